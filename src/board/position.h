@@ -311,30 +311,6 @@ public:
     // option is on, the pattern analysed again for the context's square
     // list and the problem's target map.
     void PrepareSeaSnakeRegionData();
-    // Black's men sorted: tied down, stopped, or the one pendulum piece.
-    TSeaSnakeRecord AnalyseSeaSnakeBlackPieces(TSeaSnakeRecord& out, uint8_t depth, TSmallSquareList& busy,
-                                               TSquareList& figures, TSmallSquareList& second,
-                                               TSmallSquareList& pawnTests, TSmallSquareList& moved,
-                                               TSmallSquareList& figureTests, int8_t& count, bool secondPass);
-    bool HasBlackFigureStep(uint8_t square) const;
-    uint8_t FindPromotingWhitePawnNearBishop(uint8_t square) const;
-    bool AnalyseSeaSnakeBishop(uint8_t file, uint8_t rank, TSmallSquareList& squares, TSmallSquareList& busy,
-                               TSmallSquareList& second, TSquareList& figures);
-    bool IsBlackSquareGuardContested(uint8_t file, uint8_t rank, const TSmallSquareList& busy,
-                                     TSmallSquareList& guards, const TSquareList& figures);
-    bool IsPinnedToBlackKingBy(uint8_t file, uint8_t rank, uint8_t lineFile, uint8_t lineRank) const;
-    bool IsWhiteLinePieceFlanked(uint8_t file, uint8_t rank, uint8_t targetFile, uint8_t targetRank) const;
-    // White's pieces besides the king while it marches: own targets, fixed
-    // pawns, or the one bishop routed past a black rook.
-    bool AnalyseSeaSnakeWhitePieces(TSeaSnakeRecord& record, const TSmallSquareList& busy,
-                                    const TSmallSquareList& second, TSmallSquareList& fixedPawns,
-                                    std::map<uint8_t, TSmallSquareList>& targets, std::vector<TSeaSnakeRoute>& routes);
-    uint8_t FindSeaSnakeBlackRook(const TSeaSnakeRecord& record);
-    bool DoesBlackRookShutOutWhiteKing(uint8_t rook, uint8_t pendulum, uint8_t other);
-    bool FindSeaSnakeBishopRoute(uint8_t bishop, uint8_t rook, const TSeaSnakeRecord& record,
-                                 std::vector<TSeaSnakeRoute>& routes);
-    bool CanWhitePawnProgress(uint8_t square, uint8_t& flag);
-    bool IsBlackStalematedWithoutPiece(uint8_t square);
     // Keeps, in order, the black replies that are made normally and are not
     // mated by the short tests; returns their count.
     uint8_t KeepBlackRepliesEscapingMate(TMove* moves, uint8_t count);
@@ -425,41 +401,6 @@ public:
     bool DoesBlackMoveExposeKing(const TMove& move) const;
     bool DoesWhiteMoveExposeKing(const TMove& move) const;
 
-    // --- capture rules (core/capture_tests.cpp) ---
-    // Takes the piece off `square` with the count bookkeeping of TLiftedPiece;
-    // SetPiece puts it back.
-    void LiftPiece(uint8_t square);
-    // Can Black (White) take on the square now: the king, another piece, or
-    // en passant; in check from elsewhere only the king.
-    bool CanBlackCaptureOnSquare(uint8_t file, uint8_t rank);
-    bool CanWhiteCaptureOnSquare(uint8_t file, uint8_t rank);
-    bool CanBlackCaptureOnSquareAfterWhiteMove(uint8_t square, const TMove& move);
-    bool CanBlackCaptureOnSquareWithSquareLifted(uint8_t file, uint8_t rank, uint8_t liftedSquare);
-    bool CanWhiteCaptureOnSquareAfterMove(uint8_t square, const TMove& move);
-
-    // --- capture tests of squares and of the last moved piece ---
-    bool IsSquareCapturableByWhitePawn(int8_t file, int8_t rank) const;
-    uint8_t FindWhitePawnCapturingOnSquare(int8_t file, int8_t rank) const;
-    bool CanWhiteBishopReachSquare(uint8_t file, uint8_t rank) const;
-    bool CanWhiteFigureCaptureOnSquare(uint8_t file, uint8_t rank) const;
-    bool IsEdgeSquareGuardedOnlyByBlackKnight(uint8_t square) const;
-    uint8_t IsLoneWhiteHeavyPieceEnPrise();
-    // Also IsLastMovedWhitePieceSafe: true when the man that made the last
-    // move can be won by the side now to move.
-    bool CanSideToMoveWinLastMovedPiece();
-    bool CanWhiteWinLastMovedPiece();
-    bool CanBlackWinLastMovedWhitePiece();
-
-    // --- black king flight squares (core/king_flight.cpp) ---
-    uint8_t CountBlackKingFlightSquares() const;
-    uint8_t ListBlackKingFlightSquares();
-    uint8_t CountBlackKingFlightsAfterMove(const TMove& move);
-    uint8_t MaxBlackKingFlightsAfterBlackReply();
-    uint8_t CountBlackKingFlightSquaresAround(uint8_t file, uint8_t rank);
-    uint8_t CountFreeSquaresAroundWithPieceRemoved(uint8_t file, uint8_t rank, uint8_t square);
-    bool CanBlackKingEscapeTwoSteps();
-    bool HasWhiteMoveConfiningBlackKingToEdge();
-
     // --- castling and en-passant rights (board/castling_rights.cpp) ---
     // Castling rights follow from the line: the king and rook on their home
     // squares here and at the line root, and no move of the line ending there.
@@ -502,11 +443,6 @@ public:
     uint8_t GenerateWhiteMoveList(TMove* moves) const;
     // The same black list through FilterLegalBlackMoves.
     uint8_t GenerateLegalBlackMoves(TMove* moves);
-    // The black piece on the square can move, its pin respected and a check
-    // of its king not looked at (core/black_one_steps.cpp): the king by its
-    // flight squares, line pieces and knights by a step, a pawn by a push,
-    // a capture or en passant. False for an empty square or a white piece.
-    bool CanBlackPieceOnSquareMoveLegally(uint8_t file, uint8_t rank);
     // White's pseudo-legal captures of the man on `square` (no pin test; the
     // king also next to a defended man): pawns from the a-file side first
     // (on the last rank queen, knight, rook, bishop), the en-passant
@@ -563,47 +499,6 @@ public:
     bool IsWhitePawnBlockedOrOpposed(uint8_t file, uint8_t rank) const;
     bool IsBlackKingNearOwnAdvancedPawn() const;
     bool DoesWhiteKingStepReleaseBlackPawn(uint8_t square);
-
-    // --- promotion races (core/promotion_races.cpp) ---
-    bool AreAllWhitePawnsOnOneRookFile() const;
-    bool HasWhiteKingOrPawnNearFileLow(uint8_t file, int8_t rankCount) const;
-    bool CanBlackPawnPromoteNow();
-    bool CanWhitePawnPromoteSafely(int8_t file, int8_t rank);
-    // The position must have a parent: the last move changed the race of
-    // the black pawn on `square` on some square of its path.
-    bool IsBlackPawnRunning(uint8_t square);
-    bool HasListedRunningBlackPawn(const TSmallSquareList& list);
-    // White's capture rule on (file, rank) with the piece on `lifted` taken off.
-    bool CanWhiteCaptureOnSquareWithPieceLifted(uint8_t file, uint8_t rank, uint8_t lifted);
-    // With the black pawn on `pawnSquare` lifted and White's check state
-    // ignored: White could take a piece arriving on (file, first rank).
-    bool CanWhiteTakeOnPromotionSquare(uint8_t file, uint8_t pawnSquare);
-    // White's capture rule with White's check state ignored, after the pieces
-    // on a and b (or on s) are taken off; everything is put back.
-    bool CanWhiteCaptureOnSquareWithTwoPiecesLifted(uint8_t file, uint8_t rank, uint8_t a, uint8_t b);
-    bool CanWhiteCaptureOnFirstRankWithSquareLifted(uint8_t file, uint8_t s);
-
-    // --- winning captures (core/winning_captures.cpp) ---
-    // Removes the entries whose square holds no white rook (order and flag
-    // bits of the rest kept).
-    void KeepOnlyWhiteRookSquares(uint8_t* list, uint8_t& count) const;
-    // The cheapest-attacker rule: White's winning capturer of the black
-    // piece on (file, rank), `excluded` left out; 255 none.
-    uint8_t FindWhiteWinningCaptureOfSquare(uint8_t file, uint8_t rank, uint8_t excluded);
-    // The most valuable black piece that White wins among the captures of
-    // the white piece on the square; 255 none.
-    uint8_t FindWinningCaptureTargetOfPiece(uint8_t square);
-    bool CanWhiteWinSquareAfterMove(uint8_t file, uint8_t rank, uint8_t from, uint8_t to);
-    bool CanWhiteBishopOrQueenWinOnSquare(uint8_t file, uint8_t rank);
-    bool CanWhiteRookOrQueenWinOnSquare(uint8_t file, uint8_t rank);
-    // Black to move: some reply saves the black piece on (file, rank).
-    bool CanBlackSaveThreatenedPiece(uint8_t file, uint8_t rank);
-    // Black can take a white queen (or, without one, a rook) other than on
-    // `excluded`.
-    bool CanBlackCaptureOtherWhiteHeavyPiece(uint8_t excluded);
-    bool CanBlackCaptureWhiteFigure();
-    bool CanBlackCaptureOtherWhiteFigure(uint8_t excluded);
-    bool CanBlackCaptureWhiteFigureAfterMove(uint8_t from, uint8_t to);
 
     // --- line and proximity tests (core/line_tests.cpp) ---
     bool DoesMoveUncoverWhiteLineToSquare(const TMove& move, uint8_t square) const;
@@ -664,74 +559,6 @@ public:
     // A white en-passant capture uncovers a white slider on the black king.
     bool DoesWhiteMoveDiscoverCheck(const TMove& move);
 
-    // --- the SH_DONTLETFIGUREUNBLOCK list of a position (core/blocked_figure_list.cpp) ---
-    void SetDontLetFigureUnblockSquares(uint8_t count, const uint8_t* squares);
-    void RebuildDontLetFigureUnblockList();
-    uint8_t FindDontLetFigureUnblockIndex(uint8_t square) const;  // 0..7, 255 none
-    bool AreUnlistedBlackFiguresOneRookByKing() const;
-    bool IsLastMoveToListedSquare() const;
-    bool IsSquareHitFromListedSquare(uint8_t square) const;
-    bool CanListedFigureLeave(uint8_t i, uint8_t j) const;
-    bool CanListedFigureSlipAside(uint8_t w, uint8_t b, uint8_t code, int8_t df, int8_t dr) const;
-    bool CanBlackPawnPushUnblockListedFigure();
-    // A figure of the context's list (not on `square`) steps onto `square`
-    // in one move of its kind: a knight's jump, a bishop's diagonal step, a
-    // rook's orthogonal one (a queen both); colours are not looked at.
-    bool CanDlfuFigureStepToSquare(uint8_t square) const;
-    // The black man on s may go to t (no pin stops it) and holds there: no
-    // white taker, or another black defender, or a single white taker (the
-    // king counted unless it stands on t) while t is not the black king's.
-    bool IsBlackStepToSquareTenable(uint8_t s, uint8_t t) const;
-
-    // --- blocked and held black figures (core/blocked_figures.cpp) ---
-    // kingBlocks: the black king counts as a blocking man; checkHeld: an
-    // open neighbour is looked at closer (the held tests) before "free".
-    bool IsBlackFigureBlocked(uint8_t square, bool kingBlocks, bool checkHeld);
-    bool IsBlackQueenBlocked(uint8_t file, uint8_t rank, TSmallSquareList& visited, TSmallSquareList& guards,
-                             bool kingBlocks, bool checkHeld);
-    bool IsBlackRookBlocked(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards, bool kingBlocks,
-                            bool checkHeld);
-    bool IsBlackBishopBlocked(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards, bool kingBlocks,
-                              bool ignorePawn, bool checkHeld, bool lookahead);
-    bool CanBlackPieceStepLegally(uint8_t square) const;
-    bool CanBlackFigureBeFreedByNeighbour(uint8_t square) const;
-    bool IsSquareCoveredByListedFigure(uint8_t square) const;
-    bool CanWhitePieceOnSquareMove(uint8_t file, uint8_t rank);
-    // Held: every way out of the figure is guarded (out = open squares + 1).
-    bool IsListedBlackQueenHeld(uint8_t file, uint8_t rank, TSmallSquareList& visited, TSmallSquareList& guards);
-    bool IsListedBlackBishopHeld(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
-                                 bool anyFigure);
-    bool IsListedBlackRookHeld(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards);
-    // Can a black figure coming from (ownFile, ownRank) stay on (file, rank)?
-    // False puts White's guard into `guards`; single = one white attacker.
-    bool CheckWhiteGuardOfSquare(uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank, uint8_t& single,
-                                 TSmallSquareList& guards) const;
-    // Rook moves (also named CanRookMoveOnFromSquare) and bishop moves from
-    // (file, rank) that win a white figure (anyFigure: any but king and pawn,
-    // else a rook or queen) or reach a square the guard test passes, squares
-    // next to the real square (ownFile, ownRank) skipped. `guards` is put
-    // back on true.
-    bool CanBlackPieceLeaveAlongRankOrFile(uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank,
-                                           bool anyFigure, TSmallSquareList& guards) const;
-    bool CanBishopMoveOnFromSquare(uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank, bool anyFigure,
-                                   TSmallSquareList& guards) const;
-    // The black diagonal piece on (file, rank) gets on along its diagonals
-    // (refFile, refRank the square whose neighbours do not count): the walk
-    // of CanBishopMoveOnFromSquare. On false the guards of the counted
-    // squares stay in `guards`.
-    bool CheckBlackDiagonalPieceLines(uint8_t file, uint8_t rank, uint8_t refFile, uint8_t refRank, bool anyFigure,
-                                      TSmallSquareList& guards) const;
-    // The black rook on (file, rank) has no open orthogonal neighbour (with
-    // `retest`, none but those its held test closes): IsBlackRookBlocked with
-    // `out` set to 1 first, so a rook without an open neighbour reports 1.
-    bool IsBlackRookBoxedIn(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards, bool kingBlocks,
-                            bool retest);
-    // Every knight jump on the board holds a black man (the king only with kingCounts).
-    bool AreKnightSquaresAllBlack(uint8_t file, uint8_t rank, bool kingCounts) const;
-    // With (file, rank) emptied, a neighbour holds no black man and White does not attack it.
-    bool HasBlackKingFlightFromSquare(uint8_t file, uint8_t rank);
-    bool HasWhiteKingFlightSquare();
-
     // --- bearing and guard lists (core/guard_lists.cpp) ---
     // White pieces the piece on `square` bears on (+64 when a pin holds it).
     uint8_t ListWhitePiecesInReachOfSquare(uint8_t square, uint8_t* out) const;
@@ -754,26 +581,10 @@ public:
     bool IsLastMoveTargetSafeFromWhite() const;
 
     // --- small position tests (core/small_position_tests.cpp) ---
-    bool ShouldAssertBlackKingSurrounded();
-    bool AreWhitePiecesBlockedByBlackPawns() const;
     // Every black man but the king is walled in by its own men (strict, alias
     // AreAllBlackFiguresBlockedStrict: a pawn may walk and take as long as it
     // is stopped before the first rank).
     bool AreAllBlackFiguresBlocked(bool strict) const;
-    bool CanWhitePawnLegallyCaptureOn(uint8_t square) const;
-    bool TestBlackQueenOnVacatedDiagonal();
-    bool HasBlackBishopDiagonallyAdjacent(uint8_t file, uint8_t rank) const;
-    // Kings count neither as takers of b nor as its defenders.
-    bool IsBlackMoveToSquareSafe(uint8_t from, uint8_t to) const;
-    bool IsWhitePawnBelowWithOpenSides(uint8_t file, uint8_t rank) const;
-    bool HasWhitePawnInRectangle(uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) const;
-    bool HasBlackPawnOnRanksInRange(uint8_t f1, uint8_t r1, uint8_t f2) const;
-    // Some black piece but the king takes on the square, directly or by
-    // replacing a black pawn that can.
-    bool IsSquareReachableByBlackFigure(uint8_t file, uint8_t rank) const;
-    bool CanBlackCaptureWhiteRookOrQueen();
-    // White can take the black piece on the square without losing the taker.
-    bool CanWhiteOccupySquareSafely(uint8_t file, uint8_t rank);
 
     // --- white candidate appenders (core/candidate_appenders.cpp) ---
     // Each appends to moves[0..count) and returns the new count (score
@@ -812,50 +623,10 @@ public:
     uint8_t GetHangingValueAfterKingStep() const;
 
     // --- promotion tests (core/promotion_tests.cpp) ---
-    bool HasWhitePromotionMove();
-    uint8_t FindLoneGuardOfPromotionSquare() const;  // 255 none; 0 an unguarded square
-    bool CanBlackPieceCaptureSeventhRankPawn(uint8_t square);
-    bool CanBlackPieceGuardFreePromotionSquare(uint8_t square);
-    bool DoesWhiteMoveKeepPromotionSquaresGuarded(uint8_t from, uint8_t to);
-    bool CanWhiteCaptureAndPromote(uint8_t square);
-    bool CanWhiteForcePromotion();
-    bool HasWhitePawnUncontestedPromotion();
-    bool CanWhitePawnOnSeventhRankPromote(uint8_t square) const;
-    bool HasPromotableWhitePawnOnSeventhRank() const;
-    bool CanBlackPawnOnSecondRankPromote(uint8_t square) const;
-    uint8_t FindPromotableBlackPawnOnSecondRank() const;  // 255 none
-    bool FindSafeSeventhRankPromotion();
-    // The seventh-rank rule for the white pawn on `square` alone: a push or
-    // capture promotion that is legal and that Black cannot take back (a
-    // capture square may be held by a second white pawn against a single
-    // taker); in check only the capture of a single checker on the eighth rank.
-    // `capturesOnly` leaves the push out.
-    bool CanPawnPromoteSafelyFromSeventhRank(uint8_t square, bool capturesOnly = false);
-    bool DoAllBlackRepliesAllowWhitePromotion();
-    bool HasWhitePromotionThreatWithPieceLifted(uint8_t square);
-    bool IsWhiteKingBesidePawnPath(uint8_t file, uint8_t rank) const;
-    bool IsSafeWhitePromotion(uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr);
     // Pin-legal captures on the square by pieces other than the king (in
     // check only of the checker); a pawn reaching the last rank takes as a knight.
     uint8_t GenerateWhiteRecapturesOnSquare(uint8_t square, TMove* out) const;
     uint8_t GenerateBlackRecapturesOnSquare(uint8_t square, TMove* out) const;
-
-    // --- move-list filters and short forcing searches (core/forcing_searches.cpp) ---
-    uint8_t AppendWhiteKingMovesAtDistanceTwo(TMove* moves, uint8_t count) const;
-    uint8_t KeepCapturesOfKingZoneFigures(TMove* moves, uint8_t count);
-    uint8_t FilterPinnedWhiteMoves(TMove* moves, uint8_t count);
-    bool DoAllBlackMovesAllowShortMate();
-    // The squares of the positions after the single refutation of each
-    // white move, kept only when the squares tell their rules; `out` has
-    // room for one entry per white move (256). Returns the count.
-    uint8_t CollectSingleRefutationPositions(TPositionSquares* out, bool mateInOneOnly);
-    bool CanBlackAvoidUncapturableCheck(uint8_t budget);
-    uint8_t CountTrappedWhitePieces(uint8_t* out);
-    bool HasSafeOrUncapturableWhiteMove();
-    // Black's legal moves ending on the square; White's moves ending there,
-    // legal with respect to check (pins not looked at).
-    uint8_t GenerateLegalBlackMovesToSquare(uint8_t square, TMove* out);
-    uint8_t GenerateLegalWhiteMovesToSquare(uint8_t square, TMove* out) const;
 
     // --- a white move that offers material (core/material_offer.cpp) ---
     void AssessMaterialOffer(TCandidateEvaluation& evaluation, const TMove& move, TChessboard& after);
@@ -961,26 +732,6 @@ public:
     static bool IsBlackKingZoneOverwhelmed(TChessboard* position);
     // Alias CanWhiteWinMaterialNearBlackKing.
     bool HasWhiteGainWithBlackKingZoneOverwhelmed();
-
-    // --- queen wins and key squares (core/queen_wins.cpp); Black to move ---
-    bool IsLastCaptureSafeNearBlackKing(uint8_t unused);
-    bool IsBlackPieceLostAfterEveryReply(uint8_t square);
-    bool TestSafeQueenOrConfinedBlackKing();
-    bool AreBlackRepliesToKeySquareMoveAnswered();
-    bool CanBlackPawnAttackSquareNextMove(uint8_t square) const;
-    bool CanBlackPawnContestQueenKeySquare();
-    bool AreAllBlackRepliesAnsweredByQueen(uint16_t depth);
-    // Every legal black reply (one at least) is a king move after which
-    // White mates in one, or a rook or queen move to a square White can
-    // occupy safely; an escape by the make-move's rules answers false.
-    bool AreAllBlackRepliesCornered();
-    // Every legal black reply (one at least) is a rook or queen move to a
-    // square no other black piece but the king covers (the mover lifted),
-    // attacked by two white pieces when it is next to the black king.
-    bool AreAllBlackRepliesHeavyMovesToSafeSquares();
-    // White to move: the first depth up to maxDepth at which the queen wins
-    // (its move to *out), 0 none.
-    uint16_t FindQueenWinIterative(TMove* out, uint16_t maxDepth);
 
     // --- lines and attacked pieces of the reply ordering (core/reply_ordering_lines.cpp) ---
     uint8_t FindPinnedBlackPieceOnRankTowardKing(uint8_t square) const;  // 0 none
@@ -1306,49 +1057,6 @@ public:
     // The held line piece of the mover's colour first behind the square the
     // last move left, seen from (file, rank); 255 none.
     uint8_t TestLineFromLastMoveSource(uint8_t file, uint8_t rank);
-    // --- reach lists and black mobility (core/reach_and_region.cpp) ---
-    // The piece White could send to the square at once: the king next to it
-    // (or on it), else the first pawn, knight, diagonal and straight slider
-    // that attacks it and may leave its square that way.
-    bool FindWhitePieceReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
-    // White attackers, the king never listed: pinned pieces left out unless
-    // the target lies on their pin line; +128 marks a slider behind another
-    // white attacker of the same line (or behind a capturing pawn).
-    uint8_t ListWhiteAttackersOfSquareWithXRay(uint8_t file, uint8_t rank, uint8_t* out) const;
-    // Black capturers but the king, first piece of each ray only; +64 marks
-    // one pinned off the target's line.
-    uint8_t ListBlackNonKingPiecesReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const;
-    // Squares along the ray that Black cannot contest (reached by nothing, or
-    // only by undefended pawns); the walk goes through occupied squares.
-    uint8_t CountUncoveredSquaresOnRay(uint8_t file, uint8_t rank, int8_t df, int8_t dr) const;
-    // Every square next to both squares (two king steps apart) is attacked by
-    // White (alias AreSquaresBetweenAllPassing).
-    bool AreCommonNeighbourSquaresWhiteAttacked(uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) const;
-    // First-step mobility of the black piece on the square, pins ignored
-    // (the king by its flights).
-    bool CanBlackPieceOnSquareMove(uint8_t file, uint8_t rank);
-    // The black king has more than n free, unattacked neighbours.
-    bool ExceedsBlackKingFlightLimit(uint8_t n);
-
-    // --- the black king's region and the kings' finders (core/reach_and_region.cpp) ---
-    // Squares the black king reaches step by step over unattacked squares
-    // (its own square first when not in check).
-    void ListBlackKingRegion(TSquareList& list);
-    uint8_t GetBlackKingRegionWidth();  // fewer of distinct files and ranks; 0 empty
-    uint8_t GetBlackKingRegionWidthAfterMove(uint8_t from, uint8_t to) const;
-    // Breadth-first king-step distances from the frontier over the squares
-    // the white king may walk; entries still negative were not reached.
-    void FillKingApproachMap(int8_t* map, const TSquareList& frontier);
-    // The white king's walking distance to the black king minus 2; 255 when
-    // it is not met or already next to it.
-    uint8_t GetWhiteKingApproachDistance();
-    uint8_t CountBlackPiecesAroundSquare(uint8_t file, uint8_t rank) const;
-    uint8_t FindBlackCheckingPiece() const;  // 255 none
-    // White in check: the checking piece's code, its file and rank.
-    uint8_t GetWhiteKingChecker(int8_t* file, int8_t* rank) const;
-    uint8_t FindFirstWhiteFigure() const;  // 255 none
-    uint8_t FindFirstBlackFigure() const;  // bishops, knights, rooks, queens; 255 none
-
     // --- square and line geometry on a position (core/square_lines.cpp) ---
     // Beyond k, seen from m's target along their shared line (empty between),
     // the first piece is a black slider of that line's kind.
@@ -1540,10 +1248,6 @@ public:
     // guard of it that holds (the guard found goes to G).
     bool CanBlackWinWhitePieceOnSquare(uint8_t f, uint8_t r, const TSmallSquareList& S, TSmallSquareList& G,
                                        const TSquareList& T);
-    // The cheapest usable entry of a flagged capturer list (x-ray entries
-    // never, a pinned one only when it sees `target` and its own king; target
-    // negative: none); 255 none (core/blocked_figures.cpp).
-    uint8_t FindCheapestListedPieceSquare(uint8_t count, const uint8_t* list, int target) const;
 
     // --- replies answered by stored knowledge (search/register_answered_replies.cpp) ---
     // Black to move after a white first move: 1 every reply is answered by
@@ -1587,9 +1291,6 @@ public:
     }
 
     // --- reach lists (core/reach_lists.cpp, core/material_offer.cpp) ---
-    // White pieces but pawns that capture on a square next to the black king,
-    // appended to the list without repeats; the list's count.
-    uint8_t ListWhiteFiguresReachingBlackKingZone(TSmallSquareList& list) const;
     // A black pawn on `pawn` could walk down to (file, rank): pushes through
     // empty squares and black pawns, captures of white pieces, at least one
     // step. The static form reads any 64 squares (an indicated position).
@@ -1597,28 +1298,6 @@ public:
     static bool CanBlackPawnReachSquareOn(const uint8_t* squares, uint8_t file, uint8_t rank, uint8_t pawn);
     // The first black figure after the square (255: from a1 on); 255 none.
     uint8_t FindNextBlackFigureSquare(uint8_t after) const;
-
-    // --- the SH_DONTLETFIGUREUNBLOCK list: additions and unblocking
-    // (core/blocked_figure_list.cpp) ---
-    // Opens the list when needed and appends the square with its origin at
-    // the line root: the index, or 255 when refused (already listed, full,
-    // or a pawn's square while pawn squares are not allowed). The second
-    // recomputes m_nHeurParams after a success.
-    uint8_t AddDontLetFigureUnblockSquare(uint8_t square);
-    uint8_t AddDontLetFigureUnblockSquareUpdatingParams(uint8_t square);
-    // A black move from -> to: 2 frees a listed figure, 1 only clears the
-    // square beside one, 0 frees none.
-    uint8_t DoesMoveUnblockListedFigure(uint8_t from, uint8_t to) const;
-    // Takes the listed black knight farthest from the black king out of the
-    // list (alias DropFarthestListedBlackKnight); the context's own list
-    // takes its origins and this record's copy along.
-    void RemoveFarthestKnightFromSquareList(uint8_t* list, uint8_t& count);
-    // A marked square other than `square` holds a piece worth at least as
-    // much that steps onto it (alias TouchesBlockedFigureOfNoLowerValue).
-    bool HasMarkedNeighbourOfEqualValue(uint8_t square, const bool* mask) const;
-    // Every jump of the black knight is barred or untenable (alias
-    // IsBlackKnightStuck).
-    bool HasBlackKnightNoTenableJump(uint8_t file, uint8_t rank) const;
 
     // --- safe white checks (core/safe_white_checks.cpp) ---
     // A white check Black cannot answer by taking the checker and that
@@ -1685,53 +1364,9 @@ public:
     uint8_t CountMobileWhitePiecesNoEvasion();
 
     // --- mobile black pieces (core/black_mobility.cpp) ---
-    // Black pieces (the king included) with a legal move, asked after a
-    // white pass when White is to move (in check too; the piece that checked
-    // then counts untested). Pawns count by their captures only unless
-    // pawnPushes is set; the list (may be null) gets the counted squares.
-    // The Has members answer 1 at the first mobile man (figures: pawns left
-    // out, the king counted), else 0.
-    uint8_t CountMobileBlackPieces(bool pawnPushes);
-    uint8_t CountMobileBlackPiecesWithoutPawnPushes();
-    uint8_t ListMobileBlackPiecesWithoutPawnPushes(TSmallSquareList* list);
     uint8_t HasMobileBlackFigure();
-    uint8_t HasMobileBlackPiece();
-
-    // --- black pieces with a safe move (core/black_mobility.cpp) ---
-    // Safe: a move after which White neither wins the moved man nor mates at
-    // once (a pawn push also wants its square held: no white pawn on it,
-    // fewer than two white takers, or a black defender). Relaxed: losing the
-    // man only matters when White could then confine the black king. An
-    // escape ruled by a special heuristic is safe. The counts answer after a
-    // white pass when White is to move, as the mobile-piece counts do.
-    bool HasBlackPieceSafeMove(uint8_t square, bool pawnCapturesOnly);
-    bool HasBlackPieceSafeMoveRelaxed(uint8_t square, bool pawnCapturesOnly);
-    uint8_t ListBlackPiecesWithSafeMove(TSmallSquareList* list);
-    uint8_t CountBlackPiecesWithSafeMoveRelaxed();
-    // White to move: the fewest relaxed-safe black pieces over White's quiet
-    // moves (checks and stalemates left out); 0 when some move leaves Black
-    // only unsafe moves; Black's figures plus one when no move counts.
-    uint8_t MinBlackPiecesWithSafeMoveAfterWhiteMove();
-    // White to move after a black move: no White move (but one the
-    // classification rules out) takes the black king's last flight or its
-    // last move that avoids a mate in one.
-    bool CanNoWhiteMoveConfineBlackKing();
 
     // --- useful moves and free figures (core/black_mobility.cpp, core/black_mobility_after_pass.cpp, core/useful_moves.cpp) ---
-    // Useful black move: as a safe one (pushes not judged apart), the moved
-    // man also not left hanging; with the flag only captures (a pawn's en
-    // passant included). The Has/Count members answer after a white pass
-    // when White is to move (the checker of a pass in check counts, the
-    // others then by a legal move); Has leaves the king out, Count takes it
-    // and judges pawns by their captures.
-    bool HasUsefulBlackPieceMove(uint8_t square, bool pawnCapturesOnly);
-    bool HasBlackPieceWithUsefulMove();
-    uint8_t CountBlackPiecesWithUsefulMove(TSmallSquareList* list);
-    // Black figures with a legal move after which White does not mate at
-    // once (or that a heuristic rules an escape); after a white pass when
-    // White is to move. The count stops at 127, the Has member at 1.
-    uint8_t CountBlackFiguresWithMoveAvoidingMateInOne();
-    uint8_t HasBlackFigureWithMoveAvoidingMateInOne();
     // White pieces with a useful move (after a black pass when Black is to
     // move; 0 with Black in check): not a pawn step under a secure black
     // pawn with nothing to take, not giving the black king its first flight,
@@ -1767,33 +1402,6 @@ public:
     // or lets a black man but the king take on `square`, or lets the moved
     // piece go on to guard it after a white pass.
     bool CanBlackReplyCoverSquare(uint8_t square, uint8_t excluded);
-
-    // --- Black's useful moves after a white pass (core/black_mobility_after_pass.cpp) ---
-    // With White to move White passes first (in check too; the checker and
-    // every piece with a legal move then count). Pieces (the king in, pawns
-    // out), figures (king and pawns out) or all men; a piece counts by a
-    // move that avoids a mate in one (or a deep mate), that merely exists,
-    // or that does not lose it (the first piece that only might keep it is
-    // passed over); each count stops at its cap (2, 127, 1, 3 as named).
-    uint8_t CountBlackPiecesWithMateFreeMove();     // pieces, cap 2
-    uint8_t CountAllBlackPiecesWithMateFreeMove();  // pieces, cap 127
-    uint8_t CountLegallyMobileBlackFigures();       // figures, cap 2
-    // The same, each counted square noted in m_byMobileBlackFigureSquare.
-    uint8_t CountAndNoteLegallyMobileBlackFigures();
-    // All men, moves not pre-filtered, no cap; squares appended (list may be null).
-    uint8_t ListBlackPiecesWithMateFreeMove(TSmallSquareList* list);
-    uint8_t HasBlackFigureEscapingDeepMate();
-    uint8_t HasBlackFigureWithNonLosingMove();
-    uint8_t CountBlackPiecesWithNonLosingMateFreeMove();    // cap 3
-    uint8_t CountBlackFiguresWithNonLosingMateFreeMove();  // also no forced promotion after it
-    // Black to move: exactly one reply is neither refused, nor mated within
-    // the half-moves left (at most a mate in three), nor hanging; it goes to
-    // out. An escape answers false at once.
-    bool FindSingleBlackDefence(TMove& out);
-    // White can win the piece that made the last move (never a king's move
-    // or a capture): taken and not defended by a man other than the king;
-    // in check from elsewhere, White takes the checker and keeps it.
-    bool CanLastMovedPieceBeWon() const;
 
     // --- white pawn paths and promotions (core/white_promotion_paths.cpp) ---
     // With the piece on `lifted` off the board: no pawn on the pawn's file
@@ -2012,44 +1620,11 @@ public:
     uint8_t CountBlackFiguresWithSafeMove();
 
     // --- king-zone and box counts (core/king_zone_counts.cpp) ---
-    // Boxes of radius 1, 2, 3 around the black king (clipped to the board);
-    // white men other than pawns, the white king included; black figures.
-    uint8_t CountWhiteNonPawnsAroundBlackKing() const;
-    uint8_t CountWhiteNonPawnsNearBlackKing() const;
-    uint8_t CountWhiteNonPawnsWithinThreeOfBlackKing() const;
-    uint8_t CountBlackNonPawnsNearBlackKing() const;
     // White pawns on files kf-2..kf+2, ranks 2-7 from kr-2 to kr+1.
     uint8_t CountWhitePawnsNearBlackKing() const;
-    // Distinct white men that can take next to the black king (pin-aware),
-    // the white king first when within two steps: the count leaves pawns out,
-    // the list (a local one when `out` is null) keeps them.
-    uint8_t CountWhitePiecesReachingBlackKingZone() const;
-    uint8_t ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out) const;
-    // Black men but the king (figures only) that can take next to their king,
-    // appended to the caller's list; returns its count.
-    uint8_t ListBlackDefendersOfBlackKingZone(TSmallSquareList& list) const;
-    uint8_t ListBlackFigureDefendersOfBlackKingZone(TSmallSquareList& list) const;
-    uint8_t CountBlackPawnsOnSecondRank() const;
-    // Black pawns on ranks 2 to n + 1.
-    uint8_t CountBlackPawnsUpToRank(uint8_t n) const;
-    // Black's figures minus those the root's square choice recorded blocked.
-    uint8_t CountBlackFiguresNotRecordedBlocked() const;
-    // A rook on the square: 2 on the king's rank or file (within one file or
-    // rank), 1 when its line reaches a square next to the king's zone, else 0.
-    uint8_t GetRookReachToBlackKingZone(uint8_t square) const;
 
     // --- single-piece counts and the mobile black figure (core/king_zone_counts.cpp) ---
-    uint8_t FindLastWhitePawnSquare() const;  // the highest square, 255 none
-    // Neighbours on the board holding no man of the colour on `square`.
-    uint8_t CountOpenOrthogonalNeighbours(uint8_t square) const;
     uint8_t CountOpenDiagonalNeighbours(uint8_t square) const { return CountDiagonalStepSquares(square); }
-    // Distinct white knights, bishops, rooks and queens that can take next to
-    // the black king.
-    uint8_t CountWhiteFiguresReachingBlackKingZone() const;
-    // A black figure has a legal move (after a white pass when White is to
-    // move; the figure that checked before such a pass counts as mobile).
-    // Uses the next ply slot.
-    bool HasLegallyMobileBlackFigure();
 
     // --- move-chain walks (core/move_chain.cpp; the square trace is in core/pawn_patterns.cpp) ---
     // White to move: the last n (or more) move pairs were white checks, a
@@ -2110,64 +1685,6 @@ public:
     // Squares a line piece on `square` reaches: every empty one and the first
     // occupied one of each ray when it holds a man of the other colour.
     uint8_t CountDiagonalMobilityForWhite(uint8_t square) const;
-    uint8_t CountDiagonalMobilityForBlack(uint8_t square) const;
-    uint8_t CountOrthogonalMobilityForWhite(uint8_t square) const;
-    uint8_t CountOrthogonalMobilityForBlack(uint8_t square) const;
-    // First white man along the diagonals (black men passed over), 255 none.
-    uint8_t FindWhitePieceOnDiagonals(uint8_t square) const;
-    uint8_t FindWhiteQueenOrRookSquare() const;  // 255 none
-    // Men but pawns (kings included), pawns, White's men but pawns, White's pawns.
-    void CountFiguresAndPawns(uint8_t& figures, uint8_t& pawns, uint8_t& whiteFigures, uint8_t& whitePawns) const;
-    uint8_t WhiteFigureMaterial() const;  // 9 Q + 5 R + 3 B + 3 N
-    uint8_t BlackFigureMaterial() const;
-    // A black queen, rook, bishop or knight that White wins by the cheapest
-    // attacker's rule (core/winning_captures.cpp), 255 none.
-    uint8_t FindBlackPieceEnPrise();
-    // A white queen or rook two files (ranks) from the black king with its
-    // line clear to the king's rank (file).
-    bool HasWhiteHeavyPieceTwoLinesFromBlackKing() const;
-    // Pressure on the black king's surroundings: per white man, by kind, and
-    // the line scores (squares reached, one more next to the black king); the
-    // Black members score Black's own lines the same way.
-    uint16_t ScoreWhitePressureOnBlackKing() const;
-    uint16_t ScoreWhiteOrthogonalLines(uint8_t file, uint8_t rank) const;
-    uint16_t ScoreWhiteDiagonalLines(uint8_t file, uint8_t rank) const;
-    uint16_t ScoreBlackOrthogonalLines(uint8_t file, uint8_t rank) const;
-    uint16_t ScoreBlackDiagonalLines(uint8_t file, uint8_t rank) const;
-
-    // --- upkeep and tests of the SH_DONTLETFIGUREUNBLOCK list (core/blocked_figure_list.cpp) ---
-    // Removes entry i from the three aligned arrays; decrements *count when
-    // given (the context's count stays), else the context's count.
-    void RemoveDontLetFigureUnblockSquare(uint8_t index, uint8_t* count = nullptr);
-    // Keeps only the entries standing on `square`; freed slots become 0xFF.
-    void KeepOnlyDontLetFigureUnblockSquare(uint8_t square);
-    bool IsSquareNextToDontLetFigureUnblockSquare(uint8_t square) const;
-    // The last move landed next to a listed figure that could step there,
-    // every listed figure still stands where it was listed (the board's copy
-    // of the list is refreshed on the way) and all its ways out are shut.
-    bool AreListedBlackFiguresStillBlocked();
-
-    // --- choice of the SH_DONTLETFIGUREUNBLOCK squares (core/blocked_figure_choice.cpp) ---
-    // Up to 8 squares of blocked black figures to keep blocked; at the root
-    // also the summary in the search context and the extra squares. Trial
-    // moves use the next ply slot. The AfterBlackMove member counts the
-    // choice after the move and leaves the context's list as it was.
-    uint8_t ChooseDontLetFigureUnblockSquares(uint8_t* out, bool forcingLine);
-    uint8_t ChooseDontLetFigureUnblockSquaresAfterBlackMove(const TMove& move);
-    void ChooseDontLetFigureUnblockExtraSquares(const uint8_t* squares, uint8_t count);
-    // A figure marked blocked next to the square could step onto it.
-    bool IsSquareNextToBlockedFigure(uint8_t file, uint8_t rank, const bool* blocked) const;
-    bool DoesBlackFigureBlockKeyWhiteFigureLine(uint8_t file, uint8_t rank) const;
-    bool IsBlackRookHemmedIn(uint8_t file, uint8_t rank) const;
-    // Targets of the legal moves of the black piece on `square` (after a
-    // white pass, or White's first evasion, when White is to move).
-    void ListBlackPieceTargetSquares(TSquareList& out, uint8_t square);
-    bool FindWhiteForcingLineMove(TMove& out);
-    // A pawn of either colour stands strictly between the two squares.
-    bool IsPawnBetweenSquares(uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) const;
-    // The black piece can move to a square White's pawns do not take and
-    // Black guards (the piece lifted).
-    bool CanBlackFigureReachGuardedSquare(uint8_t square);
 
     // --- predicates of the heuristic choice (core/heuristic_choice_tests.cpp) ---
     // `pattern`: 4 queen squares, 3 rook squares, a spare byte, 64 squares.
@@ -2188,10 +1705,6 @@ public:
     // Black's pass on a copy in the next ply slot (Black to move there);
     // refused (nothing changed) when the parent has Black in check.
     bool MakeBlackNullMove();
-    // Neighbours of the white king on the board, not White's, not attacked
-    // by Black (the king stays on its square).
-    uint8_t CountWhiteKingFlightSquares() const;
-    bool HasWhiteKingUnattackedNeighbour() const;
 
     // --- unstoppable white pawns (core/unstoppable_pawn.cpp) ---
     // The pawn on `square` promotes whatever Black does: a race in White's
@@ -2303,25 +1816,6 @@ public:
         return GenerateWhitePawnQueenPromotions(out, square);
     }
 
-    // --- one-step and waiting moves of a black piece (core/black_one_steps.cpp) ---
-    // The black piece on (file, rank) has a pin-legal step of the shape onto
-    // a square without a black man (a check on its king is not looked at).
-    bool CanBlackRookStepLegally(uint8_t file, uint8_t rank) const;
-    bool CanBlackBishopStepLegally(uint8_t file, uint8_t rank) const;
-    bool CanBlackKnightMoveLegally(uint8_t file, uint8_t rank) const;
-    // With a step from (file, rank) to (toFile, toRank) known: another step
-    // from the square, or one on from the target (never back onto the square).
-    bool HasBlackRookSecondStep(uint8_t file, uint8_t rank, uint8_t toFile, uint8_t toRank) const;
-    bool HasBlackBishopSecondStep(uint8_t file, uint8_t rank, uint8_t toFile, uint8_t toRank) const;
-    bool HasBlackQueenSecondStep(uint8_t file, uint8_t rank, uint8_t toFile, uint8_t toRank) const;
-    // The piece can keep stepping (king: a flight; pawn: any move, en passant
-    // when it does not expose the king; knight: a jump). The queen test
-    // takes only its first step.
-    bool CanBlackPieceMakeWaitingMoves(uint8_t file, uint8_t rank);
-    bool CanBlackRookMakeWaitingMoves(uint8_t file, uint8_t rank) const;
-    bool CanBlackBishopMakeWaitingMoves(uint8_t file, uint8_t rank) const;
-    bool CanBlackQueenMakeWaitingMoves(uint8_t file, uint8_t rank) const;
-
     // --- single-piece reach and checks (core/single_piece_reach.cpp) ---
     // The first white man but the king that can take on the square (pawns,
     // knights, diagonals, lines), +64 when pinned off that capture; the
@@ -2363,30 +1857,6 @@ public:
     bool AreWhiteKingMovesAnsweredByCheck();
 
     // --- king-zone counts of the heuristic choice (core/king_zone_patterns.cpp) ---
-    // White pawns in the box below the black king (files kf-2..kf+2; ranks
-    // from kr-2, or the 2nd rank with the king on the 5th, up to kr+1, within
-    // ranks 2 to 7).
-    uint8_t CountWhitePawnsBelowBlackKing() const;
-    uint8_t CountBlackPawnsNextToBlackKing() const;
-    // Squares two king steps from the black king, not Black's, not attacked by White.
-    uint8_t CountFreeSquaresTwoStepsFromBlackKing() const;
-    // 7th-rank white pawns with the square ahead free, or a black man to take.
-    uint8_t CountWhitePawnsReadyToPromote() const;
-    // Distinct black rooks bearing on the white king's neighbours.
-    uint8_t CountBlackRooksNearWhiteKing() const;
-    // Neighbours of the black king that a white rook sees along a rank or file.
-    uint8_t CountBlackKingNeighboursOnWhiteRookLines() const;
-    // White men but pawns (bishops, rooks and queens only) that take next to
-    // the black king, unpinned; the list is cleared first and returned.
-    TSmallSquareList& ListWhitePiecesAttackingBlackKingZone(TSmallSquareList& list) const;
-    TSmallSquareList& ListWhiteLinePiecesAttackingBlackKingZone(TSmallSquareList& list) const;
-    // Black takes one of the listed white pieces (the king only where White
-    // does not cover it).
-    bool CanBlackCaptureListedPiece(const TSmallSquareList& list) const;
-    // With SH_DONTLETFIGUREUNBLOCK on: drops the list entries standing on
-    // either square of the pair (null: the sea-snake squares while
-    // SH_SEASNAKE is on); an emptied list clears the heuristic.
-    void RemoveDontLetFigureUnblockSquaresAt(const uint8_t* pair);
     // (core/king_zone_threats.cpp) The first white piece that alone attacks
     // a neighbour of the black king and that Black can take (the king only
     // where White does not cover it, else with a second taker); a queen
@@ -2600,42 +2070,6 @@ public:
     // black pawn on the second rank can be taken on by a black man but the
     // king.
     bool HasBlackCaptureOntoFirstRank(uint8_t file) const;
-
-    // --- the black king's room under SH_ASSERTBLACKKINGSURROUNDED, promoted
-    // black figures (core/black_king_flight_predicates.cpp) ---
-    // Each test that lifts the king (or empties black men next to it) puts
-    // the board back before it answers. Flight lists hold up to 8 squares,
-    // files outer, ranks inner.
-    bool ExceedsBlackKingFreeSquareLimit(uint8_t limit);
-    // Flights beyond `limit` that White cannot be shown to take care of;
-    // 0 when every flight is ruled harmless. Mode 0 counts only; 1 and -1
-    // and any other value pick how hard the per-flight test is asked.
-    uint8_t CountEffectiveBlackKingFlights(uint8_t limit, int8_t mode);
-    // The same, edge flights weighing half.
-    uint8_t CountEffectiveBlackKingFlightsNearEdge(uint8_t limit, int8_t mode);
-    bool CanBlackKingEnterInnerSquares();
-    bool CanWhiteCaptureBlackKingNeighbour();
-    // The black figure on the square came from a promotion along the line
-    // played (the board after a black move).
-    bool IsPromotedBlackFigure(uint8_t square) const;
-    static bool IsCornerFlightCluster(const uint8_t* flights, uint8_t count);
-    bool IsFileCoveredByWhiteRookOrQueen(uint8_t file) const;
-    bool IsRankCoveredByWhiteRookOrQueen(uint8_t rank) const;
-    // The white rook or queen on `square` takes control of the file (rank)
-    // up to its square on the black king's rank (file) in one move.
-    bool CanWhitePieceReachFileBesideKing(uint8_t file, uint8_t kingRank, uint8_t square) const;
-    bool CanWhitePieceReachRankBesideKing(uint8_t kingFile, uint8_t rank, uint8_t square) const;
-    bool CanBlackFigureReachKingNeighbour() const;
-    bool DoesWhiteRookOrQueenFenceBlackKing();
-    uint8_t CountBlackKingSecondRingFreeSquaresUpTo3() const;
-    uint8_t CountFreeSquaresAroundEdgeHalf(uint8_t file, uint8_t rank);
-    // A white pawn on the 7th rank has the square ahead empty, away from the
-    // black king and not attacked by Black with the pawn lifted.
-    bool HasWhitePawnSafePromotionPush();
-    // A white rook or queen bears on the black king's lines: on a file or
-    // rank next to the king's, close by or with the way open to the king;
-    // a queen also close by or on an open diagonal way to it.
-    bool IsWhiteHeavyPieceAimedAtBlackKing() const;
 
     // --- immobile white figures (core/immobile_white_figures.cpp) ---
     // Every target held by its own men; for a knight, no target where it can

@@ -5,10 +5,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/black_one_steps.h"
+#include "core/blocked_figures.h"
+#include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "core/forcing_searches.h"
+#include "core/king_flight.h"
+#include "core/king_zone_reach.h"
+#include "core/reach_and_region.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
@@ -128,7 +135,7 @@ bool HasBlackPawnAheadOfWhitePawn(const TChessboard& b, uint8_t square) {
 
 bool HasMobileBlackFigure(TChessboard& b) {
     for (int s = 0; s < 64; ++s)
-        if (IsBlackFigure(b.m_aBoard[s]) && b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) return true;
+        if (IsBlackFigure(b.m_aBoard[s]) && CanBlackPieceOnSquareMoveLegally(b, FileOf(s), RankOf(s))) return true;
     return false;
 }
 
@@ -187,7 +194,7 @@ uint8_t ClassifyPawnEnding(TChessboard& b, uint8_t /*unused*/) {
         for (int f = bf - 1; f <= bf + 1; ++f)
             for (int r = br - 2; r <= br - 1; ++r)
                 if (OnBoard(f, r) && b.m_aBoard[SquareOf(unsigned(f), unsigned(r))] == WHITE_PAWN) pawnInBox = true;
-        if (pawnInBox && b.CountWhiteFiguresReachingBlackKingZone() > 1) L = 1;
+        if (pawnInBox && CountWhiteFiguresReachingBlackKingZone(b) > 1) L = 1;
     }
     int n = 0;
     for (int df = -1; df <= 1 && n <= L; ++df)
@@ -351,7 +358,7 @@ bool IsLockedPawnFortress(TChessboard& b) {
             if (s == bk || (b.m_aBoard[s] & COLOUR_BLACK)) continue;
             if (!b.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) return false;
         }
-    return b.HasWhiteKingUnattackedNeighbour();
+    return HasWhiteKingUnattackedNeighbour(b);
 }
 
 // ---------------------------------------------------------------- bishops
@@ -405,7 +412,7 @@ bool IsBishopTrappedAfterCaptures(TChessboard& b, uint8_t s, int depth) {
                 const uint8_t t = SquareOf(unsigned(f), unsigned(r)), code = b.m_aBoard[t];
                 if (code == NO_PIECE) continue;
                 if (IsWhitePawnBlocked(b, t)) continue;
-                if ((code & COLOUR_WHITE) && !b.CanWhitePieceOnSquareMove(uint8_t(f), uint8_t(r))) continue;
+                if ((code & COLOUR_WHITE) && !CanWhitePieceOnSquareMove(b, uint8_t(f), uint8_t(r))) continue;
                 return false;
             }
             continue;
@@ -423,8 +430,8 @@ bool IsBishopTrappedAfterCaptures(TChessboard& b, uint8_t s, int depth) {
         // The record is copied whole and written back: the lifts and the
         // recursion leave every count and tracked square exactly as before.
         const TChessboard saved = b;
-        b.LiftPiece(n);
-        b.LiftPiece(s);
+        LiftPiece(b, n);
+        LiftPiece(b, s);
         b.SetPiece(n, WHITE_BISHOP);
         const bool trapped = IsBishopTrappedAfterCaptures(b, n, depth + 1);
         b = saved;
@@ -489,13 +496,13 @@ bool HasBishopStepToCentreOrKing(const TChessboard& b, uint8_t s) {
 
 bool IsBlackStalemated(TChessboard& b) {
     if (b.m_chBlackChecker >= 0) return false;
-    if (b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
+    if (HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = b.m_aBoard[s];
         if (code == BLACK_PAWN) {
             if (b.CanBlackPawnMoveLegally(uint8_t(s))) return false;
         } else if (IsBlackFigure(code)) {
-            if (b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) return false;
+            if (CanBlackPieceOnSquareMoveLegally(b, FileOf(s), RankOf(s))) return false;
         }
     }
     return true;
@@ -503,7 +510,7 @@ bool IsBlackStalemated(TChessboard& b) {
 
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& b, uint8_t square) {
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateLegalWhiteMovesToSquare(square, moves);
+    const uint8_t n = GenerateLegalWhiteMovesToSquare(b, square, moves);
     for (int i = 0; i < n; ++i) {
         uint8_t made;
         TChessboard* after = PlayOnChild<Side::White>(b, moves[i], made);
@@ -641,7 +648,7 @@ bool HasVulnerableBlackFigure(const TChessboard& b) {
         if (code < BLACK_BISHOP) continue;
         const uint8_t f = FileOf(uint8_t(s)), r = RankOf(uint8_t(s));
         if (b.IsSquareAttackedByBlack(f, r)) {
-            if (b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r))) return true;
+            if (IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r))) return true;
             if (code == BLACK_QUEEN) {
                 uint8_t attackers[40];
                 const uint8_t n = b.ListWhiteAttackersOfSquareFlagged(f, r, attackers);
@@ -650,7 +657,7 @@ bool HasVulnerableBlackFigure(const TChessboard& b) {
             }
         } else {
             uint8_t reaching;
-            if (b.FindWhitePieceReachingSquare(f, r, &reaching)) return true;
+            if (FindWhitePieceReachingSquare(b, f, r, &reaching)) return true;
         }
     }
     return false;
@@ -815,7 +822,7 @@ uint8_t* FindWhiteKingRoute(TChessboard& b, uint8_t* out) {
                 b.m_aBoard[wk] = NO_PIECE;
                 b.m_aBoard[t] = WHITE_KING;
                 b.m_byWhiteKingFile = FileOf(t), b.m_byWhiteKingRank = RankOf(t);
-                const bool flight = b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+                const bool flight = HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
                 b.m_aBoard[t] = NO_PIECE;
                 b.m_aBoard[wk] = WHITE_KING;
                 b.m_byWhiteKingFile = wf, b.m_byWhiteKingRank = wr;

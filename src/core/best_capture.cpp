@@ -2,6 +2,7 @@
 // taken back (9), else the dearest enemy piece it can take (9, 5, 3, 1).
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
@@ -15,8 +16,8 @@ constexpr uint8_t kPromotion = 9;
 
 template <Side S>
 bool CanTakeOn(TChessboard& b, int x) {
-    return S == Side::White ? b.CanWhiteCaptureOnSquare(FileOf(x), RankOf(x))
-                            : b.CanBlackCaptureOnSquare(FileOf(x), RankOf(x));
+    return S == Side::White ? CanWhiteCaptureOnSquare(b, FileOf(x), RankOf(x))
+                            : CanBlackCaptureOnSquare(b, FileOf(x), RankOf(x));
 }
 
 // A promotion of side S's pawn on p to t that the enemy cannot take back:
@@ -51,7 +52,7 @@ bool HasWhitePromotion(TChessboard& b) {
             if (!blackTakes) continue;
             const int second = p + 2 * side;
             const bool recaptured = WithPieceLifted(b, uint8_t(p), [&] {
-                if (!b.IsSquareCapturableByWhitePawn(int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
+                if (!IsSquareCapturableByWhitePawn(b, int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
                 if (f + 2 * side < 0 || f + 2 * side > 7 || b.m_aBoard[second] != WHITE_PAWN) return false;
                 return WithPieceLifted(b, uint8_t(second), [&] {
                     uint8_t list[40];

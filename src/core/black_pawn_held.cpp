@@ -3,6 +3,7 @@
 // ready to take it when it steps, or a white rook that can settle on its
 // promotion square. The pawn need not stand on its square (imagined pawns
 // are tested too); the board is left as found.
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
@@ -94,7 +95,7 @@ struct THeldTest {
             return TStep::Held;
         }
         if (code != NO_PIECE && code != WHITE_KING) return TStep::Held;
-        if (!b.IsSquareCapturableByWhitePawn(int8_t(a), int8_t(f))) return TStep::Next;
+        if (!IsSquareCapturableByWhitePawn(b, int8_t(a), int8_t(f))) return TStep::Next;
         const bool left = IsReadyCapturer(a - 1, f), right = IsReadyCapturer(a + 1, f);
         if (left && right) {
             blocks.AddUnique(SquareOf(a - 1, f - 1));

@@ -9,6 +9,7 @@
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "core/forcing_searches.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 
@@ -107,7 +108,7 @@ uint8_t TChessboard::IsWhiteQueenTrapped(uint8_t* out) {
     if (m_chWhiteChecker == SEVERAL_SQUARES) return 1;
     if (m_chWhiteChecker < 0) {
         TMove moves[32];
-        const uint8_t m = FilterPinnedWhiteMoves(moves, GenerateWhitePieceMoves(uint8_t(q), moves));
+        const uint8_t m = FilterPinnedWhiteMoves(*this, moves, GenerateWhitePieceMoves(uint8_t(q), moves));
         TLiftedPiece lift(*this, uint8_t(q));
         for (int i = 0; i < m; ++i) {
             const int d = moves[i].m_byTo;

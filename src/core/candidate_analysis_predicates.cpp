@@ -1,6 +1,7 @@
 // Position tests of the candidate analysis.
 #include "core/candidate_analysis_predicates.h"
 
+#include "core/black_mobility.h"
 #include "core/detail/check_lists.h"
 #include "core/detail/free_to_capture.h"
 #include "core/detail/probes.h"
@@ -194,7 +195,7 @@ bool HasUsefulMoveForBlackPiece(TChessboard& b, uint8_t square) {
         }
         return false;
     }
-    return b.HasUsefulBlackPieceMove(square, false);
+    return HasUsefulBlackPieceMove(b, square, false);
 }
 
 bool HasBlackPawnNextToKingWithUsefulMove(TChessboard& b) {

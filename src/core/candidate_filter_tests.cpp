@@ -8,6 +8,7 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "core/reach_and_region.h"
 #include "core/search_context.h"
 
 using namespace core::detail;
@@ -76,7 +77,7 @@ bool TChessboard::TestBlackPromotionsAgainstWhitePiece(uint8_t square) {
                             !WithSquareEmptied(*this, uint8_t(a), [&] {
                                 return FindBlackPieceCapturingOnSquare(FileOf(d), RankOf(d), &out);
                             }) &&
-                            !WithPieceLifted(*this, uint8_t(a), [&] { return FindWhitePieceReachingSquare(FileOf(d), RankOf(d), &out); });
+                            !WithPieceLifted(*this, uint8_t(a), [&] { return FindWhitePieceReachingSquare(*this, FileOf(d), RankOf(d), &out); });
             }
             if (!onlyGuard) continue;
             if (nt == 1) return true;

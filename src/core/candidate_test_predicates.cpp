@@ -3,14 +3,21 @@
 #include <algorithm>
 
 #include "core/analysis_node_predicates.h"
+#include "core/blocked_figures.h"
+#include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "core/king_flight.h"
 #include "core/pawn_analysis_predicates.h"
+#include "core/promotion_tests.h"
+#include "core/reach_and_region.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
+#include "core/winning_captures.h"
 #include "search/mate_search.h"
 
 using namespace core::detail;
@@ -26,8 +33,8 @@ template <class Fn>
 auto WithWhiteMoveOnRecord(TChessboard& b, uint8_t from, uint8_t to, Fn fn) {
     const TChessboard saved = b;
     const uint8_t code = b.m_aBoard[from];
-    if (b.m_aBoard[to] != NO_PIECE) b.LiftPiece(to);
-    b.LiftPiece(from);
+    if (b.m_aBoard[to] != NO_PIECE) LiftPiece(b, to);
+    LiftPiece(b, from);
     b.SetPiece(to, code == WHITE_PAWN && to >= 56 ? uint8_t(WHITE_QUEEN) : code);
     if (code == WHITE_KING) b.m_byWhiteKingFile = FileOf(to), b.m_byWhiteKingRank = RankOf(to);
     const auto answer = fn();
@@ -66,7 +73,7 @@ uint8_t DoesHeavyPieceFreePawnBelowReply(TChessboard& b, TChessboard& after, con
 
 // The black king has no flight (its own square counted as attacked).
 bool IsBlackKingConfined(TChessboard& b) {
-    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); }) == 0;
+    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); }) == 0;
 }
 
 // Black's replies: evasions in check, else every piece's moves and, in
@@ -189,7 +196,7 @@ bool CanWhiteWinBlackFigure(TChessboard& b) {
     auto wins = [&](uint8_t t) {
         uint8_t list[24];
         uint8_t n = b.ListWhiteAttackersOfSquareFlagged(FileOf(t), RankOf(t), list);
-        if (sweeping) b.KeepOnlyWhiteRookSquares(list, n);
+        if (sweeping) KeepOnlyWhiteRookSquares(b, list, n);
         const uint8_t w = CheapestPlainEntry(b, list, n);
         if (w == NO_SQUARE) return false;
         uint8_t plain = 0;
@@ -227,7 +234,7 @@ bool CanWhiteSafelyTakeOnOwnColour(TChessboard& b) {
         const int parity = (FileOf(uint8_t(s)) + RankOf(uint8_t(s))) & 1;
         if ((mode == 1 && parity == 0) || (mode == 2 && parity == 1)) continue;
         const uint8_t code = b.m_aBoard[s];
-        if ((code & COLOUR_BLACK) && code != BLACK_KING && b.CanWhiteOccupySquareSafely(FileOf(s), RankOf(s))) return true;
+        if ((code & COLOUR_BLACK) && code != BLACK_KING && CanWhiteOccupySquareSafely(b, FileOf(s), RankOf(s))) return true;
     }
     return false;
 }
@@ -239,7 +246,7 @@ uint8_t ListCapturableBlackFigures(TChessboard& b, uint8_t* squares, uint8_t* fl
         if (code < 0x84) continue;
         const uint8_t f = FileOf(s), r = RankOf(s);
         if (b.IsSquareAttackedByBlack(f, r)) {
-            bool list = b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r));
+            bool list = IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r));
             if (!list && code == BLACK_QUEEN) {
                 uint8_t attackers[24];
                 const uint8_t a = b.ListWhiteAttackersOfSquareFlagged(f, r, attackers);
@@ -306,7 +313,7 @@ uint8_t RateSafeSquaresInList(TChessboard& b, const TSmallSquareList& list) {
     uint8_t result = 0;
     for (int i = 0; i < list.m_byCount; ++i) {
         const uint8_t s = list.m_aSquares[i];
-        if (!b.CanWhiteOccupySquareSafely(FileOf(s), RankOf(s))) continue;
+        if (!CanWhiteOccupySquareSafely(b, FileOf(s), RankOf(s))) continue;
         if (FileOf(s) == 0 || FileOf(s) == 7 || s >= 55 || s <= 8) return 2;
         result = 1;
     }
@@ -630,12 +637,12 @@ bool ArePawnsFarViaNeighbour(TChessboard& b, const TSmallSquareList& pawns, cons
         TChessboard trial = b;
         const uint8_t bk = trial.BlackKingSquare();
         if (bk != from) {
-            trial.LiftPiece(bk);
-            if (trial.m_aBoard[from] != NO_PIECE) trial.LiftPiece(from);
+            LiftPiece(trial, bk);
+            if (trial.m_aBoard[from] != NO_PIECE) LiftPiece(trial, from);
             trial.SetPiece(from, BLACK_KING);
         }
-        if (trial.m_aBoard[q] != NO_PIECE) trial.LiftPiece(q);
-        trial.LiftPiece(trial.WhiteKingSquare());
+        if (trial.m_aBoard[q] != NO_PIECE) LiftPiece(trial, q);
+        LiftPiece(trial, trial.WhiteKingSquare());
         trial.SetPiece(q, WHITE_KING);
         if (AreBlackPawnsFarFromWhiteKing(trial, pawns) != 0) return true;
     }
@@ -791,7 +798,7 @@ uint8_t SearchPawnRace(TChessboard& b, uint16_t n, TMove* out, int16_t B) {
             if (n == 1 || !seventh) return 0;
             count = b.GenerateWhiteCheckEvasions(moves);
         } else {
-            if (b.HasWhitePromotionMove()) return out ? 0 : 1;
+            if (HasWhitePromotionMove(b)) return out ? 0 : 1;
             if (B >= 4 && BlackFigureCount(b) == 0 && !out) return 1;
             if (n == 1) return 0;
             count = ListRaceCandidates(b, moves);
@@ -941,7 +948,7 @@ bool CanWhiteTakeLoneBlackFigureInstead(TChessboard& b, const TMove& move) {
         if (!after) continue;
         uint8_t reach;
         const bool reaches = KingDistance(t, after->BlackKingSquare()) > 3 ||
-                             after->FindWhitePieceReachingSquare(FileOf(t), RankOf(t), &reach);
+                             FindWhitePieceReachingSquare(*after, FileOf(t), RankOf(t), &reach);
         if (reaches && !CanBlackReplyCoverFigure(*after, t)) return true;
     }
     return false;
@@ -1068,7 +1075,7 @@ bool DoesBlockadeStalemate(TChessboard& b, uint8_t file, uint8_t rank, const uin
             }
         }
     const TChessboard saved = b;
-    b.LiftPiece(pawn);
+    LiftPiece(b, pawn);
     b.m_bPieceSquaresTracked = false;
     bool all = true;
     for (int i = 0; i < n && all; ++i) {
@@ -1077,7 +1084,7 @@ bool DoesBlockadeStalemate(TChessboard& b, uint8_t file, uint8_t rank, const uin
         b.m_aBoard[front] = code;
         const uint8_t wkf = b.m_byWhiteKingFile, wkr = b.m_byWhiteKingRank;
         if (code == WHITE_KING) b.m_byWhiteKingFile = FileOf(front), b.m_byWhiteKingRank = RankOf(front);
-        all = !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+        all = !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
         b.m_byWhiteKingFile = wkf, b.m_byWhiteKingRank = wkr;
         b.m_aBoard[front] = NO_PIECE;
         b.m_aBoard[from] = code;

@@ -6,6 +6,7 @@
 // All of them leave the record as they found it.
 #include <cstdlib>
 
+#include "core/blocked_figures.h"
 #include "core/chessboard.h"
 #include "core/detail/free_to_capture.h"
 #include "board/detail/rules.h"
@@ -158,7 +159,7 @@ bool TChessboard::CanWhiteTakeOnSquareWithCheck(uint8_t file, uint8_t rank) {
 // ---------------------------------------------------------------- answers to a check
 
 bool TChessboard::CanWhiteEscapeCheck() {
-    if (m_chWhiteChecker < 0 || HasWhiteKingFlightSquare()) return true;
+    if (m_chWhiteChecker < 0 || HasWhiteKingFlightSquare(*this)) return true;
     if (m_chWhiteChecker == 64) return HasLegalWhiteCheckEvasion(*this);
     const uint8_t c = uint8_t(m_chWhiteChecker);
     const int cf = FileOf(c), cr = RankOf(c);

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/careful_mode.h"
 #include "core/detail/predicate_includes.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "core/line_predicates.h"
+#include "core/promotion_tests.h"
 #include "core/run_queries.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
@@ -40,7 +42,7 @@ bool WinsThroughVacatedSquare(TChessboard& b, int c, int t) {
 bool QueenWins(TChessboard& b, int q, int t) {
     if (!AreSquaresAligned(uint8_t(q), uint8_t(t)) || !IsPathClear(b, q, t)) return false;
     if (!IsMovePinLegal<Side::White>(b, q, t)) return false;
-    return !b.CanBlackCaptureOnSquareWithSquareLifted(FileOf(uint8_t(t)), RankOf(uint8_t(t)), uint8_t(q));
+    return !CanBlackCaptureOnSquareWithSquareLifted(b, FileOf(uint8_t(t)), RankOf(uint8_t(t)), uint8_t(q));
 }
 
 // The black piece the queens on qs[0..n) win: White not in check, the first
@@ -197,7 +199,7 @@ uint8_t TChessboard::EvaluateWhiteCaptureOnSquare(uint8_t file, uint8_t rank) {
         if (IsNextToWhiteKing(*this, SquareOf(a, b)) &&
             !WithSquareEmptied(*this, WhiteKingSquare(), [&] { return IsSquareAttackedByBlack(file, rank); }))
             return 0;
-        if (IsSquareCapturableByWhitePawn(int8_t(a), int8_t(b))) return 0;
+        if (IsSquareCapturableByWhitePawn(*this, int8_t(a), int8_t(b))) return 0;
         uint8_t reacher;
         if (FindWhiteNonKingPieceReachingSquare(file, rank, &reacher) && reacher < 64) {
             const uint8_t* c = m_aPieceCounts;
@@ -210,7 +212,7 @@ uint8_t TChessboard::EvaluateWhiteCaptureOnSquare(uint8_t file, uint8_t rank) {
                         pawnRetakes = true;
             if (pawnRetakes) result = 255;
             else if (!IsNextToBlackKing(*this, SquareOf(a, b)) &&
-                     DoesWhiteMoveKeepPromotionSquaresGuarded(reacher, SquareOf(a, b)))
+                     DoesWhiteMoveKeepPromotionSquaresGuarded(*this, reacher, SquareOf(a, b)))
                 return 0;
             else result = 255;
         }

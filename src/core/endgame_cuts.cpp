@@ -9,6 +9,7 @@
 #include "core/global_register_finders.h"
 #include "board/detail/rules.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "core/white_captures.h"
 
@@ -144,7 +145,7 @@ bool TChessboard::IsNoMateInReducedPosition() {
                     m_aBoard[q] = NO_PIECE;
                     --m_aPieceCounts[PC_WQ];
                     blockedWithoutQueen =
-                        AreAllBlackFiguresBlocked(false) && AreWhitePiecesBlockedByBlackPawns();
+                        AreAllBlackFiguresBlocked(false) && AreWhitePiecesBlockedByBlackPawns(*this);
                     m_aBoard[q] = WHITE_QUEEN;
                     ++m_aPieceCounts[PC_WQ];
                 }

@@ -3,6 +3,7 @@
 // take the moved piece. The list holds for a target on the first rank only.
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/predicate_includes.h"
 #include "core/square_lines.h"
@@ -164,7 +165,7 @@ namespace {
 // Some listed move lands where Black cannot take the moved piece.
 bool AnyUncapturableLanding(TChessboard& b, const TMove* moves, uint8_t n) {
     for (uint8_t i = 0; i < n; ++i)
-        if (!b.CanBlackCaptureOnSquareWithSquareLifted(FileOf(moves[i].m_byTo), RankOf(moves[i].m_byTo),
+        if (!CanBlackCaptureOnSquareWithSquareLifted(b, FileOf(moves[i].m_byTo), RankOf(moves[i].m_byTo),
                                                        moves[i].m_byFrom))
             return true;
     return false;

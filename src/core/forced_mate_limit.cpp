@@ -5,6 +5,8 @@
 
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
+#include "core/king_flight.h"
+#include "core/king_zone_reach.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 
@@ -30,14 +32,14 @@ void TChessboard::ChooseForcedMateCustomLimit() {
         KingDistance(WhiteKingSquare(), BlackKingSquare()) <= 3) {
         SwitchCustomLimitOn(ctx);
         if (ctx.m_chFFMCustomLimit < 3 && promotedRule && ctx.m_shBlackMaterialAtStart >= 25 &&
-            CountBlackPawnsUpToRank(2) > 2)
+            CountBlackPawnsUpToRank(*this, 2) > 2)
             ctx.m_chFFMCustomLimit = 3;
         return;
     }
-    if (!(mask & SH_DONTLETBLACKQUEENCHECKTWICE) || !promotedRule || CountBlackPawnsUpToRank(1) <= 2)
+    if (!(mask & SH_DONTLETBLACKQUEENCHECKTWICE) || !promotedRule || CountBlackPawnsUpToRank(*this, 1) <= 2)
         return;
     if (HasWhitePawnThreateningPromotion()) return;
-    if (WithSquareEmptied(*this, BlackKingSquare(), [&] { return CountBlackKingFlightSquares(); }) > 1) return;
+    if (WithSquareEmptied(*this, BlackKingSquare(), [&] { return CountBlackKingFlightSquares(*this); }) > 1) return;
     if (pc[PC_WQ] == 0) {
         SwitchCustomLimitOn(ctx);
         return;

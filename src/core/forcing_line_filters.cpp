@@ -8,6 +8,7 @@
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "core/detail/squeeze.h"
+#include "core/king_flight.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"
 #include "search/threat_tests.h"
@@ -99,7 +100,7 @@ uint8_t TChessboard::FindSingleBlackReplyWithoutMate(TMove& out) {
 }
 
 uint8_t TChessboard::FindSingleBlackReplyAgainstMateInOne(TMove& out) {
-    if (WithSquareEmptied(*this, BlackKingSquare(), [&] { return CountBlackKingFlightSquares(); }) > 1) return 0;
+    if (WithSquareEmptied(*this, BlackKingSquare(), [&] { return CountBlackKingFlightSquares(*this); }) > 1) return 0;
     const int checker = m_chBlackChecker, king = BlackKingSquare();
     return SingleDefence(*this, out, [&](TChessboard& c, const TMove& m) {
         return checker < 0 || m.m_byTo == checker || m.m_byFrom == king || !IsMateInOne(c);

@@ -8,6 +8,7 @@
 #include "board/detail/rules.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/winning_captures.h"
 #include "search/special_heuristics.h"
 
 using namespace core::detail;
@@ -70,7 +71,7 @@ void WhiteCaptureRelaxations(TChessboard& b, uint8_t captured) {
                                (whiteFigures > 1 ||
                                 (n[PC_WQ] && KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) <= 3));
         if (!looseKing && !heavyRoot) return;
-        if (b.CanBlackCaptureOtherWhiteHeavyPiece(NO_SQUARE)) return;
+        if (CanBlackCaptureOtherWhiteHeavyPiece(b, NO_SQUARE)) return;
         for (int s = 0; s < 64; ++s)
             if (b.m_aBoard[s] == BLACK_PAWN) {
                 if (s < 16) return;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/blocked_figure_list.h"
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/make_move_steps.h"
 #include "core/detail/probes.h"
@@ -23,7 +25,7 @@ template <class Add>
 uint8_t AddEach(TChessboard& b, Add&& fits) {
     uint8_t accepted = 0;
     for (int s = 0; s < 64; ++s)
-        if (fits(b.m_aBoard[s]) && !(b.AddDontLetFigureUnblockSquareUpdatingParams(uint8_t(s)) & 0x80)) ++accepted;
+        if (fits(b.m_aBoard[s]) && !(AddDontLetFigureUnblockSquareUpdatingParams(b, uint8_t(s)) & 0x80)) ++accepted;
     return accepted;
 }
 
@@ -155,7 +157,7 @@ bool TChessboard::TestMovedBlackFigureEscape(const TMove& move) const {
                 if (!(x & COLOUR_BLACK)) {
                     uint8_t list[40];
                     if ((x & COLOUR_WHITE) && Value(x) >= Value(code)) return true;
-                    if (!IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r)) &&
+                    if (!IsSquareCapturableByWhitePawn(*this, int8_t(f), int8_t(r)) &&
                         (!IsSquareAttackedByWhite(uint8_t(f), uint8_t(r)) ||
                          ListBlackPiecesCapturingOnSquareMarkPinned(uint8_t(f), uint8_t(r), list) > 1))
                         return true;

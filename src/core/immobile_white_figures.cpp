@@ -3,6 +3,7 @@
 #include "core/chessboard.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "core/king_flight.h"
 
 using core::detail::OnBoard;
 
@@ -84,7 +85,7 @@ bool IsGuardedByBlackPawn(const TChessboard& b, int t) {
 bool KnightTargetUsable(TChessboard& b, int t) {
     const uint8_t code = b.m_aBoard[t];
     if (code == WHITE_PAWN) return WhitePawnCanMove(b, t);
-    if (code == WHITE_KING) return b.HasWhiteKingUnattackedNeighbour();
+    if (code == WHITE_KING) return HasWhiteKingUnattackedNeighbour(b);
     if (code & COLOUR_WHITE) return !IsWhitePieceStuck(b, uint8_t(t));
     const uint8_t kind = code & KIND_MASK;
     if ((code & COLOUR_BLACK) && kind != KIND_KING && kind != KIND_PAWN) return true;

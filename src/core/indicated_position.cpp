@@ -4,6 +4,7 @@
 // whether White can force it, or a mate, within a few half-moves.
 #include <algorithm>
 
+#include "core/blocked_figures.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "search/quicker_mate.h"
@@ -162,7 +163,7 @@ bool TChessboard::CanReachIndicatedPosition(uint16_t budget, const uint8_t* indi
             continue;
         }
         if (child->m_chBlackChecker >= 0 && !child->CanBlackEscapeCheck()) return true;
-        if (child->m_shPliesLeft > 1 && !child->HasBlackKingFlightFromSquare(child->m_byBlackKingFile, child->m_byBlackKingRank) &&
+        if (child->m_shPliesLeft > 1 && !HasBlackKingFlightFromSquare(*child, child->m_byBlackKingFile, child->m_byBlackKingRank) &&
             child->AreAllBlackRepliesMated())
             return true;
     }

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "core/detail/trial_placement.h"
+#include "core/forcing_searches.h"
+#include "core/promotion_races.h"
 
 using namespace core::detail;
 
@@ -25,9 +28,9 @@ bool SharesFileOrRank(uint8_t a, uint8_t b) { return a != b && (FileOf(a) == Fil
 
 // Safe landing: White cannot take on the landing square once the mover has left.
 bool SafeLanding(TChessboard& b, uint8_t landing, uint8_t from) {
-    return !b.CanWhiteCaptureOnSquareWithPieceLifted(FileOf(landing), RankOf(landing), from);
+    return !CanWhiteCaptureOnSquareWithPieceLifted(b, FileOf(landing), RankOf(landing), from);
 }
-bool SafeChecker(TChessboard& b, uint8_t square) { return !b.CanWhiteCaptureOnSquare(FileOf(square), RankOf(square)); }
+bool SafeChecker(TChessboard& b, uint8_t square) { return !CanWhiteCaptureOnSquare(b, FileOf(square), RankOf(square)); }
 
 // The pin rule for the piece on `from` leaving toward `to`: a line
 // direction as unit steps, a knight's jump as it is.
@@ -112,7 +115,7 @@ bool HasSafeDiscoveredCheck(TChessboard& b, uint8_t a) {
     TMove moves[kMoveRoom];
     const uint8_t n = b.CollectBlackPieceMovesOffLine(FileOf(a), RankOf(a), int8_t(df), int8_t(dr), moves);
     for (uint8_t i = 0; i < n; ++i)
-        if (!b.CanWhiteCaptureOnSquareAfterMove(uint8_t(s), moves[i])) return true;
+        if (!CanWhiteCaptureOnSquareAfterMove(b, uint8_t(s), moves[i])) return true;
     return false;
 }
 
@@ -121,12 +124,12 @@ bool HasSafeDiscoveredCheck(TChessboard& b, uint8_t a) {
 bool TakesPromotingPawn(TChessboard& b, uint8_t a, uint8_t bsq) {
     const uint8_t p = uint8_t(bsq - 8), f = FileOf(p), r = RankOf(p);
     uint8_t entries[32];
-    if (b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r)) || b.ListWhitePiecesCapturingOnSquare(f, r, entries) != 0)
+    if (IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r)) || b.ListWhitePiecesCapturingOnSquare(f, r, entries) != 0)
         return false;
     if (KingDistance(b.WhiteKingSquare(), p) <= 1 && b.ListBlackPiecesCapturingOnSquareMarkPinned(f, r, entries) < 2)
         return false;
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateLegalBlackMovesToSquare(p, moves);
+    const uint8_t n = GenerateLegalBlackMovesToSquare(b, p, moves);
     for (uint8_t i = 0; i < n; ++i)
         if (moves[i].m_byFrom == a || b.IsSquareAttackedByBlackAfterMoveWithKing(FileOf(a), RankOf(a), moves[i])) return true;
     return false;
@@ -159,7 +162,7 @@ bool HasSafeBlackQueenCheck(TChessboard& b, uint8_t a) {
                 const uint8_t x = SquareOf(f, r), code = b.m_aBoard[x];
                 if (code & COLOUR_BLACK) break;
                 if (x != w && AreSquaresAligned(x, w) && WithSquareEmptied(b, a, [&] { return IsPathClear(b, x, w); }) &&
-                    PinAllows(b, a, x) && !b.CanWhiteCaptureOnSquareWithPieceLifted(uint8_t(f), uint8_t(r), a))
+                    PinAllows(b, a, x) && !CanWhiteCaptureOnSquareWithPieceLifted(b, uint8_t(f), uint8_t(r), a))
                     return true;
                 if (code) break;
             }

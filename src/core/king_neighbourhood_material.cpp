@@ -4,6 +4,7 @@
 
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "core/capture_tests.h"
 
 using namespace core::detail;
 
@@ -33,7 +34,7 @@ bool CanWhiteLinePieceTakeSafely(TChessboard& b, uint8_t file, uint8_t rank, uin
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t from = captures[i].m_byFrom, code = b.m_aBoard[from];
         if (code != WHITE_QUEEN && code != piece) continue;
-        if (!b.CanBlackCaptureOnSquareWithSquareLifted(file, rank, from)) return true;
+        if (!CanBlackCaptureOnSquareWithSquareLifted(b, file, rank, from)) return true;
     }
     return false;
 }

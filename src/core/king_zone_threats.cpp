@@ -4,6 +4,7 @@
 // that threatens mate while the black king has no flight.
 #include <cstdlib>
 
+#include "core/blocked_figures.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
@@ -91,7 +92,7 @@ bool TChessboard::HasWhiteQuietMateThreat() {
         uint8_t result;
         TChessboard* c = PlayOnChild<Side::White>(*this, moves[i], result);
         if (!c || c->m_chBlackChecker != -1) continue;
-        if (c->HasBlackKingFlightFromSquare(c->m_byBlackKingFile, c->m_byBlackKingRank)) continue;
+        if (HasBlackKingFlightFromSquare(*c, c->m_byBlackKingFile, c->m_byBlackKingRank)) continue;
         const uint8_t t = moves[i].m_byTo;
         if (c->IsSquareAttackedByBlack(FileOf(t), RankOf(t))) continue;
         TChessboard* pass = PlayBlackPass(*c);

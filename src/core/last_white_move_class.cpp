@@ -2,6 +2,7 @@
 // the white-move analysis weighs against what a candidate captures, and the
 // material-offer test of a non-pawn candidate.
 #include "core/capture_exchange.h"
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
@@ -33,12 +34,12 @@ uint8_t TChessboard::ClassifyLastWhiteMove(bool bExchangeTieRule) {
     if (ctx) ctx->m_byEnPriseSquare = NO_SQUARE;
     // The lone-heavy-piece test wins over a smaller class of our own.
     auto finish = [&](uint8_t c) -> uint8_t {
-        const uint8_t l = IsLoneWhiteHeavyPieceEnPrise();
+        const uint8_t l = IsLoneWhiteHeavyPieceEnPrise(*this);
         if (l > c) return l;
         if (ctx) ctx->m_byEnPriseSquare = NO_SQUARE;
         return c;
     };
-    auto lone = [&]() { return IsLoneWhiteHeavyPieceEnPrise(); };
+    auto lone = [&]() { return IsLoneWhiteHeavyPieceEnPrise(*this); };
 
     const int t = m_LastMove.m_byTo;
     const uint8_t tf = FileOf(t), tr = RankOf(t);

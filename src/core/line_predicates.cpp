@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/search_context.h"
 
 namespace {
@@ -78,7 +79,7 @@ bool CanBlackPieceLeaveLineUncaptured(TChessboard& b, uint8_t file, uint8_t rank
     TMove moves[64];
     const uint8_t n = b.CollectBlackPieceMovesOffLine(file, rank, dx, dy, moves);
     for (uint8_t i = 0; i < n; ++i)
-        if (!b.CanWhiteCaptureOnSquareAfterMove(square, moves[i])) return true;
+        if (!CanWhiteCaptureOnSquareAfterMove(b, square, moves[i])) return true;
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/blocked_figures.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
@@ -41,26 +42,26 @@ uint8_t CountHeldListed(TChessboard& b, uint8_t code, int kindIndex, Held&& held
 uint8_t TChessboard::CountHeldListedBlackQueens() {
     return CountHeldListed(*this, BLACK_QUEEN, 0, [&](uint8_t f, uint8_t r) {
         TSmallSquareList visited{}, guards{};
-        return IsListedBlackQueenHeld(f, r, visited, guards);
+        return IsListedBlackQueenHeld(*this, f, r, visited, guards);
     });
 }
 uint8_t TChessboard::CountHeldListedBlackRooks() {
     return CountHeldListed(*this, BLACK_ROOK, 1, [&](uint8_t f, uint8_t r) {
         TSmallSquareList guards{};
         uint8_t out = 0;
-        return IsListedBlackRookHeld(f, r, out, guards);
+        return IsListedBlackRookHeld(*this, f, r, out, guards);
     });
 }
 uint8_t TChessboard::CountHeldListedBlackBishops() {
     return CountHeldListed(*this, BLACK_BISHOP, 2, [&](uint8_t f, uint8_t r) {
         TSmallSquareList guards{};
         uint8_t out = 0;
-        return IsListedBlackBishopHeld(f, r, out, guards, true);
+        return IsListedBlackBishopHeld(*this, f, r, out, guards, true);
     });
 }
 uint8_t TChessboard::CountHeldListedBlackKnights() {
     return CountHeldListed(*this, BLACK_KNIGHT, 3,
-                           [&](uint8_t f, uint8_t r) { return AreKnightSquaresAllBlack(f, r, true); });
+                           [&](uint8_t f, uint8_t r) { return AreKnightSquaresAllBlack(*this, f, r, true); });
 }
 
 uint8_t TChessboard::CountListedBlackHeavyPieces() const {

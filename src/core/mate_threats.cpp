@@ -10,6 +10,7 @@
 #include "board/lifted_piece.h"
 #include "core/run_queries.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "search/mate_search.h"
 
 using namespace core::detail;
@@ -43,7 +44,7 @@ bool CanWinBlackRooksKeepingQueen(TChessboard& b, uint8_t n) {
         if (b.m_aPieceCounts[PC_BQ] || b.m_aPieceCounts[PC_BR] > 1) return false;
         if (b.m_aPieceCounts[PC_BR] == 0) return true;
         const int rook = FirstSquareHolding(b, BLACK_ROOK);
-        return (rook >= 0 && b.CanWhiteOccupySquareSafely(FileOf(uint8_t(rook)), RankOf(uint8_t(rook)))) ||
+        return (rook >= 0 && CanWhiteOccupySquareSafely(b, FileOf(uint8_t(rook)), RankOf(uint8_t(rook)))) ||
                IsMateInOne(b);
     }
     TMove moves[kMoveRoom];
@@ -145,7 +146,7 @@ bool TChessboard::DoesEveryBlackMoveLoseHeavyPieceOrMate() {
         const uint8_t t = replies[i].m_byTo;
         bool answered = false;
         if (code == BLACK_KING) answered = IsMateInOne(*a);
-        else if (code == BLACK_ROOK || code == BLACK_QUEEN) answered = a->CanWhiteOccupySquareSafely(FileOf(t), RankOf(t));
+        else if (code == BLACK_ROOK || code == BLACK_QUEEN) answered = CanWhiteOccupySquareSafely(*a, FileOf(t), RankOf(t));
         if (!answered) return false;
     }
     return true;

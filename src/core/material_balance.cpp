@@ -6,6 +6,7 @@
 
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
+#include "core/king_zone_reach.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 
@@ -93,8 +94,8 @@ uint8_t TChessboard::SearchMaterialBalance(uint8_t halfMoves, int16_t threshold,
 }
 
 bool TChessboard::IsBlackKingZoneOverwhelmed(TChessboard* position) {
-    return position->CountWhiteFiguresReachingBlackKingZone() > 2 &&
-           !position->HasLegallyMobileBlackFigure();
+    return CountWhiteFiguresReachingBlackKingZone(*position) > 2 &&
+           !HasLegallyMobileBlackFigure(*position);
 }
 
 bool TChessboard::HasWhiteGainWithBlackKingZoneOverwhelmed() {

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/black_one_steps.h"
 #include "core/candidate_evaluation.h"
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/predicate_includes.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "core/forcing_searches.h"
+#include "core/king_zone_reach.h"
 #include "core/search_context.h"
 #include "search/mate_search.h"
 
@@ -26,7 +30,7 @@ int Manhattan(int a, int b) { return std::abs((a & 7) - (b & 7)) + std::abs((a >
 bool AnyBlackFigureCanMove(TChessboard& b, int atLeast) {
     int n = 0;
     for (int s = 0; s < 64; ++s)
-        if (b.m_aBoard[s] > BLACK_PAWN && b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s)) && ++n >= atLeast)
+        if (b.m_aBoard[s] > BLACK_PAWN && CanBlackPieceOnSquareMoveLegally(b, FileOf(s), RankOf(s)) && ++n >= atLeast)
             return true;
     return false;
 }
@@ -133,7 +137,7 @@ void TChessboard::AssessMaterialOffer(TCandidateEvaluation& e, const TMove& move
             }
         if (attacked) {
             if (!e.m_bSkipOfferTests && after && IsNextToBlackKing(*this, t) && !move.IsPass() &&
-                after->ListWhitePiecesReachingBlackKingZone(nullptr) >= 5 && after->DoAllBlackCapturesAllowSafeCheck(c))
+                ListWhitePiecesReachingBlackKingZone(*after, nullptr) >= 5 && after->DoAllBlackCapturesAllowSafeCheck(c))
                 Justify(e);
         } else {
             bool pawnRuns = false;
@@ -183,7 +187,7 @@ uint8_t TChessboard::TestBlackCaptureAgainstHiddenMate(uint8_t to, uint8_t from)
 
 bool TChessboard::DoAllBlackCapturesAllowSafeCheck(uint8_t square) {
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateLegalBlackMovesToSquare(square, moves);
+    const uint8_t n = GenerateLegalBlackMovesToSquare(*this, square, moves);
     return PlayEach<Side::Black>(*this, moves, n, [](TChessboard& after) {
                return after.HasWhiteCheckWithUncapturableChecker() != 0;
            }) != TReplies::SomeFail;
@@ -199,14 +203,14 @@ bool TChessboard::DoesRecaptureFreezeBlackFigures(uint8_t square) {
     // safe, three figures near the black king and no black figure free.
     auto freezes = [&](TChessboard& w) {
         return w.m_aPieceCounts[PC_WQ] + w.m_aPieceCounts[PC_WR] >= 1 && Figures(w, 0) >= 4 &&
-               !w.CanBlackCaptureOnSquare(FileOf(square), RankOf(square)) &&
-               w.CountWhiteFiguresReachingBlackKingZone() >= 3 && !AnyBlackFigureCanMove(w, 1);
+               !CanBlackCaptureOnSquare(w, FileOf(square), RankOf(square)) &&
+               CountWhiteFiguresReachingBlackKingZone(w) >= 3 && !AnyBlackFigureCanMove(w, 1);
     };
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateLegalBlackMovesToSquare(square, moves);
+    const uint8_t n = GenerateLegalBlackMovesToSquare(*this, square, moves);
     return PlayEach<Side::Black>(*this, moves, n, [&](TChessboard& afterBlack) {
                TMove answers[kMoveRoom];
-               const uint8_t nw = afterBlack.GenerateLegalWhiteMovesToSquare(square, answers);
+               const uint8_t nw = GenerateLegalWhiteMovesToSquare(afterBlack, square, answers);
                for (int j = 0; j < nw; ++j) {
                    uint8_t result;
                    TChessboard* w = PlayOnChild<Side::White>(afterBlack, answers[j], result);

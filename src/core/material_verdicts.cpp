@@ -3,9 +3,11 @@
 // reply ruled an escape), and the material marks of the record are kept.
 #include <algorithm>
 
+#include "core/blocked_figures.h"
 #include "core/chessboard.h"
 #include "core/detail/make_move_steps.h"
 #include "board/detail/rules.h"
+#include "core/promotion_races.h"
 #include "core/search_context.h"
 
 using namespace core::detail;
@@ -55,7 +57,7 @@ bool ShortMateTest(TChessboard& b) {
 // Test M of the knight endings: Black is mated now.
 bool IsBlackMatedNow(TChessboard& b) {
     if (b.m_chBlackChecker < 0) return false;
-    if (b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
+    if (HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
     const int checker = b.m_chBlackChecker;
     if (checker >= 64) return true;  // double check: only the king could answer
     const uint8_t checkerSquare = uint8_t(checker);
@@ -125,13 +127,13 @@ bool WhiteCaptureMaterialSteps(TChessboard& b, uint8_t captured, uint8_t mover, 
             if (!rookFile) b.m_shBoardFlags &= uint16_t(~BF_WRONG_BISHOP);
         } else if (onlyBishops && rookFile && n[PC_WB] > 0 && AreWhiteBishopsOfOneColour(b) &&
                    FirstWhiteBishopColour(b) != (file == 0 ? kA8Colour : kH8Colour) &&
-                   b.AreAllWhitePawnsOnOneRookFile()) {
+                   AreAllWhitePawnsOnOneRookFile(b)) {
             b.m_shBoardFlags |= BF_WRONG_BISHOP;
         }
     } else if (onlyBishops && n[PC_WP] > 0 && n[PC_WB] > 0 && AreWhiteBishopsOfOneColour(b)) {
         const int p = FirstWhitePawnSquare(b);
         if (p >= 0 && SquareColour(uint8_t(56 + (p & 7))) != FirstWhiteBishopColour(b) &&
-            b.AreAllWhitePawnsOnOneRookFile())
+            AreAllWhitePawnsOnOneRookFile(b))
             b.m_shBoardFlags |= BF_WRONG_BISHOP;
     }
     return true;
@@ -144,7 +146,7 @@ bool IsKnightEndingCaptureRefused(TChessboard& b) {
     const int B = BlackFigures(b);
     const bool onlyHeavy = n[PC_BB] == 0 && n[PC_BN] == 0;
     if (B > 1 && !onlyHeavy) return false;
-    const bool noFlight = !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+    const bool noFlight = !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
     if (B == 0) return !(n[PC_WN] == 2 && IsKingOnEdge(b) && b.m_chBlackChecker >= 0 && noFlight);
     if (!onlyHeavy) return false;  // one black bishop or knight: the capture stands
     if (n[PC_BR] == 0) {           // queens only
@@ -243,7 +245,7 @@ uint8_t MinorPieceClassification(TChessboard& b, bool replyCaptured, bool genera
 uint8_t WrongBishopTest(TChessboard& b, bool cornerVerdicts) {
     const uint8_t* n = b.m_aPieceCounts;
     const bool fits = n[PC_WN] + n[PC_WR] + n[PC_WQ] == 0 && n[PC_WP] > 0 && n[PC_WB] > 0 &&
-                      AreWhiteBishopsOfOneColour(b) && b.AreAllWhitePawnsOnOneRookFile();
+                      AreWhiteBishopsOfOneColour(b) && AreAllWhitePawnsOnOneRookFile(b);
     if (!(b.m_shBoardFlags & BF_WRONG_BISHOP)) {
         if (!fits) return VERDICT_NONE;
         const int p = FirstWhitePawnSquare(b);

@@ -1,5 +1,6 @@
 // A white move after which every black reply is met by a short mate: the
 // test of the rook blockade in front of a black pawn.
+#include "core/black_mobility_after_pass.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "search/mate_search.h"
@@ -51,7 +52,7 @@ bool TChessboard::FindWhiteMoveMatingEveryReply(TMove& out) {
             const TMove& r = replies[j];
             if (hasPrevious && r.m_byTo == previous.m_byFrom) {
                 if (r.m_byFrom == previous.m_byTo) continue;
-                if (mateFree < 0) mateFree = after->CountBlackPiecesWithMateFreeMove();
+                if (mateFree < 0) mateFree = CountBlackPiecesWithMateFreeMove(*after);
                 if (mateFree == 0) continue;
             }
             TChessboard* next = PlayOnChild<Side::Black>(*after, r, result);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/legal_moves.h"
@@ -24,7 +25,7 @@ int WhiteQueenSquare(const TChessboard& b) {
 }
 
 bool CanBlackTake(TChessboard& b, int s) {
-    return s >= 0 && s < 64 && b.CanBlackCaptureOnSquare(FileOf(s), RankOf(s));
+    return s >= 0 && s < 64 && CanBlackCaptureOnSquare(b, FileOf(s), RankOf(s));
 }
 
 // Plays White's `move` on the next ply slot of `parent`. When there is no

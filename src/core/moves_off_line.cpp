@@ -2,6 +2,7 @@
 // direction): a black piece between the white king and a black line piece
 // checks by stepping aside, and a piece blocking a line keeps it closed only
 // while it stays there.
+#include "core/black_one_steps.h"
 #include "core/chessboard.h"
 #include "core/detail/move_writer.h"
 #include "core/detail/predicate_includes.h"
@@ -72,7 +73,7 @@ void ForEachBlackStepOffLine(TChessboard& b, int file, int rank, int dx, int dy,
 }  // namespace
 
 bool TChessboard::CanBlackPieceMoveOffLine(uint8_t file, uint8_t rank, int8_t dx, int8_t dy) {
-    if (m_aBoard[SquareOf(file, rank)] == BLACK_KNIGHT) return CanBlackKnightMoveLegally(file, rank);
+    if (m_aBoard[SquareOf(file, rank)] == BLACK_KNIGHT) return CanBlackKnightMoveLegally(*this, file, rank);
     bool found = false;
     ForEachBlackStepOffLine(*this, file, rank, dx, dy, false, [&](int, int) { return found = true; });
     return found;

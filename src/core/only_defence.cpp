@@ -4,6 +4,7 @@
 // The all-replies-mated test asks the opposite question.
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
+#include "core/king_flight.h"
 #include "core/search_context.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"
@@ -93,7 +94,7 @@ uint8_t TChessboard::FindOnlyBlackDefenceDeep(TMove& out) { return FindOnlyDefen
 uint8_t TChessboard::FindOnlyBlackReplyWithKingConfined(TMove& out, uint8_t excluded) {
     const uint8_t king = BlackKingSquare();
     m_aBoard[king] = NO_PIECE;
-    const uint8_t flights = CountBlackKingFlightSquares();
+    const uint8_t flights = CountBlackKingFlightSquares(*this);
     m_aBoard[king] = BLACK_KING;
     if (flights > (excluded == NO_SQUARE ? 1 : 2)) return 0;
     const int checker = m_chBlackChecker;

@@ -9,6 +9,7 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "core/small_position_tests.h"
 
 using namespace core::detail;
 
@@ -85,7 +86,7 @@ uint8_t TChessboard::FindRunningBlackPawn() const {
         }
         if (result != NO_SQUARE && r > (result >> 3)) return uint8_t(result);
         const uint8_t f1 = uint8_t(std::max(f - 1, 0)), f2 = uint8_t(std::min(f + 1, 7));
-        if (!HasWhitePawnInRectangle(f1, 0, f2, uint8_t(r - 1))) {
+        if (!HasWhitePawnInRectangle(*this, f1, 0, f2, uint8_t(r - 1))) {
             if (KingDistance(uint8_t(wk), uint8_t(s)) > r + 1) {
                 if (IsSquareAttackedByBlack(FileOf(s - 8), RankOf(s - 8))) return NO_SQUARE;
                 if (result == NO_SQUARE) result = s;

@@ -8,6 +8,7 @@
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/lifted_piece.h"
+#include "core/king_flight.h"
 #include "core/problem_access.h"
 #include "core/special_heuristic.h"
 
@@ -39,7 +40,7 @@ Gate MaterialGate(TChessboard& b) {
     const int active = int(b.SumActiveBlackMaterial()) - pc[PC_BP];
     const int white = 3 * (pc[PC_WB] + pc[PC_WN]) + 5 * pc[PC_WR] + 9 * pc[PC_WQ];
     if (active < 11 || active < (3 * white) / 2) return Gate::Failed;
-    const uint8_t flights = WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+    const uint8_t flights = WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); });
     return flights < 3 ? Gate::Failed : Gate::Passed;
 }
 
@@ -135,7 +136,7 @@ bool TChessboard::IsWhiteStopMoveRefuted(const TMove& move, uint8_t a, uint8_t b
     if (!c->MakeWhiteMove(played)) return true;
     if (RepeatsEarlierPosition(*c)) return true;
     if (c->m_chBlackChecker != -1) return false;
-    if (WithSquareEmptied(*c, k, [&] { return c->CountBlackKingFlightSquares(); }) <= 1) return false;
+    if (WithSquareEmptied(*c, k, [&] { return CountBlackKingFlightSquares(*c); }) <= 1) return false;
     for (int nf = -1; nf <= 1; ++nf) {
         for (int nr = -1; nr <= 1; ++nr) {
             const int f = FileOf(k) + nf, r = RankOf(k) + nr;

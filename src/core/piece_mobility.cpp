@@ -3,6 +3,7 @@
 // diagonal steps of a piece. Only the move squares and pins are looked at.
 #include <cstdlib>
 
+#include "core/blocked_figures.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
@@ -27,7 +28,7 @@ bool TChessboard::IsWhitePieceMobile(uint8_t square) {
     const int s = square, f = s & 7, r = s >> 3;
     const uint8_t code = m_aBoard[s];
     switch (code) {
-    case WHITE_KING: return HasWhiteKingFlightSquare();
+    case WHITE_KING: return HasWhiteKingFlightSquare(*this);
     case WHITE_PAWN: {
         if (r == 7) return false;
         if (!m_aBoard[s + 8] && IsMovePinLegal<Side::White>(*this, s, s + 8)) return true;

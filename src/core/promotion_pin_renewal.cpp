@@ -6,6 +6,7 @@
 #include "core/detail/probes.h"
 #include "core/detail/repetition.h"
 #include "board/detail/rules.h"
+#include "core/king_flight.h"
 
 using namespace core::detail;
 
@@ -19,7 +20,7 @@ bool TChessboard::CanBlackKingRenewPromotionAfterPin(const TMove& move, uint8_t 
     TChessboard* a = PlayOnChild<Side::White>(*this, move, result);
     if (a == nullptr || RepeatsEarlierPosition(*a)) return true;
     if (a->m_chBlackChecker >= 0) return false;
-    if (WithSquareEmptied(*a, bk, [&] { return a->CountBlackKingFlightSquares(); }) <= 1) return false;
+    if (WithSquareEmptied(*a, bk, [&] { return CountBlackKingFlightSquares(*a); }) <= 1) return false;
     for (int df = -1; df <= 1; ++df) {
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = FileOf(bk) + df, r = RankOf(bk) + dr;

@@ -2,11 +2,13 @@
 // cannot take the new piece? With Black to move: does every black move leave
 // White such a promotion? The variant without the check test leaves out the
 // condition that Black has no checking move after a 6th-rank advance.
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
 #include "board/geometry.h"
+#include "core/promotion_tests.h"
 
 using namespace core::detail;
 
@@ -30,7 +32,7 @@ bool IsCoveredBySecondPawn(TChessboard& b, int p, int s) {
     if ((second & 7) == (p & 7) || std::abs((second & 7) - (s & 7)) != 1 || b.m_aBoard[second] != WHITE_PAWN)
         return false;
     return WithSquareEmptied(b, uint8_t(p), [&] {
-        if (!b.IsSquareCapturableByWhitePawn(int8_t(s & 7), int8_t(s >> 3))) return false;
+        if (!IsSquareCapturableByWhitePawn(b, int8_t(s & 7), int8_t(s >> 3))) return false;
         return WithSquareEmptied(b, uint8_t(second), [&] {
             uint8_t list[40];
             return b.ListBlackPiecesCapturingOnSquareWithXRay(FileOf(s), RankOf(s), list) <= 1;
@@ -106,7 +108,7 @@ bool ThreatensPromotion(TChessboard& b) {
         if (b.m_aBoard[p] != WHITE_PAWN) continue;
         if (inCheck ? SeventhRankTakesChecker(b, p) : SeventhRankPromotes(b, p)) return true;
     }
-    if (inCheck) return b.HasPromotableWhitePawnOnSeventhRank();
+    if (inCheck) return HasPromotableWhitePawnOnSeventhRank(b);
     if (b.m_shPliesLeft == 1) return false;
     for (int p = 40; p < 48; ++p)
         if (b.m_aBoard[p] == WHITE_PAWN && SixthRankPromotes<CheckTest>(b, p)) return true;

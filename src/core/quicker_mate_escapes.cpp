@@ -6,6 +6,7 @@
 #include "core/detail/probes.h"
 #include "core/run_queries.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
 #include "search/quicker_mate.h"
@@ -39,7 +40,7 @@ bool TChessboard::CanBlackReplyEscapeQuickerMate() {
         TChessboard* after = PlayOnChild<Side::Black>(*this, reply, result);
         if (!after) continue;
         if (IsEscape(result)) return true;
-        if (reply.PromotionKind() && !after->CanWhiteOccupySquareSafely(FileOf(reply.m_byTo), RankOf(reply.m_byTo)))
+        if (reply.PromotionKind() && !CanWhiteOccupySquareSafely(*after, FileOf(reply.m_byTo), RankOf(reply.m_byTo)))
             return true;
         after->m_nHeuristics &= ~uint32_t(SH_SEASNAKE);
         after->m_nHeurParams = ComputeHeurParams(*after);

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/blocked_figures.h"
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
+#include "core/king_flight.h"
 
 using namespace core::detail;
 
@@ -64,7 +67,7 @@ uint8_t TChessboard::BlackKingApproachScore(int8_t file, int8_t rank) const {
 bool TChessboard::CanBlackKingWalk(uint8_t steps, int8_t file, int8_t rank) {
     return AnyNeighbour(file, rank, [&](int f, int r) {
         if (IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) return false;
-        if (steps <= 1) return CountBlackKingFlightSquaresAround(uint8_t(f), uint8_t(r)) > 3;
+        if (steps <= 1) return CountBlackKingFlightSquaresAround(*this, uint8_t(f), uint8_t(r)) > 3;
         return CanBlackKingWalk(uint8_t(steps - 1), int8_t(f), int8_t(r));
     });
 }
@@ -115,14 +118,14 @@ bool TChessboard::CanBlackCaptureLoneWhiteHeavyPiece() {
         for (int s = 0; s < 64 && square < 0; ++s)
             if (m_aBoard[s] == code) square = s;
     }
-    return square >= 0 && CanBlackCaptureOnSquare(FileOf(square), RankOf(square));
+    return square >= 0 && CanBlackCaptureOnSquare(*this, FileOf(square), RankOf(square));
 }
 
 bool TChessboard::CanWhiteCaptureFigureBesideBlackKing() {
     return AnyNeighbour(m_byBlackKingFile, m_byBlackKingRank, [&](int f, int r) {
         if (m_aBoard[SquareOf(f, r)] < BLACK_BISHOP) return false;
         uint8_t defender, entries[32];
-        return CanWhiteCaptureOnSquare(uint8_t(f), uint8_t(r)) &&
+        return CanWhiteCaptureOnSquare(*this, uint8_t(f), uint8_t(r)) &&
                !FindBlackNonKingPieceCapturingOnSquare(uint8_t(f), uint8_t(r), &defender) &&
                ListWhiteAttackersOfSquareFlagged(uint8_t(f), uint8_t(r), entries) == 1;
     });
@@ -132,5 +135,5 @@ bool TChessboard::IsLoneMobileBlackHeavyPieceWithKingBoxed() {
     TSmallSquareList mobile{};
     if (ListMobileBlackPieces(&mobile) != 1) return false;
     return (m_aBoard[mobile.m_aSquares[0]] & 0x88) == 0x88 &&
-           !HasBlackKingFlightFromSquare(m_byBlackKingFile, m_byBlackKingRank);
+           !HasBlackKingFlightFromSquare(*this, m_byBlackKingFile, m_byBlackKingRank);
 }

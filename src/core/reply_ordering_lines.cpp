@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/square_lines.h"
 #include "board/detail/rules.h"
@@ -107,7 +108,7 @@ int8_t TChessboard::RateListedPieceStakes(uint8_t n, const uint8_t* squares, con
                     threatened = std::max(threatened, v);
                 else
                     safe = std::max(safe, v);
-            } else if (IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r))) {
+            } else if (IsSquareCapturableByWhitePawn(*this, int8_t(f), int8_t(r))) {
                 safe = std::max(safe, v);
             } else if (m_aBoard[q] == BLACK_QUEEN) {
                 uint8_t entries[32];
@@ -157,7 +158,7 @@ uint8_t TChessboard::FindBlackFigureUncoveredByLastMove() {
             const int x = FirstOccupied(*this, af, ar, -df, -dr);
             if (x < 0 || m_aBoard[x] < BLACK_BISHOP) continue;
             if (FirstScale(m_aBoard[x]) > FirstScale(slider) ||
-                !CanBlackCaptureOnSquareWithSquareLifted(FileOf(x), RankOf(x), uint8_t(w)))
+                !CanBlackCaptureOnSquareWithSquareLifted(*this, FileOf(x), RankOf(x), uint8_t(w)))
                 return uint8_t(x);
         }
     }

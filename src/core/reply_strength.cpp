@@ -9,8 +9,10 @@
 #include "core/detail/predicate_includes.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
+#include "core/reach_and_region.h"
 #include "core/run_queries.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
 #include "search/mate_search.h"
@@ -135,7 +137,7 @@ uint8_t TChessboard::SortBlackRepliesUnlessStrong(uint8_t count, TMove* moves) {
         if (mover == BLACK_KING) score += 8 * (EdgeDistance(*this) - EdgeDistance(*a));
         if (mover > BLACK_PAWN) {
             uint8_t taker;
-            if (a->CanWhitePawnLegallyCaptureOn(m.m_byTo) ||
+            if (CanWhitePawnLegallyCaptureOn(*a, m.m_byTo) ||
                 a->FindWhitePieceToOccupySquareSafely(FileOf(m.m_byTo), RankOf(m.m_byTo), &taker))
                 ++score;
         }
@@ -166,9 +168,9 @@ bool TChessboard::IsLastMovedWhitePieceEnPrise() {
     if (nl == 1) {
         if (IsNextToWhiteKing(*this, t)) return false;
         nd = m_aBoard[takers[0] & 63] == BLACK_KING ? ListWhiteNonKingCapturersMarkPinned(tf, tr, defenders)
-                                                    : ListWhiteAttackersOfSquareWithXRay(tf, tr, defenders);
+                                                    : ListWhiteAttackersOfSquareWithXRay(*this, tf, tr, defenders);
     } else {
-        nd = ListWhiteAttackersOfSquareWithXRay(tf, tr, defenders);
+        nd = ListWhiteAttackersOfSquareWithXRay(*this, tf, tr, defenders);
     }
     if (nd == 0) return true;
     if (nd >= nl) return false;

@@ -6,6 +6,7 @@
 // Every doubt resolves towards "the rook gets out": a rook wrongly called
 // free only costs search time, one wrongly called locked in could hide a
 // defence from the special heuristics.
+#include "core/blocked_figures.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/geometry.h"
@@ -110,7 +111,7 @@ bool TChessboard::HasBlackRookExitOnLines(uint8_t x, uint8_t y, uint8_t rf, uint
             }
             uint8_t list[kListRoom];
             const uint8_t n = ListWhiteNonKingCapturersMarkPinned(uint8_t(f), uint8_t(r), list);
-            const uint8_t guard = FindCheapestListedPieceSquare(n, list, rook);
+            const uint8_t guard = FindCheapestListedPieceSquare(*this, n, list, rook);
             // A pawn guard, or a guard Black cannot answer, holds the square.
             const bool held =
                 guard != NO_SQUARE && (m_aBoard[guard] == WHITE_PAWN || !HasOtherBlackCapturer(*this, q, rook));

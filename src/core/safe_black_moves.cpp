@@ -1,6 +1,7 @@
 // How many black pieces still have a useful move: one after which White has
 // no mate in one and cannot win the piece that moved. Moves are tried on the
 // next ply slot; with White to move the count is taken after a white pass.
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "core/search_context.h"
@@ -15,7 +16,7 @@ bool IsSafeBlackMove(TChessboard& b, const TMove& move) {
     uint8_t result;
     TChessboard* c = PlayOnChild<Side::Black>(b, move, result);
     if (!c) return false;
-    return IsEscape(result) || (!IsMateInOne(*c) && !c->CanSideToMoveWinLastMovedPiece());
+    return IsEscape(result) || (!IsMateInOne(*c) && !CanSideToMoveWinLastMovedPiece(*c));
 }
 
 bool HasSafeMove(TChessboard& b, int s) {

@@ -2,9 +2,11 @@
 // and whether every white king move still leaves Black a check White cannot
 // answer by a capture. Questions that need the other side to move first ask
 // them after a pass on the next ply slot; the board under test is unchanged.
+#include "core/black_mobility_after_pass.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "search/mate_search.h"
 
 using namespace core::detail;
@@ -19,7 +21,7 @@ bool IsSafeBlackMove(TChessboard& b, const TMove& move) {
     TChessboard* after = PlayOnChild<Side::Black>(b, move, result);
     if (!after) return false;
     if (IsEscape(result)) return true;
-    return !after->CanLastMovedPieceBeWon() && !after->TestBlackQueenOnVacatedDiagonal() && !IsMateInOne(*after);
+    return !CanLastMovedPieceBeWon(*after) && !TestBlackQueenOnVacatedDiagonal(*after) && !IsMateInOne(*after);
 }
 
 // After a white pass made in check any black move would take White's king:

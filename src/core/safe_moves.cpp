@@ -3,11 +3,13 @@
 // check, its capture of the checker or a block that is not lost at once.
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "core/promotion_races.h"
 
 using namespace core::detail;
 
@@ -186,13 +188,13 @@ bool IsBlockUnsafe(TChessboard& b, int f, int t, BlockKind kind) {
         }
         if (kind == BlockKind::Rook && !(code & KIND_ROOK)) return true;
         if (kind == BlockKind::Minor && code == BLACK_PAWN) return true;
-        if (!b.CanWhiteCaptureOnSquareWithTwoPiecesLifted(tf, tr, uint8_t(f), uint8_t(taker))) return true;
+        if (!CanWhiteCaptureOnSquareWithTwoPiecesLifted(b, tf, tr, uint8_t(f), uint8_t(taker))) return true;
     }
     return false;
 }
 
 bool CanBlackRetakeWithLifted(TChessboard& b, int c, int s) {
-    return b.CanBlackCaptureOnSquareWithSquareLifted(FileOf(c), RankOf(c), uint8_t(s));
+    return CanBlackCaptureOnSquareWithSquareLifted(b, FileOf(c), RankOf(c), uint8_t(s));
 }
 
 }  // namespace
@@ -273,7 +275,7 @@ bool TChessboard::HasWhitePieceSafeCheckAnswer(uint8_t square) {
                 // A second black queen is lifted itself, not the checker:
                 // the checker may still stand between a white retaker and q.
                 else if (taker == BLACK_QUEEN)
-                    answered = CanWhiteCaptureOnSquareWithTwoPiecesLifted(FileOf(q), RankOf(q), uint8_t(s),
+                    answered = CanWhiteCaptureOnSquareWithTwoPiecesLifted(*this, FileOf(q), RankOf(q), uint8_t(s),
                                                                           uint8_t(takerSquare));
                 else
                     answered = false;

@@ -8,6 +8,7 @@
 // and must leave the checking piece where Black cannot take it.
 #include <cstring>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/check_lists.h"
 #include "core/detail/probes.h"
@@ -105,7 +106,7 @@ uint8_t CountUncapturableT(TChessboard& b, int square) {
     for (int i = 0; i < n; ++i) {
         const TMove& m = candidates[i];
         if (IsDroppedKingStep(*w, m)) continue;
-        if (w->CanBlackCaptureOnSquareWithSquareLifted(FileOf(m.m_byTo), RankOf(m.m_byTo), m.m_byFrom)) continue;
+        if (CanBlackCaptureOnSquareWithSquareLifted(*w, FileOf(m.m_byTo), RankOf(m.m_byTo), m.m_byFrom)) continue;
         ++count;
         if (StopAtFirst) return 1;
     }

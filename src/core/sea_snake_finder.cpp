@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/black_mobility_after_pass.h"
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
@@ -14,7 +16,9 @@
 #include "core/detail/sea_snake_shape.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "core/king_flight.h"
 #include "core/problem_access.h"
+#include "core/sea_snake_analysis.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/white_king_region_cache.h"
@@ -188,7 +192,7 @@ bool core::detail::CollectSwingSquares(TChessboard& b, TSeaSnakeRecord& r) {
             if (!OnBoard(f, rk)) continue;
             const uint8_t n = SquareOf(f, rk);
             if (list.Contains(n) || (b.m_aBoard[n] & COLOUR_BLACK)) continue;
-            if (b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(rk))) continue;
+            if (IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(rk))) continue;
             const uint8_t t = r.m_byKingTarget2;
             bool add = t >= 64 || KingDistance(n, t) > 1;
             if (!add && b.m_aBoard[bishop] == BLACK_BISHOP) {
@@ -227,13 +231,13 @@ TSeaSnakeRecord AnalyseSeaSnakePendulum(TChessboard& b, TSquareList& figures, TS
             b.m_byWhiteKingRank = RankOf(t);
         }
         if (!(t < 64 && b.IsSquareAttackedByWhite(FileOf(bk), RankOf(bk))))
-            b.AnalyseSeaSnakeBlackPieces(record, 9, busy, figures, second, pawnTests, moved, figureTests, count, false);
+            AnalyseSeaSnakeBlackPieces(b, record, 9, busy, figures, second, pawnTests, moved, figureTests, count, false);
         b = saved;
     }
     record.m_byPiece = record.m_bySquare1 < 64 ? b.m_aBoard[record.m_bySquare1] : 0;
     if (record.m_bySquare1 < 64 &&
         ((record.m_bySquare2 < 64 && (b.m_aBoard[record.m_bySquare2] & COLOUR_WHITE)) ||
-         b.IsBlackStalematedWithoutPiece(record.m_bySquare1)))
+         IsBlackStalematedWithoutPiece(b, record.m_bySquare1)))
         record.m_bySquare1 = record.m_bySquare2 = NO_SQUARE;
     if (record.m_bySquare1 >= 64) {
         second.Clear();
@@ -257,9 +261,9 @@ TSeaSnakeRecord TChessboard::FindSeaSnake(TSeaSnakeRecord& out, std::vector<TSea
     TSearchContext* ctx = m_pSearchContext;
     if (!ctx || (IsWhiteToMove() && m_chWhiteChecker >= 0) || !IsSeaSnakeCandidatePosition()) return out;
     const uint8_t bk = BlackKingSquare();
-    if (!HasMobileBlackPawn() && CountLegallyMobileBlackFigures() <= 1) {
+    if (!HasMobileBlackPawn() && CountLegallyMobileBlackFigures(*this) <= 1) {
         bool go = false;
-        if (WithSquareEmptied(*this, bk, [&] { return CountBlackKingFlightSquares(); }) == 0)
+        if (WithSquareEmptied(*this, bk, [&] { return CountBlackKingFlightSquares(*this); }) == 0)
             for (uint8_t k = 0; k < 64 && !go; ++k)
                 go = m_aBoard[k] == BLACK_ROOK && IsBlackPieceFrozenByPin(FileOf(k), RankOf(k));
         if (!go && !HasUnstoppableWhitePawnPair()) return out;
@@ -275,7 +279,7 @@ TSeaSnakeRecord TChessboard::FindSeaSnake(TSeaSnakeRecord& out, std::vector<TSea
     bool regionFilled = false;
     if (record.m_bySquare1 < 64) {
         TSmallSquareList fixedPawns{};
-        if (!AnalyseSeaSnakeWhitePieces(record, busy, second, fixedPawns, targets, routes)) {
+        if (!AnalyseSeaSnakeWhitePieces(*this, record, busy, second, fixedPawns, targets, routes)) {
             record.m_bySquare1 = record.m_bySquare2 = NO_SQUARE;
         } else if (record.m_byRookSquare >= 64) {
             // Worked out only where the cache would take it: no entry yet,
@@ -327,7 +331,7 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
     TSearchContext* ctx = m_pSearchContext;
     if (!ctx || m_shPliesLeft <= 14 || !HasMinorPieceOrPawn(*this)) return false;
     if (!IsWhiteToMove() && !AreBlackKingFlightsNarrow(*this, m_chBlackChecker >= 0 ? 0 : 1)) return false;
-    if (HasUnstoppableBlackPawn() || CountLegallyMobileBlackFigures() == 0 || IsWhiteKingExposedToChecks(*this))
+    if (HasUnstoppableBlackPawn() || CountLegallyMobileBlackFigures(*this) == 0 || IsWhiteKingExposedToChecks(*this))
         return false;
 
     const uint32_t savedMask = m_nHeuristics, savedParams = m_nHeurParams;
@@ -432,7 +436,7 @@ void TChessboard::PrepareSeaSnakeRegionData() {
         int8_t count = 0;
         TSeaSnakeRecord r = AnalyseSeaSnakePendulum(*this, figures, busy, second, pawnTests, moved, figureTests, count);
         std::vector<TSeaSnakeRoute> routes;
-        AnalyseSeaSnakeWhitePieces(r, busy, second, fixedPawns, targets, routes);
+        AnalyseSeaSnakeWhitePieces(*this, r, busy, second, fixedPawns, targets, routes);
         ctx->m_SeaSnakeSquares.Clear();
         for (uint8_t i = 0; i < fixedPawns.m_byCount; ++i) ctx->m_SeaSnakeSquares.AddUnique(fixedPawns.m_aSquares[i]);
     }

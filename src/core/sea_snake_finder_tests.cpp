@@ -4,6 +4,7 @@
 // white king can triangulate far from the black king.
 #include <cstdlib>
 
+#include "core/black_mobility_after_pass.h"
 #include "core/chessboard.h"
 #include "core/detail/line_screens.h"
 #include "core/detail/probes.h"
@@ -37,13 +38,13 @@ bool TChessboard::IsSeaSnakeCandidatePosition() {
     if (CountWhiteKingFlights() == 0) return false;
     if (!IsWhiteToMove() && !AreBlackKingFlightsNarrow(*this, m_chBlackChecker >= 0 ? 0 : 1)) return false;
     if (HasUnstoppableBlackPawn()) return false;
-    const uint8_t mobile = CountAndNoteLegallyMobileBlackFigures();
+    const uint8_t mobile = CountAndNoteLegallyMobileBlackFigures(*this);
     if (mobile != 1 && mobile != 2) return false;
     if (mobile == 1 && (!IsWhiteToMove() || m_chWhiteChecker < 0) && m_pSearchContext &&
         CountSafeMovesOfNotedBlackFigure(m_pSearchContext->m_byMobileBlackFigureSquare) > 2)
         return false;
     if (AreWhiteKingMovesAnsweredByCheck()) return false;
-    return CountBlackFiguresWithNonLosingMateFreeMove() <= 3;
+    return CountBlackFiguresWithNonLosingMateFreeMove(*this) <= 3;
 }
 
 uint8_t TChessboard::CountSafeMovesOfNotedBlackFigure(uint8_t square) {

@@ -3,6 +3,7 @@
 // black pawns can still move or promote.
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/geometry.h"
@@ -124,7 +125,7 @@ bool TChessboard::DoesMoveAllowBlackPin(const TMove& move) {
     }
     const int checker = after->m_chWhiteChecker;
     if (checker == 64 || after->m_aBoard[checker] != BLACK_PAWN ||
-        !after->IsSquareCapturableByWhitePawn(int8_t(FileOf(checker)), int8_t(RankOf(checker))))
+        !IsSquareCapturableByWhitePawn(*after, int8_t(FileOf(checker)), int8_t(RankOf(checker))))
         return true;
     // The pawn that takes the checker stands on the other square diagonally
     // below it.

@@ -7,6 +7,7 @@
 #include "board/detail/rules.h"
 #include "core/run_queries.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "core/white_captures.h"
 #include "search/candidate_expansion.h"
@@ -242,7 +243,7 @@ bool TChessboard::HasBlackReplyEscapingSeaSnake() {
         TChessboard* child = PlayOnChild<Side::Black>(*this, r, result);
         if (!child) continue;
         if (IsEscape(result)) return true;
-        if (r.PromotionKind() && !child->CanWhiteOccupySquareSafely(FileOf(y), RankOf(y))) return true;
+        if (r.PromotionKind() && !CanWhiteOccupySquareSafely(*child, FileOf(y), RankOf(y))) return true;
 
         const bool snakeMoved = (x == snake.m_bySquare1 || x == snake.m_bySquare2) && mover == snake.m_byPiece;
         const bool snakeLeft = snakeMoved && y != snake.m_bySquare1 && y != snake.m_bySquare2;
@@ -253,7 +254,7 @@ bool TChessboard::HasBlackReplyEscapingSeaSnake() {
 
         if (!captured && x == u) {
             // The piece Black moved last moves on again.
-            if (child->m_chWhiteChecker >= 0 && !child->CanWhiteOccupySquareSafely(FileOf(y), RankOf(y))) return true;
+            if (child->m_chWhiteChecker >= 0 && !CanWhiteOccupySquareSafely(*child, FileOf(y), RankOf(y))) return true;
             if (child->HasWhiteCheckForcingReply(y, v)) continue;
             const uint8_t budget = CanBlackPawnRetakeOnFirstRank(*child, y) ? 11 : 9;
             const TBlackPawnSpread pawns = BlackPawnSpread(*child);

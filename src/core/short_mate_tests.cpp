@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/black_one_steps.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
@@ -154,7 +155,7 @@ bool TChessboard::AreAllBlackRepliesHeldOnEdge(uint8_t depth, bool distanceFlag)
         for (int s = 0; s < 64; ++s) {
             const uint8_t code = child->m_aBoard[s];
             if (!(code & COLOUR_BLACK) || (code & KIND_MASK) < KIND_BISHOP) continue;
-            if (!child->CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) continue;
+            if (!CanBlackPieceOnSquareMoveLegally(*child, FileOf(s), RankOf(s))) continue;
             uint8_t out;
             if (!child->FindWhitePieceToOccupySquareSafely(FileOf(s), RankOf(s), &out)) return false;
             break;

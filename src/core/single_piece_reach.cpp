@@ -4,6 +4,7 @@
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "core/promotion_races.h"
 
 using namespace core::detail;
 
@@ -24,7 +25,7 @@ bool HasQueenCheck(TChessboard& b, uint8_t q) {
                 if (code & COLOUR_BLACK) break;
                 if (s != k && AreSquaresAligned(uint8_t(s), uint8_t(k)) && IsPathClear(b, s, k) &&
                     IsMovePinLegal<Side::Black>(b, q, s) &&
-                    (!Safe || !b.CanWhiteCaptureOnSquareWithPieceLifted(uint8_t(f), uint8_t(r), q)))
+                    (!Safe || !CanWhiteCaptureOnSquareWithPieceLifted(b, uint8_t(f), uint8_t(r), q)))
                     return true;
                 if (code) break;
             }

@@ -5,11 +5,14 @@
 // routine that switches the heuristic on.
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/lifted_piece.h"
+#include "core/promotion_tests.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 
 using namespace core::detail;
@@ -94,7 +97,7 @@ bool IsGoodPromotion(TChessboard& b, int from, int t, bool capture) {
     const int second = t + (t & 7) - (from & 7) - 8;
     if (std::abs((second & 7) - (t & 7)) != 1 || b.m_aBoard[second] != WHITE_PAWN) return false;
     TLiftedPiece first(b, uint8_t(from));
-    if (!b.IsSquareCapturableByWhitePawn(int8_t(t & 7), int8_t(t >> 3))) return false;
+    if (!IsSquareCapturableByWhitePawn(b, int8_t(t & 7), int8_t(t >> 3))) return false;
     TLiftedPiece other(b, uint8_t(second));
     uint8_t list[kListRoom];
     return b.ListBlackPiecesCapturingOnSquareWithXRay(FileOf(uint8_t(t)), RankOf(uint8_t(t)), list) < 2;
@@ -159,9 +162,9 @@ bool HoldsSingleQueenPattern(TChessboard& b, bool strict) {
     uint8_t queen = NO_SQUARE;
     for (uint8_t s = 0; s < 64 && queen == NO_SQUARE; ++s)
         if (b.m_aBoard[s] == WHITE_QUEEN) queen = s;
-    if (queen == NO_SQUARE) return b.AreAllBlackFiguresBlocked(strict) && b.AreWhitePiecesBlockedByBlackPawns();
+    if (queen == NO_SQUARE) return b.AreAllBlackFiguresBlocked(strict) && AreWhitePiecesBlockedByBlackPawns(b);
     TLiftedPiece lifted(b, queen);
-    return b.AreAllBlackFiguresBlocked(strict) && b.AreWhitePiecesBlockedByBlackPawns();
+    return b.AreAllBlackFiguresBlocked(strict) && AreWhitePiecesBlockedByBlackPawns(b);
 }
 
 }  // namespace
@@ -219,7 +222,7 @@ bool PatternAfterPromotion(TChessboard& b, bool strict, bool askPlies) {
     if (n[PC_WQ] == 0 && b.IsWhiteToMove()) {
         if (HasGoodSeventhRankPromotion(b)) return HoldsSingleQueenPattern(b, strict);
         if (b.m_chWhiteChecker >= 0) {
-            if (b.HasPromotableWhitePawnOnSeventhRank()) return HoldsSingleQueenPattern(b, strict);
+            if (HasPromotableWhitePawnOnSeventhRank(b)) return HoldsSingleQueenPattern(b, strict);
         } else if (HasSafeSixthRankRun(b)) {
             return HoldsSingleQueenPattern(b, strict);
         }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "core/problem_access.h"
@@ -39,7 +40,7 @@ uint8_t ChooseCorner(TChessboard& b) {
         bool open = true;
         for (int f = FileOf(corner) - 2; f <= FileOf(corner) + 2 && open; ++f)
             for (int r = RankOf(corner) - 2; r <= RankOf(corner) + 2 && open; ++r)
-                if (OnBoard(f, r)) open = !b.CanBlackCaptureOnSquare(uint8_t(f), uint8_t(r));
+                if (OnBoard(f, r)) open = !CanBlackCaptureOnSquare(b, uint8_t(f), uint8_t(r));
         const int d = KingDistance(corner, b.BlackKingSquare());
         if (open && d < bestDistance) bestDistance = d, best = corner;
     }

@@ -3,6 +3,7 @@
 // and whether Black's pawns hold the centre.
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
@@ -42,7 +43,7 @@ bool IsLineFree(TChessboard& b, int s, int df, int dr) {
     if (first & COLOUR_BLACK) return false;
     if (first & COLOUR_WHITE) {
         if (Rook ? first >= WHITE_ROOK : first == WHITE_QUEEN) return true;
-        if (b.IsSquareCapturableByWhitePawn(int8_t(f1), int8_t(r1))) return false;
+        if (IsSquareCapturableByWhitePawn(b, int8_t(f1), int8_t(r1))) return false;
         const bool held = WithSquareEmptied(b, uint8_t(s), [&] {
             uint8_t takers[40];
             return b.IsSquareAttackedByWhiteScan(uint8_t(f1), uint8_t(r1)) &&
@@ -102,7 +103,7 @@ bool NeighbourCounts(TChessboard& b, int n, int df, int dr) {
     if (Rook ? (code == WHITE_ROOK || code == WHITE_QUEEN || code == WHITE_KNIGHT) : code == WHITE_QUEEN) return true;
     if (code & COLOUR_WHITE) {
         uint8_t list[40];
-        if (b.IsSquareCapturableByWhitePawn(int8_t(nf), int8_t(nr))) return false;
+        if (IsSquareCapturableByWhitePawn(b, int8_t(nf), int8_t(nr))) return false;
         if (b.ListBlackPiecesCapturingOnSquare(nf, nr, list) == 0) return false;  // attacked, as checked above
     }
     for (int f = nf + df, r = nr + dr; OnBoard(f, r); f += df, r += dr) {

@@ -3,6 +3,7 @@
 // of listed men; and the listed black pawns no black figure can replace.
 #include "core/chessboard.h"
 #include "board/geometry.h"
+#include "core/small_position_tests.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void TChessboard::ListStaticPieceSquares(TSquareList& statics, TSquareList& fixe
         for (int below = s - 8; below >= 8 && column; below -= 8) column = statics.Contains(uint8_t(below));
         if (!column) continue;
         statics.AddUnique(s);
-        if (IsSquareReachableByBlackFigure(FileOf(s), RankOf(s))) continue;
+        if (IsSquareReachableByBlackFigure(*this, FileOf(s), RankOf(s))) continue;
         if (s + 8 < 64 && m_aBoard[s + 8] == BLACK_PAWN && IsReachedByBlackFigure(*this, s + 8)) continue;
         fixedPawns.AddUnique(s);
     }

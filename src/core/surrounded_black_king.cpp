@@ -8,6 +8,7 @@
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "core/king_flight.h"
 
 using namespace core::detail;
 
@@ -84,7 +85,7 @@ bool ChecksByItself(const TChessboard& b, uint8_t code, int from, int to) {
 }
 
 uint8_t FlightsWithKingLifted(TChessboard& b) {
-    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); });
 }
 
 }  // namespace

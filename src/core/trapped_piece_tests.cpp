@@ -2,6 +2,7 @@
 
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "core/capture_tests.h"
 
 using namespace core::detail;
 
@@ -11,7 +12,7 @@ bool CanWhitePieceEscapeToSafeSquare(TChessboard& b, uint8_t square) {
         b.m_chWhiteChecker >= 0 ? b.GenerateWhiteCheckEvasions(moves) : b.GenerateWhitePieceMoves(square, moves);
     const uint8_t n = b.FilterLegalWhiteMoves(moves, generated);
     for (uint8_t i = 0; i < n; ++i)
-        if (moves[i].m_byFrom == square && !b.CanBlackCaptureOnSquareAfterWhiteMove(moves[i].m_byTo, moves[i]))
+        if (moves[i].m_byFrom == square && !CanBlackCaptureOnSquareAfterWhiteMove(b, moves[i].m_byTo, moves[i]))
             return true;
     return false;
 }

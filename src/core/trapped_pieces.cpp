@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/blocked_figures.h"
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
@@ -71,7 +73,7 @@ bool IsWalkShut(TChessboard& b, int f, int r, int dx, int dy) {
             continue;
         }
         const uint8_t code = At(b, f, r);
-        return (code & COLOUR_WHITE) && !b.CanWhitePieceOnSquareMove(uint8_t(f), uint8_t(r));
+        return (code & COLOUR_WHITE) && !CanWhitePieceOnSquareMove(b, uint8_t(f), uint8_t(r));
     }
     return true;
 }
@@ -164,8 +166,8 @@ bool IsBishopBlocked(TChessboard& b, uint8_t bishop, int depth) {
             // The bishop goes to the edge square: is it shut in there too?
             const uint8_t n = SquareOf(unsigned(nf), unsigned(nr));
             const TChessboard saved = b;
-            b.LiftPiece(bishop);
-            if (b.m_aBoard[n]) b.LiftPiece(n);
+            LiftPiece(b, bishop);
+            if (b.m_aBoard[n]) LiftPiece(b, n);
             b.SetPiece(n, WHITE_BISHOP);
             const bool blocked = IsBishopBlocked(b, n, depth + 1);
             b = saved;
@@ -198,7 +200,7 @@ bool TChessboard::IsSquareSafelyGuardedByBlackPawn(uint8_t file, uint8_t rank) {
     if (!guarded && r > 0)
         guarded = (f > 0 && At(*this, f - 1, r - 1) == BLACK_BISHOP) || (f < 7 && At(*this, f + 1, r - 1) == BLACK_BISHOP);
     if (!guarded) return false;
-    return !IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r)) && !CanWhiteBishopTakeOn(*this, f, r) &&
+    return !IsSquareCapturableByWhitePawn(*this, int8_t(f), int8_t(r)) && !CanWhiteBishopTakeOn(*this, f, r) &&
            !CanWhiteKnightReachSquare(file, rank);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/check_lists.h"
 #include "core/detail/probes.h"
@@ -178,7 +179,7 @@ uint8_t TChessboard::HasWhiteCheckWithUncapturableCheckerQuick() {
     for (int i = 0; i < n; ++i) {
         if (IsKingStep(*this, checks[i]) && !IsUncoveringKingStep(*this, checks[i])) continue;
         const uint8_t t = checks[i].m_byTo;
-        if (!CanBlackCaptureOnSquareWithSquareLifted(FileOf(t), RankOf(t), checks[i].m_byFrom)) return 1;
+        if (!CanBlackCaptureOnSquareWithSquareLifted(*this, FileOf(t), RankOf(t), checks[i].m_byFrom)) return 1;
     }
     return 0;
 }

@@ -4,11 +4,16 @@
 // trap. Trial moves and
 // passes go to the next ply slots; the asking record is left as it was.
 #include "core/analysis_node_predicates.h"
+#include "core/black_one_steps.h"
+#include "core/blocked_figure_list.h"
+#include "core/blocked_figures.h"
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/side_traits.h"
 #include "core/detail/predicate_includes.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 
 using namespace core::detail;
@@ -23,9 +28,9 @@ bool IsBlackFigureStuck(TChessboard& b, uint8_t s) {
     TSmallSquareList visited{}, guards{};
     uint8_t out = 0;
     switch (b.m_aBoard[s]) {
-    case BLACK_QUEEN: return b.IsListedBlackQueenHeld(f, r, visited, guards);
-    case BLACK_ROOK: return b.IsListedBlackRookHeld(f, r, out, guards);
-    case BLACK_BISHOP: return b.IsListedBlackBishopHeld(f, r, out, guards, true);
+    case BLACK_QUEEN: return IsListedBlackQueenHeld(b, f, r, visited, guards);
+    case BLACK_ROOK: return IsListedBlackRookHeld(b, f, r, out, guards);
+    case BLACK_BISHOP: return IsListedBlackBishopHeld(b, f, r, out, guards, true);
     default: return false;
     }
 }
@@ -39,7 +44,7 @@ bool IsBlockingPawnSecure(const TChessboard& c, uint8_t q) {
         if (f > 0 && c.m_aBoard[q + 7] == BLACK_PAWN && IsMovePinLegal<Side::Black>(c, q + 7, q)) return true;
         if (f < 7 && c.m_aBoard[q + 9] == BLACK_PAWN && IsMovePinLegal<Side::Black>(c, q + 9, q)) return true;
     }
-    return c.HasBlackBishopDiagonallyAdjacent(f, RankOf(q)) || !c.IsSquareAttackedByWhite(f, RankOf(q));
+    return HasBlackBishopDiagonallyAdjacent(c, f, RankOf(q)) || !c.IsSquareAttackedByWhite(f, RankOf(q));
 }
 
 // The white move that made `c` does White no good: a pawn steps under a
@@ -50,9 +55,9 @@ bool IsUselessWhiteMove(TChessboard& c, bool pawnMove, bool kingHadFlight) {
     if (pawnMove && t < 56 && c.m_aBoard[t + 8] == BLACK_PAWN && IsBlockingPawnSecure(c, uint8_t(t + 8)) &&
         !(f > 0 && (c.m_aBoard[t + 7] & COLOUR_BLACK)) && !(f < 7 && (c.m_aBoard[t + 9] & COLOUR_BLACK)))
         return true;
-    if (!kingHadFlight && c.HasBlackKingFlightFromSquare(c.m_byBlackKingFile, c.m_byBlackKingRank)) return true;
+    if (!kingHadFlight && HasBlackKingFlightFromSquare(c, c.m_byBlackKingFile, c.m_byBlackKingRank)) return true;
     if (c.IsLastMovedWhitePieceEnPrise()) return true;
-    return pawnMove && c.CanBlackWinLastMovedWhitePiece();
+    return pawnMove && CanBlackWinLastMovedWhitePiece(c);
 }
 
 // The squares of White's pieces of one kind: the tracked ones when tracking
@@ -88,14 +93,14 @@ uint8_t TChessboard::CountWhitePiecesWithUsefulMove(TSquareList* list) {
     }
     const bool blackPassedInCheck = m_pParent && m_LastMove.IsPass() && m_pParent->m_chBlackChecker >= 0;
     const int exempt = blackPassedInCheck ? m_pParent->m_chBlackChecker : -1;
-    const bool kingHadFlight = HasBlackKingFlightFromSquare(m_byBlackKingFile, m_byBlackKingRank);
+    const bool kingHadFlight = HasBlackKingFlightFromSquare(*this, m_byBlackKingFile, m_byBlackKingRank);
     const bool listed = m_pSearchContext && m_pSearchContext->m_byDLFUCount;
     uint8_t count = 0;
     for (uint8_t s = 0; s < 64; ++s) {
         const uint8_t code = m_aBoard[s];
         if (!(code & COLOUR_WHITE)) continue;
         // Under a black pawn that a listed figure could step next to.
-        if (s < 48 && m_aBoard[s + 8] == BLACK_PAWN && listed && CanDlfuFigureStepToSquare(uint8_t(s + 8))) continue;
+        if (s < 48 && m_aBoard[s + 8] == BLACK_PAWN && listed && CanDlfuFigureStepToSquare(*this, uint8_t(s + 8))) continue;
         bool useful = s == exempt;
         if (!useful) {
             TMove moves[32];
@@ -103,7 +108,7 @@ uint8_t TChessboard::CountWhitePiecesWithUsefulMove(TSquareList* list) {
             if (n == 1 && (m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) {
                 // Its one move takes a listed figure that cannot move and is defended.
                 const uint8_t t = moves[0].m_byTo;
-                if (FindDontLetFigureUnblockIndex(t) != 255 && !CanBlackPieceOnSquareMoveLegally(FileOf(t), RankOf(t)) &&
+                if (FindDontLetFigureUnblockIndex(*this, t) != 255 && !CanBlackPieceOnSquareMoveLegally(*this, FileOf(t), RankOf(t)) &&
                     IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t)))
                     continue;
             }

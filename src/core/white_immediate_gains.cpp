@@ -8,6 +8,7 @@
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/lifted_piece.h"
+#include "core/promotion_tests.h"
 
 using namespace core::detail;
 
@@ -55,7 +56,7 @@ void TChessboard::EvaluateWhitePromotionMove(uint8_t* flag, uint8_t* gain, uint8
     const uint8_t from = SquareOf(fromFile, fromRank), to = SquareOf(toFile, toRank);
     if (m_chWhiteChecker >= 0 && m_chWhiteChecker != int8_t(to)) return;
     if (!IsMovePinLegal<Side::White>(*this, from, to)) return;
-    if (IsSafeWhitePromotion(fromFile, fromRank, toFile, toRank)) {
+    if (IsSafeWhitePromotion(*this, fromFile, fromRank, toFile, toRank)) {
         *flag = 1;
         *gain = kNewQueenGain;
         return;

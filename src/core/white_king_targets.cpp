@@ -4,9 +4,11 @@
 // from which a given white capture would mate.
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "core/king_flight.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/special_heuristics.h"
@@ -25,7 +27,7 @@ uint8_t SafeLineSquare(TChessboard& b, uint8_t s, const TSmallSquareList* ignore
             const uint8_t t = SquareOf(f, r), there = b.m_aBoard[t];
             if (there & COLOUR_BLACK) return NO_SQUARE;
             if (excluded.Contains(t)) continue;
-            if (!b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r))) {
+            if (!IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r))) {
                 bool unguarded;
                 if (ignored) {
                     uint8_t entries[32];
@@ -94,11 +96,11 @@ template <class Test>
 bool WithBlackPieceOn(TChessboard& b, uint8_t to, uint8_t from, Test&& test) {
     if ((b.m_aBoard[to] & COLOUR_BLACK) || from > 63 || from == to) return test();
     const uint8_t piece = b.m_aBoard[from], there = b.m_aBoard[to];
-    b.LiftPiece(from);
-    if (there) b.LiftPiece(to);
+    LiftPiece(b, from);
+    if (there) LiftPiece(b, to);
     b.SetPiece(to, piece);
     const bool result = test();
-    b.LiftPiece(to);
+    LiftPiece(b, to);
     if (there) b.SetPiece(to, there);
     b.SetPiece(from, piece);
     return result;
@@ -115,7 +117,7 @@ uint8_t TChessboard::FindWhiteKingSquareBesideBlackKing() {
     const uint8_t wk = WhiteKingSquare(), bk = BlackKingSquare();
     // The lifted white king keeps its king fields, so its own reach still counts.
     const uint8_t flights = WithSquareEmptied(*this, wk, [&] {
-        return WithSquareEmptied(*this, bk, [&] { return CountBlackKingFlightSquares(); });
+        return WithSquareEmptied(*this, bk, [&] { return CountBlackKingFlightSquares(*this); });
     });
     if (flights != 0) return NO_SQUARE;
     for (int df = -1; df <= 1; ++df) {
@@ -154,8 +156,8 @@ uint8_t TChessboard::FindWhiteKingSquareBesideBlackKing() {
 }
 
 uint8_t TChessboard::FindWhiteKingSquareForCapture(uint8_t a, uint8_t b) {
-    const bool onA = CanWhiteCaptureOnSquare(FileOf(a), RankOf(a));
-    if (!onA && (b > 63 || !CanWhiteCaptureOnSquare(FileOf(b), RankOf(b)))) return NO_SQUARE;
+    const bool onA = CanWhiteCaptureOnSquare(*this, FileOf(a), RankOf(a));
+    if (!onA && (b > 63 || !CanWhiteCaptureOnSquare(*this, FileOf(b), RankOf(b)))) return NO_SQUARE;
     TSquareList list{};
     bool found = WithBlackPieceOn(*this, a, b, [&] { return CaptureListsFor(*this, a, list); });
     if (!found && b <= 63) found = WithBlackPieceOn(*this, b, a, [&] { return CaptureListsFor(*this, b, list); });
@@ -181,7 +183,7 @@ void TChessboard::ListWhiteKingSquaresForMatingMove(TSquareList& out, const TMov
     const uint32_t mask = q->m_nHeuristics, params = q->m_nHeurParams;
     q->m_nHeuristics = mask & ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
     q->m_nHeurParams = ComputeHeurParams(*q);
-    q->LiftPiece(wk);
+    LiftPiece(*q, wk);
     for (uint8_t i = 0; i < 64; ++i) {
         if (m_aBoard[i] != NO_PIECE || i == move.m_byTo || IsSquareBetween(i, move.m_byFrom, move.m_byTo) ||
             IsSquareAttackedByBlack(FileOf(i), RankOf(i)))
@@ -190,7 +192,7 @@ void TChessboard::ListWhiteKingSquaresForMatingMove(TSquareList& out, const TMov
         TChessboard* child = PrepareChild(*q);
         TMove played = move;
         if (child && child->MakeWhiteMove(played) && child->AreAllBlackRepliesMated()) out.AddUnique(i);
-        q->LiftPiece(i);
+        LiftPiece(*q, i);
     }
     q->SetPiece(wk, WHITE_KING);
     q->m_nHeuristics = mask;

@@ -3,6 +3,9 @@
 // prise) and pieces with a legal move that the kept-blocked list does not
 // hold still. Trials and passes go to the next ply slots; the asking record
 // is left as it was.
+#include "core/black_one_steps.h"
+#include "core/blocked_figure_list.h"
+#include "core/blocked_figures.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "core/search_context.h"
@@ -24,7 +27,7 @@ uint8_t ExemptCheckerSquare(const TChessboard& b) {
 // A figure's waiting moves, White to move: any move the make-move accepts
 // that gives a stalemated black king no flight and leaves the piece safe.
 uint8_t CountTempoFigures(TChessboard& b, TSquareList* list) {
-    const bool hadFlight = b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+    const bool hadFlight = HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
     const uint8_t exempt = ExemptCheckerSquare(b);
     uint8_t count = 0;
     for (int s = 0; s < 64; ++s) {
@@ -38,7 +41,7 @@ uint8_t CountTempoFigures(TChessboard& b, TSquareList* list) {
                 uint8_t result;
                 TChessboard* child = PlayOnChild<Side::White>(b, moves[i], result);
                 if (!child) continue;
-                if (!hadFlight && child->HasBlackKingFlightFromSquare(child->m_byBlackKingFile, child->m_byBlackKingRank))
+                if (!hadFlight && HasBlackKingFlightFromSquare(*child, child->m_byBlackKingFile, child->m_byBlackKingRank))
                     continue;
                 counts = !child->IsLastMovedWhitePieceEnPrise();
             }
@@ -60,7 +63,7 @@ uint8_t CountMobilePieces(TChessboard& b) {
         if (!(b.m_aBoard[s] & COLOUR_WHITE)) continue;
         // In front of a black pawn that a listed figure could step next to.
         if (s < 48 && b.m_aBoard[s + 8] == BLACK_PAWN && c && c->m_byDLFUCount &&
-            b.CanDlfuFigureStepToSquare(uint8_t(s + 8)))
+            CanDlfuFigureStepToSquare(b, uint8_t(s + 8)))
             continue;
         if (s == exempt) {
             ++count;
@@ -74,7 +77,7 @@ uint8_t CountMobilePieces(TChessboard& b) {
             const uint8_t t = moves[0].m_byTo;
             bool listed = false;
             for (const uint8_t l : b.m_aDLFUBoardSquares) listed = listed || l == t;
-            if (listed && !b.CanBlackPieceOnSquareMoveLegally(FileOf(t), RankOf(t)) &&
+            if (listed && !CanBlackPieceOnSquareMoveLegally(b, FileOf(t), RankOf(t)) &&
                 b.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t)))
                 continue;
         }

@@ -1,9 +1,11 @@
 // White pawn races of the white-move analysis: the unstoppable passed pawn,
 // the race after a pawn move, and the black bishop that may stop a pawn.
 #include "core/analysis_node_predicates.h"
+#include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "core/reach_and_region.h"
 
 using namespace core::detail;
 
@@ -122,7 +124,7 @@ bool IsWhitePassedPawnUnstoppable(TChessboard& b, uint8_t file, uint8_t rank) {
     if (k <= e) {
         if (Abs(int(b.m_byBlackKingFile) - int(file)) <= 1) return false;
         TSquareList region;
-        b.ListBlackKingRegion(region);
+        ListBlackKingRegion(b, region);
         for (int i = 0; i < region.m_byCount; ++i)
             if (FileOf(region.m_aSquares[i]) == file) return false;
     }
@@ -159,7 +161,7 @@ bool IsWhitePawnRaceWon(TChessboard& b, uint8_t fromRank, uint8_t toFile, uint8_
                     if (b.m_aBoard[SquareOf(unsigned(f), unsigned(r))] != BLACK_PAWN) continue;
                     const uint8_t below = r > 0 ? b.m_aBoard[SquareOf(unsigned(f), unsigned(r - 1))] : uint8_t(NO_PIECE);
                     if (below & COLOUR_BLACK) return false;  // the race counts as lost
-                    const bool saved = r == 5 && b.IsSquareCapturableByWhitePawn(int8_t(f), 4) &&
+                    const bool saved = r == 5 && IsSquareCapturableByWhitePawn(b, int8_t(f), 4) &&
                                        (b.m_aBoard[SquareOf(unsigned(f), 6u)] == BLACK_PAWN ||
                                         !b.IsSquareAttackedByWhite(uint8_t(f), 5));
                     if (!saved) return false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
@@ -21,7 +22,7 @@ template <class Test>
 bool WithPieceOff(TChessboard& b, uint8_t square, Test&& test) {
     const uint8_t code = b.m_aBoard[square];
     if (!code) return test();
-    b.LiftPiece(square);
+    LiftPiece(b, square);
     const bool result = test();
     b.SetPiece(square, code);
     return result;

@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/blocked_figures.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
+#include "core/promotion_races.h"
+#include "core/reach_and_region.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
+#include "core/winning_captures.h"
 #include "search/mate_search.h"
 
 using namespace core::detail;
@@ -53,7 +58,7 @@ bool KingStepUncoversCheck(const TChessboard& b, int s) {
 
 // After the evasion, is the black piece on d answered (won back) by White?
 bool IsEvasionAnswered(TChessboard& after, int d, int g, int b) {
-    if (g - b < -1) return after.CanWhiteOccupySquareSafely(FileOf(d), RankOf(d));
+    if (g - b < -1) return CanWhiteOccupySquareSafely(after, FileOf(d), RankOf(d));
     return after.IsBlackPieceEnPriseOnSquare(uint8_t(d));
 }
 
@@ -126,8 +131,8 @@ bool TChessboard::CanWhiteWinPieceWithCheck(uint8_t square) {
             if (unguarded) continue;
             return true;
         }
-        if (!child->CanWhiteCaptureOnSquareWithPieceLifted(sf, sr, bk) &&
-            child->HasBlackKingFlightFromSquare(FileOf(bk), RankOf(bk)))
+        if (!CanWhiteCaptureOnSquareWithPieceLifted(*child, sf, sr, bk) &&
+            HasBlackKingFlightFromSquare(*child, FileOf(bk), RankOf(bk)))
             continue;
         TMove evasions[256];
         const uint8_t ne = child->GenerateBlackCheckEvasions(evasions);
@@ -158,7 +163,7 @@ bool TChessboard::IsBlackPieceEnPriseOnSquare(uint8_t square) {
     const uint8_t f = FileOf(square), r = RankOf(square);
     uint8_t list[40];
     uint8_t n = ListWhiteAttackersOfSquareFlagged(f, r, list);
-    if (m_nHeuristics & SH_SWEEPINGWHITEROOK) KeepOnlyWhiteRookSquares(list, n);
+    if (m_nHeuristics & SH_SWEEPINGWHITEROOK) KeepOnlyWhiteRookSquares(*this, list, n);
     if (n == 0) return false;
     const uint8_t attacker = PickLeastValuablePieceSquare(n, list);
     if (attacker == NO_SQUARE) return false;
@@ -198,7 +203,7 @@ bool TChessboard::IsLastMovedPieceEnPrise() {
             if (Value(m_aBoard[attackers[i] & 63]) < v) return true;
         if (na == 1 && KingDistance(WhiteKingSquare(), s) <= 1) return false;
         nd = (na == 1 && m_aBoard[attackers[0] & 63] == BLACK_KING) ? ListWhiteNonKingCapturersMarkPinned(f, r, defenders)
-                                                                     : ListWhiteAttackersOfSquareWithXRay(f, r, defenders);
+                                                                     : ListWhiteAttackersOfSquareWithXRay(*this, f, r, defenders);
     }
     if (nd == 0) return true;
     if (nd >= na) return false;

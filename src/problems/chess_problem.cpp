@@ -31,6 +31,7 @@
 #include "search/run_problem_fields.h"
 #include "search/temporary_register_link.h"
 
+#include "core/blocked_figure_list.h"
 #include "problems/position_text.h"
 #include "problems/sort_indication_matching.h"
 #include "registers/solved_problems_db.h"
@@ -521,7 +522,7 @@ void TChessProblem::ApplyHeuristicClauses(TChessboard& board) {
                     ctx->m_aDLFUSquares[n++] = mirrored ? static_cast<uint8_t>((s & 0xF8) + 7 - (s & 7)) : s;
                 }
                 ctx->m_byDLFUCount = n;
-                board.RebuildDontLetFigureUnblockList();
+                RebuildDontLetFigureUnblockList(board);
             }
         }
         board.m_nHeurParams = ComputeHeurParams(board);

@@ -15,6 +15,9 @@
 #include <memory>
 
 #include "board/geometry.h"
+#include "core/blocked_figure_list.h"
+#include "core/king_flight.h"
+#include "core/king_zone_reach.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
 #include "search/global_register_link.h"
@@ -136,9 +139,9 @@ int LaterPassQuickerMateDepth(TChessboard& child) {
     if (setting > 3 || setting < 0) return setting;
     const int r = child.m_shPliesLeft;
     if (r <= 13) return 0;
-    const int flights = child.CountBlackKingFlightSquaresAround(child.m_byBlackKingFile, child.m_byBlackKingRank);
+    const int flights = CountBlackKingFlightSquaresAround(child, child.m_byBlackKingFile, child.m_byBlackKingRank);
     if (r < 21 || flights > 1) return setting;
-    const int reaching = child.ListWhitePiecesReachingBlackKingZone(nullptr);
+    const int reaching = ListWhitePiecesReachingBlackKingZone(child, nullptr);
     if (reaching < flights + 5) return setting;
     if (child.HasWhiteMateInTwoOrThreat()) return 13;
     return std::min(2 * (reaching - flights) - 3, 13);
@@ -231,7 +234,7 @@ int8_t FindMateBlackT(TChessboard& board) {
     // The flights are counted with the king lifted off its square.
     const bool fullMode =
         !(r < 4 || (r == 4 && board.m_nHeuristics == 0 &&
-                    board.CountBlackKingFlightSquaresAround(board.m_byBlackKingFile, board.m_byBlackKingRank) >= 4));
+                    CountBlackKingFlightSquaresAround(board, board.m_byBlackKingFile, board.m_byBlackKingRank) >= 4));
 
     TMove replies[NODE_MOVE_LIST_SIZE];
     uint8_t count = 0;
@@ -404,7 +407,7 @@ int8_t FindMateBlackT(TChessboard& board) {
                 const bool probe = Level == 0;
                 int8_t v;
                 if (r >= 17 && board.m_shPliesTotal - r <= 6 && ctx.m_bDLFUJustRelaxed &&
-                    child->AreListedBlackFiguresStillBlocked()) {
+                    AreListedBlackFiguresStillBlocked(*child)) {
                     const uint32_t mask = child->m_nHeuristics, params = child->m_nHeurParams;
                     child->m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
                     child->m_nHeurParams = ComputeHeurParams(*child);

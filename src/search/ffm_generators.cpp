@@ -7,6 +7,8 @@
 #include <atomic>
 
 #include "board/geometry.h"
+#include "core/king_flight.h"
+#include "core/reach_and_region.h"
 #include "core/search_context.h"
 #include "search/forcing_appenders.h"
 #include "search/candidate_predicates.h"
@@ -58,7 +60,7 @@ bool PreviousMoveTookQueen(const TChessboard& b) {
 uint8_t KingFlightsWithKingLifted(TChessboard& b) {
     const uint8_t king = b.BlackKingSquare();
     b.m_aBoard[king] = NO_PIECE;
-    const uint8_t t = b.CountBlackKingFlightSquares();
+    const uint8_t t = CountBlackKingFlightSquares(b);
     b.m_aBoard[king] = BLACK_KING;
     return t;
 }
@@ -348,6 +350,6 @@ bool HasBlackFigureThatCanMove(TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] == 0) return false;
     for (uint8_t s = 0; s < 64; ++s)
-        if (IsBlackFigureCode(b.m_aBoard[s]) && b.CanBlackPieceOnSquareMove(FileOf(s), RankOf(s))) return true;
+        if (IsBlackFigureCode(b.m_aBoard[s]) && CanBlackPieceOnSquareMove(b, FileOf(s), RankOf(s))) return true;
     return false;
 }

@@ -2,12 +2,16 @@
 
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/detail/side_traits.h"
 #include "core/analysis_node_predicates.h"
 #include "board/geometry.h"
+#include "core/king_flight.h"
+#include "core/king_zone_reach.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"
 #include "search/mate_search.h"
@@ -194,7 +198,7 @@ bool IsCorneredKingShieldedByRook(TChessboard& b) {
         return false;
     for (uint8_t s = 0; s < 64; ++s) {
         if (b.m_aBoard[s] != BLACK_ROOK || !CanRookReachBlackKingLine(b, s)) continue;
-        return TestBlackPawnShield(b) && b.ListWhitePiecesReachingBlackKingZone(nullptr) <= 1;
+        return TestBlackPawnShield(b) && ListWhitePiecesReachingBlackKingZone(b, nullptr) <= 1;
     }
     return false;
 }
@@ -259,7 +263,7 @@ bool TestWhitePieceApproach(TChessboard& b, uint8_t square) {
         TChessboard* child = PlayOnChild<Side::White>(b, moves[i], result);
         if (child == nullptr) continue;
         TSmallSquareList reach{};
-        child->ListWhitePiecesReachingBlackKingZone(&reach);
+        ListWhitePiecesReachingBlackKingZone(*child, &reach);
         if (reach.Contains(moves[i].m_byTo)) return true;
     }
     return false;
@@ -339,7 +343,7 @@ bool HasSafeWhiteRookNextToBlackKing(TChessboard& b) {
 
 bool PrefersThreatStartLevel(TChessboard& b) {
     if (b.m_aPieceCounts[PC_WQ] > 0 && BlackAround(b, 2) == 0) return true;
-    return b.CountWhiteNonPawnsNearBlackKing() >= 4 &&
+    return CountWhiteNonPawnsNearBlackKing(b) >= 4 &&
            CountAroundBlackKing(b, 2, [](uint8_t c) { return c == WHITE_ROOK || c == WHITE_QUEEN; }) > 0;
 }
 
@@ -425,8 +429,8 @@ uint8_t FindDefenderRouteSquare(const TChessboard& b, uint8_t s, uint8_t t) {
 }
 
 bool CanWhiteStopDefenderRoute(TChessboard& b, uint8_t s, uint8_t t) {
-    if (b.IsSquareCapturableByWhitePawn(int8_t(FileOf(s)), int8_t(RankOf(s))) ||
-        b.CanWhiteOccupySquareSafely(FileOf(s), RankOf(s)))
+    if (IsSquareCapturableByWhitePawn(b, int8_t(FileOf(s)), int8_t(RankOf(s))) ||
+        CanWhiteOccupySquareSafely(b, FileOf(s), RankOf(s)))
         return true;
     const uint8_t kind = Kind(b.m_aBoard[s]);
     if (kind != KIND_BISHOP && kind != KIND_ROOK && kind != KIND_QUEEN) return false;
@@ -439,7 +443,7 @@ bool CanWhiteStopDefenderRoute(TChessboard& b, uint8_t s, uint8_t t) {
         r += SignOf(RankOf(t) - r);
         const uint8_t q = SquareOf(f, r);
         if (q == t) return false;
-        if (r == 0 || !b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r))) continue;
+        if (r == 0 || !IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r))) continue;
         const uint8_t below = SquareOf(f, r - 1);
         if (b.m_aBoard[below] != WHITE_PAWN) continue;
         if (!AreSquaresAligned(below, wk) || FileOf(below) == FileOf(wk) ||
@@ -463,10 +467,10 @@ uint8_t ScoreMaterialForForcedMate(TChessboard& b, int m, int l, bool o) {
     if (V == 0 || l - V > m) {
         if (pc[PC_WR] <= 2 && pc[PC_WQ] == 0 && minors + (KingsDistance(b) == 2 ? 1 : 0) >= 3) {
             bool applies = !KingInCorner(b);
-            if (!applies && b.CountBlackNonPawnsNearBlackKing() == 0) {
+            if (!applies && CountBlackNonPawnsNearBlackKing(b) == 0) {
                 TSmallSquareList defenders;
                 defenders.Clear();
-                b.ListBlackFigureDefendersOfBlackKingZone(defenders);
+                ListBlackFigureDefendersOfBlackKingZone(b, defenders);
                 applies = defenders.m_byCount == 0 ||
                           (defenders.m_byCount == 1 &&
                            CanWhiteStopDefenderRoute(b, defenders.m_aSquares[0],
@@ -477,7 +481,7 @@ uint8_t ScoreMaterialForForcedMate(TChessboard& b, int m, int l, bool o) {
         if (pc[PC_WQ] == 0 && o) return 2;
     }
     if (l < 2 * m - 2) {
-        if ((KingsDistance(b) == 2 && b.CountWhiteKingFlightSquares() < 3) || l >= 37) return 1;
+        if ((KingsDistance(b) == 2 && CountWhiteKingFlightSquares(b) < 3) || l >= 37) return 1;
         if (l >= 35) {
             int takers = 0;
             for (int df = -1; df <= 1; ++df)
@@ -514,11 +518,11 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
     if (pc[PC_WQ] == 0) {
         if (pc[PC_WR] != 2) return 0;
         bool twoRookCount = minors >= 2;
-        if (minors >= 3 && b.CountWhiteNonPawnsAroundBlackKing() < 3) return 1;
+        if (minors >= 3 && CountWhiteNonPawnsAroundBlackKing(b) < 3) return 1;
         if (twoRookCount && HasSafeWhiteRookNextToBlackKing(b)) {
             TSmallSquareList reach;
             reach.Clear();
-            int sum = b.ListWhitePiecesReachingBlackKingZone(&reach) + (KingsDistance(b) == 3 ? 1 : 0);
+            int sum = ListWhitePiecesReachingBlackKingZone(b, &reach) + (KingsDistance(b) == 3 ? 1 : 0);
             for (uint8_t s = 0; s < 64; ++s)
                 if (IsWhite(b.m_aBoard[s]) && !reach.Contains(s) && TestWhitePieceApproach(b, s)) ++sum;
             if (sum > 2) return 2 * W - 2 <= B ? 2 : 1;
@@ -540,7 +544,7 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
             int trappedRooks = 0;
             for (uint8_t s = 0; s < 64; ++s)
                 if (b.m_aBoard[s] == WHITE_ROOK && b.IsWhiteLinePieceTrappedByBlackPawns(s)) ++trappedRooks;
-            if (pc[PC_WQ] + pc[PC_WR] - trappedRooks == 1 && b.CountWhiteNonPawnsWithinThreeOfBlackKing() < 3 &&
+            if (pc[PC_WQ] + pc[PC_WR] - trappedRooks == 1 && CountWhiteNonPawnsWithinThreeOfBlackKing(b) < 3 &&
                 F + pc[PC_WP] + 1 > 3) {  // men: the king counts
                 int trapped = 0;
                 for (uint8_t s = 0; s < 64; ++s) {
@@ -582,8 +586,8 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
     const int blackPawnsNear = CountAroundBlackKing(b, 2, [](uint8_t c) { return c == BLACK_PAWN; });
     const int blackPawnsNext = CountAroundBlackKing(b, 1, [](uint8_t c) { return c == BLACK_PAWN; });
     if (b.ScoreBlackKingZone() > 4 && blackPawnsNext > 0 && blackPawnsNear > 1 && F + BlackFigures(pc) > 8 &&
-        pc[PC_WQ] + pc[PC_WR] + pc[PC_BQ] + pc[PC_BR] > 4 && b.CountWhitePiecesReachingBlackKingZone() > 2 &&
-        b.ListBlackDefendersOfBlackKingZone(defenders) > 2 && !b.HasWhiteCheckWithUncapturableCheckerQuick())
+        pc[PC_WQ] + pc[PC_WR] + pc[PC_BQ] + pc[PC_BR] > 4 && CountWhitePiecesReachingBlackKingZone(b) > 2 &&
+        ListBlackDefendersOfBlackKingZone(b, defenders) > 2 && !b.HasWhiteCheckWithUncapturableCheckerQuick())
         return 3;
     // 11. Both queens, Black's pawns on the second rank against White's on the seventh.
     int p7 = 0;
@@ -618,19 +622,19 @@ uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights
         TSmallSquareList defenders;
         defenders.Clear();
         if (pc[PC_WR] + pc[PC_WN] + pc[PC_WP] == 0 && pc[PC_BB] > 0 && F == 2 && B >= 3 * W / 2 &&
-            b.ListBlackDefendersOfBlackKingZone(defenders) == 0 && b.CountBlackNonPawnsNearBlackKing() == 0)
+            ListBlackDefendersOfBlackKingZone(b, defenders) == 0 && CountBlackNonPawnsNearBlackKing(b) == 0)
             return 3;
         TSmallSquareList figureDefenders;
         figureDefenders.Clear();
         if (BlackAround(b, 1) >= 5 && F <= 3 && pc[PC_WQ] + pc[PC_WR] == 1 && !b.TestEachWhiteQueen() &&
-            b.ListBlackFigureDefendersOfBlackKingZone(figureDefenders) >= 3 && BlackKingRegionSize(b) > 28)
+            ListBlackFigureDefendersOfBlackKingZone(b, figureDefenders) >= 3 && BlackKingRegionSize(b) > 28)
             return 4;
         if (uint8_t(BlackFigures(pc) - b.m_pSearchContext->m_byDLFUChosenFigures) < 3 || Men(pc) <= 12) return 0;
         if (BlackAround(b, 2) == 0 && F <= 2) return 0;
         if (BlackAround(b, 1) > 3 && W < 4 * B / 3 && flights <= 1) {
             defenders.Clear();
-            const int black = b.ListBlackDefendersOfBlackKingZone(defenders);
-            if (black > b.ListWhitePiecesReachingBlackKingZone(nullptr)) return 2;
+            const int black = ListBlackDefendersOfBlackKingZone(b, defenders);
+            if (black > ListWhitePiecesReachingBlackKingZone(b, nullptr)) return 2;
         }
     }
     // 5. Is the attack hopeful at all?

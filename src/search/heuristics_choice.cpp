@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/black_mobility.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
+#include "core/king_zone_patterns.h"
+#include "core/line_mobility.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "registers/temporary_register.h"
@@ -278,7 +281,7 @@ void DropSeaSnakeSquaresFromUnblockList(TChessboard& b, bool found) {
     if (!(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) || !((b.m_nHeuristics & SH_SEASNAKE) || found) || !r.m_bQuickProbe)
         return;
     const uint8_t pair[2] = {r.m_bySquare1, r.m_bySquare2};
-    b.RemoveDontLetFigureUnblockSquaresAt(pair);
+    RemoveDontLetFigureUnblockSquaresAt(b, pair);
 }
 
 void DecideSafeModeForChoice(TChessboard& b, bool seaSnakeFound, TTrialCache* cache) {
@@ -327,14 +330,14 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootCandidateSu
     uint8_t exchange = 0;
     ctx.m_bRootWhiteQueenTrapped = b.IsWhiteQueenTrapped(&exchange) != 0;
     uint8_t figures = 0, pawns = 0, whiteFigures = 0, whitePawns = 0;
-    b.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
+    CountFiguresAndPawns(b, figures, pawns, whiteFigures, whitePawns);
     const int men = figures + pawns;
 
     // 5. Start mask: nothing of an earlier solve survives.
     b.m_nHeuristics = IsQueenVersusRookAndPawnsOnEdge(b) ? uint32_t(SH_REDUCTIONTOGLOBREGPOS) : 0u;
 
     // 6. Flights, mobility, material.
-    ctx.m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
+    ctx.m_byRootMobileBlackPieces = CountMobileBlackPieces(b, true);
     b.UpdateWrongBishopFlag();  // the bishop-colour mark from the start (UpdateBishopColourFlag)
     const int whiteMaterial = WhiteMaterial(n), blackMaterial = BlackMaterial(n);
     ctx.m_shRootWhitePawnsOnSeventh = b.CountWhitePawnsOnSeventhRank();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
+#include "core/blocked_figures.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -136,7 +137,7 @@ bool IsLoneBlackDefenderHeavy(TChessboard& b) {
     if (b.ListMobileBlackPieces(&mobile) != 1 || mobile.m_byCount != 1) return false;
     const uint8_t code = b.m_aBoard[mobile.m_aSquares[0] & 63];
     if (code != BLACK_ROOK && code != BLACK_QUEEN) return false;
-    return !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+    return !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
 }
 
 uint8_t ListCapturableSoleGuards(TChessboard& b, TSmallSquareList& out) {

@@ -9,6 +9,13 @@
 #include "core/black_figure_freedom.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
+#include "core/black_mobility.h"
+#include "core/black_mobility_after_pass.h"
+#include "core/blocked_figure_choice.h"
+#include "core/blocked_figure_list.h"
+#include "core/blocked_figures.h"
+#include "core/capture_tests.h"
+#include "core/king_zone_patterns.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
 #include "core/side_mobility.h"
@@ -61,7 +68,7 @@ uint8_t HasWhiteFigureWithFreeMove(TChessboard& b) {
             TChessboard* child = PrepareChild(b);
             if (!child) return 0;
             TMove m = moves[i];
-            if (child->MakeWhiteMove(m) != MOVE_REFUSED && !child->CanBlackWinLastMovedWhitePiece()) return 1;
+            if (child->MakeWhiteMove(m) != MOVE_REFUSED && !CanBlackWinLastMovedWhitePiece(*child)) return 1;
         }
     }
     return 0;
@@ -152,8 +159,8 @@ void ApplyMaterialDecisions(TChessboard& b, TChoiceState& st) {
             const int count = WhiteFigures(n);
             if (count <= 1 || c >= count) {
                 mask |= SH_SAVEQUEENROOK;
-            } else if (b.CountWhitePawnsBelowBlackKing() > 2 ||
-                       (c + 2 < count && b.CountBlackFiguresWithMoveAvoidingMateInOne() <= count)) {
+            } else if (CountWhitePawnsBelowBlackKing(b) > 2 ||
+                       (c + 2 < count && CountBlackFiguresWithMoveAvoidingMateInOne(b) <= count)) {
                 if (count < 4 && n[PC_WQ] + n[PC_WR] == 1 && KingsDistance(b) > 2 &&
                     b.CountBlackPiecesWithMoveAvoidingMateInOne() == 0)
                     mask |= SH_SAVEQUEENROOK;
@@ -166,7 +173,7 @@ void ApplyMaterialDecisions(TChessboard& b, TChoiceState& st) {
     if (n[PC_WQ] == 0 && n[PC_WR] == 1 && (n[PC_WB] + n[PC_WN]) - (IsWhiteMinorBlockedOnBackRank(b) ? 1 : 0) <= 1) {
         if (!b.HasMobileBlackFigure() && CountFreeSecondRingSquares(b) > 5) {
             mask |= SH_SAVEQUEENROOK;
-        } else if (b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank) &&
+        } else if (HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank) &&
                    CountAdvanceableWhitePawnsOnSeventh(b) <= 1 && bm > 17) {
             int low = 0;
             for (uint8_t s = 0; s < 16; ++s) low += b.m_aBoard[s] == BLACK_PAWN;
@@ -215,7 +222,7 @@ void ChooseMainDiagonal(TChessboard& b, TChoiceState& st) {
     TSearchContext& ctx = *b.m_pSearchContext;
     if (ctx.m_byRootMobileBlackPieces > 3) return;
     TSmallSquareList safe{};
-    st.m_bySafeMoveCount = b.ListBlackPiecesWithSafeMove(&safe);
+    st.m_bySafeMoveCount = ListBlackPiecesWithSafeMove(b, &safe);
     if (st.m_bySafeMoveCount != 1 || safe.m_byCount != 1) return;
     const uint8_t s = safe.m_aSquares[0] & 63, k = b.BlackKingSquare();
     st.m_bySafeMoveSquare = s;
@@ -276,16 +283,16 @@ void ApplyLargerMaterialRules(TChessboard& b, TChoiceState& st) {
     if (!(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) && b.m_shPliesLeft >= 7 &&
         (st.m_nHeavy <= 2 || st.m_nWhiteMaterial * 2 / 3 < st.m_nBlackMaterial) &&
         (ctx.m_byDLFUCount > 0 || ctx.m_bDLFUListAtRoot))
-        b.RebuildDontLetFigureUnblockList();
+        RebuildDontLetFigureUnblockList(b);
     ctx.m_bFFMCustom = false;
     ChooseForcedMateLevel(b, st);
     ApplyMaterialDecisions(b, st);
     ChooseKingConfinementAtoD(b, st);
     if (b.m_nHeuristics & SH_KEYWHITEFIGURE) {
         uint8_t squares[16];
-        const uint8_t count = b.ChooseDontLetFigureUnblockSquares(squares, false);
+        const uint8_t count = ChooseDontLetFigureUnblockSquares(b, squares, false);
         if (count > 0 && (n[PC_WR] + st.m_nWQ < 3 || st.m_nWhiteMaterial * 2 / 3 < st.m_nBlackMaterial))
-            b.SetDontLetFigureUnblockSquares(count, squares);
+            SetDontLetFigureUnblockSquares(b, count, squares);
     }
     b.m_nHeurParams = ComputeHeurParams(b);
 }
@@ -304,7 +311,7 @@ void ApplyAfterMoveMapRules(TChessboard& b, TChoiceState& st) {
         mask &= ~uint32_t(SH_FINDFORCEDMATE);
         if ((mask & (SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE)) ||
             ((mask & SH_KEEPKINGONTHEEDGE) && ctx.m_bKeepKingOnEdgeStrict && ctx.m_bKeepKingOnEdgeAlmostStrict)) {
-            if (!b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) {
+            if (!HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank)) {
                 mask &= ~uint32_t(SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE);
                 mask |= SH_KEEPKINGONTHEEDGE;
                 ctx.m_bKeepKingOnEdgeStrict = true;
@@ -379,7 +386,7 @@ void ApplyLateClosingRules(TChessboard& b, TChoiceState& st) {
             for (uint8_t s = 0; s < 64; ++s) {
                 const uint8_t code = b.m_aBoard[s];
                 if ((code & COLOUR_BLACK) && code != BLACK_KING && (code == BLACK_PAWN) == pawns)
-                    b.AddDontLetFigureUnblockSquareUpdatingParams(s);
+                    AddDontLetFigureUnblockSquareUpdatingParams(b, s);
             }
     }
     if (mask & SH_DONTLETFIGUREUNBLOCK) {
@@ -403,16 +410,16 @@ void ApplyLateClosingRules(TChessboard& b, TChoiceState& st) {
             }
         }
         uint8_t squares[16];
-        const uint8_t count = p->ChooseDontLetFigureUnblockSquares(squares, false);
+        const uint8_t count = ChooseDontLetFigureUnblockSquares(*p, squares, false);
         uint8_t kept[16];
         int k = 0;
         for (int i = 0; i < count && i < 16; ++i)
             if (squares[i] != p->m_LastMove.m_byTo) kept[k++] = squares[i];
         if (k > 0) {
             if (mask & SH_DONTLETFIGUREUNBLOCK) {
-                for (int i = 0; i < k; ++i) b.AddDontLetFigureUnblockSquareUpdatingParams(kept[i]);
+                for (int i = 0; i < k; ++i) AddDontLetFigureUnblockSquareUpdatingParams(b, kept[i]);
             } else {
-                b.SetDontLetFigureUnblockSquares(uint8_t(k), kept);
+                SetDontLetFigureUnblockSquares(b, uint8_t(k), kept);
             }
         }
         if ((mask & SH_KEEPKINGONTHEEDGE) && ctx.m_bKeepKingOnEdgeStrict && HasWhiteFigureWithFreeMove(*p) == 1 &&
@@ -424,7 +431,7 @@ void ApplyLateClosingRules(TChessboard& b, TChoiceState& st) {
         for (uint8_t s = 0; s < 64; ++s) {
             const uint8_t code = b.m_aBoard[s];
             if ((code & COLOUR_BLACK) && code != BLACK_KING && code != BLACK_PAWN)
-                b.AddDontLetFigureUnblockSquareUpdatingParams(s);
+                AddDontLetFigureUnblockSquareUpdatingParams(b, s);
         }
         PruneDontLetFigureUnblockSquares(b, 0xFF, &st.m_TrialCache);
         SetSafeMode(b);

@@ -2,7 +2,10 @@
 // figure with its single taker, Black wins back White's only vulnerable top
 // figure, and the black king is no freer afterwards.
 #include "board/geometry.h"
+#include "core/black_one_steps.h"
+#include "core/blocked_figures.h"
 #include "core/material_counts.h"
+#include "core/reach_and_region.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice_rules.h"
@@ -39,7 +42,7 @@ void ListTopKindFigures(TChessboard& b, bool black, TSmallSquareList& out) {
             present = true;
             bool moves;
             if (black) {
-                moves = b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s));
+                moves = CanBlackPieceOnSquareMoveLegally(b, FileOf(s), RankOf(s));
             } else {
                 TMove list[NODE_MOVE_LIST_SIZE];
                 const uint8_t n = b.GenerateWhitePieceMoves(s, list);
@@ -96,7 +99,7 @@ TChessboard* FindForcedExchangePosition(TChessboard& b) {
         c = wk;
     }
     if (takers != 1) return nullptr;
-    if (KingDistance(s, b.BlackKingSquare()) == 1 && !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank))
+    if (KingDistance(s, b.BlackKingSquare()) == 1 && !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank))
         return nullptr;
     if ((cleared.mask & SH_KEYWHITEFIGURE) && c == b.m_pSearchContext->m_byKeyWhiteFigureSquare) return nullptr;
     if (b.m_aBoard[c] == WHITE_PAWN && RankOf(c) == 6) return nullptr;
@@ -133,10 +136,10 @@ TChessboard* FindForcedExchangePosition(TChessboard& b) {
                 wins = true;
             } else if (code == BLACK_KING) {
                 wins = !after->IsAttackedByWhiteWithSquareLifted(FileOf(w), RankOf(w), p) ||
-                       !after->FindWhitePieceReachingSquare(FileOf(w), RankOf(w), &reach);
+                       !FindWhitePieceReachingSquare(*after, FileOf(w), RankOf(w), &reach);
             } else {
                 after->m_aBoard[p] = NO_PIECE;
-                wins = !after->FindWhitePieceReachingSquare(FileOf(w), RankOf(w), &reach);
+                wins = !FindWhitePieceReachingSquare(*after, FileOf(w), RankOf(w), &reach);
                 after->m_aBoard[p] = code;
             }
             if (wins) first = p;

@@ -5,9 +5,14 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
+#include "core/black_king_flight_predicates.h"
+#include "core/black_mobility_after_pass.h"
 #include "core/king_confinement_predicates.h"
+#include "core/king_zone_patterns.h"
+#include "core/king_zone_reach.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice_rules.h"
 #include "search/heuristics_patterns.h"
@@ -20,13 +25,13 @@ namespace {
 
 // The choice's names for predicates its other callers know by other names.
 // A black figure has a move that does not lose it, White passing first.
-bool HasBlackFigureWithQuietEscape(TChessboard& b) { return b.HasBlackFigureWithNonLosingMove() != 0; }
+bool HasBlackFigureWithQuietEscape(TChessboard& b) { return HasBlackFigureWithNonLosingMove(b) != 0; }
 // 1 when the black king is wedged in (a pawn wedge with the white king below,
 // or a guarded white bishop beside it), the first edge pattern's count.
 uint8_t CountBlackKingEscapeRoutes(TChessboard& b) { return b.IsBlackKingWedgedIn() ? 1 : 0; }
 // Black pieces but pawns with a move that neither loses the piece nor lets
 // White mate at once, counted up to 3.
-uint8_t CountBlackPiecesWithSafeReply(TChessboard& b) { return b.CountBlackPiecesWithNonLosingMateFreeMove(); }
+uint8_t CountBlackPiecesWithSafeReply(TChessboard& b) { return CountBlackPiecesWithNonLosingMateFreeMove(b); }
 // A quiet white move that keeps the black king without a flight and
 // threatens mate in one.
 bool HasWhiteMoveKeepingKingBoxed(TChessboard& b) { return b.HasWhiteQuietMateThreat(); }
@@ -196,7 +201,7 @@ void TConfiner::PhaseA() {
 void TConfiner::PhaseB() {
     st.m_bT = IsBlackKingOpenOnOneSide(b);
     if (BlackKingEdgeDistance(b) != 0 && !st.m_bT) return;
-    if (st.m_nHeavy > 2 && b.IsWhiteHeavyPieceAimedAtBlackKing() && !HasBlackPawnShieldLow(b)) return;
+    if (st.m_nHeavy > 2 && IsWhiteHeavyPieceAimedAtBlackKing(b) && !HasBlackPawnShieldLow(b)) return;
     Set(SH_KEEPKINGONTHEEDGE);
     const int u = IsBlackFigureEnPrise(b) ? 1 : 0;
     const bool strictCandidate = IsBlackKingInCorner(b) || int(st.m_bP) + st.m_nWQ + n[PC_WR] != 0 ||
@@ -319,7 +324,7 @@ bool TConfiner::QueenNearKing() {
 
 void TConfiner::PhaseCSurround() {
     const int K = st.m_nK, F = st.m_nF;
-    if (BM() + 1 < WM() || K > 4 || ctx.m_byRootMobileBlackPieces < 2 || b.CountBlackRooksNearWhiteKing() > 1) return;
+    if (BM() + 1 < WM() || K > 4 || ctx.m_byRootMobileBlackPieces < 2 || CountBlackRooksNearWhiteKing(b) > 1) return;
     if (BlackKingEdgeDistance(b) != 0) {
         if (!Has(SH_SINGLEQUEENMATE) && (!Has(SH_KEEPKINGONTHEEDGE) || st.m_bG)) {
             const bool keep = WhiteFigures(n) < 2 && n[PC_WB] + 1 + n[PC_WP] + n[PC_WN] + n[PC_WR] + n[PC_WQ] < 6 && K > 2;
@@ -338,7 +343,7 @@ void TConfiner::PhaseCSurround() {
     } else if (st.m_nHeavy == 0 && b.CountFreeSquaresTwoFromBlackKing() != 0) {
         return;
     }
-    if (BlackPiecesInBox5(b) == 0 && b.CountWhitePiecesReachingBlackKingZone() >= 3) return;
+    if (BlackPiecesInBox5(b) == 0 && CountWhitePiecesReachingBlackKingZone(b) >= 3) return;
     const int K2 = K + b.CountBlackKingSecondRingFreeSquares();
     bool surround = false;
     bool rest = true;  // go on at 6.6
@@ -354,7 +359,7 @@ void TConfiner::PhaseCSurround() {
     }
     if (rest) {
         TSmallSquareList reach{};
-        const int reaching = b.ListWhitePiecesReachingBlackKingZone(&reach);
+        const int reaching = ListWhitePiecesReachingBlackKingZone(b, &reach);
         int innerFree = 0;
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
@@ -367,9 +372,9 @@ void TConfiner::PhaseCSurround() {
             surround = true;
         } else if ((K2 - K < 4 || Has(SH_FINDFORCEDMATE)) && b.CountBlackPawnsNearBlackKing() < 4) {
             TSmallSquareList figures{}, defenders{};
-            b.ListWhiteFiguresReachingBlackKingZone(figures);
+            ListWhiteFiguresReachingBlackKingZone(b, figures);
             DropPinnedFromList(b, figures);
-            if (KingsDistance(b) > 4 && figures.m_byCount > 2 && b.ListBlackFigureDefendersOfBlackKingZone(defenders) == 0)
+            if (KingsDistance(b) > 4 && figures.m_byCount > 2 && ListBlackFigureDefendersOfBlackKingZone(b, defenders) == 0)
                 ctx.m_bKeepKingOnEdgeStrict = false;
             else
                 surround = true;
@@ -410,14 +415,14 @@ bool TConfiner::PhaseCPass(int pass) {
         bool g = K > 0 || b.m_byBlackKingRank > 0 || b.CountBlackPawnsNearBlackKing() < 3;
         g = g && !st.m_bT && WhiteFigures(n) + BlackFigures(n) + 2 >= 7;
         g = g && !(WM() * 2 <= BM() && n[PC_WQ] + n[PC_WR] > 0 && n[PC_BQ] == b.CountHeldListedBlackQueens());
-        g = g && !(IsBlackKingInCorner(b) && WhiteFigures(n) > 3 && b.CanBlackCaptureWhiteRookOrQueen() &&
+        g = g && !(IsBlackKingInCorner(b) && WhiteFigures(n) > 3 && CanBlackCaptureWhiteRookOrQueen(b) &&
                    CountWhiteFiguresNearBlackKing(b) < 2);
         g = g && CountFlightsAfterForcedExchange(b) != 0;
         if (g && WM() < BM()) {
             const int p = b.HasWhitePawnThreateningPromotion() ? 1 : 0;
             TSmallSquareList reach{};
             g = !(n[PC_WQ] + n[PC_WR] + n[PC_WB] + p < 2 && WhiteFigures(n) < 4 &&
-                  b.ListWhitePiecesReachingBlackKingZone(&reach) <= 2);
+                  ListWhitePiecesReachingBlackKingZone(b, &reach) <= 2);
         }
         st.m_bG = g;
     }
@@ -453,10 +458,10 @@ void TConfiner::PhaseD() {
         if (st.m_nF - k >= 4 && st.m_nK <= 2 && st.m_bG && !IsLoneBlackDefenderHeavy(b)) {
             bool goOn = true;
             if (n[PC_BQ] == 0 && n[PC_BR] == 0)
-                goOn = b.CountWhitePiecesReachingBlackKingZone() > 2 || BM() * 3 < WM() ||
+                goOn = CountWhitePiecesReachingBlackKingZone(b) > 2 || BM() * 3 < WM() ||
                        (b.HasWhiteMateInTwoOrThreat() && n[PC_WQ] + n[PC_WR] > 1);
             if (goOn) {
-                if (BlackPiecesInBox5(b) == 0 && b.CountWhitePiecesReachingBlackKingZone() > 2) {
+                if (BlackPiecesInBox5(b) == 0 && CountWhitePiecesReachingBlackKingZone(b) > 2) {
                     ctx.m_bKeepKingOnEdgeStrict = false;
                 } else {
                     Set(SH_ASSERTBLACKKINGSURROUNDED);

@@ -5,6 +5,9 @@
 #include "core/black_figure_freedom.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
+#include "core/black_mobility_after_pass.h"
+#include "core/black_one_steps.h"
+#include "core/blocked_figures.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"
@@ -45,14 +48,14 @@ bool CanWhiteKingMarchToBlackKing(TChessboard& b, bool listFlag) {
     if (n[PC_BQ] + n[PC_BR] == 0 || (listFlag && !listed)) return false;
     const uint8_t wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
     if (KingDistance(wk, bk) < 4) return false;
-    if (!b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
+    if (!HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
     if (!b.HasWhiteCheckWithUncapturableChecker()) return false;
     if (listed) {
         // One listed black piece must still be able to move.
         bool mobile = false;
         for (int i = 0; i < ctx.m_byDLFUCount && i < 8 && !mobile; ++i) {
             const uint8_t s = b.m_aDLFUBoardSquares[i];
-            mobile = s < 0x80 && (b.m_aBoard[s] & COLOUR_BLACK) && b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s));
+            mobile = s < 0x80 && (b.m_aBoard[s] & COLOUR_BLACK) && CanBlackPieceOnSquareMoveLegally(b, FileOf(s), RankOf(s));
         }
         if (!mobile) return false;
     }
@@ -102,7 +105,7 @@ bool CanForceWhiteKingMarch(TChessboard& b, uint8_t depth) {
         if (!afterWhite || afterWhite->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
         TMove defence{};
         const bool single = depth <= 1 ? FindSingleBlackReply(*afterWhite, defence)
-                                       : afterWhite->FindSingleBlackDefence(defence);
+                                       : FindSingleBlackDefence(*afterWhite, defence);
         if (!single) continue;
         TChessboard* afterBlack = PrepareChild(*afterWhite);
         if (!afterBlack || int8_t(afterBlack->MakeBlackMove(defence, false)) <= 0) continue;

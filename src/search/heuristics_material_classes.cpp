@@ -5,6 +5,10 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
+#include "core/blocked_figure_choice.h"
+#include "core/blocked_figure_list.h"
+#include "core/blocked_figures.h"
+#include "core/king_zone_reach.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -150,7 +154,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
     if (Bb0 + n[PC_BP] == 0) word |= 0x0400;
     if (fewOwn) word |= 0x0008;
 
-    if (!ctx.m_bDLFUListAtRoot) ctx.m_byDLFUCount = b.ChooseDontLetFigureUnblockSquares(ctx.m_aDLFUSquares, false);
+    if (!ctx.m_bDLFUListAtRoot) ctx.m_byDLFUCount = ChooseDontLetFigureUnblockSquares(b, ctx.m_aDLFUSquares, false);
 
     bool loneRook = false;
     if (b.m_bPieceSquaresTracked) {
@@ -160,7 +164,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
             const bool knight = n[PC_BN] == 1;
             if (W == 1) {
                 loneRook = true;
-                if (knight && b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) {
+                if (knight && HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank)) {
                     set(SH_CAPTUREKNIGHT);
                     ctx.m_byCaptureKnightQualifier = 0;
                     ctx.m_byEdgeRelaxCaptures = 1;
@@ -266,7 +270,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
                 set(SH_DONTLETPROMOTEDQUEENMOVE);
         }
         if (Q + R < 2 && (ctx.m_byDLFUCount > 0 || ctx.m_PredefinedDLFUSquares.m_byCount > 0))
-            b.RebuildDontLetFigureUnblockList();
+            RebuildDontLetFigureUnblockList(b);
         if (final && (Q + R == 0 || WhiteFigures(n) + P == 1)) {
             bool except = false;
             uint8_t away = 0;
@@ -346,7 +350,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
     {
         const int c = CountLiftedBlackKingFlights(b);
         TSmallSquareList reach{};
-        if ((BlackKingEdgeDistance(b) >= 1 && c <= 2) || (c == 3 && b.ListWhitePiecesReachingBlackKingZone(&reach) >= 4 && Bb == 0)) {
+        if ((BlackKingEdgeDistance(b) >= 1 && c <= 2) || (c == 3 && ListWhitePiecesReachingBlackKingZone(b, &reach) >= 4 && Bb == 0)) {
             if (W >= 3) {
                 set(SH_ASSERTBLACKKINGSURROUNDED);
             } else if (W == 2 && !(KingsDistance(b) > 2 || men <= 4)) {
@@ -404,9 +408,9 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
         }
         if (count > 0) {
             if (listed) {
-                for (int i = 0; i < count; ++i) b.AddDontLetFigureUnblockSquareUpdatingParams(squares[i]);
+                for (int i = 0; i < count; ++i) AddDontLetFigureUnblockSquareUpdatingParams(b, squares[i]);
             } else {
-                b.SetDontLetFigureUnblockSquares(uint8_t(count), squares);
+                SetDontLetFigureUnblockSquares(b, uint8_t(count), squares);
                 ctx.m_bDLFUHasBlackPawn = false;
                 ctx.m_bDLFUListAtRoot = b.m_shPliesTotal == b.m_shPliesLeft;
                 ctx.m_shDLFUListPly = b.m_shPliesLeft;

@@ -3,6 +3,9 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/blocked_figures.h"
+#include "core/king_flight.h"
+#include "core/king_zone_reach.h"
 #include "core/material_counts.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
@@ -69,7 +72,7 @@ uint8_t CountLiftedBlackKingFlights(TChessboard& b) {
     const uint8_t k = b.BlackKingSquare();
     const uint8_t king = b.m_aBoard[k];
     b.m_aBoard[k] = NO_PIECE;
-    const uint8_t n = b.CountBlackKingFlightSquares();
+    const uint8_t n = CountBlackKingFlightSquares(b);
     b.m_aBoard[k] = king;
     return n;
 }
@@ -155,7 +158,7 @@ bool IsSweepingRookPreferred(TChessboard& b) {
     const uint8_t rook = FirstSquareHolding(b, WHITE_ROOK);
     if (rook == NO_SQUARE) return false;
     if (RankOf(rook) > 0) return true;
-    if (b.m_byBlackKingRank > 0 || b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank))
+    if (b.m_byBlackKingRank > 0 || HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank))
         return true;
     for (uint8_t s = 0; s < 64; ++s)
         if (b.m_aBoard[s] == BLACK_PAWN && FileOf(s) != FileOf(rook) && FileOf(s) != b.m_byBlackKingFile) return true;
@@ -272,7 +275,7 @@ uint8_t IsQueenAgainstPawnWallPattern(TChessboard& b) {
     if (b.m_byWhiteKingRank != 0 || b.m_aBoard[SquareOf(wf, 1)] != BLACK_PAWN ||
         !b.IsSquareAttackedByBlackExceptKing(uint8_t(wf), 1))
         return 0;
-    if (b.HasLegallyMobileBlackFigure()) return 0;
+    if (HasLegallyMobileBlackFigure(b)) return 0;
     for (uint8_t s = 0; s < 64; ++s)
         if (b.m_aBoard[s] == WHITE_PAWN && b.CanWhitePawnPromote(s)) return 0;
     return kr == 3 ? 0xFF : 1;
@@ -375,7 +378,7 @@ void ChooseAssertBKSStrict(TChessboard& b) {
             }
             limit = 7;
         } else {
-            if (around < 3 || figures < 3 || b.CountWhiteFiguresReachingBlackKingZone() < 3) return;
+            if (around < 3 || figures < 3 || CountWhiteFiguresReachingBlackKingZone(b) < 3) return;
             limit = 3;
         }
         if (b.CountFreeSquaresTwoFromBlackKing() < limit) ctx.m_bAssertBKSStrict = true;
@@ -385,7 +388,7 @@ void ChooseAssertBKSStrict(TChessboard& b) {
     TMove moves[256];
     const uint8_t n = ListSafeWhiteMoves(b, moves, 255);
     for (int i = 0; i < n; ++i) {
-        if (b.CountBlackKingFlightsAfterMove(moves[i]) != 0) continue;
+        if (CountBlackKingFlightsAfterMove(b, moves[i]) != 0) continue;
         TChessboard* child = PrepareChild(b);
         if (!child || child->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
         TMove reply{};

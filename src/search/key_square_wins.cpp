@@ -1,6 +1,7 @@
 // The key-square searches by depth.
 #include "search/key_square_wins.h"
 
+#include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "core/search_context.h"
 
@@ -40,7 +41,7 @@ struct TKeySearch {
 bool IsTargetWon(TChessboard& afterWhite, uint8_t target) {
     const uint8_t code = afterWhite.m_aBoard[target];
     if (code == NO_PIECE || !(code & COLOUR_WHITE) || code == WHITE_KING) return false;
-    return !afterWhite.CanBlackCaptureOnSquare(FileOf(target), RankOf(target));
+    return !CanBlackCaptureOnSquare(afterWhite, FileOf(target), RankOf(target));
 }
 
 // The extended member's extra goal: White attacks the target and Black has

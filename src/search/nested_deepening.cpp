@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "board/legal_moves.h"
+#include "core/blocked_figures.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -159,7 +160,7 @@ int8_t NestedSearchWhiteToMove(TChessboard& board, uint16_t d, TMove* out, bool 
         bool proved = false;
         if (taken == BLACK_KNIGHT && IsKnightWon(*child, move.m_byTo)) {
             if (!full) {
-                proved = !child->HasBlackKingFlightFromSquare(child->m_byBlackKingFile, child->m_byBlackKingRank);
+                proved = !HasBlackKingFlightFromSquare(*child, child->m_byBlackKingFile, child->m_byBlackKingRank);
                 if (proved && out) *out = moves[i];
             } else {
                 proved = FindMateBlackToMove(*child) == NODE_MATE;

@@ -9,6 +9,7 @@
 #include "board/geometry.h"
 #include "board/legal_moves.h"
 #include "board/lifted_piece.h"
+#include "core/king_zone_reach.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/services.h"
@@ -323,7 +324,7 @@ TRowOutcome DeferEdgeCheck(TPruneFrame& f, int32_t bit) {
     if (ctx.m_bSkipDeferIfNoBalanceChange && BlackFigures(b) == 0 &&
         (!ctx.m_bEdgeRelaxCountPawns || b.m_aPieceCounts[PC_BP] == 0)) {
         if (b.m_aPieceCounts[PC_WP] == 0) return DoubtfulCut(bit);
-        const uint8_t pawn = b.FindLastWhitePawnSquare();
+        const uint8_t pawn = FindLastWhitePawnSquare(b);
         if (pawn < 64 && (pawn >> 3) < 7 - d) return DoubtfulCut(bit);
     }
     if (f.m_pBlackReply != nullptr) {

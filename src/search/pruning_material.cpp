@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/capture_tests.h"
 #include "core/material_counts.h"
 #include "core/detail/probes.h"
 #include "board/detail/side_traits.h"
@@ -101,7 +102,7 @@ bool HasBlackQueenNoSafeSquare(TChessboard& b, uint8_t q) {
             for (int f = qf + df, r = qr + dr; OnBoard(f, r); f += df, r += dr) {
                 const uint8_t c = b.m_aBoard[SquareOf(unsigned(f), unsigned(r))];
                 if (c & COLOUR_BLACK) break;
-                bool covered = b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r));
+                bool covered = IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r));
                 if (!covered && b.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) {
                     b.m_aBoard[q] = NO_PIECE;
                     covered = !b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r));

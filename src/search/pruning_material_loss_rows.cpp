@@ -1,6 +1,7 @@
 // Row 10 of the pruning test, SH_DONTLOSEANYFIGURES: a black reply that wins
 // a white figure (or, by the qualifier, a pawn) refutes the line unless
 // White mates quickly anyway or keeps the black king boxed in.
+#include "core/blocked_figures.h"
 #include "core/detail/probes.h"
 #include "core/material_counts.h"
 #include "board/geometry.h"
@@ -24,7 +25,7 @@ constexpr uint16_t kWhiteTookFigure = 0x2000;
 
 bool IsFigure(uint8_t code) { return (code & KIND_MASK) >= KIND_BISHOP; }
 
-bool HasBlackKingFlight(TChessboard& b) { return b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank); }
+bool HasBlackKingFlight(TChessboard& b) { return HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank); }
 
 // TChessboard::LookForQuickerMate11OnEdge / ...9OnEdge: the quicker-mate
 // search with the black king held on the edge when it stands there (or on

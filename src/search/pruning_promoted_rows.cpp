@@ -2,6 +2,7 @@
 // promoted on the line is taken as a refutation unless the piece went where
 // White wins it, White promotes too, or White mates soon.
 #include "board/geometry.h"
+#include "core/king_flight.h"
 #include "core/material_counts.h"
 #include "board/legal_moves.h"
 #include "core/special_heuristic.h"
@@ -79,7 +80,7 @@ TFlightStep FlightStep(TChessboard& b) {
     const uint8_t k = b.BlackKingSquare();
     if (IsCorner(k)) return TFlightStep::Ladder;
     b.m_aBoard[k] = NO_PIECE;
-    const uint8_t n = b.ListBlackKingFlightSquares();
+    const uint8_t n = ListBlackKingFlightSquares(b);
     b.m_aBoard[k] = BLACK_KING;
     if (n > 1) return TFlightStep::Next;
     if (n == 0) return TFlightStep::Ladder;

@@ -4,6 +4,7 @@
 // estimate, never a proof.
 #include <algorithm>
 
+#include "core/capture_tests.h"
 #include "core/detail/free_to_capture.h"
 #include "core/detail/probes.h"
 #include "board/geometry.h"
@@ -206,7 +207,7 @@ bool CanBlackStopSeventhRankPawn(TChessboard& b, uint8_t s) {
     if (left && right) return false;  // three pawns abreast: one gets through
     uint8_t list[32];
     const uint8_t n = b.ListBlackPiecesCapturingOnSquareWithXRay(pf, pr, list);
-    const bool pawnRetakes = b.IsSquareCapturableByWhitePawn(int8_t(pf), int8_t(pr));
+    const bool pawnRetakes = IsSquareCapturableByWhitePawn(b, int8_t(pf), int8_t(pr));
     if (n > 0) {
         if (!pawnRetakes || n > 1) return true;
         if (left && CanBlackTakeOn(b, uint8_t(s - 1))) return true;

@@ -7,6 +7,9 @@
 #include "core/analysis_node_predicates.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "core/blocked_figures.h"
+#include "core/king_zone_reach.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
@@ -245,9 +248,9 @@ TRowOutcome AreKingsNearRow(TPruneFrame& f) {
     const bool onEdge = BlackKingEdgeDistance(b) == 0, corner = IsCornerSquare(k);
     if (onEdge && kr >= 2) {
         const int lowRank = kr > 5 ? kr - 3 : 1;
-        if (b.HasWhitePawnInRectangle(uint8_t(std::max(kf - 1, 0)), uint8_t(lowRank), uint8_t(std::min(kf + 1, 7)),
+        if (HasWhitePawnInRectangle(b, uint8_t(std::max(kf - 1, 0)), uint8_t(lowRank), uint8_t(std::min(kf + 1, 7)),
                                       uint8_t(kr - 1)) &&
-            b.ListWhitePiecesReachingBlackKingZone(nullptr) >= 3)
+            ListWhitePiecesReachingBlackKingZone(b, nullptr) >= 3)
             return RowPasses();
     }
     const bool loneRook = n[PC_BR] == 1 && n[PC_BQ] == 0 && n[PC_BB] == 0 && n[PC_BN] == 0;
@@ -261,7 +264,7 @@ TRowOutcome AreKingsNearRow(TPruneFrame& f) {
             if (rookByKing) return RowKeeps();
         }
     }
-    if (!corner && b.HasBlackKingFlightFromSquare(uint8_t(kf), uint8_t(kr))) return DoubtfulCut(SH_AREKINGSNEAR);
+    if (!corner && HasBlackKingFlightFromSquare(b, uint8_t(kf), uint8_t(kr))) return DoubtfulCut(SH_AREKINGSNEAR);
     return IsMateInOne(b) ? RowKeeps() : DoubtfulCut(SH_AREKINGSNEAR);
 }
 

@@ -8,6 +8,8 @@
 
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "core/black_king_flight_predicates.h"
+#include "core/capture_tests.h"
 #include "core/material_counts.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"
@@ -53,7 +55,7 @@ bool WasCheckBlocked(const TChessboard& b) {
 // the count to the real-escape test.
 uint8_t CountBlackKingEscapeSquares(TChessboard& b, uint8_t limit, int8_t mode, bool manyQueens) {
     auto count = [&](int8_t m) {
-        return manyQueens ? b.CountEffectiveBlackKingFlightsNearEdge(limit, m) : b.CountEffectiveBlackKingFlights(limit, m);
+        return manyQueens ? CountEffectiveBlackKingFlightsNearEdge(b, limit, m) : CountEffectiveBlackKingFlights(b, limit, m);
     };
     const uint8_t n = count(mode);
     if (mode == -1 && n > limit && WasCheckBlocked(b)) return count(1);
@@ -137,7 +139,7 @@ bool HasSafeWhitePromotionForSurround(TChessboard& b) {
             const TLiftedPiece lifted(b, s);
             safe = IsNewPieceSafe(b, q);
             if (!safe && capture && b.m_chWhiteChecker < 0 &&
-                b.IsSquareCapturableByWhitePawn(int8_t(q & 7), int8_t(q >> 3))) {
+                IsSquareCapturableByWhitePawn(b, int8_t(q & 7), int8_t(q >> 3))) {
                 // A second pawn backs the capture up.
                 const int second = s + 9 == q ? q - 7 : q - 9;
                 if (std::abs((second & 7) - (q & 7)) == 1 && b.m_aBoard[second] == WHITE_PAWN) {
@@ -379,7 +381,7 @@ TRowOutcome GeneralForm(TChessboard& b) {
         escapes = CountBlackKingEscapeSquares(b, uint8_t(j), -1, true);
     }
     if (escapes <= j) return RowPasses();
-    if (b.CanSideToMoveWinLastMovedPiece()) return RowPasses();
+    if (CanSideToMoveWinLastMovedPiece(b)) return RowPasses();
     if (!(b.m_shSearchFlags & kNoPromotionResource) && blackFigures <= 3 && !(whiteFigures == 1 && n[PC_WQ] == 1)) {
         const uint8_t taken = WhiteCapture(b, 0);
         if (IsBlackHeavy(taken)) return RowPasses();

@@ -8,6 +8,10 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/black_one_steps.h"
+#include "core/blocked_figures.h"
+#include "core/capture_tests.h"
+#include "core/king_zone_reach.h"
 #include "core/material_counts.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
@@ -144,7 +148,7 @@ TStep ReadLadder(const TUnblockRun& u, uint8_t answer, None&& none) {
 
 TStep ProbeBranch(const TUnblockRun& u, uint8_t i, uint8_t nearFigures) {
     TChessboard& b = u.m_P0;
-    if (nearFigures == 0 && b.CountWhiteNonPawnsAroundBlackKing() >= 2 && b.CountWhiteNonPawnsNearBlackKing() >= 3)
+    if (nearFigures == 0 && CountWhiteNonPawnsAroundBlackKing(b) >= 2 && CountWhiteNonPawnsNearBlackKing(b) >= 3)
         return TStep::Next;
     if (b.HasWhiteMoveForcingOnlyReply(7)) return TStep::Next;
     return ReadLadder(u, RunLadder(u, i, TLadder::MateInTwo), [&] {
@@ -171,7 +175,7 @@ TStep LinePieceBranch(const TUnblockRun& u, uint8_t i) {
     }
     if (IsCornerBatteryHolding(b)) return TStep::Next;
     if (!u.TookFigure()) {
-        if (b.IsSquareCapturableByWhitePawn(int8_t(FileOf(s)), int8_t(RankOf(s)))) return u.Mark();
+        if (IsSquareCapturableByWhitePawn(b, int8_t(FileOf(s)), int8_t(RankOf(s)))) return u.Mark();
         if (AttackedByWhite(b, s) && (!AttackedByBlack(b, s) || CanWhiteSecurePromotionNearSquare(b, s)))
             return u.Mark();
     }
@@ -236,7 +240,7 @@ TStep FallBack(const TUnblockRun& u) {
     if (!u.m_Ctx.m_DLFUProbeSquares.Contains(b.TraceSquareBackToRoot(u.m_byTo))) return u.Threats();
     if (!DoesFigureBearOnBlackKingZone(*u.m_pP1, u.m_byFrom) || DoesFigureBearOnBlackKingZone(b, u.m_byTo))
         return u.Threats();
-    if (u.m_byFlights > 1 || b.CountWhitePiecesReachingBlackKingZone() < 2 || !b.HasWhiteCheckWithUncapturableCheckerQuick())
+    if (u.m_byFlights > 1 || CountWhitePiecesReachingBlackKingZone(b) < 2 || !b.HasWhiteCheckWithUncapturableCheckerQuick())
         return u.Threats();
     return FindShortMateForPruning(b, 4) ? TStep::Next : u.Threats();
 }
@@ -279,7 +283,7 @@ TStep OtherFigureBranch(const TUnblockRun& u, uint8_t i) {
         if (w.m_byFrom == w.m_byTo || !u.WhiteCaptured()) u.m_pP1->m_aDLFUBoardSquares[i] = NO_SQUARE;
         return TStep::Next;
     }
-    const bool takeable = b.IsSquareCapturableByWhitePawn(int8_t(FileOf(s)), int8_t(RankOf(s))) ||
+    const bool takeable = IsSquareCapturableByWhitePawn(b, int8_t(FileOf(s)), int8_t(RankOf(s))) ||
                           (AttackedByWhite(b, s) && !AttackedByBlack(b, s));
     if (takeable && !big) return u.Mark();
     if (takeable && m > 1 && IsMateInTwoByCaptureOnSquare(b, s)) return TStep::Next;
@@ -292,7 +296,7 @@ TStep OtherFigureBranch(const TUnblockRun& u, uint8_t i) {
         if (v >= 2 && (mask & SH_SEASNAKE)) return TStep::Next;
     }
     if (v - nearFigures >= 1 && v - u.m_byFlights - nearFigures >= 1) {
-        if (nearFigures == 0 && b.CountWhiteNonPawnsAroundBlackKing() >= 2 && b.CountWhiteNonPawnsNearBlackKing() >= 3)
+        if (nearFigures == 0 && CountWhiteNonPawnsAroundBlackKing(b) >= 2 && CountWhiteNonPawnsNearBlackKing(b) >= 3)
             return TStep::Next;
         return ReadLadder(u, Evaluate(u, i), [&] { return FallBack(u); });
     }
@@ -434,11 +438,11 @@ bool CanWhiteForceMateByThreats(TChessboard& b) {
         TMove move = moves[i];
         if (c->MakeWhiteMove(move) == MOVE_REFUSED) continue;
         const uint8_t k = c->BlackKingSquare();
-        if (c->HasBlackKingFlightFromSquare(FileOf(k), RankOf(k))) continue;
+        if (HasBlackKingFlightFromSquare(*c, FileOf(k), RankOf(k))) continue;
         bool lineMoves = false;
         for (uint8_t s = 0; s < 64 && !lineMoves; ++s)
             if (c->m_aBoard[s] == BLACK_ROOK || c->m_aBoard[s] == BLACK_QUEEN)
-                lineMoves = c->CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s));
+                lineMoves = CanBlackPieceOnSquareMoveLegally(*c, FileOf(s), RankOf(s));
         if (lineMoves || c->m_chBlackChecker >= 0 || !HasWhiteMateInOneThreat(*c)) continue;
         TMove reply{};
         const uint8_t r = c->FindOnlyBlackReplyToMateInOne(reply);
@@ -574,7 +578,7 @@ bool CanWhiteSecurePromotionNearSquare(TChessboard& b, uint8_t square) {
 bool HasRunawayWhitePawnAgainstLoneFigure(TChessboard& b, uint8_t square) {
     const uint8_t* n = b.m_aPieceCounts;
     if (material::WhiteFigures(n) != 0 || material::BlackFigures(n) > 1) return false;
-    if (b.IsSquareCapturableByWhitePawn(int8_t(square & 7), int8_t(square >> 3))) return false;
+    if (IsSquareCapturableByWhitePawn(b, int8_t(square & 7), int8_t(square >> 3))) return false;
     for (uint8_t p = 8; p < 56; ++p)
         if (b.m_aBoard[p] == WHITE_PAWN && IsWhitePassedPawnUnstoppable(b, p & 7, p >> 3)) return true;
     return false;
@@ -588,7 +592,7 @@ TRowOutcome DontLetFigureUnblockRow(TPruneFrame& f) {
     if (ctx.m_bBishopBlockadesPawns && material::BlackFigures(n) <= 1 && flights <= 1) return RowPasses();
     if (material::WhiteFigures(n) == 0) {
         // Pawns alone cannot make up for a freed figure unless one is far on.
-        const int8_t s = int8_t(b.FindLastWhitePawnSquare());
+        const int8_t s = int8_t(FindLastWhitePawnSquare(b));
         if (s < 32) return DoubtfulCut(SH_DONTLETFIGUREUNBLOCK);
         if (s < 40 && b.HasMobileBlackFigure() > 0) return DoubtfulCut(SH_DONTLETFIGUREUNBLOCK);
     }

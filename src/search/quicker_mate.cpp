@@ -1,6 +1,7 @@
 // The quicker-mate search: one deepening loop behind every member.
 #include "search/quicker_mate.h"
 
+#include "core/forcing_searches.h"
 #include "core/material_counts.h"
 #include "board/chess_exception.h"
 #include "board/geometry.h"
@@ -299,7 +300,7 @@ uint16_t QuickerMateAutomaticDepth(const TChessboard& b, bool* pbGiveUp) {
         if (pawnOnSeventh) {
             // The trap tests move a bishop on the record and put it back.
             TChessboard probe = b;
-            const int trapped = probe.CountTrappedWhitePieces(nullptr);
+            const int trapped = CountTrappedWhitePieces(probe, nullptr);
             if (figures - trapped <= 1) d += 2;
         }
     }

@@ -8,6 +8,7 @@
 
 #include "core/detail/probes.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
 #include "search/node_context.h"
@@ -53,7 +54,7 @@ bool Admitted(TChessboard& b) {
         return false;
     // A piece just promoted must not stand where White cannot go safely.
     if (b.m_pParent != nullptr && b.m_LastMove.PromotionKind() != 0 &&
-        !b.CanWhiteOccupySquareSafely(FileOf(b.m_LastMove.m_byTo), RankOf(b.m_LastMove.m_byTo)))
+        !CanWhiteOccupySquareSafely(b, FileOf(b.m_LastMove.m_byTo), RankOf(b.m_LastMove.m_byTo)))
         return false;
     if (!IsQueenPinningRookAgainstKing(b)) return false;
     if (ctx.m_bZugzwangTrianglePatternSet || ctx.m_shAdditionalMovesPly != -1) return false;

@@ -6,7 +6,10 @@
 #include <algorithm>
 
 #include "core/analysis_node_predicates.h"
+#include "core/black_mobility.h"
+#include "core/blocked_figures.h"
 #include "core/detail/probes.h"
+#include "core/king_flight.h"
 #include "core/material_counts.h"
 #include "board/lifted_piece.h"
 #include "core/search_context.h"
@@ -94,7 +97,7 @@ bool AdmitLoneQueen(TChessboard& b) {
     // FindAdvancingBlackPawn).
     const uint8_t* free = b.m_pSearchContext->m_aRootFreeBlackFigures;
     const bool anyFree = (free[0] | free[1] | free[2] | free[3]) != 0;
-    return anyFree && b.CountMobileBlackPieces(false) <= 1 && FindAdvancingBlackPawn(b) != NO_SQUARE;
+    return anyFree && CountMobileBlackPieces(b, false) <= 1 && FindAdvancingBlackPawn(b) != NO_SQUARE;
 }
 
 // Probe B: a lone queen (and king) against the black king two squares from
@@ -218,7 +221,7 @@ bool ProbeForcingLines(TChessboard& b) {
         uint8_t result;
         // 1. A forced single reply, then a quicker mate.
         if (few && L > 23 &&
-            (BlackFigures(b) > 0 || !IsCorner(bk) || b.HasBlackKingFlightFromSquare(FileOf(bk), RankOf(bk)))) {
+            (BlackFigures(b) > 0 || !IsCorner(bk) || HasBlackKingFlightFromSquare(b, FileOf(bk), RankOf(bk)))) {
             if (TChessboard* c = PlayOnChild<Side::White>(b, move, result)) {
                 TMove replies[kMoveRoom];
                 if (LegalBlackReplies(*c, replies) == 1) {
@@ -239,7 +242,7 @@ bool ProbeForcingLines(TChessboard& b) {
         // 3. Searched on with the full driver when the king is nearly
         // without flights, else with the capped member.
         const int allowed = (queenCaptured || capturesQueen || (justPromoted && move.m_byTo == b.m_LastMove.m_byTo)) ? 1 : 0;
-        const bool recurse = L >= 22 && wf <= 3 && c->CountBlackKingFlightSquares() <= allowed;
+        const bool recurse = L >= 22 && wf <= 3 && CountBlackKingFlightSquares(*c) <= allowed;
         // 4. Every reply mated.
         TMove replies[kMoveRoom];
         const uint8_t r = c->GenerateBlackMoveList(replies);

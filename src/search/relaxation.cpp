@@ -8,8 +8,11 @@
 #include <mutex>
 #include <set>
 
+#include "core/blocked_figures.h"
+#include "core/king_zone_reach.h"
 #include "core/material_counts.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "heuristics/heuristics_text.h"
 #include "platform/clock.h"
@@ -87,7 +90,7 @@ uint8_t RelaxStrictEdgeToPlain(TChessboard& b, TSearchContextData& c) {
     const uint32_t toSurround = (mask & ~uint32_t(SH_KEEPKINGONTHEEDGE)) | SH_ASSERTBLACKKINGSURROUNDED;
     if (c.m_byRootMobileBlackPieces > 1) {
         if (!(b.m_shSearchFlags & 0x2) && pc[PC_WR] + pc[PC_WQ] == 2 && pc[PC_WB] > 0 &&
-            !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank))
+            !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank))
             mask = toSurround;
         else if (IsBlackKingEscapeBlocked(b)) {
             // Queen and knight alone: the assertion waits until the edge goes.
@@ -125,7 +128,7 @@ bool TimedStepApplies(TChessboard& b, const TSearchContextData& c) {
     const int F = WhiteFigures(b);
     const bool queen = b.m_aPieceCounts[PC_WQ] > 0;
     if (!(F >= 3 || (F == 2 && !queen))) return false;
-    if (BlackKingInCorner(b) && F > 3 && b.CanBlackCaptureWhiteRookOrQueen() && CountWhiteFiguresNearBlackKing(b) <= 1)
+    if (BlackKingInCorner(b) && F > 3 && CanBlackCaptureWhiteRookOrQueen(b) && CountWhiteFiguresNearBlackKing(b) <= 1)
         return false;
     const int v = b.SumDlfuFigureValuesGuardingSquare(b.BlackKingSquare());
     if (v > 0 && Material(b, 1) - v < Material(b, 0)) return false;
@@ -213,7 +216,7 @@ uint8_t RelaxMarkedList(TChessboard& b, TSearchContextData& c) {
 // pawns guard the king's square, so the extended edge goes first.
 bool ExtEdgeExceptionHolds(TChessboard& b) {
     if (!(b.m_nHeuristics & SH_KEEPKINGWITHINEXTEDGE)) return false;
-    if (b.HasLegallyMobileBlackFigure()) return false;
+    if (HasLegallyMobileBlackFigure(b)) return false;
     uint8_t list[24];
     const uint8_t n = b.ListBlackNonKingPiecesCapturingOnSquare(b.m_byBlackKingFile, b.m_byBlackKingRank, list);
     for (uint8_t i = 0; i < n; ++i)

@@ -8,6 +8,12 @@
 #include "board/geometry.h"
 
 using core::detail::OnBoard;
+#include "core/black_king_flight_predicates.h"
+#include "core/blocked_figures.h"
+#include "core/capture_tests.h"
+#include "core/king_flight.h"
+#include "core/king_zone_reach.h"
+#include "core/line_mobility.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"
@@ -89,12 +95,12 @@ bool HoldsAlmostStrictException(TChessboard& b) {
     const uint8_t bk = b.BlackKingSquare();
     const bool loneQueen = pc[PC_WQ] == 1 && pc[PC_WR] + pc[PC_WB] + pc[PC_WN] == 0;
     if (loneQueen && BlackFigures(pc) >= 2 && KingDistance(b.WhiteKingSquare(), bk) == 2 && KingOnEdge(b) &&
-        b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank) && !b.CanBlackKingEscapeTwoSteps())
+        HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank) && !CanBlackKingEscapeTwoSteps(b))
         return true;
     int black, onBoard;
     CountNeighbours(b, black, onBoard);
     if (black == onBoard - 1) return true;
-    if (pc[PC_WQ] > 0 && b.CountWhitePiecesReachingBlackKingZone() >= 2 &&
+    if (pc[PC_WQ] > 0 && CountWhitePiecesReachingBlackKingZone(b) >= 2 &&
         CountSafeMovesOfWhitePiece(b, FirstWhiteQueen(b)) >= 2)
         return true;
     if (WhiteFigures(pc) + BlackFigures(pc) <= 3 && black == onBoard - 2) return true;
@@ -107,7 +113,7 @@ bool HoldsAlmostStrictException(TChessboard& b) {
             return true;
     }
     return KingOnEdge(b) && CountLiftedBlackKingFlights(b) == 0 && pc[PC_WR] == 2 && pc[PC_WQ] + pc[PC_WB] + pc[PC_WN] >= 1 &&
-           b.IsWhiteHeavyPieceAimedAtBlackKing() && b.CountBlackPiecesNearBlackKing() >= 7 &&
+           IsWhiteHeavyPieceAimedAtBlackKing(b) && b.CountBlackPiecesNearBlackKing() >= 7 &&
            !HasBlackLegalMoveAfterPass(b);
 }
 
@@ -154,9 +160,9 @@ bool HasMobileBlackPawnGuardedByFigure(const TChessboard& b) {
 bool ShouldReplaceEdgeByExtEdge(TChessboard& b) {
     const uint8_t* pc = b.m_aPieceCounts;
     uint8_t figures, pawns, whiteFigures, whitePawns;
-    b.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
+    CountFiguresAndPawns(b, figures, pawns, whiteFigures, whitePawns);
     const bool near = (figures + pawns <= 12 || whiteFigures + whitePawns <= 5) &&
-                      b.CountWhiteNonPawnsWithinThreeOfBlackKing() < 3;
+                      CountWhiteNonPawnsWithinThreeOfBlackKing(b) < 3;
     const bool heavy = pc[PC_WQ] + pc[PC_WR] > 0;
     if (near && (heavy || b.HasWhitePawnThreateningPromotion())) {
         if (Material(pc, 0) > Material(pc, 1) || pc[PC_BQ] == 0 || CountLiftedBlackKingFlights(b) < 2 ||
@@ -184,7 +190,7 @@ bool TrySetExtEdgeInclCorner(TChessboard& b, TSearchContextData& c) {
     const int F = f > 2 ? 5 : 2, R = r > 2 ? 5 : 2, f2 = f > 2 ? 4 : 3, r2 = r > 2 ? 4 : 3;
     const int squares[3][2] = {{f2, R}, {F, r2}, {f2, r2}};
     for (const auto& s : squares)
-        if (!IsBlockedBlackPawn(b, s[0], s[1]) && !b.IsSquareCapturableByWhitePawn(int8_t(s[0]), int8_t(s[1])))
+        if (!IsBlockedBlackPawn(b, s[0], s[1]) && !IsSquareCapturableByWhitePawn(b, int8_t(s[0]), int8_t(s[1])))
             return false;
     c.m_bKeepKingOnEdgeInclCorner = true;
     return true;

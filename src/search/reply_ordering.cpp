@@ -9,7 +9,11 @@
 
 #include "core/analysis_node_predicates.h"
 #include "board/detail/rules.h"
+#include "core/blocked_figure_list.h"
+#include "core/blocked_figures.h"
 #include "core/detail/predicate_includes.h"
+#include "core/forcing_searches.h"
+#include "core/king_flight.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "global_register/register_cache.h"
@@ -154,7 +158,7 @@ bool IsVerificationCandidate(TChessboard& node, TChessboard& reply, const TMove&
     if (light || move.PromotionKind()) return true;
     const uint8_t captured = node.m_aBoard[move.m_byTo];
     if ((captured & KIND_MASK) >= KIND_BISHOP && (captured & COLOUR_WHITE)) return true;
-    if (reply.IsLastMoveToListedSquare()) return true;
+    if (IsLastMoveToListedSquare(reply)) return true;
     const uint8_t moved = node.m_aBoard[move.m_byFrom];
     if (moved == BLACK_PAWN && reply.EvaluateWhiteCaptureOnSquare(FileOf(move.m_byTo), RankOf(move.m_byTo)) != 0) return true;
     return moved == BLACK_KING && (node.m_nHeuristics & SH_ASSERTBLACKKINGSURROUNDED) &&
@@ -177,10 +181,10 @@ bool BlackCaptureCounts(TChessboard& after, bool pawnAware) {
     if (after.IsWhiteToMove()) {
         const int kf = after.m_byBlackKingFile, kr = after.m_byBlackKingRank;
         return std::abs(kf - cf) <= 2 && std::abs(kr - (cr + 1)) <= 1 &&
-               after.HasBlackKingFlightFromSquare(uint8_t(kf), uint8_t(kr));
+               HasBlackKingFlightFromSquare(after, uint8_t(kf), uint8_t(kr));
     }
     const int kf = after.m_byWhiteKingFile, kr = after.m_byWhiteKingRank;
-    return std::abs(kf - cf) <= 2 && std::abs(kr - (cr - 1)) <= 1 && after.HasWhiteKingUnattackedNeighbour();
+    return std::abs(kf - cf) <= 2 && std::abs(kr - (cr - 1)) <= 1 && HasWhiteKingUnattackedNeighbour(after);
 }
 
 }  // namespace
@@ -432,7 +436,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
                 TChessboard* reply = PrepareChild(node);
                 if (reply == nullptr) break;
                 TMove move = replies[i];
-                if (reply->MakeBlackMove(move, false) == MOVE_MADE && reply->CanBlackAvoidUncapturableCheck(3))
+                if (reply->MakeBlackMove(move, false) == MOVE_MADE && CanBlackAvoidUncapturableCheck(*reply, 3))
                     replies[i].m_chScore = int8_t(std::max(-128, replies[i].m_chScore - 5));
             }
         }

@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/candidate_test_predicates.h"
 #include "board/detail/rules.h"
+#include "core/king_flight.h"
+#include "core/promotion_tests.h"
+#include "core/reach_and_region.h"
 #include "core/search_context.h"
 #include "core/pawn_analysis_predicates.h"
 #include "core/special_heuristic.h"
+#include "core/winning_captures.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
@@ -149,7 +154,7 @@ bool reply_scoring::IsStrictCaptureBoard(TChessboard& b) {
     const int active = b.SumActiveBlackFigureMaterial();
     if (active < 11 || active < (3 * whiteWeight) / 2) return false;
     const uint8_t bk = b.BlackKingSquare();
-    return WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); }) >= 3;
+    return WithSquareEmptied(b, bk, [&] { return CountBlackKingFlightSquares(b); }) >= 3;
 }
 
 namespace {
@@ -177,8 +182,8 @@ uint8_t FindWhitePromotionPawn(TChessboard& b) {
                 if (!kingTakes && !b.FindBlackNonKingPieceCapturingOnSquare(tf, tr, &taker)) return true;
                 // A capture that Black can take back still counts when a
                 // second white pawn covers the square.
-                if (t == s + 8 || !b.IsSquareCapturableByWhitePawn(int8_t(tf), int8_t(tr))) return false;
-                uint8_t other = b.FindWhitePawnCapturingOnSquare(int8_t(tf), int8_t(tr));
+                if (t == s + 8 || !IsSquareCapturableByWhitePawn(b, int8_t(tf), int8_t(tr))) return false;
+                uint8_t other = FindWhitePawnCapturingOnSquare(b, int8_t(tf), int8_t(tr));
                 if (other == SEVERAL_SQUARES) other = uint8_t(t - 9);
                 if (other > 63) return false;
                 return WithPieceLifted(b, other, [&] {
@@ -197,7 +202,7 @@ int8_t KingEdgeValue(const TChessboard& b) { return reply_scoring::KingEdgeValue
 
 // B5: what Black wins of White's single figure within three half-moves.
 void AnalyseSingleWhiteFigure(TChessboard& b, TReplyAnalysis& a) {
-    const uint8_t f = b.FindFirstWhiteFigure();
+    const uint8_t f = FindFirstWhiteFigure(b);
     if (f > 63) return;
     const uint8_t ff = FileOf(f), fr = RankOf(f);
     const uint8_t bk = b.BlackKingSquare();
@@ -247,11 +252,11 @@ void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask
     // A1. The promotable black pawn and the node's flights.
     if (!a.m_bQuick) {
         uint8_t p = ScanSecondRankPawns(node);
-        if (p == NO_SQUARE) p = node.m_chBlackChecker >= 0 ? node.FindPromotableBlackPawnOnSecondRank() : ScanThirdRankPawn(node);
+        if (p == NO_SQUARE) p = node.m_chBlackChecker >= 0 ? FindPromotableBlackPawnOnSecondRank(node) : ScanThirdRankPawn(node);
         a.m_byPromotablePawn = p;
         a.m_bPromotablePawnFound = p < 128;
         const uint8_t bk = node.BlackKingSquare();
-        a.m_byNodeFlights = WithSquareEmptied(node, bk, [&] { return node.CountBlackKingFlightSquares(); });
+        a.m_byNodeFlights = WithSquareEmptied(node, bk, [&] { return CountBlackKingFlightSquares(node); });
     }
     a.m_byMaxReplyFlights = 0;
 
@@ -259,7 +264,7 @@ void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask
     if (!a.m_bShort) {
         if (a.m_byBlackFigures == 1 && !a.m_bPromotablePawnFound) AnalyseSingleFigure(node, a);
         if (a.m_byBlackFigures >= 2 && !a.m_bPromotablePawnFound && a.m_byNodeFlights >= 4)
-            a.m_byEnPriseFigure = node.FindBlackPieceEnPrise();
+            a.m_byEnPriseFigure = FindBlackPieceEnPrise(node);
         a.m_bBesideKingCapture = node.CanWhiteCaptureFigureBesideBlackKing();
     }
 

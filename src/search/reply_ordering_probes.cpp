@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "board/detail/rules.h"
+#include "core/king_flight.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_probes.h"
@@ -181,7 +182,7 @@ namespace {
 
 // The black king's flights on the board with the king lifted.
 uint8_t LiftedKingFlights(TChessboard& b) {
-    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); });
 }
 
 // White, to move, mates within two moves (one with a single half-move left).

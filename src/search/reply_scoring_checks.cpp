@@ -4,8 +4,10 @@
 // the later phases.
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
+#include "core/line_mobility.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
@@ -27,7 +29,7 @@ bool ScoreKindOfCheck(const TReplyAnalysis& a, TReplyScore& s) {
     } else if (node.m_shSearchFlags & 0x2) {
         s.m_shMajor -= 3;
         if (s.m_byMoved == BLACK_QUEEN) s.m_shMinor -= 1;
-    } else if (node.m_shPliesLeft > 19 && r.CanSideToMoveWinLastMovedPiece()) {
+    } else if (node.m_shPliesLeft > 19 && CanSideToMoveWinLastMovedPiece(r)) {
         const bool takesWithCheck = r.HasWhiteCheckingCaptureOnSquare(To(s));
         if (node.m_chBlackChecker >= 0 && a.m_shBlackWeight > a.m_shWhiteWeight && takesWithCheck) {
             s.m_shMinor += 1;
@@ -54,7 +56,7 @@ void ScoreDiscoveredCheck(TReplyScore& s) {
     if (Captures(s)) s.m_shMinor -= int16_t(ReducedValue(s.m_byCapturedKind, node, none, false));
     // The moved piece hits White's queen (or rook) while the king is in
     // check: the figure is lost.
-    const uint8_t q = r.FindWhiteQueenOrRookSquare();
+    const uint8_t q = FindWhiteQueenOrRookSquare(r);
     if (q < 64 && r.DoesPieceAttackSquare(q, to)) s.m_shMajor -= int16_t(ReducedValue(node.m_aBoard[q], node, none, false));
 }
 
@@ -112,7 +114,7 @@ void ScoreCheckingReply(const TReplyAnalysis& a, TReplyScore& s) {
     if (a.m_bBlackStrength) {
         const uint8_t to = To(s), tf = FileOf(to), tr = RankOf(to);
         const bool target = skewered != NO_SQUARE || r.HasBlackPieceUsableTarget(to);
-        const bool safe = !r.IsSquareCapturableByWhitePawn(int8_t(tf), int8_t(tr)) &&
+        const bool safe = !IsSquareCapturableByWhitePawn(r, int8_t(tf), int8_t(tr)) &&
                           (!r.IsSquareAttackedByWhite(tf, tr) || r.IsSquareAttackedByBlackExceptKing(tf, tr));
         if (target && safe) s.m_shMajor -= 5;
     }

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/material_counts.h"
 #include "core/king_neighbourhood_material.h"
 #include "board/detail/rules.h"
+#include "core/reach_and_region.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "search/ffm_generators.h"
 #include "search/forcing_appenders.h"
@@ -38,7 +41,7 @@ void ScoreHangingSingleFigure(const TReplyAnalysis& a, TReplyScore& s) {
     const uint8_t T = From(s) == S ? To(s) : S;
     const int vS = ReducedValue(node.m_aBoard[S], r, a, true);
     uint8_t attackers[40], taker;
-    const uint8_t n = r.ListWhiteAttackersOfSquareWithXRay(FileOf(T), RankOf(T), attackers);
+    const uint8_t n = ListWhiteAttackersOfSquareWithXRay(r, FileOf(T), RankOf(T), attackers);
     if (n == 0) {
         // Only the white king could take it.
         if (KingDistance(r.WhiteKingSquare(), T) <= 1 && !r.FindBlackPieceReachingSquare(FileOf(T), RankOf(T), &taker))
@@ -143,7 +146,7 @@ void ScoreClosingRules(const TReplyAnalysis& a, TReplyScore& s) {
         }
         if (node.m_shPliesLeft > 19 && (mask & SH_FINDFORCEDMATE) && Context(node).m_chFFMLevel < 3 &&
             s.m_byMoved != BLACK_KING && !r.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0) &&
-            !r.CanWhiteOccupySquareSafely(FileOf(To(s)), RankOf(To(s))))
+            !CanWhiteOccupySquareSafely(r, FileOf(To(s)), RankOf(To(s))))
             s.m_shMinor -= 14;
         for (uint8_t i = 0; i < a.m_byMaterialReplyCount; ++i)
             if (TMove::IsSameMove(a.m_aMaterialReplies[i], s.m_Move)) {
@@ -159,7 +162,7 @@ void ScoreClosingRules(const TReplyAnalysis& a, TReplyScore& s) {
         if (r.m_chWhiteChecker == 64) {
             if (KingDistance(r.WhiteKingSquare(), T) > 1 || r.IsSquareAttackedByBlack(FileOf(T), RankOf(T)))
                 s.m_shMinor -= 6;
-        } else if (!r.CanWhiteCaptureOnSquare(FileOf(T), RankOf(T))) {
+        } else if (!CanWhiteCaptureOnSquare(r, FileOf(T), RankOf(T))) {
             s.m_shMinor -= 6;
         }
     }

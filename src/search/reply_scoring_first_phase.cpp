@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
+#include "core/king_flight.h"
+#include "core/promotion_races.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/reply_scoring.h"
@@ -58,7 +61,7 @@ bool PassesUnpinTest(const TReplyScore& s) {
     if (!(man & COLOUR_WHITE) || man == WHITE_PAWN) return true;
     const bool fits = straight ? (man & 0x48) == 0x48 : (man & 0x44) == 0x44;
     if (fits) return true;
-    return node.CanWhiteCaptureOnSquare(FileOf(from), RankOf(from));
+    return CanWhiteCaptureOnSquare(node, FileOf(from), RankOf(from));
 }
 
 }  // namespace
@@ -71,7 +74,7 @@ int8_t ReplyScoreByte(int16_t major, int16_t minor) {
 }
 
 uint8_t CountReplyFlights(TChessboard& r) {
-    return WithSquareEmptied(r, r.BlackKingSquare(), [&] { return r.CountBlackKingFlightSquares(); });
+    return WithSquareEmptied(r, r.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(r); });
 }
 
 uint8_t BeginReplyScore(TChessboard& node, const TMove& reply, const TReplyAnalysis& a, TReplyScore& s,
@@ -117,9 +120,9 @@ void ScoreCounterAttack(const TReplyAnalysis& a, TReplyScore& s) {
     const int kf = r.m_byWhiteKingFile, kr = r.m_byWhiteKingRank;
     if (!(kf == 0 || kf == 7 || kr == 0 || kr == 7)) return;
     if (!r.IsBlackPieceNearWhiteKing(FileOf(To(s)), RankOf(To(s)))) return;
-    if (r.CountWhiteKingFlightSquares() > 1) return;
+    if (CountWhiteKingFlightSquares(r) > 1) return;
     if (r.HasSquareNextToWhiteKingUncoveredByWhite()) return;
-    if (r.CanWhiteCaptureOnSquare(FileOf(To(s)), RankOf(To(s)))) return;
+    if (CanWhiteCaptureOnSquare(r, FileOf(To(s)), RankOf(To(s)))) return;
     if (!GivesCheck(s) && !r.HasBlackCheckNotRefutedByCapture() != 0) return;
     if (r.HasWhiteCheckWithUncapturableCheckerQuick() != 0) return;
     s.m_shMinor -= 1;
@@ -136,9 +139,9 @@ void ScorePromotablePawn(TReplyAnalysis& a, TReplyScore& s) {
     const int promotion = p - 8;
 
     // P1: can White take the pawn?
-    if (r.CanWhiteCaptureOnSquare(pf, pr)) {
+    if (CanWhiteCaptureOnSquare(r, pf, pr)) {
         if (!GivesCheck(s)) {
-            const bool held = r.IsSquareAttackedByBlack(pf, pr) && !r.IsSquareCapturableByWhitePawn(int8_t(pf), int8_t(pr));
+            const bool held = r.IsSquareAttackedByBlack(pf, pr) && !IsSquareCapturableByWhitePawn(r, int8_t(pf), int8_t(pr));
             s.m_shMajor += held ? 1 : 4;
         } else {
             const uint8_t wk = node.WhiteKingSquare();
@@ -165,7 +168,7 @@ void ScorePromotablePawn(TReplyAnalysis& a, TReplyScore& s) {
         if ((side < 0 && pf == 0) || (side > 0 && pf == 7)) continue;
         const int c = promotion + side;
         if (!whiteOn(c) || !IsPawnMoveLegal(node, p, c, true)) continue;
-        if (!node.CanWhiteCaptureOnSquareWithPieceLifted(FileOf(c), 0, uint8_t(p))) return;
+        if (!CanWhiteCaptureOnSquareWithPieceLifted(node, FileOf(c), 0, uint8_t(p))) return;
     }
     if (!r.HasWhiteMoveAttackingSquare(pf, 0)) s.m_shMajor -= 1;
 }
@@ -189,8 +192,8 @@ void ScoreFigureRules(TReplyAnalysis& a, TReplyScore& s) {
         // The rescue of the figure White threatened.
         if (r.IsBlackPieceEnPriseOnSquare(e)) return;
         int d = 0;
-        if (!r.IsSquareCapturableByWhitePawn(int8_t(FileOf(e)), int8_t(RankOf(e))))
-            d = r.CanBlackCaptureOnSquare(FileOf(e), RankOf(e)) ? 1 : 0;
+        if (!IsSquareCapturableByWhitePawn(r, int8_t(FileOf(e)), int8_t(RankOf(e))))
+            d = CanBlackCaptureOnSquare(r, FileOf(e), RankOf(e)) ? 1 : 0;
         const int change = d - ReducedValue(node.m_aBoard[e], node, a, true);
         (assert ? s.m_shMajor : s.m_shMinor) += int16_t(change);
         return;
@@ -234,14 +237,14 @@ void ScoreLinePins(const TReplyAnalysis& a, TReplyScore& s) {
         if (k == 0) return;
         int first;
         const bool pawnBetween = PiecesTowardsWhiteKing(r, to, &first) == 1 && r.m_aBoard[first] == WHITE_PAWN;
-        if (pawnBetween && !s.m_pNode->CanWhitePawnPromoteSafely(int8_t(FileOf(first)), int8_t(RankOf(first)))) return;
+        if (pawnBetween && !CanWhitePawnPromoteSafely(*s.m_pNode, int8_t(FileOf(first)), int8_t(RankOf(first)))) return;
         if (!r.IsSquareAttackedByWhite(FileOf(to), RankOf(to)) || r.IsSquareAttackedByBlackExceptKing(FileOf(to), RankOf(to)))
             s.m_shMajor -= pawnBetween ? (k == 2 ? 2 : 1) : (k == 2 ? 5 : 2);
         return;
     }
     if (a.m_bQuick || !PassesUnpinTest(s)) return;
     const uint8_t k = r.TestLastMoveLineToWhiteKingB();
-    if (k != 0 && !r.CanWhiteCaptureOnSquare(FileOf(to), RankOf(to))) s.m_shMinor -= k;
+    if (k != 0 && !CanWhiteCaptureOnSquare(r, FileOf(to), RankOf(to))) s.m_shMinor -= k;
 }
 
 void ScorePromotionSquare(const TReplyAnalysis& a, TReplyScore& s) {

@@ -5,6 +5,8 @@
 
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
+#include "core/line_mobility.h"
+#include "core/promotion_races.h"
 #include "core/special_heuristic.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
@@ -53,7 +55,7 @@ void ScoreHeavyLoss(const TReplyAnalysis& a, TReplyScore& s) {
     const int black = int(Material(r, false)) - r.AnalyzeSeventhRankWhitePawns();
     if (black > white) {
         s.m_shMajor -= 2;
-        if (!a.m_bQuick && r.CanBlackPawnPromoteNow()) s.m_shMajor -= 1;
+        if (!a.m_bQuick && CanBlackPawnPromoteNow(r)) s.m_shMajor -= 1;
     }
 }
 
@@ -69,7 +71,7 @@ void ScoreHeavyCapture(const TReplyAnalysis& a, TReplyScore& s) {
     const uint32_t mask = node.m_nHeuristics;
     if ((node.m_shSearchFlags & 0x100) ||
         ((mask & (SH_ASSERTBLACKKINGSURROUNDED | SH_FINDFORCEDMATE)) && a.m_byBlackFigures > 3 &&
-         node.BlackFigureMaterial() > node.WhiteFigureMaterial())) {
+         BlackFigureMaterial(node) > WhiteFigureMaterial(node))) {
         threat = PromotionThreat(r);
         if (threat == TThreat::None) s.m_shMajor -= s.m_byCapturedValue;
     }

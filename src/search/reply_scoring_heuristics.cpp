@@ -7,9 +7,11 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/blocked_figure_list.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
+#include "core/king_flight.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/white_king_region_cache.h"
@@ -35,7 +37,7 @@ void ScoreListedFigures(const TReplyAnalysis& a, TReplyScore& s) {
         if (entry != r.m_aDLFUBoardSquares + 8) *entry = to;
     }
     int adjust = 0;
-    const int freed = node.DoesMoveUnblockListedFigure(from, to);
+    const int freed = DoesMoveUnblockListedFigure(node, from, to);
     if (freed) {
         switch (s.m_Move.PromotionKind()) {
         case 0:
@@ -79,8 +81,8 @@ void ScoreKeptFigures(const TReplyAnalysis& a, TReplyScore& s) {
     } else {
         int before = a.m_byNodeFlights, after = s.m_byReplyFlights;
         if (a.m_bQuick) {
-            before = WithSquareEmptied(node, node.BlackKingSquare(), [&] { return node.CountBlackKingFlightSquares(); });
-            after = WithSquareEmptied(r, r.BlackKingSquare(), [&] { return r.CountBlackKingFlightSquares(); });
+            before = WithSquareEmptied(node, node.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(node); });
+            after = WithSquareEmptied(r, r.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(r); });
         }
         if (after > before) s.m_shMinor -= 2;
         else if (after == before) s.m_shMinor -= 1;

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
+#include "core/king_flight.h"
 #include "core/king_neighbourhood_material.h"
+#include "core/promotion_races.h"
 #include "core/safe_checks.h"
 #include "core/detail/effective_count.h"
 #include "board/detail/rules.h"
@@ -132,7 +135,7 @@ private:
         for (int q = n + 8; q < 56; q += 8) pawnAbove |= node_.m_aBoard[q] == WHITE_PAWN;
         const bool stopped = node_.HasPawnOrWhiteKingAheadOnNearbyFiles(f, r) || pawnAbove ||
                              Material(node_, false) >= Material(node_, true) + 9 ||
-                             node_.CanBlackCaptureOnSquareWithSquareLifted(f, 7, n);
+                             CanBlackCaptureOnSquareWithSquareLifted(node_, f, 7, n);
         if (stopped) s_.m_shMinor -= 1;
         else s_.m_shMajor -= 1;  // a runner Black cannot stop
     }
@@ -191,10 +194,10 @@ private:
         const uint8_t t = To(s_), from = From(s_);
         if (dr == 1 && FileOf(n) == FileOf(t) && (node_.m_aBoard[t] == NO_PIECE || t == from)) {
             // The king now stands in front of the pawn.
-            if (gateOpen_ && !r_.HasWhiteKingOrPawnNearFileLow(f, int8_t(r))) s_.m_shMinor += 2;
+            if (gateOpen_ && !HasWhiteKingOrPawnNearFileLow(r_, f, int8_t(r))) s_.m_shMinor += 2;
             return;
         }
-        if (KingDistance(n, node_.BlackKingSquare()) <= 1 || !gateOpen_ || r_.HasWhiteKingOrPawnNearFileLow(f, int8_t(r)))
+        if (KingDistance(n, node_.BlackKingSquare()) <= 1 || !gateOpen_ || HasWhiteKingOrPawnNearFileLow(r_, f, int8_t(r)))
             return;
         const uint8_t old = node_.BlackKingSquare();
         if (r_.IsSquareAttackedByWhite(f, r) && !r_.IsSquareAttackedByBlackNonKingIgnoringSquare(f, r, old)) {
@@ -296,7 +299,7 @@ void ScoreSafeChecksAfterKingStep(const TReplyAnalysis& a, TReplyScore& s) {
         uint8_t n = r.GenerateWhiteChecks(checks);
         n = r.FilterLegalWhiteMoves(checks, n);
         const uint8_t k = FilterSafeChecksInHandedOverList(r, checks, n, checks);
-        if (k >= 2 || (k == 1 && (node.m_aPieceCounts[PC_WQ] != 0 || r.CountBlackKingFlightsAfterMove(checks[0]) < 4))) {
+        if (k >= 2 || (k == 1 && (node.m_aPieceCounts[PC_WQ] != 0 || CountBlackKingFlightsAfterMove(r, checks[0]) < 4))) {
             const bool halved = r.m_aPieceCounts[PC_WR] + r.m_aPieceCounts[PC_WQ] == 0 &&
                                 s.m_byReplyFlights > a.m_byNodeFlights;
             s.m_shMajor = int16_t(base + (halved ? k / 2 : k));

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "core/winning_captures.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
@@ -52,9 +54,9 @@ struct LoneQueen {
     bool PinnedQueen() { return IsLinePinned(r, q, r.WhiteKingSquare(), To(s), false); }
     int SmallWhite() const { return WhiteFigureCount(r) <= 2 ? 1 : 0; }
     bool BlackRetakesAfterQueenTakes() {
-        return r.CanBlackCaptureOnSquareWithSquareLifted(FileOf(To(s)), RankOf(To(s)), q);
+        return CanBlackCaptureOnSquareWithSquareLifted(r, FileOf(To(s)), RankOf(To(s)), q);
     }
-    bool QueenAlreadyAttackable() { return node.CanBlackCaptureOnSquare(FileOf(q), RankOf(q)); }
+    bool QueenAlreadyAttackable() { return CanBlackCaptureOnSquare(node, FileOf(q), RankOf(q)); }
     void NewAttack() {
         if (flag2) s.m_shMajor -= 1;
         else s.m_shMinor -= 2;
@@ -90,7 +92,7 @@ struct LoneQueen {
             return true;
         }
         if (!PinnedQueen() && !BlackRetakesAfterQueenTakes()) return false;
-        if (r.FindWhiteWinningCaptureOfSquare(FileOf(t), RankOf(t), q) < 64) return false;
+        if (FindWhiteWinningCaptureOfSquare(r, FileOf(t), RankOf(t), q) < 64) return false;
         if (!QueenAlreadyAttackable()) s.m_shMinor -= flag2 ? 4 : 2;
         else if (Captures(s)) s.m_shMinor -= flag2 ? 2 : 1;
         else return false;
@@ -102,7 +104,7 @@ struct LoneQueen {
         const uint8_t t = To(s);
         if (std::abs(FileOf(t) - FileOf(q)) * std::abs(RankOf(t) - RankOf(q)) != 2) return;
         if (PinnedAttacker()) return;
-        if (!a.m_bQuick && r.CanWhiteCaptureOnSquare(FileOf(t), RankOf(t))) return;
+        if (!a.m_bQuick && CanWhiteCaptureOnSquare(r, FileOf(t), RankOf(t))) return;
         if (!QueenAlreadyAttackable()) {
             NewAttack();
             if (!a.m_bQuick && Unsupported()) s.m_shMajor -= 7;
@@ -130,7 +132,7 @@ struct LoneQueen {
             return;
         }
         const uint8_t t = To(s);
-        if (KingDistance(t, r.WhiteKingSquare()) == 1 && !r.CanBlackCaptureOnSquare(FileOf(t), RankOf(t))) return;
+        if (KingDistance(t, r.WhiteKingSquare()) == 1 && !CanBlackCaptureOnSquare(r, FileOf(t), RankOf(t))) return;
         if (r.m_chWhiteChecker == int8_t(t) && !PinnedQueen() && !BlackRetakesAfterQueenTakes()) return;
         if (!CanWhitePieceMoveLegally(r, q)) s.m_shMajor -= int16_t(2 + SmallWhite());
     }

@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/blocked_figures.h"
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/king_neighbourhood_material.h"
 #include "board/detail/rules.h"
+#include "core/promotion_races.h"
+#include "core/reach_and_region.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "core/white_queen_guard_check.h"
 #include "search/run_problem_fields.h"
@@ -71,7 +76,7 @@ void ScoreSecondRankRun(const TReplyAnalysis& a, TReplyScore& s) {
         if (ask && CanWhiteQueenCheckGuardingSquare(r, t)) return;
     }
     uint8_t reachers[40];
-    const uint8_t n = r.ListBlackNonKingPiecesReachingSquare(qf, 0, reachers);
+    const uint8_t n = ListBlackNonKingPiecesReachingSquare(r, qf, 0, reachers);
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t sq = reachers[i] & 63;
         if (r.IsSquareAttackedByBlack(FileOf(sq), RankOf(sq))) {
@@ -127,7 +132,7 @@ void ScorePawnReply(const TReplyAnalysis& a, TReplyScore& s) {
             s.m_shMinor -= 1;
         } else {
             s.m_shMajor -= 1;
-            if (!node.HasBlackKingFlightFromSquare(FileOf(bk), RankOf(bk))) s.m_shMajor -= 1;
+            if (!HasBlackKingFlightFromSquare(node, FileOf(bk), RankOf(bk))) s.m_shMajor -= 1;
         }
     }
     // Rules 5 to 7.
@@ -154,7 +159,7 @@ void ScoreCapturablePawnsAgain(const TReplyAnalysis& a, TReplyScore& s) {
             if (RankOf(sq) == 0) continue;  // promoted
         }
         const uint8_t f = FileOf(sq), rk = RankOf(sq);
-        const int t = strict(r.CanWhiteCaptureOnSquare(f, rk) ? (r.CanWhiteOccupySquareSafely(f, rk) ? 2 : 1) : 0);
+        const int t = strict(CanWhiteCaptureOnSquare(r, f, rk) ? (CanWhiteOccupySquareSafely(r, f, rk) ? 2 : 1) : 0);
         s.m_shMinor += int16_t(2 * (t - strict(a.m_aPawnCodes[i])));
         if (pawnMoved) continue;
         // A piece that blocks the pawn, or frees it.
@@ -168,8 +173,8 @@ void ScoreCapturablePawnsAgain(const TReplyAnalysis& a, TReplyScore& s) {
             if (OnBoard(f + side, 0) && (node.m_aBoard[SquareOf(f + side, 0)] & COLOUR_WHITE)) diagonalFree = false;
         if (!diagonalFree) continue;
         // The reply newly guards the promotion square White could take on.
-        if (node.CanWhiteCaptureOnSquareWithPieceLifted(f, 0, sq) && !node.CanBlackCaptureOnSquareWithSquareLifted(f, 0, sq) &&
-            r.CanBlackCaptureOnSquare(f, 0))
+        if (CanWhiteCaptureOnSquareWithPieceLifted(node, f, 0, sq) && !CanBlackCaptureOnSquareWithSquareLifted(node, f, 0, sq) &&
+            CanBlackCaptureOnSquare(r, f, 0))
             s.m_shMinor -= 2;
     }
 }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
+#include "core/line_mobility.h"
 #include "core/problem_access.h"
 #include "core/special_heuristic.h"
 #include "core/trapped_piece_tests.h"
@@ -68,7 +70,7 @@ int NodeMobility(TReplyAnalysis& a, const TChessboard& node, uint8_t square, boo
     const uint64_t bit = uint64_t(1) << square;
     uint8_t& count = a.m_aNodeMobility[diagonal][square];
     if (!(a.m_aNodeMobilityKnown[diagonal] & bit)) {
-        count = diagonal ? node.CountDiagonalMobilityForBlack(square) : node.CountOrthogonalMobilityForBlack(square);
+        count = diagonal ? CountDiagonalMobilityForBlack(node, square) : CountOrthogonalMobilityForBlack(node, square);
         a.m_aNodeMobilityKnown[diagonal] |= bit;
     }
     return count;
@@ -94,8 +96,8 @@ void ScoreBishopReply(TReplyAnalysis& a, TReplyScore& s) {
         if (Captures(s)) {
             s.m_shMajor -= 2;
         } else {
-            const uint8_t w = r.FindWhitePieceOnDiagonals(t);
-            if (w < 64 && node.FindWhitePieceOnDiagonals(f) >= 64) {
+            const uint8_t w = FindWhitePieceOnDiagonals(r, t);
+            if (w < 64 && FindWhitePieceOnDiagonals(node, f) >= 64) {
                 s.m_shMajor -= 1;
                 if (node.m_aBoard[w] == WHITE_PAWN && w + 8 < 64 && node.m_aBoard[w + 8] != NO_PIECE) s.m_shMajor -= 2;
             }
@@ -130,7 +132,7 @@ void ScoreKnightReply(const TReplyAnalysis& a, TReplyScore& s) {
             const uint8_t k = node.BlackKingSquare();
             s.m_shMinor -= int16_t((KingDistance(f, k) - KingDistance(t, k)) / 2);
         }
-        if (!a.m_bShort && r.CanSideToMoveWinLastMovedPiece() && r.HasWhiteCheckingCaptureOnSquare(t)) s.m_shMinor += 1;
+        if (!a.m_bShort && CanSideToMoveWinLastMovedPiece(r) && r.HasWhiteCheckingCaptureOnSquare(t)) s.m_shMinor += 1;
     }
     if (a.m_byWhiteFigures <= 2 && a.m_byBlackFigures >= 2) {
         static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
@@ -144,7 +146,7 @@ void ScoreKnightReply(const TReplyAnalysis& a, TReplyScore& s) {
     if (!a.m_bShort && a.m_byNodeFlights >= 3 && r.IsLastMovedPieceHanging()) {
         const bool loneFigureLost = Material(r, false) >= Material(r, true) &&
                                     IsWhitePieceLostOnSquare(r, FindLoneWhiteFigureSquare(r));
-        if (!loneFigureLost) s.m_shMinor += int16_t(1 + (r.CanSideToMoveWinLastMovedPiece() ? 1 : 0));
+        if (!loneFigureLost) s.m_shMinor += int16_t(1 + (CanSideToMoveWinLastMovedPiece(r) ? 1 : 0));
     }
 }
 
@@ -241,7 +243,7 @@ void ScoreRookReply(TReplyAnalysis& a, TReplyScore& s, int16_t base) {
         s.m_shMajor -= 3;
         return;
     }
-    const int mf = NodeMobility(a, node, f, false), mt = r.CountOrthogonalMobilityForBlack(t);
+    const int mf = NodeMobility(a, node, f, false), mt = CountOrthogonalMobilityForBlack(r, t);
     s.m_shMinor = int16_t(base - (mt - mf) / 4);
     const uint8_t wk = node.WhiteKingSquare();
     if (SharesLine(f, wk)) s.m_shMinor += 1;
@@ -324,7 +326,7 @@ void ScoreQueenReply(TReplyAnalysis& a, TReplyScore& s, int16_t base) {
     const TChessboard& r = *s.m_pReply;
     const uint8_t f = From(s), q = To(s);
     const int mf = NodeMobility(a, node, f, true) + NodeMobility(a, node, f, false);
-    const int mt = r.CountDiagonalMobilityForBlack(q) + r.CountOrthogonalMobilityForBlack(q);
+    const int mt = CountDiagonalMobilityForBlack(r, q) + CountOrthogonalMobilityForBlack(r, q);
     const int k = int8_t((mt - mf) / (mf <= 3 ? 4 : 6));
     if (k != 0) {
         if (mt > 10 && mf > 10) s.m_shMinor -= int16_t(k);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/trapped_piece_tests.h"
 #include "board/detail/rules.h"
@@ -18,7 +19,7 @@ namespace {
 
 // Black takes back on t with the pawn on p lifted.
 bool BlackRetakes(TChessboard& b, int p, int t) {
-    return WithSquareEmptied(b, uint8_t(p), [&] { return b.CanBlackCaptureOnSquare(FileOf(t), RankOf(t)); });
+    return WithSquareEmptied(b, uint8_t(p), [&] { return CanBlackCaptureOnSquare(b, FileOf(t), RankOf(t)); });
 }
 
 // The pawn on p promotes by taking the checker (White in check).
@@ -35,7 +36,7 @@ bool PromotesTakingTheChecker(TChessboard& b, int p) {
 bool SupportedCapture(TChessboard& b, int p, int t) {
     const int side = (t & 7) - (p & 7);
     return WithSquareEmptied(b, uint8_t(p), [&] {
-        if (!b.IsSquareCapturableByWhitePawn(int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
+        if (!IsSquareCapturableByWhitePawn(b, int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
         const int other = p + 2 * side;
         if ((p & 7) + 2 * side < 0 || (p & 7) + 2 * side > 7 || b.m_aBoard[other] != WHITE_PAWN) return false;
         return WithSquareEmptied(b, uint8_t(other), [&] {
@@ -89,7 +90,7 @@ void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s) {
             s.m_shMajor += noQueen ? 2 : 1;
             return;
         }
-        if (!a.m_bShort && r.m_chWhiteChecker == To(s) && r.CanSideToMoveWinLastMovedPiece() &&
+        if (!a.m_bShort && r.m_chWhiteChecker == To(s) && CanSideToMoveWinLastMovedPiece(r) &&
             r.HasWhiteCheckingCaptureOnSquare(To(s)) && FindSafelyPromotingWhitePawn(r, true) != NO_SQUARE)
             s.m_shMajor += 1;
         return;

@@ -4,11 +4,18 @@
 #include <map>
 #include <vector>
 
+#include "core/black_mobility.h"
+#include "core/black_mobility_after_pass.h"
+#include "core/blocked_figure_list.h"
+#include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
+#include "core/king_flight.h"
+#include "core/king_zone_reach.h"
 #include "core/material_counts.h"
+#include "core/sea_snake_analysis.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"
@@ -88,10 +95,10 @@ bool IsSingleBlackFigureSeaSnake(TChessboard& b) {
     b.m_nHeurParams = params;
     std::map<uint8_t, TSmallSquareList> targets;
     std::vector<TSeaSnakeRoute> routes;
-    return b.AnalyseSeaSnakeWhitePieces(record, busy, second, fixedPawns, targets, routes);
+    return AnalyseSeaSnakeWhitePieces(b, record, busy, second, fixedPawns, targets, routes);
 }
 // Black's fewest pieces with a usable move after a quiet White move.
-uint8_t MinBlackFigureMobility(TChessboard& b) { return b.MinBlackPiecesWithSafeMoveAfterWhiteMove(); }
+uint8_t MinBlackFigureMobility(TChessboard& b) { return MinBlackPiecesWithSafeMoveAfterWhiteMove(b); }
 // The key white rook on the black king's edge line: safe when at most one
 // man attacks the squares beside the king's corners.
 bool IsKeyEdgeRookUnopposed(TChessboard& b, const TSearchContextData& c, const TSquareList& active) {
@@ -175,7 +182,7 @@ uint8_t CountMovableBlackMenNarrow(TChessboard& b, TSmallSquareList* out) {
     TSmallSquareList local{};
     TSmallSquareList& list = out != nullptr ? *out : local;
     list.Clear();
-    return b.ListBlackPiecesWithMateFreeMove(&list);
+    return ListBlackPiecesWithMateFreeMove(b, &list);
 }
 
 uint8_t CountMovableBlackMenWide(TChessboard& b, TSmallSquareList* out) {
@@ -249,7 +256,7 @@ bool IsBishopRegionCoveredByWhitePawns(const TChessboard& b, uint8_t s, TSquareL
         visited = &own;
     }
     visited->AddUnique(s);
-    auto pawnTakes = [&](int f, int r) { return b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r)); };
+    auto pawnTakes = [&](int f, int r) { return IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r)); };
     static constexpr int kDirs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     for (const auto& d : kDirs) {
         const int df = FileOf(s) + d[0], dr = RankOf(s) + d[1];
@@ -330,7 +337,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
             if (N == 1 && (mask & SH_DONTLETFIGUREUNBLOCK) && c.m_byDLFUCount < 8 && MinBlackFigureMobility(b) == 0 &&
                 Kind(firstCode) != KIND_KING && !OnBoardDlfuList(b, first) &&
                 !(Kind(firstCode) == KIND_PAWN && !c.m_bDLFUHasBlackPawn && b.m_pParent != nullptr)) {
-                const uint8_t index = b.AddDontLetFigureUnblockSquareUpdatingParams(first);
+                const uint8_t index = AddDontLetFigureUnblockSquareUpdatingParams(b, first);
                 if (index != 0xFF && cache != nullptr && PruneDontLetFigureUnblockSquares(b, index, cache) == 0) {
                     b.m_nHeuristics = (b.m_nHeuristics & ~uint32_t(SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE)) |
                                       SH_KEEPKINGONTHEEDGE;
@@ -362,7 +369,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
                 next = Next::KingRule;
             } else if (active.Contains(wk)) {
                 next = Next::KingRule;
-                if (q >= 2 && KingDistance(wk, bk) == 2 && b.CountBlackKingFlightSquares() == 0) {
+                if (q >= 2 && KingDistance(wk, bk) == 2 && CountBlackKingFlightSquares(b) == 0) {
                     next = Next::BishopRule;
                 } else {
                     int whiteNear = 0;
@@ -386,7 +393,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
                         for (uint8_t i = 0; i < n && next != Next::KingRule; ++i) {
                             TChessboard* child = PrepareChild(b);
                             if (child != nullptr && child->MakeWhiteMoveForGui(moves[i]) != 0 &&
-                                child->CountBlackKingFlightSquares() == 0)
+                                CountBlackKingFlightSquares(*child) == 0)
                                 next = Next::KingRule;
                         }
                         if (next != Next::KingRule) return safe();
@@ -404,16 +411,16 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
         }
         // 4.6 A king on the edge without flights against two minor pieces.
         if (KingOnEdge(b) && pc[PC_WQ] + pc[PC_WR] == 0 && pc[PC_WB] + pc[PC_WN] <= 2 && B > W &&
-            b.CountBlackKingFlightSquares() == 0 && b.CountWhiteFiguresReachingBlackKingZone() != 0)
+            CountBlackKingFlightSquares(b) == 0 && CountWhiteFiguresReachingBlackKingZone(b) != 0)
             return safe();
         // 4.7 Only the black king moves, with one flight.
         if (N == 1 && firstCode == BLACK_KING && CountMovableBlackMenNarrow(b) == 1 && CountMovableBlackMenWide(b) > 1 &&
-            b.CountBlackKingFlightSquares() == 1 && wf < 3 && !b.TrySetSingleQueenMateHeuristic())
+            CountBlackKingFlightSquares(b) == 1 && wf < 3 && !b.TrySetSingleQueenMateHeuristic())
             return safe();
         // 4.8 Long lists against heavy pieces, or a mate in two Black can only
         // delay by checks.
         if ((c.m_byDLFUCount >= 7 && c.m_PredefinedDLFUSquares.m_byCount >= 7 && pc[PC_WQ] + pc[PC_WR] >= 2) ||
-            (b.CountBlackKingFlightSquares() > 0 && HasWhiteMateInTwoIgnoringChecks(b)))
+            (CountBlackKingFlightSquares(b) > 0 && HasWhiteMateInTwoIgnoringChecks(b)))
             return safe();
     }
     // 5. The key figure is all White has to move.

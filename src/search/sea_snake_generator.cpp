@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
+#include "core/black_one_steps.h"
+#include "core/forcing_searches.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
@@ -163,7 +165,7 @@ TPhaseEnd PromotionSquares(TChessboard& board, uint8_t pendulum, TMove* moves) {
     }
     if (n == 0) return {};
     if (board.m_pParent != nullptr && board.m_LastMove.PromotionKind() != 0) return {};
-    if (pendulum < 64) n = uint8_t(n + board.GenerateLegalWhiteMovesToSquare(pendulum, moves + n));
+    if (pendulum < 64) n = uint8_t(n + GenerateLegalWhiteMovesToSquare(board, pendulum, moves + n));
     ClearSeaSnake(board);
     if (LookForQuickerMate13(board)) return {true, Ended(0, 1)};
     return {true, Ended(n, 0)};
@@ -234,8 +236,8 @@ bool IsSideOfPawnCaptureHeld(TChessboard& board, uint8_t s) {
     for (int i = 0; i < n; ++i) {
         const uint8_t q = SquareOf(sides[i], r + 1);
         const uint8_t piece = board.m_aBoard[q];
-        if (piece == (COLOUR_BLACK | KIND_KNIGHT) && !board.CanBlackKnightMoveLegally(FileOf(q), RankOf(q))) return true;
-        if (piece == BLACK_ROOK && !board.CanBlackRookStepLegally(FileOf(q), RankOf(q))) return true;
+        if (piece == (COLOUR_BLACK | KIND_KNIGHT) && !CanBlackKnightMoveLegally(board, FileOf(q), RankOf(q))) return true;
+        if (piece == BLACK_ROOK && !CanBlackRookStepLegally(board, FileOf(q), RankOf(q))) return true;
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "board/geometry.h"
+#include "core/king_flight.h"
 #include "core/king_region.h"
 #include "core/route_step_map.h"
 #include "core/search_context.h"
@@ -303,12 +304,12 @@ uint8_t AppendBlackPawnSquareCandidates(TChessboard& b, TMove* moves) {
     // removed.
     TChessboard lifted = b;
     lifted.m_aBoard[b.BlackKingSquare()] = NO_PIECE;
-    if (n > second && lifted.CountBlackKingFlightSquares() == 0) {
+    if (n > second && CountBlackKingFlightSquares(lifted) == 0) {
         uint8_t kept = second;
         for (uint8_t i = second; i < n; ++i) {
             const TMove m = moves[i];
             if (b.DoesWhitePieceBearOnBlackKingZone(FileOf(m.m_byFrom), RankOf(m.m_byFrom)) &&
-                b.CountBlackKingFlightsAfterMove(m) != 0)
+                CountBlackKingFlightsAfterMove(b, m) != 0)
                 continue;
             moves[kept++] = m;
         }

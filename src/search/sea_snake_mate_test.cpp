@@ -1,5 +1,6 @@
 #include "search/sea_snake_mate_test.h"
 
+#include "core/black_mobility_after_pass.h"
 #include "core/detail/en_passant.h"
 #include "core/search_context.h"
 #include "search/forced_mate/shallow_mate.h"
@@ -43,7 +44,7 @@ bool HasWhiteMateWithinPliesLeft(TChessboard& b, uint8_t tracked, uint8_t goal) 
         TMove move = moves[i];
         if (!after->MakeWhiteMove(move)) continue;
         const int extra = afterPromotion && move.m_byTo == last.m_byTo ? ExtraDepthAfterPromotion(*after, move) : 0;
-        int budget = extra - 4 * (after->CanLastMovedPieceBeWon() ? 1 : 0);
+        int budget = extra - 4 * (CanLastMovedPieceBeWon(*after) ? 1 : 0);
         budget = budget < -4 ? 3 : budget + 7;
 
         TMove replies[NODE_MOVE_LIST_SIZE];

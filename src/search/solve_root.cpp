@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "board/legal_moves.h"
+#include "core/line_mobility.h"
 #include "core/search_context.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
@@ -189,7 +190,7 @@ void ChooseRootHeuristics(TChessboard& root, TRootCandidateKeys* keys) {
     // Counting the keys plays every first move and replies to it: about a
     // mate in two's search, spent only where the choice reads them.
     uint8_t figures = 0, pawns = 0, whiteFigures = 0, whitePawns = 0;
-    root.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
+    CountFiguresAndPawns(root, figures, pawns, whiteFigures, whitePawns);
     TRootCandidateSummary candidates;
     if (figures + pawns > 7) {
         if (keys != nullptr && keys->m_bCounted) {

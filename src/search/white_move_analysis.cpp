@@ -4,9 +4,15 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/geometry.h"
+#include "core/king_flight.h"
+#include "core/king_zone_reach.h"
 #include "core/problem_access.h"
+#include "core/promotion_races.h"
+#include "core/promotion_tests.h"
+#include "core/reach_and_region.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/candidate_expansion.h"
@@ -36,7 +42,7 @@ int8_t ShiftMainPathKey(int8_t key) { return key == -128 || key == 127 ? key : i
 
 uint8_t FindSafelyPromotingPawn(TChessboard& b) {
     for (uint8_t p = 48; p < 56; ++p)
-        if (b.CanPawnPromoteSafelyFromSeventhRank(p)) return p;
+        if (CanPawnPromoteSafelyFromSeventhRank(b, p)) return p;
     return NO_SQUARE;
 }
 
@@ -85,7 +91,7 @@ bool HintMatches(const TMoveHint& h, const TChessboard& node, TChessboard& after
         !DoesLineMatchStoredMoves(h.m_vMoves, node, 2 * h.m_shLineLength - 2))
         return false;
     if (!h.m_sPattern.empty() && !DoesBoardRowMatchPattern(node, h.m_sPattern)) return false;
-    if (h.m_bSafeTarget && after.CanBlackCaptureOnSquare(FileOf(m.m_byTo), RankOf(m.m_byTo))) return false;
+    if (h.m_bSafeTarget && CanBlackCaptureOnSquare(after, FileOf(m.m_byTo), RankOf(m.m_byTo))) return false;
     return true;
 }
 
@@ -132,8 +138,8 @@ bool white_move_analysis::ChooseDeepPath(TAnalysisFrame& f) {
     const bool onEdge = (b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0;
     const int distance = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
     const uint8_t bk = b.BlackKingSquare();
-    auto flights = [&] { return int(WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); })); };
-    const int adjacent = b.CountBlackPiecesAroundSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+    auto flights = [&] { return int(WithSquareEmptied(b, bk, [&] { return CountBlackKingFlightSquares(b); })); };
+    const int adjacent = CountBlackPiecesAroundSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         // Read on every attempt: the retry below clears flag 0x4.
@@ -192,7 +198,7 @@ bool white_move_analysis::ChooseDeepPath(TAnalysisFrame& f) {
     }
     // The wrong-bishop pawn ending: White's bishop cannot help the rook pawn.
     if (f.nBlackFigures == 0 && N + R + Q == 0 && P > 0 && c[PC_BP] > 0 && B > 0 &&
-        (B < 2 || b.AreWhiteBishopsOnSameColour()) && b.AreAllWhitePawnsOnOneRookFile()) {
+        (B < 2 || b.AreWhiteBishopsOnSameColour()) && AreAllWhitePawnsOnOneRookFile(b)) {
         int lowest = -1, bishop = -1, pawnFile = -1;
         for (int s = 0; s < 64; ++s) {
             if (b.m_aBoard[s] == WHITE_PAWN && lowest < 0) lowest = s, pawnFile = s & 7;
@@ -259,8 +265,8 @@ bool IsQuickEvaluationEnough(const TChessboard& b) {
         return false;
     TSmallSquareList defenders{};
     defenders.Clear();
-    if (b.ListBlackDefendersOfBlackKingZone(defenders) != 0) return true;
-    return b.CountWhiteFiguresReachingBlackKingZone() < 3;
+    if (ListBlackDefendersOfBlackKingZone(b, defenders) != 0) return true;
+    return CountWhiteFiguresReachingBlackKingZone(b) < 3;
 }
 
 // Returns the kept count, or -1 to hand the sorted list over to the main path.
@@ -459,7 +465,7 @@ int RunDeepPath(TAnalysisFrame& f) {
                 manhattan(t0) == d && manhattan(t1) == d) {
                 const uint8_t cf = ClampToInnerCoordinate(b.m_byBlackKingFile), cr = ClampToInnerCoordinate(b.m_byBlackKingRank);
                 auto uncovered = [&](int t) {
-                    return b.CountUncoveredSquaresOnRay(cf, cr, int8_t((t & 7) - cf), int8_t((t >> 3) - cr));
+                    return CountUncoveredSquaresOnRay(b, cf, cr, int8_t((t & 7) - cf), int8_t((t >> 3) - cr));
                 };
                 if (uncovered(t0) > uncovered(t1)) std::swap(moves[0], moves[1]);
             }

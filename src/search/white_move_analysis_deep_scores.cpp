@@ -7,8 +7,14 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/black_one_steps.h"
 #include "core/candidate_analysis_predicates.h"
+#include "core/capture_tests.h"
 #include "core/deep_path_predicates.h"
+#include "core/king_flight.h"
+#include "core/king_zone_reach.h"
+#include "core/reach_and_region.h"
+#include "core/small_position_tests.h"
 #include "core/white_analysis_primitives.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
@@ -109,7 +115,7 @@ struct TChain {
     }
 
     uint8_t MoverKind() const { return mover & KIND_MASK; }
-    bool BlackCanTake(uint8_t s) const { return A->CanBlackCaptureOnSquare(FileOf(s), RankOf(s)); }
+    bool BlackCanTake(uint8_t s) const { return CanBlackCaptureOnSquare(*A, FileOf(s), RankOf(s)); }
     const TMove* ParentMove() const { return N.m_pParent ? &N.m_pParent->m_LastMove : nullptr; }
     int WhiteFiguresOnly() const { return Figures(N, 0); }
 
@@ -184,7 +190,7 @@ void TChain::QueenRule() {
     if (!besideOnLine) {
         bool applies = false;
         const uint8_t s = WalkNextToKing(N, from, applies,
-                                         [&](uint8_t q) { return !N.CanBlackCaptureOnSquare(FileOf(q), RankOf(q)); });
+                                         [&](uint8_t q) { return !CanBlackCaptureOnSquare(N, FileOf(q), RankOf(q)); });
         if (s == NO_SQUARE) return;
     }
     const uint8_t P = A->FindBlackPiecePinnedBy(to);
@@ -199,7 +205,7 @@ void TChain::QueenRule() {
         const uint8_t s = WalkNextToKing(*A, P, applies, [&](uint8_t q) { return !BlackCanTake(q); });
         if (s != NO_SQUARE) return;
     }
-    if (A->CanWhiteOccupySquareSafely(FileOf(P), RankOf(P)) && !N.CanWhiteOccupySquareSafely(FileOf(P), RankOf(P))) return;
+    if (CanWhiteOccupySquareSafely(*A, FileOf(P), RankOf(P)) && !CanWhiteOccupySquareSafely(N, FileOf(P), RankOf(P))) return;
     S = S * 4 / 3;
 }
 
@@ -221,7 +227,7 @@ void TChain::Rules9To10() {
 
 void TChain::Rules11To12() {
     if (capClass < 1) return;
-    victimMobile = IsKind(captured, KIND_PAWN) || N.CanBlackPieceOnSquareMove(FileOf(to), RankOf(to));
+    victimMobile = IsKind(captured, KIND_PAWN) || CanBlackPieceOnSquareMove(N, FileOf(to), RankOf(to));
     if (T >= 1) {
         entombed = IsBlackFigureEntombed(N, to);
         if (entombed != 0) {
@@ -233,8 +239,8 @@ void TChain::Rules11To12() {
         if (!victimMobile) dd /= 2;
         S = std::max(0, S - dd);
         if (capClass == 1) return;
-        if (KingDistance(to, N.BlackKingSquare()) == 1 && N.CanBlackPieceOnSquareMoveLegally(FileOf(to), RankOf(to)) &&
-            N.CountBlackNonPawnsNearBlackKing() < 2) {
+        if (KingDistance(to, N.BlackKingSquare()) == 1 && CanBlackPieceOnSquareMoveLegally(N, FileOf(to), RankOf(to)) &&
+            CountBlackNonPawnsNearBlackKing(N) < 2) {
             S /= capClass;
             if (mover == WHITE_PAWN && RankOf(to) >= 5 && !IsPawnPathAttackedByBlack(*A, FileOf(to), RankOf(to))) S /= 2;
         }
@@ -285,12 +291,12 @@ void TChain::Rules13To19() {
         S = info.m_bMaterialOffered ? (S + 5 * PieceValue(mover)) / 4 : S / 4;
     } else if (info.m_bMaterialOffered) {
         if (!(S == 1 && (WhiteFiguresOnly() > 3 || capClass > 1))) {
-            const int v = A->IsLoneWhiteHeavyPieceEnPrise() ? 1 : 0;
+            const int v = IsLoneWhiteHeavyPieceEnPrise(*A) ? 1 : 0;
             const bool noHeavy = c[PC_WQ] + c[PC_BQ] + c[PC_WR] + c[PC_BR] == 0;
             const int u = promotion ? 4
                           : (noHeavy && (MoverKind() == KIND_BISHOP || MoverKind() == KIND_KNIGHT)) ? 3
                                                                                                   : PieceOrder(mover);
-            if (capClass < std::max(v, u) && !(marked && A->IsEdgeSquareGuardedOnlyByBlackKnight(to)))
+            if (capClass < std::max(v, u) && !(marked && IsEdgeSquareGuardedOnlyByBlackKnight(*A, to)))
                 S += 4 * std::max(v, promotion ? 9 : PieceValue(mover));
         }
         if (captured == NO_PIECE && info.m_shLowestZoneScoreOnTarget < d.shKingZoneScore - 6) S *= 2;
@@ -423,9 +429,9 @@ void TChain::Rules21To28() {
                 S -= S / 4;
         } else if (others && f.nWhiteFigures == 1) {
             const uint8_t bk = N.BlackKingSquare();
-            const int flights = WithSquareEmptied(N, bk, [&] { return int(N.CountBlackKingFlightSquares()); });
+            const int flights = WithSquareEmptied(N, bk, [&] { return int(CountBlackKingFlightSquares(N)); });
             if (!BlackCanTake(to) && (c[PC_WP] <= 1 || N.CountWhitePawnsInWideBlackKingZone() <= 1) && flights >= 3 &&
-                !(N.FindLastWhitePawnSquare() != NO_SQUARE && N.FindLastWhitePawnSquare() > 31 && N.HasPromotingWhitePawn()))
+                !(FindLastWhitePawnSquare(N) != NO_SQUARE && FindLastWhitePawnSquare(N) > 31 && N.HasPromotingWhitePawn()))
                 S = 0;
         }
         if (others && capClass >= 2 && (N.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) && N.m_pParent) {
@@ -675,7 +681,7 @@ void TChain::Rule32() {
         CanWhitePieceReachBlackKingZone(*A, FileOf(to), RankOf(to)) && !HasWhiteHeavyPieceBehindOnLine(*A, FileOf(to), RankOf(to)) &&
         (IsBlackFigure(captured) ||
          (!IsOnLongDiagonal(from) && !CanWhitePieceReachBlackKingZone(N, FileOf(from), RankOf(from)))) &&
-        !N.ExceedsBlackKingFlightLimit(0)) {
+        !ExceedsBlackKingFlightLimit(N, 0)) {
         bool possible = false;
         const bool mate = ThreatTest(possible);
         if (!possible || (!mate && !IsBlackFigure(captured))) return;
@@ -733,7 +739,7 @@ void TChain::Rules34To44() {
         uint8_t pawn = 0;
         while (N.m_aBoard[pawn] != BLACK_PAWN) ++pawn;
         uint8_t attackers[64];
-        if (FileOf(to) == FileOf(pawn) && N.ListWhiteAttackersOfSquareWithXRay(FileOf(to), RankOf(to), attackers) > 2)
+        if (FileOf(to) == FileOf(pawn) && ListWhiteAttackersOfSquareWithXRay(N, FileOf(to), RankOf(to), attackers) > 2)
             S /= 2;
     }
     // 37.
@@ -780,7 +786,7 @@ void TChain::Rules34To44() {
             case KIND_ROOK: bears = df == 0 || dr == 0; break;
             case KIND_BISHOP: bears = df == dr; break;
             case KIND_KNIGHT: bears = (df == 1 && dr == 2) || (df == 2 && dr == 1); break;
-            case KIND_PAWN: bears = A->IsSquareCapturableByWhitePawn(int8_t(FileOf(F)), int8_t(RankOf(F))); break;
+            case KIND_PAWN: bears = IsSquareCapturableByWhitePawn(*A, int8_t(FileOf(F)), int8_t(RankOf(F))); break;
             default: break;
             }
             uint8_t sq = 0;
@@ -788,7 +794,7 @@ void TChain::Rules34To44() {
             if (bears && !A->FindBlackNonKingPieceCapturingOnSquare(FileOf(to), RankOf(to), &sq) &&
                 (KingDistance(to, bk) != 1 || A->FindWhitePieceAttackingSquare(FileOf(to), RankOf(to), &sq)) &&
                 !A->FindBlackPieceCapturingOnSquare(FileOf(F), RankOf(F), &sq) &&
-                (dist > 2 || (dist == 2 && A->AreCommonNeighbourSquaresWhiteAttacked(FileOf(F), RankOf(F), FileOf(bk), RankOf(bk)))))
+                (dist > 2 || (dist == 2 && AreCommonNeighbourSquaresWhiteAttacked(*A, FileOf(F), RankOf(F), FileOf(bk), RankOf(bk)))))
                 S /= 2;
         }
     }
@@ -894,7 +900,7 @@ void ComputeDeepPathFeatures(TAnalysisFrame& f, TDeepPathFeatures& d, uint8_t pr
     const bool corner = bk == 0 || bk == 7 || bk == 56 || bk == 63;
     d.byKingBoxScore = uint8_t(CountWhiteAttackersAroundBlackKing(b) + b.CountBlackPiecesAroundBlackKing() + (corner ? 1 : 0) +
                                (IsBlackKingOnEdge(b) ? 4 : 0));
-    d.byBlackKingFlights = WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); });
+    d.byBlackKingFlights = WithSquareEmptied(b, bk, [&] { return CountBlackKingFlightSquares(b); });
     d.nWhiteMaterial = Material(b, 0);
     d.nBlackMaterial = Material(b, 1);
     d.shKingZoneScore = b.ScoreBlackKingZone();

@@ -6,8 +6,12 @@
 #include <optional>
 
 #include "core/analysis_node_predicates.h"
+#include "core/blocked_figures.h"
+#include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
+#include "core/king_flight.h"
+#include "core/promotion_tests.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "global_register/global_register.h"
@@ -50,7 +54,7 @@ void ApplyPromotionFollowUp(TChessboard& b) {
     const TMove& promotion = b.m_pParent->m_LastMove;
     if (promotion.PromotionKind() != KIND_QUEEN || b.m_LastMove.m_byTo == promotion.m_byTo) return;
     const uint8_t bk = b.BlackKingSquare();
-    const uint8_t flights = WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); });
+    const uint8_t flights = WithSquareEmptied(b, bk, [&] { return CountBlackKingFlightSquares(b); });
     if (flights == 0 || (flights < 2 && !b.HasMobileBlackPawn())) return;
     uint8_t list[24];
     if (b.ListBlackAttackersOfSquareWithXRay(FileOf(promotion.m_byTo), RankOf(promotion.m_byTo), list) != 0) return;
@@ -175,7 +179,7 @@ bool IsPromotionTargetHeld(TChessboard& b, int s, int t) {
     if (b.m_chBlackChecker < 0 || b.m_chBlackChecker == t) {
         uint8_t capturer;
         held = !(nextToKing && !b.IsSquareAttackedByWhite(tf, tr)) && !b.FindBlackNonKingPieceCapturingOnSquare(tf, tr, &capturer);
-        if (!held && t != s + 8 && b.IsSquareCapturableByWhitePawn(int8_t(tf), int8_t(tr))) {
+        if (!held && t != s + 8 && IsSquareCapturableByWhitePawn(b, int8_t(tf), int8_t(tr))) {
             // A second pawn covers the capture square: at most one taker left.
             const int other = FileOf(uint8_t(s)) < tf ? s + 2 : s - 2;
             if (other >= 48 && other < 56 && b.m_aBoard[other] == WHITE_PAWN) {
@@ -263,7 +267,7 @@ bool DoesRecaptureLeavePromotion(TChessboard& b, uint8_t square) {
         const bool inCheck = a->m_chWhiteChecker >= 0;
         const bool answered = HasSettlingSeventhRankPromotion(*a) ||
                               (!inCheck && a->m_shPliesLeft > 1 && HasSettlingSixthRankPawn(*a)) ||
-                              (inCheck && a->HasPromotableWhitePawnOnSeventhRank()) ||
+                              (inCheck && HasPromotableWhitePawnOnSeventhRank(*a)) ||
                               a->HasWhitePawnPromotingInTime();
         if (!answered) return false;
     }
@@ -307,11 +311,11 @@ void TestPromotionRaceAfterCapture(TChessboard& b) {
         };
         gate = figureTaken(b) || (b.m_pParent && figureTaken(*b.m_pParent));
     }
-    if (!gate || !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) return;
+    if (!gate || !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank)) return;
     bool setFlag;
     if (b.IsWhiteToMove()) {
         if (HasSettlingSeventhRankPromotion(b)) return;
-        if (b.m_chWhiteChecker >= 0) setFlag = !b.HasPromotableWhitePawnOnSeventhRank();
+        if (b.m_chWhiteChecker >= 0) setFlag = !HasPromotableWhitePawnOnSeventhRank(b);
         else setFlag = b.m_shPliesLeft == 1 || !HasSettlingSixthRankPawn(b);
     } else {
         if (c[PC_WP] == 0) {

@@ -11,13 +11,19 @@
 
 #include "core/analysis_node_predicates.h"
 #include "core/candidate_test_predicates.h"
+#include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
+#include "core/forcing_searches.h"
+#include "core/king_flight.h"
 #include "core/pawn_analysis_predicates.h"
+#include "core/reach_and_region.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
+#include "core/winning_captures.h"
 #include "search/forced_mate/king_route.h"
 #include "core/line_predicates.h"
 #include "search/node_context.h"
@@ -50,7 +56,7 @@ bool DoesMaterialRouteReachPawnTest(TChessboard& N, int blackFigures) {
     const int active = N.SumActiveBlackFigureMaterial();
     if (active <= 10 || active < 3 * white / 2) return false;
     const uint8_t bk = N.BlackKingSquare();
-    return WithSquareEmptied(N, bk, [&] { return N.CountBlackKingFlightSquares(); }) > 2;
+    return WithSquareEmptied(N, bk, [&] { return CountBlackKingFlightSquares(N); }) > 2;
 }
 
 // The black pawns in the 5 x 5 box around the square.
@@ -174,7 +180,7 @@ bool QueenWinsRunawayPawn(TChessboard& b, const TMainPathFeatures& x) {
 uint8_t GetBishopDistanceToBlackKing(TChessboard& b, uint8_t bishop, uint8_t lifted) {
     if (bishop > 63) return NO_SQUARE;
     const TChessboard saved = b;
-    if (lifted < 64 && (b.m_aBoard[lifted] & COLOUR_WHITE)) b.LiftPiece(lifted);
+    if (lifted < 64 && (b.m_aBoard[lifted] & COLOUR_WHITE)) LiftPiece(b, lifted);
     uint8_t best = NO_SQUARE;
     const int colour = (FileOf(bishop) + RankOf(bishop)) & 1;
     for (int df = -1; df <= 1; ++df)
@@ -234,7 +240,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
         uint8_t capturers[24] = {};
         if (p < 16) {
             const TChessboard saved = b;
-            b.LiftPiece(p);
+            LiftPiece(b, p);
             g = b.ListWhitePiecesCapturingOnSquareWithKing(pf, 0, capturers);
             b = saved;
         }
@@ -276,7 +282,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     }
     // F8, F9.
     if (!(c[PC_WR] || c[PC_WQ] || c[PC_WN] + c[PC_WB] >= 3 || f.nBlackFigures == 0))
-        x.bBlackKingLonely = b.CountBlackPiecesAroundSquare(uint8_t(bkf), uint8_t(bkr)) < 2;
+        x.bBlackKingLonely = CountBlackPiecesAroundSquare(b, uint8_t(bkf), uint8_t(bkr)) < 2;
     x.bRookVsPawns = c[PC_WR] == 1 && c[PC_WN] + c[PC_WB] + c[PC_WQ] == 0 && f.nBlackFigures == 0 && c[PC_BP] > 0 &&
                      FindRookBarrierFiles(b, x.aRookVsPawnsFiles);
     x.AllListedBlackPawns = x.CapturableBlackPawns;
@@ -289,7 +295,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     // F10: the watched pawns White's single figure catches in time. The
     // advancing pawn's byte stays 0 unless it is watched and caught.
     if (x.byAdvancingBlackPawn < 64) x.aPawnKnightVerdict[x.byAdvancingBlackPawn] = 0;
-    const uint8_t figure = f.nWhiteFigures == 1 ? b.FindFirstWhiteFigure() : NO_SQUARE;
+    const uint8_t figure = f.nWhiteFigures == 1 ? FindFirstWhiteFigure(b) : NO_SQUARE;
     for (int i = 0; i < x.PawnsToWatch.m_byCount; ++i) {
         const uint8_t s = x.PawnsToWatch.m_aSquares[i];
         x.aPawnKnightVerdict[s] = figure < 64 && CanWhitePieceCatchBlackPawn(b, s, figure, 3) ? 1 : 0;
@@ -311,7 +317,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     if (c[PC_WP] == 0 && f.nBlackFigures > 0 &&
         (f.nWhiteFigures == 1 || (f.nWhiteFigures == 2 && c[PC_WR] + c[PC_WQ] == 0)) &&
         !(x.bBlackKingInCorner && HasBlackPieceNextToBlackKing(b))) {
-        x.byKeySquare = b.FindFirstBlackFigure();
+        x.byKeySquare = FindFirstBlackFigure(b);
         if (x.byKeySquare < 64) {
             x.chKeySquareFile = int8_t(FileOf(x.byKeySquare));
             x.chKeySquareRank = int8_t(RankOf(x.byKeySquare));
@@ -327,12 +333,12 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
         }
     }
     // Step 15.
-    if (b.m_chWhiteChecker >= 0) x.chCheckingPiece = b.GetWhiteKingChecker(&x.chCheckingPieceFile, &x.chCheckingPieceRank);
+    if (b.m_chWhiteChecker >= 0) x.chCheckingPiece = GetWhiteKingChecker(b, &x.chCheckingPieceFile, &x.chCheckingPieceRank);
     for (uint8_t& v : x.aOriginDiagonalMobility) v = 0xFF;
     x.byWhitePieceEnPrise = FindWhitePieceEnPrise(b);
     x.chEnPriseValue = x.byWhitePieceEnPrise < 64 ? Value(b.m_aBoard[x.byWhitePieceEnPrise]) : 0;
     x.bLoopRestarted = false;
-    x.nBlackPiecesNearWhiteKing = b.CountBlackPiecesAroundSquare(b.m_byWhiteKingFile, b.m_byWhiteKingRank);
+    x.nBlackPiecesNearWhiteKing = CountBlackPiecesAroundSquare(b, b.m_byWhiteKingFile, b.m_byWhiteKingRank);
     x.nKingsDistance = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
     x.nKingsManhattan = Abs(int(b.m_byWhiteKingFile) - bkf) + Abs(int(b.m_byWhiteKingRank) - bkr);
     if ((b.m_nHeuristics & SH_AREKINGSNEAR) && (b.m_nHeuristics & SH_ONECOLORPLAYPOSSIBLE)) {
@@ -365,13 +371,13 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     x.byPromotionGuard = x.nPawnRaceMoves == 0 ? EvaluateWhitePawnOnSeventh(b) : NO_SQUARE;
     ListBlockedBlackPawnsFacingWhitePawns(b, x.BlockedBlackPawns);
     ComputePawnRoutes(f, x);
-    x.nTrappedWhiteFigures = b.CountTrappedWhitePieces(nullptr);
+    x.nTrappedWhiteFigures = CountTrappedWhitePieces(b, nullptr);
     // F17, the king steps and the region, F18.
     if (b.m_shPliesLeft >= 17 && f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 &&
         b.m_aBoard[x.byBlackMinorSquare] == BLACK_BISHOP)
         x.chBishopTrapBefore = GetBishopDistanceToBlackKing(b, x.byBlackMinorSquare, b.m_byWhiteQueenSquare);
-    if (b.m_shPliesLeft >= 17) x.nWhiteKingStepsBefore = b.GetWhiteKingApproachDistance();
-    x.nBlackKingRegionWidth = f.chQueenEndingState != 0 && b.m_shPliesLeft >= 17 ? b.GetBlackKingRegionWidth()
+    if (b.m_shPliesLeft >= 17) x.nWhiteKingStepsBefore = GetWhiteKingApproachDistance(b);
+    x.nBlackKingRegionWidth = f.chQueenEndingState != 0 && b.m_shPliesLeft >= 17 ? GetBlackKingRegionWidth(b)
                                                                                 : uint8_t(x.nBlackKingEdgeDistance + 1);
     const bool L = f.chQueenEndingState != 0;
     x.bQueenChase = L && !x.bWhitePawnPromotes && !x.bWhitePromotionThreat && x.nWhiteKingStepsBefore >= 5 &&
@@ -445,7 +451,7 @@ void TestCaptures(TCandidate& c) {
             c.pawnCaptureFlag = cnt[PC_WQ] > 0 && c.to < 32 &&
                                 (x.bWhitePawnPromotes || x.bPromotionOrMinorWin ||
                                  (c.f.chQueenEndingState != 0 && c.to != uint8_t(x.byRunawayStopSquare + 8) &&
-                                  x.nBlackKingRegionWidth == 1 && A.GetBlackKingRegionWidth() > 1 && x.nWhiteKingStepsBefore <= 5));
+                                  x.nBlackKingRegionWidth == 1 && GetBlackKingRegionWidth(A) > 1 && x.nWhiteKingStepsBefore <= 5));
             if (Has(x.BlockedBlackPawns, c.to) && !c.pawnCaptureFlag) {
                 if (c.f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 && x.bWhiteWinsBlackFigure) {
                     c.fine = int8_t(c.startFine - 2);
@@ -506,7 +512,7 @@ void TestCaptures(TCandidate& c) {
                    (A.HasWhitePawnThreateningPromotion() != 0)) {
             if (c.captured != BLACK_PAWN || (c.to < 16 && !N.IsSquareAttackedByWhite(c.tf, c.tr))) Add(c.coarse, -6);
         }
-        if (x.nTrappedWhiteFigures != 0 && A.CountTrappedWhitePieces(nullptr) < x.nTrappedWhiteFigures &&
+        if (x.nTrappedWhiteFigures != 0 && CountTrappedWhitePieces(A, nullptr) < x.nTrappedWhiteFigures &&
             !(A.m_aBoard[c.to] > 0x42 && (A.m_aBoard[c.to] & COLOUR_WHITE) && BlackCanTake(A, c.to)))
             Add(c.coarse, -3);
         if (!Has(x.BlockedBlackPawns, c.to) && DidMoveFreeWhitePawnPath(A)) Add(c.coarse, -3);
@@ -655,7 +661,7 @@ void TestHangingAndLines(TCandidate& c) {
             if (c.mover == WHITE_ROOK &&
                 (x.byAdvancingBlackPawn == NO_SQUARE ||
                  (A.m_chBlackChecker == c.to &&
-                  WithSquareEmptied(A, A.BlackKingSquare(), [&] { return A.CountBlackKingFlightSquares(); }) <= 1)))
+                  WithSquareEmptied(A, A.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(A); }) <= 1)))
                 d += SignOf(d) * std::min(Abs(d), 4);
             Add(c.fine, -d);
         }
@@ -668,7 +674,7 @@ void TestHangingAndLines(TCandidate& c) {
     c.freePawnBonus = false;
     if ((N.m_shSearchFlags & 0x8) && x.byLeadingWhitePawn < 64) {
         const uint8_t sq = c.from == x.byLeadingWhitePawn ? c.to : x.byLeadingWhitePawn;
-        if (!A.IsSquareCapturableByWhitePawn(int8_t(FileOf(sq)), int8_t(RankOf(sq))) &&
+        if (!IsSquareCapturableByWhitePawn(A, int8_t(FileOf(sq)), int8_t(RankOf(sq))) &&
             CanBlackWinPieceWithin(A, sq, A.m_shPliesLeft < 3 ? 1 : 3)) {
             if (x.bOtherPawnCanAdvance) Add(c.coarse, 1);
             else Add(c.coarse, 2), c.freePawnBonus = true;
@@ -777,7 +783,7 @@ void TestByMovingPiece(TCandidate& c) {
         if (blocked) coarse = fine = 0;
         Add(c.coarse, coarse);
         Add(c.fine, fine);
-        Add(c.fine, -SignOf(int(N.CountBlackPiecesAroundSquare(c.tf, c.tr)) - int(x.nBlackPiecesNearWhiteKing)));
+        Add(c.fine, -SignOf(int(CountBlackPiecesAroundSquare(N, c.tf, c.tr)) - int(x.nBlackPiecesNearWhiteKing)));
         return;
     }
     if (c.mover == WHITE_KNIGHT) {  // N1
@@ -899,8 +905,8 @@ void TestCommon(TCandidate& c) {
         auto inCorridor = [&](int file) { return file == cf || file == cf + 1; };
         // Black pawns on both corridor files from rank `from` up.
         auto held = [&](int from) {
-            return cf + 1 <= 7 && N.HasBlackPawnOnRanksInRange(cf, uint8_t(from), cf) &&
-                   N.HasBlackPawnOnRanksInRange(uint8_t(cf + 1), uint8_t(from), uint8_t(cf + 1));
+            return cf + 1 <= 7 && HasBlackPawnOnRanksInRange(N, cf, uint8_t(from), cf) &&
+                   HasBlackPawnOnRanksInRange(N, uint8_t(cf + 1), uint8_t(from), uint8_t(cf + 1));
         };
         if (c.tr < 7 && inCorridor(c.tf) && held(std::min(c.tr + 1, 6))) {
             const bool fromToo = inCorridor(c.ff) && held(std::min(c.fr + 1, 7));
@@ -964,7 +970,7 @@ void TestCommon(TCandidate& c) {
             const bool queenSafe = !(KingDistance(c.to, A.BlackKingSquare()) == 1 && !A.IsSquareAttackedByWhite(c.tf, c.tr));
             if (!kingHolds && !A.IsSquareAttackedByBlackExceptKing(FileOf(pawn), RankOf(pawn)) &&
                 !A.IsSquareAttackedByBlackExceptKing(c.tf, c.tr) && queenSafe &&
-                !A.CanBlackSaveThreatenedPiece(FileOf(pawn), RankOf(pawn)))
+                !CanBlackSaveThreatenedPiece(A, FileOf(pawn), RankOf(pawn)))
                 Add(c.coarse, x.FlaggedBlackPawns.m_byCount > 2 ? -6 : -4);
         }
         if (c.to == stop) Add(c.coarse, -3);
@@ -983,7 +989,7 @@ void TestCommon(TCandidate& c) {
                 const bool otherCheck = c.mover != WHITE_QUEEN && c.Checks() && A.IsSquareAttackedByWhite(FileOf(minor), RankOf(minor));
                 const bool pin = queen >= 0 && A.FindBlackPiecePinnedByWhitePiece(uint8_t(queen)) != 0;
                 if ((queenLine || otherCheck || pin) && queen >= 0 && !BlackCanTake(A, uint8_t(queen)) &&
-                    !A.CanBlackSaveThreatenedPiece(FileOf(minor), RankOf(minor)))
+                    !CanBlackSaveThreatenedPiece(A, FileOf(minor), RankOf(minor)))
                     Add(c.coarse, -5);
             }
         }
@@ -998,7 +1004,7 @@ void TestCommon(TCandidate& c) {
     const bool figureTaken = (c.captured & KIND_MASK) > KIND_PAWN;
     if (N.m_shPliesLeft >= 17 && !figureTaken && x.nWhiteKingStepsBefore <= 31 &&
         !(c.mover == WHITE_PAWN && KingDistance(c.to, N.BlackKingSquare()) > 2)) {  // T9
-        const int v = int(A.GetBlackKingRegionWidth()) - int(x.nBlackKingRegionWidth);
+        const int v = int(GetBlackKingRegionWidth(A)) - int(x.nBlackKingRegionWidth);
         if (!x.bWhiteWinsBlackFigure && !x.bScoreKingSteps && !x.bQueenChase && (v >= 0 || x.chBishopTrapBefore <= c.trapAfter))
             Add(c.coarse, v);
         else
@@ -1164,7 +1170,7 @@ void TestPawnRaces(TCandidate& c) {
             uint8_t n;
             {
                 const TChessboard saved = A;
-                A.LiftPiece(runner);
+                LiftPiece(A, runner);
                 n = A.ListWhitePiecesCapturingOnSquareWithKing(uint8_t(f), 0, capturers);
                 A = saved;
             }
@@ -1393,7 +1399,7 @@ void TestFinal(TCandidate& c) {
         // catches from there: one capturer and one winnable pawn fewer, and
         // the distances count as before the move.
         if (c.mover == WHITE_KING) {
-            const uint8_t figure = N.FindFirstWhiteFigure();
+            const uint8_t figure = FindFirstWhiteFigure(N);
             for (int i = 0; i < x.PawnsToWatch.m_byCount; ++i) {
                 const uint8_t s = x.PawnsToWatch.m_aSquares[i];
                 if (KingDistance(s, c.to) != 1 || !x.aPawnKnightVerdict[s]) continue;
@@ -1486,7 +1492,7 @@ int8_t ScoreMainPathCandidate(TAnalysisFrame& f, TMainPathFeatures& x, int index
     TChessboard& N = f.board;
     c.startFine = move.PromotionKind() == KIND_QUEEN ? int8_t(-1) : int8_t(0);
     c.fine = c.startFine;
-    c.stepsAfter = N.m_shPliesLeft >= 17 ? after.GetWhiteKingApproachDistance() : uint8_t(255);
+    c.stepsAfter = N.m_shPliesLeft >= 17 ? GetWhiteKingApproachDistance(after) : uint8_t(255);
     if (N.m_shPliesLeft >= 17 && f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 &&
         N.m_aBoard[x.byBlackMinorSquare] == BLACK_BISHOP && move.m_byTo != x.byBlackMinorSquare)
         c.trapAfter = GetBishopDistanceToBlackKing(after, x.byBlackMinorSquare, after.m_byWhiteQueenSquare);

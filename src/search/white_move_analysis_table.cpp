@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "core/global_register_finders.h"
 #include "global_register/global_register.h"
@@ -97,9 +98,9 @@ uint16_t ProbeNoMoveTable(TChessboard& b) {
     int found = rook;
     for (int s = 0; s < 64 && found < 0; ++s)
         if (b.m_aBoard[s] == WHITE_ROOK) found = s;
-    if (found >= 0) b.LiftPiece(uint8_t(found));
+    if (found >= 0) LiftPiece(b, uint8_t(found));
     for (int s = 8; s < 56; ++s)
-        if (b.m_aBoard[s] == BLACK_PAWN) b.LiftPiece(uint8_t(s));
+        if (b.m_aBoard[s] == BLACK_PAWN) LiftPiece(b, uint8_t(s));
     const uint16_t result = ProbeReducedPosition(b, saved.m_shPliesLeft);
     b = saved;
     return result;

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "predicate_test_util.h"
 
@@ -50,7 +51,7 @@ TEST(SafeCaptures, BothRoutinesOnTheEdgeCases) {
         const uint8_t n =
             Unchanged(t.board, [&] { return t.board.ListWhitePiecesCapturingOnSquareSafely(F(c.square), R(c.square), out); });
         EXPECT_EQ(Squares(out, n), c.listed) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanWhiteOccupySquareSafely(F(c.square), R(c.square)); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhiteOccupySquareSafely(t.board, F(c.square), R(c.square)); }),
                   c.occupies)
             << c.name;
     }

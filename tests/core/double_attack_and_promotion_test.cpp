@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "core/forcing_searches.h"
 #include "predicate_test_util.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST(DoubleAttack, BlackMovesOntoASquare) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TMove out[64];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.GenerateLegalBlackMovesToSquare(Sq(c.square), out); });
+        const uint8_t n = Unchanged(t.board, [&] { return GenerateLegalBlackMovesToSquare(t.board, Sq(c.square), out); });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
 }

@@ -8,6 +8,7 @@
 
 #include "brute_mate.h"
 #include "core/king_confinement_predicates.h"
+#include "core/king_zone_reach.h"
 #include "position_oracle.h"
 #include "predicate_test_util.h"
 #include "test_boards.h"
@@ -31,7 +32,7 @@ TEST(DropPinnedFromList, DropsThePinnedPiecesOnly) {
     for (const auto& c : cases) {
         TestBoard t(c.fen, 9);
         TSmallSquareList list{};
-        t.board.ListWhiteFiguresReachingBlackKingZone(list);
+        ListWhiteFiguresReachingBlackKingZone(t.board, list);
         TSmallSquareList sorted = list;
         std::sort(sorted.m_aSquares, sorted.m_aSquares + sorted.m_byCount);
         ASSERT_EQ(ListedSquares(sorted), c.before) << c.why;

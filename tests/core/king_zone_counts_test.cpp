@@ -1,6 +1,8 @@
 // Counts around the black king and the bearing test of a white piece.
 #include <gtest/gtest.h>
 
+#include "core/blocked_figures.h"
+#include "core/king_flight.h"
 #include "predicate_test_util.h"
 
 namespace {
@@ -46,15 +48,15 @@ TEST(KingZoneCounts, Counts) {
 TEST(KingZoneCounts, FlightsCountCapturesButNeverBlackMen) {
     // d4 holds an undefended white knight (a capture), d5 a black pawn.
     TestBoard t("8/8/8/3p4/3Nk3/8/8/K7 b");
-    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountBlackKingFlightSquaresAround(F("e4"), R("e4")); }), 5);
-    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.HasBlackKingFlightFromSquare(F("e4"), R("e4")); }));
+    EXPECT_EQ(Unchanged(t.board, [&] { return CountBlackKingFlightSquaresAround(t.board, F("e4"), R("e4")); }), 5);
+    EXPECT_TRUE(Unchanged(t.board, [&] { return HasBlackKingFlightFromSquare(t.board, F("e4"), R("e4")); }));
 }
 
 TEST(KingZoneCounts, FlightFromANeighbourKeepsTheKingStanding) {
     // Rank 7 is held by a rook; g8 is a flight only because the king on e8
     // still shields it from the rook on a8.
     TestBoard t("R3k3/R7/8/8/8/8/8/K7 b");
-    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.HasBlackKingFlightFromSquare(F("f8"), R("f8")); }));
+    EXPECT_TRUE(Unchanged(t.board, [&] { return HasBlackKingFlightFromSquare(t.board, F("f8"), R("f8")); }));
 }
 
 TEST(KingZoneCounts, WhitePieceBearsOnTheKingsZone) {

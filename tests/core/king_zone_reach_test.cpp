@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "brute_mate.h"
+#include "core/blocked_figures.h"
+#include "core/king_zone_reach.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "predicate_test_util.h"
@@ -32,23 +34,23 @@ TEST(KingZoneCounts, Boxes) {
         {"king in the corner: a1..c3 only", "7K/8/8/8/3N4/8/2B5/k7 w", 1},
         {"the white king counts, pawns do not", "8/8/8/8/8/2K5/1P6/k7 w", 1},
     };
-    ExpectCounts(nearKing, [](TChessboard& b) { return b.CountWhiteNonPawnsNearBlackKing(); });
+    ExpectCounts(nearKing, [](TChessboard& b) { return CountWhiteNonPawnsNearBlackKing(b); });
     const CountCase withinThree[] = {{"d4 is three steps from a1", "7K/8/8/8/3N4/8/2B5/k7 w", 2}};
-    ExpectCounts(withinThree, [](TChessboard& b) { return b.CountWhiteNonPawnsWithinThreeOfBlackKing(); });
+    ExpectCounts(withinThree, [](TChessboard& b) { return CountWhiteNonPawnsWithinThreeOfBlackKing(b); });
     const CountCase around[] = {{"radius one", "7K/8/8/8/8/2B5/1N6/k7 w", 1}};
-    ExpectCounts(around, [](TChessboard& b) { return b.CountWhiteNonPawnsAroundBlackKing(); });
+    ExpectCounts(around, [](TChessboard& b) { return CountWhiteNonPawnsAroundBlackKing(b); });
     const CountCase blackFigures[] = {
         {"only the king and pawns", "7K/8/8/8/8/8/pp6/k7 w", 0},
         {"a knight and a rook, the king not counted", "7K/8/8/8/8/2r5/1n6/k7 w", 2},
     };
-    ExpectCounts(blackFigures, [](TChessboard& b) { return b.CountBlackNonPawnsNearBlackKing(); });
+    ExpectCounts(blackFigures, [](TChessboard& b) { return CountBlackNonPawnsNearBlackKing(b); });
     const CountCase pawns[] = {
         {"king on the eighth rank: the 6th and 7th ranks only", "4k3/6P1/2P5/1P6/8/8/8/K7 w", 2},
         {"files two beside the king", "8/8/4k3/8/1P1P1P1P/8/8/K7 w", 2},
     };
     ExpectCounts(pawns, [](TChessboard& b) { return b.CountWhitePawnsNearBlackKing(); });
     const CountCase secondRank[] = {{"black pawns on a2..h2", "k7/8/8/8/8/8/pp1p4/7K w", 3}};
-    ExpectCounts(secondRank, [](TChessboard& b) { return b.CountBlackPawnsOnSecondRank(); });
+    ExpectCounts(secondRank, [](TChessboard& b) { return CountBlackPawnsOnSecondRank(b); });
 }
 
 TEST(KingZoneCounts, PiecesReachingTheZone) {
@@ -57,7 +59,7 @@ TEST(KingZoneCounts, PiecesReachingTheZone) {
         {"the white king within two steps", "7k/8/5K2/8/8/8/6R1/8 w", 2},
         {"a pawn does not count", "7k/8/6P1/8/8/8/8/K7 w", 0},
     };
-    ExpectCounts(pieces, [](TChessboard& b) { return b.CountWhitePiecesReachingBlackKingZone(); });
+    ExpectCounts(pieces, [](TChessboard& b) { return CountWhitePiecesReachingBlackKingZone(b); });
     const CountCase figures[] = {
         {"a rook taking on two squares next to the king counts once", "7k/8/8/8/8/8/6R1/K7 w", 1},
         {"the white king does not count", "7k/8/5K2/8/8/8/6R1/8 w", 1},
@@ -65,21 +67,21 @@ TEST(KingZoneCounts, PiecesReachingTheZone) {
         {"a rook reaching three squares next to the king", "8/2k5/8/8/8/8/1R6/K7 w", 1},
         {"the same rook pinned to its king", "7b/2k5/8/8/8/8/1R6/K7 w", 0},
     };
-    ExpectCounts(figures, [](TChessboard& b) { return b.CountWhiteFiguresReachingBlackKingZone(); });
+    ExpectCounts(figures, [](TChessboard& b) { return CountWhiteFiguresReachingBlackKingZone(b); });
     TestBoard t("7k/R7/5KP1/8/8/8/8/8 w");
     TSmallSquareList list{};
-    EXPECT_EQ(t.board.ListWhitePiecesReachingBlackKingZone(&list), 3);
+    EXPECT_EQ(ListWhitePiecesReachingBlackKingZone(t.board, &list), 3);
     EXPECT_EQ(list.m_aSquares[0], Sq("f6")) << "the king first";
     EXPECT_TRUE(list.Contains(Sq("g6"))) << "the list keeps pawns";
-    EXPECT_EQ(t.board.CountWhiteFiguresReachingBlackKingZone(), 1) << "neither king nor pawn";
+    EXPECT_EQ(CountWhiteFiguresReachingBlackKingZone(t.board), 1) << "neither king nor pawn";
 
     TestBoard black("8/6pk/8/8/8/8/8/K7 w");
     TSmallSquareList defenders{};
     defenders.AddUnique(Sq("a1"));
-    EXPECT_EQ(black.board.ListBlackDefendersOfBlackKingZone(defenders), 2) << "kept and appended";
+    EXPECT_EQ(ListBlackDefendersOfBlackKingZone(black.board, defenders), 2) << "kept and appended";
     EXPECT_EQ(defenders.m_aSquares[0], Sq("a1"));
     TSmallSquareList figureDefenders{};
-    EXPECT_EQ(black.board.ListBlackFigureDefendersOfBlackKingZone(figureDefenders), 0);
+    EXPECT_EQ(ListBlackFigureDefendersOfBlackKingZone(black.board, figureDefenders), 0);
 }
 
 TEST(KingZoneCounts, RookReach) {
@@ -101,54 +103,54 @@ TEST(KingZoneCounts, RookReach) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.GetRookReachToBlackKingZone(Sq(c.square)), c.expected) << c.name;
+        EXPECT_EQ(GetRookReachToBlackKingZone(t.board, Sq(c.square)), c.expected) << c.name;
     }
 }
 
 TEST(KingZoneCounts, NotRecordedBlocked) {
     TestBoard t("k7/8/8/8/8/2rn4/1b6/7K w");
-    EXPECT_EQ(t.board.CountBlackFiguresNotRecordedBlocked(), 3);
+    EXPECT_EQ(CountBlackFiguresNotRecordedBlocked(t.board), 3);
     t.board.m_pSearchContext->m_byBlockedFigureCount = 2;
-    EXPECT_EQ(t.board.CountBlackFiguresNotRecordedBlocked(), 1);
+    EXPECT_EQ(CountBlackFiguresNotRecordedBlocked(t.board), 1);
 }
 
 TEST(PieceCounts, SmallScans) {
     TestBoard stale("k7/8/8/8/8/8/8/K7 w");
     stale.board.m_aPieceCounts[PC_WP] = 1;
-    EXPECT_EQ(stale.board.FindLastWhitePawnSquare(), NO_SQUARE) << "a stale pawn count";
+    EXPECT_EQ(FindLastWhitePawnSquare(stale.board), NO_SQUARE) << "a stale pawn count";
     TestBoard pawns("7k/1P6/7P/8/8/8/8/K7 w");
-    EXPECT_EQ(pawns.board.FindLastWhitePawnSquare(), Sq("b7"));
+    EXPECT_EQ(FindLastWhitePawnSquare(pawns.board), Sq("b7"));
     pawns.board.m_aPieceCounts[PC_WP] = 0;
-    EXPECT_EQ(pawns.board.FindLastWhitePawnSquare(), NO_SQUARE) << "a pawn count of 0 answers at once";
+    EXPECT_EQ(FindLastWhitePawnSquare(pawns.board), NO_SQUARE) << "a pawn count of 0 answers at once";
 
     TestBoard knight("n7/2p5/1p6/8/8/8/8/K6k w");
-    EXPECT_TRUE(knight.board.AreKnightSquaresAllBlack(0, 7, false));
+    EXPECT_TRUE(AreKnightSquaresAllBlack(knight.board, 0, 7, false));
     TestBoard kingNear("n7/2k5/1p6/8/8/8/8/K7 w");
-    EXPECT_FALSE(kingNear.board.AreKnightSquaresAllBlack(0, 7, false));
-    EXPECT_TRUE(kingNear.board.AreKnightSquaresAllBlack(0, 7, true));
+    EXPECT_FALSE(AreKnightSquaresAllBlack(kingNear.board, 0, 7, false));
+    EXPECT_TRUE(AreKnightSquaresAllBlack(kingNear.board, 0, 7, true));
     TestBoard whiteNear("n7/2p5/1N6/8/8/8/8/K6k w");
-    EXPECT_FALSE(whiteNear.board.AreKnightSquaresAllBlack(0, 7, true)) << "a white man on a knight square";
+    EXPECT_FALSE(AreKnightSquaresAllBlack(whiteNear.board, 0, 7, true)) << "a white man on a knight square";
 
     TestBoard rook("7k/8/8/8/8/8/p7/rN5K w");
-    EXPECT_EQ(rook.board.CountOpenOrthogonalNeighbours(Sq("a1")), 1);
+    EXPECT_EQ(CountOpenOrthogonalNeighbours(rook.board, Sq("a1")), 1);
     EXPECT_EQ(rook.board.CountOpenDiagonalNeighbours(Sq("a1")), 1);
     TestBoard empty("7k/8/8/8/8/8/8/K7 w");
-    EXPECT_EQ(empty.board.CountOpenOrthogonalNeighbours(Sq("d4")), 4) << "an empty square: every neighbour";
+    EXPECT_EQ(CountOpenOrthogonalNeighbours(empty.board, Sq("d4")), 4) << "an empty square: every neighbour";
 }
 
 TEST(MobileBlackFigure, PassesAndPins) {
     // The knight checking before White's pass counts though it is pinned.
     TestBoard check("4k3/8/8/4n3/8/3K4/8/4R3 w");
-    EXPECT_TRUE(Unchanged(check.board, [&] { return check.board.HasLegallyMobileBlackFigure(); }));
+    EXPECT_TRUE(Unchanged(check.board, [&] { return HasLegallyMobileBlackFigure(check.board); }));
     // A checking pawn counts as well (it attacks the white king); the
     // figure count leaves it out.
     TestBoard pawnCheck("k7/8/8/8/8/8/1p6/K7 w");
     EXPECT_EQ(pawnCheck.board.CountBlackPiecesWithSafeMove(), 2);
     EXPECT_EQ(pawnCheck.board.CountBlackFiguresWithSafeMove(), 0);
     TestBoard pinned("4k3/8/8/4n3/8/2K5/8/4R3 b");
-    EXPECT_FALSE(pinned.board.HasLegallyMobileBlackFigure());
+    EXPECT_FALSE(HasLegallyMobileBlackFigure(pinned.board));
     TestBoard pawnsOnly("4k3/4p3/8/8/8/8/8/K7 w");
-    EXPECT_FALSE(pawnsOnly.board.HasLegallyMobileBlackFigure()) << "after the white pass";
+    EXPECT_FALSE(HasLegallyMobileBlackFigure(pawnsOnly.board)) << "after the white pass";
 }
 
 TEST(SafeBlackMoves, CountsAndTheList) {
@@ -324,7 +326,7 @@ TEST(SafeBlackMoves, CapAndListedFigures) {
 // within one rank, occupied or not.
 TEST(KingZoneCounts, RookReachStopsAtTheZoneBeforeTheBlocker) {
     TestBoard t("8/8/8/4k3/5p2/8/8/K7 w");  // black king e5, a black pawn on f4
-    EXPECT_EQ(t.board.GetRookReachToBlackKingZone(13), 1);  // f2
+    EXPECT_EQ(GetRookReachToBlackKingZone(t.board, 13), 1);  // f2
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/candidate_evaluation.h"
+#include "core/king_zone_reach.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "position_oracle.h"
@@ -166,14 +167,14 @@ TEST(MaterialOffer, WhitePiecesNearTheBlackKing) {
     TSmallSquareList out{};
     // a2 bishop reaches f7? a2-b3-c4-d5-e6: the pawn blocks; a1 rook reaches
     // nothing; e6 pawn covers d7 and f7; the king is far.
-    EXPECT_EQ(t.board.ListWhitePiecesReachingBlackKingZone(&out), 1);
+    EXPECT_EQ(ListWhitePiecesReachingBlackKingZone(t.board, &out), 1);
     EXPECT_TRUE(out.Contains(Sq("e6")));
-    EXPECT_EQ(t.board.CountWhiteFiguresReachingBlackKingZone(), 0) << "pawns do not count";
+    EXPECT_EQ(CountWhiteFiguresReachingBlackKingZone(t.board), 0) << "pawns do not count";
     TestBoard rook("4k3/8/8/8/8/8/8/3RKR2 w");
-    EXPECT_EQ(rook.board.CountWhiteFiguresReachingBlackKingZone(), 2);
-    EXPECT_EQ(rook.board.ListWhitePiecesReachingBlackKingZone(nullptr), 2);
+    EXPECT_EQ(CountWhiteFiguresReachingBlackKingZone(rook.board), 2);
+    EXPECT_EQ(ListWhitePiecesReachingBlackKingZone(rook.board, nullptr), 2);
     TestBoard king("4k3/8/4K3/8/8/8/8/8 w");
-    EXPECT_EQ(king.board.ListWhitePiecesReachingBlackKingZone(nullptr), 1) << "the king within two";
+    EXPECT_EQ(ListWhitePiecesReachingBlackKingZone(king.board, nullptr), 1) << "the king within two";
 }
 
 TEST(ShortMateSearches, IterativeAndExtension) {

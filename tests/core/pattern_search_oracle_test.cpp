@@ -5,6 +5,7 @@
 #include <string>
 
 #include "brute_mate.h"
+#include "core/capture_tests.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "position_oracle.h"
@@ -86,14 +87,14 @@ TEST(PatternSearchOracle, KingSquaresForMatingMoveGiveMates) {
             for (int j = 0; j < squares.m_byCount; ++j) {
                 ++claims;
                 const uint8_t k = squares.m_aSquares[j];
-                t.board.LiftPiece(wk);
+                LiftPiece(t.board, wk);
                 t.board.SetPiece(k, WHITE_KING);
                 TChessboard* child = PrepareChild(t.board);
                 TMove made = moves[i];
                 const bool made_ = child->MakeWhiteMove(made);
                 EXPECT_TRUE(made_ && BruteBlackLoses(*child, 2)) << fen << " king " << int(k) << " "
                                                                   << MovesAsText(&moves[i], 1);
-                t.board.LiftPiece(k);
+                LiftPiece(t.board, k);
                 t.board.SetPiece(wk, WHITE_KING);
             }
         }

@@ -1,6 +1,7 @@
 // Pawn races, king-and-pawn draws, pawn structure scans: the edge cases.
 #include <gtest/gtest.h>
 
+#include "core/promotion_races.h"
 #include "core/search_context.h"
 #include "test_boards.h"
 
@@ -168,22 +169,22 @@ namespace {
 
 TEST(PromotionRaces, Table) {
     TestBoard b2("4k3/8/8/8/8/8/1P6/K7 w");
-    EXPECT_FALSE(b2.board.AreAllWhitePawnsOnOneRookFile());
+    EXPECT_FALSE(AreAllWhitePawnsOnOneRookFile(b2.board));
     TestBoard a2a5("4k3/8/8/P7/8/8/P7/K7 w");
-    EXPECT_TRUE(a2a5.board.AreAllWhitePawnsOnOneRookFile());
+    EXPECT_TRUE(AreAllWhitePawnsOnOneRookFile(a2a5.board));
     TestBoard none("4k3/8/8/8/8/8/8/K7 w");
-    EXPECT_TRUE(none.board.AreAllWhitePawnsOnOneRookFile());
+    EXPECT_TRUE(AreAllWhitePawnsOnOneRookFile(none.board));
 
     TestBoard kingOnly("8/8/8/8/8/8/3k4/K7 w");
-    EXPECT_FALSE(kingOnly.board.HasWhiteKingOrPawnNearFileLow(3, 2));
+    EXPECT_FALSE(HasWhiteKingOrPawnNearFileLow(kingOnly.board, 3, 2));
     TestBoard pawn("4k3/8/8/8/8/8/2p5/K7 w");
-    EXPECT_TRUE(pawn.board.HasWhiteKingOrPawnNearFileLow(3, 2));
+    EXPECT_TRUE(HasWhiteKingOrPawnNearFileLow(pawn.board, 3, 2));
 
     // Black to move: the g2 pawn pinned along the second rank does not count.
     TestBoard pinned("8/8/8/8/8/8/R5pk/K7 b");
-    EXPECT_FALSE(pinned.board.CanBlackPawnPromoteNow());
+    EXPECT_FALSE(CanBlackPawnPromoteNow(pinned.board));
     TestBoard free("8/8/8/8/8/8/6pk/K7 b");
-    EXPECT_TRUE(free.board.CanBlackPawnPromoteNow());
+    EXPECT_TRUE(CanBlackPawnPromoteNow(free.board));
 
     // White to move: a pawn White takes, or whose promotion square White
     // takes or can guard safely with one move, does not count.
@@ -201,15 +202,15 @@ TEST(PromotionRaces, Table) {
     };
     for (const auto& c : whiteToMove) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CanBlackPawnPromoteNow(), c.expected) << c.name;
+        EXPECT_EQ(CanBlackPawnPromoteNow(t.board), c.expected) << c.name;
     }
 
     TestBoard low("4k3/8/8/8/P7/8/8/K7 w");
-    EXPECT_FALSE(low.board.CanWhitePawnPromoteSafely(0, 3));
+    EXPECT_FALSE(CanWhitePawnPromoteSafely(low.board, 0, 3));
     TestBoard seventh("4k3/P7/8/8/8/8/8/K7 w");
-    EXPECT_TRUE(seventh.board.CanWhitePawnPromoteSafely(0, 6));
+    EXPECT_TRUE(CanWhitePawnPromoteSafely(seventh.board, 0, 6));
     TestBoard covered("2r1k3/P7/8/8/8/8/8/K7 w");
-    EXPECT_FALSE(covered.board.CanWhitePawnPromoteSafely(0, 6));
+    EXPECT_FALSE(CanWhitePawnPromoteSafely(covered.board, 0, 6));
 }
 
 // The routes of a white pawn on the 7th or 6th rank, in their order: push,
@@ -239,7 +240,7 @@ TEST(PromotionRaces, WhitePawnPromotesSafely) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         const uint8_t s = Sq(c.pawn);
-        EXPECT_EQ(t.board.CanWhitePawnPromoteSafely(int8_t(s & 7), int8_t(s >> 3)), c.expected) << c.name;
+        EXPECT_EQ(CanWhitePawnPromoteSafely(t.board, int8_t(s & 7), int8_t(s >> 3)), c.expected) << c.name;
     }
 }
 
@@ -262,12 +263,12 @@ TEST(PromotionRaces, BlackPawnRunning) {
         TestBoard t(c.fen);
         TChessboard* p = Play(t.board, c.move);
         ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(p->IsBlackPawnRunning(Sq(c.pawn)), c.expected) << c.name;
+        EXPECT_EQ(IsBlackPawnRunning(*p, Sq(c.pawn)), c.expected) << c.name;
         TSmallSquareList listed{};
         listed.AddUnique(Sq("a4"));  // a pawn whose race did not change
-        EXPECT_FALSE(p->HasListedRunningBlackPawn(listed)) << c.name;
+        EXPECT_FALSE(HasListedRunningBlackPawn(*p, listed)) << c.name;
         listed.AddUnique(Sq(c.pawn));
-        EXPECT_EQ(p->HasListedRunningBlackPawn(listed), c.expected) << c.name;
+        EXPECT_EQ(HasListedRunningBlackPawn(*p, listed), c.expected) << c.name;
     }
 }
 

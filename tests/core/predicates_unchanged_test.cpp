@@ -5,7 +5,11 @@
 
 #include <cstring>
 
+#include "core/blocked_figures.h"
+#include "core/forcing_searches.h"
+#include "core/promotion_tests.h"
 #include "core/search_context.h"
+#include "core/small_position_tests.h"
 #include "position_oracle.h"
 #include "predicate_test_util.h"
 
@@ -23,42 +27,42 @@ void ExpectAllUnchanged(TChessboard& b) {
         if (code & COLOUR_WHITE) {
             same("HasWhitePieceSafeMove", [&] { b.HasWhitePieceSafeMove(sq); });
             same("IsWhitePieceMobile", [&] { b.IsWhitePieceMobile(sq); });
-            same("CanWhitePieceOnSquareMove", [&] { b.CanWhitePieceOnSquareMove(f, r); });
+            same("CanWhitePieceOnSquareMove", [&] { CanWhitePieceOnSquareMove(b, f, r); });
             same("IsWhitePieceSelfBlocked", [&] { b.IsWhitePieceSelfBlocked(sq); });
             same("TestBlackPromotionsAgainstWhitePiece", [&] { b.TestBlackPromotionsAgainstWhitePiece(sq); });
         }
         if (code & COLOUR_BLACK) {
-            same("IsBlackFigureBlocked", [&] { b.IsBlackFigureBlocked(sq, true, true); });
-            same("CanBlackPieceStepLegally", [&] { b.CanBlackPieceStepLegally(sq); });
-            same("CanWhiteOccupySquareSafely", [&] { b.CanWhiteOccupySquareSafely(f, r); });
-            same("CanBlackPieceCaptureSeventhRankPawn", [&] { b.CanBlackPieceCaptureSeventhRankPawn(sq); });
-            same("HasWhitePromotionThreatWithPieceLifted", [&] { b.HasWhitePromotionThreatWithPieceLifted(sq); });
+            same("IsBlackFigureBlocked", [&] { IsBlackFigureBlocked(b, sq, true, true); });
+            same("CanBlackPieceStepLegally", [&] { CanBlackPieceStepLegally(b, sq); });
+            same("CanWhiteOccupySquareSafely", [&] { CanWhiteOccupySquareSafely(b, f, r); });
+            same("CanBlackPieceCaptureSeventhRankPawn", [&] { CanBlackPieceCaptureSeventhRankPawn(b, sq); });
+            same("HasWhitePromotionThreatWithPieceLifted", [&] { HasWhitePromotionThreatWithPieceLifted(b, sq); });
             same("GenerateWhiteMovesPinningBlackPiece", [&] {
                 b.GenerateWhiteMovesPinningBlackPiece(moves, f, r);
                 b.GenerateWhiteMovesPinningBlackPieceTracked(moves, f, r);
             });
             same("IsListedBlackQueenHeld", [&] {
                 TSmallSquareList visited{}, guards{};
-                b.IsListedBlackQueenHeld(f, r, visited, guards);
+                IsListedBlackQueenHeld(b, f, r, visited, guards);
             });
         }
         same("FindWinningRookCaptureOfBlackPawnAbove", [&] {
             if (s < 48) b.FindWinningRookCaptureOfBlackPawnAbove(sq);
         });
-        same("CheckWhiteGuardOfSquare", [&] { b.CheckWhiteGuardOfSquare(f, r, 0, 0, out, list); });
+        same("CheckWhiteGuardOfSquare", [&] { CheckWhiteGuardOfSquare(b, f, r, 0, 0, out, list); });
         same("FindWhitePieceLosingLastDefender", [&] { b.FindWhitePieceLosingLastDefender(sq); });
         same("GenerateLegalBlackMovesToSquare", [&] {
-            if (!(code & COLOUR_BLACK) && code != WHITE_KING) b.GenerateLegalBlackMovesToSquare(sq, moves);
+            if (!(code & COLOUR_BLACK) && code != WHITE_KING) GenerateLegalBlackMovesToSquare(b, sq, moves);
         });
     }
     same("GetBestCaptureValue", [&] { b.GetBestCaptureValue(); });
     same("HasSafeWhiteRookOrQueenCuttingOffBlackKing", [&] { b.HasSafeWhiteRookOrQueenCuttingOffBlackKing(); });
-    same("ShouldAssertBlackKingSurrounded", [&] { b.ShouldAssertBlackKingSurrounded(); });
+    same("ShouldAssertBlackKingSurrounded", [&] { ShouldAssertBlackKingSurrounded(b); });
     same("ScoreBlackKingZone", [&] { b.ScoreBlackKingZone(); });
-    same("HasWhitePromotionMove", [&] { b.HasWhitePromotionMove(); });
-    same("FindSafeSeventhRankPromotion", [&] { b.FindSafeSeventhRankPromotion(); });
-    same("HasWhitePawnUncontestedPromotion", [&] { b.HasWhitePawnUncontestedPromotion(); });
-    same("CanBlackCaptureWhiteRookOrQueen", [&] { b.CanBlackCaptureWhiteRookOrQueen(); });
+    same("HasWhitePromotionMove", [&] { HasWhitePromotionMove(b); });
+    same("FindSafeSeventhRankPromotion", [&] { FindSafeSeventhRankPromotion(b); });
+    same("HasWhitePawnUncontestedPromotion", [&] { HasWhitePawnUncontestedPromotion(b); });
+    same("CanBlackCaptureWhiteRookOrQueen", [&] { CanBlackCaptureWhiteRookOrQueen(b); });
     same("AppendWhitePawnMovesFromSixthRank", [&] { b.AppendWhitePawnMovesFromSixthRank(0, moves); });
     same("AppendWhiteBatteryRearPieceEscapes", [&] { b.AppendWhiteBatteryRearPieceEscapes(0, moves); });
     if (b.IsWhiteToMove()) {
@@ -66,7 +70,7 @@ void ExpectAllUnchanged(TChessboard& b) {
              [&] { b.AppendWhiteEvasionsWithCheckOrPromotionThreat(0, moves); });
         same("HasWhiteMoveWithoutDangerousBlackCheck", [&] { b.HasWhiteMoveWithoutDangerousBlackCheck(); });
     } else {
-        same("DoAllBlackRepliesAllowWhitePromotion", [&] { b.DoAllBlackRepliesAllowWhitePromotion(); });
+        same("DoAllBlackRepliesAllowWhitePromotion", [&] { DoAllBlackRepliesAllowWhitePromotion(b); });
         same("HasBlackExactlyOneLegalMove", [&] {
             if (b.m_chBlackChecker < 0) b.HasBlackExactlyOneLegalMove();
         });

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/blocked_figure_list.h"
+#include "core/king_zone_reach.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "predicate_test_util.h"
@@ -112,7 +114,7 @@ TEST(ReachLists, NextBlackFigureAndKingZoneFigures) {
     TestBoard z("4k3/8/3P4/5N2/8/8/8/R3K3 w");
     TSmallSquareList list{};
     list.AddUnique(Sq("a1"));
-    EXPECT_EQ(Unchanged(z.board, [&] { return z.board.ListWhiteFiguresReachingBlackKingZone(list); }), 2)
+    EXPECT_EQ(Unchanged(z.board, [&] { return ListWhiteFiguresReachingBlackKingZone(z.board, list); }), 2)
         << "appended to the list, a square already in it not twice, the pawn left out";
     EXPECT_TRUE(list.Contains(Sq("f5")));
     EXPECT_FALSE(list.Contains(Sq("d6")));
@@ -123,12 +125,12 @@ TEST(KeptBlockedList, Additions) {
     TestBoard t("r3k3/n3p3/8/8/3P4/8/8/4K3 w");
     TChessboard& b = t.board;
     TSearchContext& c = *b.m_pSearchContext;
-    EXPECT_EQ(b.AddDontLetFigureUnblockSquare(Sq("a8")), 0);
+    EXPECT_EQ(AddDontLetFigureUnblockSquare(b, Sq("a8")), 0);
     EXPECT_TRUE(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) << "the first addition opens the list";
-    EXPECT_EQ(b.AddDontLetFigureUnblockSquare(Sq("a8")), 255) << "a square already listed";
-    EXPECT_EQ(b.AddDontLetFigureUnblockSquare(Sq("e7")), 1) << "at the root a pawn's square is accepted";
-    for (uint8_t s = 0; s < 6; ++s) EXPECT_EQ(b.AddDontLetFigureUnblockSquare(s), s + 2);
-    EXPECT_EQ(b.AddDontLetFigureUnblockSquare(Sq("a7")), 255) << "a ninth square";
+    EXPECT_EQ(AddDontLetFigureUnblockSquare(b, Sq("a8")), 255) << "a square already listed";
+    EXPECT_EQ(AddDontLetFigureUnblockSquare(b, Sq("e7")), 1) << "at the root a pawn's square is accepted";
+    for (uint8_t s = 0; s < 6; ++s) EXPECT_EQ(AddDontLetFigureUnblockSquare(b, s), s + 2);
+    EXPECT_EQ(AddDontLetFigureUnblockSquare(b, Sq("a7")), 255) << "a ninth square";
     EXPECT_EQ(c.m_byDLFUCount, 8);
     EXPECT_EQ(c.m_aDLFUSquares[0], Sq("a8")) << "the stored squares stay";
     EXPECT_EQ(b.m_aDLFUBoardSquares[1], Sq("e7"));
@@ -152,8 +154,8 @@ TEST(KeptBlockedList, PawnSquaresAndOriginsBelowTheRoot) {
         TestBoard t("r3k3/n3p3/8/8/3P4/8/8/4K3 w");
         TChessboard* p = PlayLineText(t.board, c.line);
         ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq(c.first)), c.firstIndex) << c.name;
-        EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq(c.second)), c.secondIndex) << c.name;
+        EXPECT_EQ(AddDontLetFigureUnblockSquare(*p, Sq(c.first)), c.firstIndex) << c.name;
+        EXPECT_EQ(AddDontLetFigureUnblockSquare(*p, Sq(c.second)), c.secondIndex) << c.name;
         if (c.origin) {
             EXPECT_EQ(t.board.m_pSearchContext->m_aDLFUOriginSquares[1], Sq(c.origin)) << c.name;
         }
@@ -161,11 +163,11 @@ TEST(KeptBlockedList, PawnSquaresAndOriginsBelowTheRoot) {
     TestBoard t("r3k3/n3p3/8/8/3P4/8/8/4K3 w");
     TChessboard* p = PlayLineText(t.board, "Ke1-d2 e7-e5 Kd2-e2 e5-d4");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq("d4")), 0);
+    EXPECT_EQ(AddDontLetFigureUnblockSquare(*p, Sq("d4")), 0);
     EXPECT_EQ(t.board.m_pSearchContext->m_aDLFUOriginSquares[0], Sq("e7")) << "traced back along the line";
     const uint32_t before = p->m_nHeurParams;
     p->m_nHeurParams = ~before;
-    EXPECT_EQ(p->AddDontLetFigureUnblockSquareUpdatingParams(Sq("a8")), 1);
+    EXPECT_EQ(AddDontLetFigureUnblockSquareUpdatingParams(*p, Sq("a8")), 1);
     EXPECT_NE(p->m_nHeurParams, ~before) << "the parameter word is recomputed";
 }
 
@@ -191,8 +193,8 @@ TEST(KeptBlockedList, DoesMoveUnblockListedFigure) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        ASSERT_EQ(t.board.AddDontLetFigureUnblockSquare(Sq(c.listed)), 0) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesMoveUnblockListedFigure(Sq(c.from), Sq(c.to)); }),
+        ASSERT_EQ(AddDontLetFigureUnblockSquare(t.board, Sq(c.listed)), 0) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesMoveUnblockListedFigure(t.board, Sq(c.from), Sq(c.to)); }),
                   c.expected)
             << c.name;
     }
@@ -227,10 +229,10 @@ TEST(KeptBlockedList, DoesMoveUnblockFollowedFigure) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        ASSERT_EQ(t.board.AddDontLetFigureUnblockSquare(Sq(c.listed)), 0) << c.name;
+        ASSERT_EQ(AddDontLetFigureUnblockSquare(t.board, Sq(c.listed)), 0) << c.name;
         t.board.m_aDLFUBoardSquares[0] = c.now ? Sq(c.now) : 255;
         t.board.m_pSearchContext->m_bDLFUPerBoard = c.perBoard;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesMoveUnblockListedFigure(Sq(c.from), Sq(c.to)); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesMoveUnblockListedFigure(t.board, Sq(c.from), Sq(c.to)); }),
                   c.expected)
             << c.name;
     }
@@ -240,7 +242,7 @@ TEST(KeptBlockedList, KnightDropAndBlockingTests) {
     TestBoard t("n3k2n/8/8/8/8/8/8/n3K3 b");
     uint8_t list[4] = {Sq("h8"), Sq("a1"), Sq("a8"), Sq("e1")};
     uint8_t count = 4;
-    t.board.RemoveFarthestKnightFromSquareList(list, count);
+    RemoveFarthestKnightFromSquareList(t.board, list, count);
     ASSERT_EQ(count, 3);
     EXPECT_EQ(list[0], Sq("h8"));
     EXPECT_EQ(list[1], Sq("a8")) << "the knight on a1 is the farthest from e8";
@@ -248,16 +250,16 @@ TEST(KeptBlockedList, KnightDropAndBlockingTests) {
     TestBoard v("4k3/8/8/8/3rn3/3q4/8/4K3 b");
     bool mask[64] = {};
     mask[Sq("d4")] = mask[Sq("e4")] = mask[Sq("d3")] = true;
-    EXPECT_TRUE(v.board.HasMarkedNeighbourOfEqualValue(Sq("d4"), mask)) << "the queen steps onto the rook's square";
-    EXPECT_FALSE(v.board.HasMarkedNeighbourOfEqualValue(Sq("d3"), mask)) << "nothing worth a queen";
-    EXPECT_TRUE(v.board.HasMarkedNeighbourOfEqualValue(Sq("e4"), mask)) << "a rook beside the knight";
+    EXPECT_TRUE(HasMarkedNeighbourOfEqualValue(v.board, Sq("d4"), mask)) << "the queen steps onto the rook's square";
+    EXPECT_FALSE(HasMarkedNeighbourOfEqualValue(v.board, Sq("d3"), mask)) << "nothing worth a queen";
+    EXPECT_TRUE(HasMarkedNeighbourOfEqualValue(v.board, Sq("e4"), mask)) << "a rook beside the knight";
 
     TestBoard k("n3k3/2p5/1p6/8/8/8/8/4K3 b");
-    EXPECT_TRUE(k.board.HasBlackKnightNoTenableJump(F("a8"), R("a8"))) << "both jump squares held by black men";
+    EXPECT_TRUE(HasBlackKnightNoTenableJump(k.board, F("a8"), R("a8"))) << "both jump squares held by black men";
     TestBoard free("n3k3/8/1p6/8/8/8/8/4K3 b");
-    EXPECT_FALSE(free.board.HasBlackKnightNoTenableJump(F("a8"), R("a8"))) << "c7 is free and unattacked";
+    EXPECT_FALSE(HasBlackKnightNoTenableJump(free.board, F("a8"), R("a8"))) << "c7 is free and unattacked";
     TestBoard guarded("n3k3/8/1p6/8/8/8/8/2R1K3 b");
-    EXPECT_TRUE(guarded.board.HasBlackKnightNoTenableJump(F("a8"), R("a8"))) << "c7 covered by the rook, no black man defends it";
+    EXPECT_TRUE(HasBlackKnightNoTenableJump(guarded.board, F("a8"), R("a8"))) << "c7 covered by the rook, no black man defends it";
 }
 
 // White's safe checks: the candidates played, the checker Black cannot take.

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/analysis_node_predicates.h"
+#include "core/forcing_searches.h"
 #include "predicate_test_util.h"
 #include "test_boards.h"
 
@@ -96,10 +97,10 @@ TEST(TrappedWhitePieces, EdgeCases) {
 TEST(TrappedWhitePieces, CountUsesTheTestOfEachKind) {
     TestBoard t("7k/8/8/8/p7/3p4/8/N6K w", 9);
     uint8_t squares[16];
-    ASSERT_EQ(t.board.CountTrappedWhitePieces(squares), 1);
+    ASSERT_EQ(CountTrappedWhitePieces(t.board, squares), 1);
     EXPECT_EQ(squares[0], Sq("a1"));
     TestBoard open("7k/8/8/8/8/8/8/N6K w", 9);
-    EXPECT_EQ(open.board.CountTrappedWhitePieces(nullptr), 0);
+    EXPECT_EQ(CountTrappedWhitePieces(open.board, nullptr), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/geometry.h"
+#include "core/king_flight.h"
 #include "core/search_context.h"
 #include "position_oracle.h"
 #include "predicate_test_util.h"
@@ -196,8 +197,8 @@ TEST(WhiteKingFlights, Counts) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CountWhiteKingFlightSquares(), c.expected) << c.name;
-        EXPECT_EQ(t.board.HasWhiteKingUnattackedNeighbour(), c.expected > 0) << c.name;
+        EXPECT_EQ(CountWhiteKingFlightSquares(t.board), c.expected) << c.name;
+        EXPECT_EQ(HasWhiteKingUnattackedNeighbour(t.board), c.expected > 0) << c.name;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/black_mobility.h"
+#include "core/black_mobility_after_pass.h"
 #include "predicate_test_util.h"
 
 namespace {
@@ -27,16 +29,16 @@ TEST(UsefulMoves, BlackPieces) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
-        EXPECT_EQ(Unchanged(b, [&] { return b.HasBlackPieceWithUsefulMove(); }), c.any) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return HasBlackPieceWithUsefulMove(b); }), c.any) << c.name;
         TSmallSquareList list{};
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountBlackPiecesWithUsefulMove(&list); }), c.counted.size()) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CountBlackPiecesWithUsefulMove(b, &list); }), c.counted.size()) << c.name;
         EXPECT_EQ(list.m_byCount, c.counted.size()) << c.name;
         for (const char* s : c.counted) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
     }
     // A single piece, captures only: a quiet knight move does not count.
     TestBoard knight("8/8/8/3k4/8/8/8/n6K b");
-    EXPECT_TRUE(knight.board.HasUsefulBlackPieceMove(Sq("a1"), false));
-    EXPECT_FALSE(knight.board.HasUsefulBlackPieceMove(Sq("a1"), true));
+    EXPECT_TRUE(HasUsefulBlackPieceMove(knight.board, Sq("a1"), false));
+    EXPECT_FALSE(HasUsefulBlackPieceMove(knight.board, Sq("a1"), true));
 }
 
 TEST(UsefulMoves, BlackFiguresAvoidingMateInOne) {
@@ -54,8 +56,8 @@ TEST(UsefulMoves, BlackFiguresAvoidingMateInOne) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountBlackFiguresWithMoveAvoidingMateInOne(); }), c.count) << c.name;
-        EXPECT_EQ(Unchanged(b, [&] { return b.HasBlackFigureWithMoveAvoidingMateInOne(); }), c.count > 0) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CountBlackFiguresWithMoveAvoidingMateInOne(b); }), c.count) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return HasBlackFigureWithMoveAvoidingMateInOne(b); }), c.count > 0) << c.name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/chessboard.h"
+#include "core/promotion_races.h"
 #include "test_boards.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST(WhiteCapturesOnSquare, CaptureWithPieceLifted) {
     for (const LiftedCase& c : cases) {
         TestBoard t(c.fen);
         const TChessboard before = t.board;
-        EXPECT_EQ(t.board.CanWhiteCaptureOnSquareWithPieceLifted(FileOf(Sq(c.target)), RankOf(Sq(c.target)),
+        EXPECT_EQ(CanWhiteCaptureOnSquareWithPieceLifted(t.board, FileOf(Sq(c.target)), RankOf(Sq(c.target)),
                                                                  Sq(c.lifted)),
                   c.expected)
             << c.name;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/blocked_figure_list.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
@@ -176,7 +177,7 @@ TEST(DecideSafeModeForChoice, EdgeChosenByTheListTrial) {
         problem.Attach(b);
         const uint8_t listed[2] = {SquareOf(0, 6), SquareOf(1, 6)};  // a7 b7
         b.m_nHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_DONTLETPROMOTEDQUEENMOVE;
-        b.SetDontLetFigureUnblockSquares(2, listed);
+        SetDontLetFigureUnblockSquares(b, 2, listed);
         b.m_nHeurParams = ComputeHeurParams(b);
         TSearchContext& ctx = *b.m_pSearchContext;
         ctx.m_bKeepKingOnEdgeStrict = false;
@@ -598,7 +599,7 @@ TEST(ChooseSpecialHeuristics, SeaSnakeSquaresLeaveTheUnblockList) {
         TChessboard& b = pos.Board();
         const uint8_t listed[3] = {0, 9, 17};  // a1 b2 b3
         b.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK | (c.seaSnake ? uint32_t(SH_SEASNAKE) : 0u);
-        b.SetDontLetFigureUnblockSquares(3, listed);
+        SetDontLetFigureUnblockSquares(b, 3, listed);
         TSeaSnakeRecord& r = b.m_pSearchContext->m_SeaSnake;
         r.m_bySquare1 = 0;
         r.m_bySquare2 = 9;

@@ -17,10 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "core/blocked_figures.h"
+#include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/fen_text.h"
 #include "board/perft.h"
 #include "board/detail/rules.h"
+#include "core/king_flight.h"
+#include "core/line_mobility.h"
+#include "core/promotion_races.h"
+#include "core/promotion_tests.h"
 #include "core/special_heuristic.h"
 #include "search/reply_ordering.h"
 #include "search/reply_scoring.h"
@@ -62,7 +68,7 @@ struct Oracle {
         return n;
     }
     uint8_t FlightsLifted(TChessboard& b) const {
-        return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+        return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); });
     }
 
     // Empty squares along the lines, and the first white man met.
@@ -118,7 +124,7 @@ struct Oracle {
             } else if (N.m_shSearchFlags & 0x2) {
                 M -= 3;
                 if (P == BLACK_QUEEN) m -= 1;
-            } else if (N.m_shPliesLeft >= 20 && R.CanSideToMoveWinLastMovedPiece()) {
+            } else if (N.m_shPliesLeft >= 20 && CanSideToMoveWinLastMovedPiece(R)) {
                 const bool takes = R.HasWhiteCheckingCaptureOnSquare(uint8_t(t));
                 if (N.m_chBlackChecker >= 0 && Material(N, false) > Material(N, true) && takes) m += 1;
                 else m += Rank(P) - 5 + (takes ? 1 : 0);
@@ -129,7 +135,7 @@ struct Oracle {
             const bool stop = KingDistance(uint8_t(t), W) <= 1 && !R.IsSquareAttackedByBlack(FileOf(t), RankOf(t));
             if (checker != t && !stop && WhiteFigures(N) < 3) {
                 if (X) m -= Rank(X);
-                const uint8_t q = R.FindWhiteQueenOrRookSquare();
+                const uint8_t q = FindWhiteQueenOrRookSquare(R);
                 if (q < 64 && R.DoesPieceAttackSquare(q, uint8_t(t))) M -= Rank(N.m_aBoard[q]);
             }
         }
@@ -145,12 +151,12 @@ struct Oracle {
                 const uint8_t man = N.m_aBoard[first];
                 const bool slider = straight ? (man & 0x48) == 0x48 : (man & 0x44) == 0x44;
                 blocked = (man & COLOUR_WHITE) && man != WHITE_PAWN && !slider &&
-                          !N.CanWhiteCaptureOnSquare(FileOf(f), RankOf(f));
+                          !CanWhiteCaptureOnSquare(N, FileOf(f), RankOf(f));
             }
             const uint8_t n = blocked ? 0 : R.TestLastMoveLineToWhiteKingA();
             if (n != 0) {
                 const bool pawn = Between(R, t, W, &first) == 1 && R.m_aBoard[first] == WHITE_PAWN;
-                const bool stuck = pawn && !N.CanWhitePawnPromoteSafely(int8_t(FileOf(first)), int8_t(RankOf(first)));
+                const bool stuck = pawn && !CanWhitePawnPromoteSafely(N, int8_t(FileOf(first)), int8_t(RankOf(first)));
                 const bool won = R.IsSquareAttackedByWhite(FileOf(t), RankOf(t)) &&
                                  !R.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t));
                 if (!stuck && !won) M -= pawn ? (n < 2 ? 1 : 2) : (n < 2 ? 2 : 5);
@@ -222,7 +228,7 @@ struct Oracle {
             if (Rank(X) >= 2) {
                 const bool strongBlack = (mask & SH_ASSERTBLACKKINGSURROUNDED) &&
                                          pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] >= 4 &&
-                                         N.WhiteFigureMaterial() < N.BlackFigureMaterial();
+                                         WhiteFigureMaterial(N) < BlackFigureMaterial(N);
                 if (((N.m_shSearchFlags & 0x100) || strongBlack) && !promotes) M -= Rank(X);
                 if ((mask & SH_ASSERTBLACKKINGSURROUNDED) && WhiteFigures(N) < 4 &&
                     KingDistance(uint8_t(t), N.BlackKingSquare()) <= 2 && !promotes)
@@ -248,7 +254,7 @@ struct Oracle {
                 if (mask & (SH_DONTLETPROMOTEDFIGUREMOVE | SH_DONTLETPROMOTEDQUEENMOVE)) M -= figures < 3 ? 3 : 1;
                 if (mask & SH_SAVEQUEENROOK) M -= 7;
             }
-            if (check && N.m_shPliesLeft >= 13 && R.CountWhiteKingFlightSquares() < 3) m -= 2;
+            if (check && N.m_shPliesLeft >= 13 && CountWhiteKingFlightSquares(R) < 3) m -= 2;
         }
         // 11. Pawn moves. (On the second rank before a free promotion
         // square the ordering follows the pawn rules: a promotion square that
@@ -287,7 +293,7 @@ struct Oracle {
             if (KingDistance(uint8_t(f), nk) == 1 && KingDistance(uint8_t(t), nk) > 1 &&
                 !R.IsSquareAttackedByWhite(FileOf(f), RankOf(f))) {
                 M -= 1;
-                if (!N.HasBlackKingFlightFromSquare(FileOf(nk), RankOf(nk))) M -= 1;
+                if (!HasBlackKingFlightFromSquare(N, FileOf(nk), RankOf(nk))) M -= 1;
             }
             if (f - t == 16 && N.m_byPass < 2) m += 2;  // (no SafeMode here)
             if ((N.m_shSearchFlags & 0x200) && file == rank) M -= 1;
@@ -436,7 +442,7 @@ struct Oracle {
                 return rpc[PC_WR] == 0 && rpc[PC_WB] + rpc[PC_WN] <= 1 && !R.HasWhitePieceSafeSquareOnRays(uint8_t(Q)) &&
                        !R.HasWhitePawnThreateningPromotion();
             };
-            const bool already = N.CanBlackCaptureOnSquare(FileOf(Q), RankOf(Q));
+            const bool already = CanBlackCaptureOnSquare(N, FileOf(Q), RankOf(Q));
             bool followUp = false;
             if (P == BLACK_ROOK || P == BLACK_BISHOP) {
                 const bool straight = P == BLACK_ROOK;
@@ -483,7 +489,7 @@ struct Oracle {
                 const int a0 = R.IsSquareAttackedByBlack(FileOf(wp), RankOf(wp));
                 int a1 = WithSquareEmptied(R, wp, [&] { return R.IsSquareAttackedByBlackExceptKing(FileOf(front), RankOf(front)); });
                 if (!a1 && KingDistance(K, uint8_t(front)) <= 1)
-                    a1 = (b1 && P != BLACK_KING) || check || !R.IsWhiteKingBesidePawnPath(FileOf(wp), RankOf(wp));
+                    a1 = (b1 && P != BLACK_KING) || check || !IsWhiteKingBesidePawnPath(R, FileOf(wp), RankOf(wp));
                 const int mm = d + 4 * (2 * (b1 - a1) + b0 - a0);
                 uint8_t list[40], reacher;
                 const uint8_t n = R.ListWhiteAttackersOfSquareFlagged(FileOf(t), RankOf(t), list);

@@ -12,6 +12,7 @@
 
 #include "board/fen_text.h"
 #include "board/perft.h"
+#include "core/blocked_figure_list.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/reply_ordering.h"
@@ -513,7 +514,7 @@ TEST(ReplyOrderingMembers, SurroundedKingProbeFollowsTheListedFigure) {
         TestPosition pos("r7/7p/8/4k3/8/8/8/7K b", 8);
         TChessboard& node = pos.Board();
         const uint8_t listed[] = {a8};
-        node.SetDontLetFigureUnblockSquares(1, listed);
+        SetDontLetFigureUnblockSquares(node, 1, listed);
         const TMove move = Reply(c.reply);
         TChessboard* reply = PrepareChild(node);
         ASSERT_NE(reply, nullptr) << c.name;

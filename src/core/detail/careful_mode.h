@@ -6,6 +6,7 @@
 
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
+#include "core/king_flight.h"
 #include "core/special_heuristic.h"
 
 namespace core::detail {
@@ -28,7 +29,7 @@ inline bool IsCarefulPromotionMode(TChessboard& b) {
     if (blackMaterial <= 10) return false;
     const int active = b.SumActiveBlackFigureMaterial();
     if (active <= 10 || active < whiteMaterial * 3 / 2) return false;
-    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); }) > 2;
+    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); }) > 2;
 }
 
 }  // namespace core::detail

@@ -10,6 +10,7 @@
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
+#include "core/king_flight.h"
 
 namespace core::detail {
 
@@ -22,7 +23,7 @@ enum class TBlackMoveTest : bool { Usable, Safe };
 template <TBlackMoveTest B>
 inline bool SqueezesBlack(TChessboard& c, uint8_t captured, uint8_t t) {
     if (c.m_shPliesLeft <= 2 || Material(c, 1) >= Material(c, 0)) return false;
-    const uint8_t flights = WithSquareEmptied(c, c.BlackKingSquare(), [&] { return c.CountBlackKingFlightSquares(); });
+    const uint8_t flights = WithSquareEmptied(c, c.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(c); });
     const bool figure = (captured & COLOUR_BLACK) && (captured & KIND_MASK) >= KIND_BISHOP;
     const bool pawn = captured == BLACK_PAWN && c.TestBlackPromotionsAgainstWhitePiece(t);
     const uint8_t paid = figure || pawn ? 1 : 0;

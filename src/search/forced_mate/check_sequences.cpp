@@ -1,6 +1,8 @@
 #include "search/forced_mate/check_sequences.h"
 
 #include "board/geometry.h"
+#include "core/capture_tests.h"
+#include "core/king_flight.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/black_reply_tests.h"
@@ -101,7 +103,7 @@ bool IsCheckUncapturable(TChessboard& b, const TMove& m) {
         return !IsPawnCheckDefusedEnPassant(*child, uint8_t(d));
     }
     if (LeavesPinLine(b, m)) return false;
-    return !b.CanBlackCaptureOnSquareWithSquareLifted(FileOf(t), RankOf(t), from);
+    return !CanBlackCaptureOnSquareWithSquareLifted(b, FileOf(t), RankOf(t), from);
 }
 
 // White in check: is the evasion M a check Black cannot simply answer by
@@ -119,7 +121,7 @@ bool IsEvasionUncapturableCheck(TChessboard& b, const TMove& m) {
         return !(NextToBlackKing(*child, t) && !AttackedByWhite(*child, t));
     }
     if (mover == WHITE_KING) return false;
-    if (b.CanBlackCaptureOnSquareWithSquareLifted(FileOf(t), RankOf(t), from)) return false;
+    if (CanBlackCaptureOnSquareWithSquareLifted(b, FileOf(t), RankOf(t), from)) return false;
     return EvasionChecksFrom(b, m);
 }
 
@@ -139,14 +141,14 @@ bool IsSafeCheckToFollow(TChessboard& b, const TMove& m, bool* mayTake) {
         capturable = b.IsSquareAttackedByBlackAfterMove(FileOf(c), RankOf(c), m);
     } else {
         const uint8_t mover = b.m_aBoard[from];
-        b.LiftPiece(from);
+        LiftPiece(b, from);
         uint8_t capturer = NO_SQUARE;
         capturable = b.FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &capturer);
         b.SetPiece(from, mover);
         if (!capturable && NextToBlackKing(b, t)) {
             const uint8_t k = b.BlackKingSquare();
-            b.LiftPiece(from);
-            b.LiftPiece(k);
+            LiftPiece(b, from);
+            LiftPiece(b, k);
             capturable = !b.FindWhitePieceAttackingSquare(FileOf(t), RankOf(t), &capturer);
             b.SetPiece(k, BLACK_KING);
             b.SetPiece(from, mover);
@@ -240,7 +242,7 @@ bool FindSingleCheckWithAtMostOneReply(TChessboard& b, TMove* out) {
     if (!c->MakeWhiteMove(played)) return false;
     const uint8_t k = c->BlackKingSquare();
     c->m_aBoard[k] = NO_PIECE;
-    const uint8_t f = c->ListBlackKingFlightSquares();
+    const uint8_t f = ListBlackKingFlightSquares(*c);
     c->m_aBoard[k] = BLACK_KING;
     if (f > 1) return false;
     if (f == 1 && (b.m_aBoard[c->m_pSearchContext->m_aBlackKingFlightSquares[0]] & COLOUR_WHITE)) return false;

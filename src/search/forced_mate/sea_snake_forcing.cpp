@@ -4,6 +4,7 @@
 // below the position; the position itself is left as it was.
 #include <algorithm>
 
+#include "core/black_mobility_after_pass.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
@@ -68,7 +69,7 @@ bool TChessboard::ForceMateOrPieceToSquare(uint8_t budget, uint8_t tracked, uint
         const bool kingTakes = KingDistance(m.m_byTo, child->BlackKingSquare()) == 1 &&
                                !child->IsSquareAttackedByWhite(FileOf(m.m_byTo), RankOf(m.m_byTo));
         if (!kingTakes && !lastTookWhiteFigure) moveBudget += 6;
-        if (child->CanLastMovedPieceBeWon()) moveBudget -= 4;
+        if (CanLastMovedPieceBeWon(*child)) moveBudget -= 4;
         moveBudget = std::max(moveBudget, kMinimumMoveBudget);
         // Room beyond the half-moves left buys nothing.
         moveBudget = std::min<int>(moveBudget, child->m_shPliesLeft + 1);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/king_flight.h"
 #include "core/search_context.h"
 #include "search/forced_mate/detail/bounded_lists.h"
 #include "search/forced_mate/services.h"
@@ -66,7 +67,7 @@ bool CannotBeRetaken(const TChessboard& c, uint8_t t) {
 uint8_t FlightsWithKingLifted(TChessboard& c) {
     const uint8_t k = c.BlackKingSquare();
     c.m_aBoard[k] = NO_PIECE;
-    const uint8_t flights = c.CountBlackKingFlightSquares();
+    const uint8_t flights = CountBlackKingFlightSquares(c);
     c.m_aBoard[k] = BLACK_KING;
     return flights;
 }

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "core/chessboard.h"
+#include "core/king_flight.h"
 #include "core/search_context.h"
 #include "search/forced_mate/generators.h"
 #include "search/forced_mate/pass_tests.h"
@@ -184,7 +185,7 @@ uint8_t StepsBeforeTheAssignedMove(TChessboard& pos, TMove* list, bool knightTou
     if constexpr ((S & kStepSixthRankPawns) != 0) {
         const uint8_t k = pos.BlackKingSquare();
         pos.m_aBoard[k] = NO_PIECE;  // squares behind the king on a white line count as attacked
-        const uint8_t flights = pos.CountBlackKingFlightSquares();
+        const uint8_t flights = CountBlackKingFlightSquares(pos);
         pos.m_aBoard[k] = BLACK_KING;
         if (flights <= 2) c = Svc::SixthRankPawns(pos, c, list);
     }
