@@ -6,12 +6,14 @@
 #include <cstdlib>
 
 #include "core/black_king_flight_predicates.h"
+#include "core/black_king_surroundings.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "core/king_flight.h"
 #include "core/king_zone_reach.h"
 #include "core/line_mobility.h"
+#include "core/line_tests.h"
 #include "core/run_queries.h"
 #include "core/winning_captures.h"
 
@@ -300,9 +302,9 @@ uint8_t CountEffectiveFlights(TChessboard& b, uint8_t n, int8_t mode) {
                                       : CountBlackKingFlightSquaresAround(b, FileOf(s), RankOf(s));
         if (room <= n) continue;
         if (room == n + 1) {
-            if (pc[PC_WQ] > 0 && b.IsWhiteQueenAmongAttackersNextTo(FileOf(s), RankOf(s))) continue;
+            if (pc[PC_WQ] > 0 && IsWhiteQueenAmongAttackersNextTo(b, FileOf(s), RankOf(s))) continue;
             if (IsEdge(s) && heavy > 0 && WhiteFigures(pc) >= 3 && BlackFigures(pc) == 0) continue;
-            if (heavy >= 2 && DoesWhiteRookOrQueenFenceBlackKing(b) && b.CountBlackKingSecondRingFreeSquares() <= 5)
+            if (heavy >= 2 && DoesWhiteRookOrQueenFenceBlackKing(b) && CountBlackKingSecondRingFreeSquares(b) <= 5)
                 continue;
         }
         if (heavy < 3 || pc[PC_WB] + pc[PC_WN] < 3 || CountBlackKingSecondRingFreeSquaresUpTo3(b) == 3) return c;

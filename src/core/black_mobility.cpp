@@ -7,11 +7,15 @@
 
 #include "core/black_mobility.h"
 #include "core/black_mobility_after_pass.h"
+#include "core/black_piece_safe_moves.h"
 #include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/predicate_includes.h"
 #include "core/detail/probes.h"
+#include "core/hanging_piece.h"
+#include "core/incremental_generation.h"
 #include "core/king_flight.h"
+#include "core/last_white_move_class.h"
 #include "core/small_position_tests.h"
 #include "search/mate_search.h"
 
@@ -112,7 +116,7 @@ bool HasSafeMoveT(TChessboard& b, uint8_t s, bool capturesOnly) {
         if (!c) continue;
         if (IsEscape(result)) return true;
         if constexpr (G == TGrade::Useful) {
-            if (LosesMovedMan(*c) || c->IsLastMovedPieceHanging() || IsMateInOne(*c)) continue;
+            if (LosesMovedMan(*c) || IsLastMovedPieceHanging(*c) || IsMateInOne(*c)) continue;
             return true;
         } else if constexpr (G == TGrade::Safe) {
             if (LosesMovedMan(*c) || IsMateInOne(*c)) continue;
@@ -127,7 +131,7 @@ bool HasSafeMoveT(TChessboard& b, uint8_t s, bool capturesOnly) {
                 return confinable == 0;
             };
             if (LosesMovedMan(*c) && !cannotConfine()) continue;
-            if (c->IsLastMovedPieceHanging() && !cannotConfine()) continue;
+            if (IsLastMovedPieceHanging(*c) && !cannotConfine()) continue;
             if (IsMateInOne(*c)) continue;
             return true;
         }
@@ -221,7 +225,7 @@ uint8_t MinBlackPiecesWithSafeMoveAfterWhiteMove(TChessboard& board) {
         // No safe piece: a legal move still counts as 0, a stalemate is no
         // move White would choose.
         TMove replies[kMoveRoom];
-        const uint8_t r = c->GenerateBlackMoveList(replies);
+        const uint8_t r = GenerateBlackMoveList(*c, replies);
         if (r && c->FilterLegalBlackMoves(replies, r) > 0) return 0;
     }
     return answer;
@@ -236,7 +240,7 @@ bool CanNoWhiteMoveConfineBlackKing(TChessboard& board) {
         if (!c) continue;
         const uint8_t k = c->BlackKingSquare();
         const uint8_t flights = WithSquareEmptied(*c, k, [&] { return CountBlackKingFlightSquares(*c); });
-        if ((flights == 0 || !c->CanBlackPieceMoveSafely(k)) && c->ClassifyLastWhiteMove(true) == 0) return false;
+        if ((flights == 0 || !CanBlackPieceMoveSafely(*c, k)) && ClassifyLastWhiteMove(*c, true) == 0) return false;
     }
     return true;
 }

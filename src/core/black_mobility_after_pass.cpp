@@ -6,6 +6,7 @@
 #include "core/black_mobility_after_pass.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
+#include "core/hanging_piece.h"
 #include "core/promotion_tests.h"
 #include "core/search_context.h"
 #include "search/mate_probes.h"
@@ -182,7 +183,7 @@ bool FindSingleBlackDefence(TChessboard& board, TMove& out) {
         }
         if (!child) continue;
         if (IsEscape(result)) return false;
-        if (IsMateInOne(*child) || IsMatedWithinPliesLeft(*child) || child->IsLastMovedPieceHanging()) continue;
+        if (IsMateInOne(*child) || IsMatedWithinPliesLeft(*child) || IsLastMovedPieceHanging(*child)) continue;
         out = move;
         if (++found == 2) return false;
     }

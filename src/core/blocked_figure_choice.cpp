@@ -7,21 +7,31 @@
 #include <cstring>
 #include <utility>
 
+#include "core/black_guards.h"
+#include "core/black_piece_safe_moves.h"
 #include "core/blocked_figure_choice.h"
 #include "core/blocked_figure_list.h"
 #include "core/blocked_figures.h"
 #include "core/capture_tests.h"
+#include "core/checking_move_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
+#include "core/immobile_white_figures.h"
 #include "core/king_flight.h"
 #include "core/king_zone_reach.h"
+#include "core/only_defence.h"
 #include "core/pawn_analysis_predicates.h"
 #include "board/geometry.h"
+#include "core/piece_mobility.h"
 #include "core/promotion_tests.h"
+#include "core/promotion_threats.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/square_control.h"
+#include "core/uncapturable_checks.h"
+#include "core/white_promotion_paths.h"
 
 using namespace core::detail;
 
@@ -158,7 +168,7 @@ void PassZero(TChessboard& b, TChoice& c) {
         case BLACK_QUEEN: {
             c.queens.AddUnique(uint8_t(s));
             bool blocked = IsHeavyFigureBlocked(b, s, true, c);
-            if (!blocked && !b.CanBlackPieceMoveSafely(uint8_t(s)) && b.CountQueenGuardedSquaresAroundSquare(uint8_t(s)) <= 1)
+            if (!blocked && !CanBlackPieceMoveSafely(b, uint8_t(s)) && CountQueenGuardedSquaresAroundSquare(b, uint8_t(s)) <= 1)
                 blocked = true;
             c.blocked[s] = blocked;
             c.freeQueens += !blocked;
@@ -169,7 +179,7 @@ void PassZero(TChessboard& b, TChoice& c) {
             if (c.blocked[s] || KeyFigureException(b, s)) break;
             ++c.examinedRooks;
             if (!IsBlackRookHemmedIn(b, FileOf(s), RankOf(s))) {
-                c.safeMove[s] = b.CanBlackPieceMoveSafely(uint8_t(s));
+                c.safeMove[s] = CanBlackPieceMoveSafely(b, uint8_t(s));
                 c.rooksWithSafeMove += c.safeMove[s];
             }
             break;
@@ -272,7 +282,7 @@ void ExtendForForcingLine(TChessboard& b, TChoice& c) {
         TChessboard* child = PlayOnChild<Side::White>(b, forcing, result);
         if (child) {
             TMove defence{};
-            const uint8_t found = child->m_chBlackChecker >= 0 ? child->FindOnlyBlackDefence(defence)
+            const uint8_t found = child->m_chBlackChecker >= 0 ? FindOnlyBlackDefence(*child, defence)
                                                                : child->FindOnlyBlackDefenceStrict(defence);
             if (found == 1 && child->m_aBoard[defence.m_byFrom] != BLACK_KING) spared = defence.m_byFrom;
         }
@@ -341,8 +351,8 @@ bool LonePawnPromotesAtOnce(TChessboard& b) {
             uint8_t result;
             TChessboard* c = PlayOnChild<Side::White>(b, TMove{uint8_t(p), uint8_t(t), 0, 0}, result);
             const int q = t + 8;
-            if (c && !c->IsSquareAttackedByBlack(FileOf(q), RankOf(q)) && !c->HasOtherBlackPieceToGuardSquare(FileOf(q), RankOf(q)) &&
-                !c->HasBlackCheckingMove())
+            if (c && !c->IsSquareAttackedByBlack(FileOf(q), RankOf(q)) && !HasOtherBlackPieceToGuardSquare(*c, FileOf(q), RankOf(q)) &&
+                !HasBlackCheckingMove(*c))
                 return true;
         }
     }
@@ -433,7 +443,7 @@ bool FindWhiteForcingLineMove(TChessboard& board, TMove& out) {
             const uint8_t found = c->FindOnlyBlackDefenceStrict(defence);
             qualifies = found == 2 || (found == 1 && c->m_aBoard[defence.m_byFrom] == BLACK_KING);
         } else {
-            const uint8_t found = c->FindOnlyBlackDefence(defence);
+            const uint8_t found = FindOnlyBlackDefence(*c, defence);
             qualifies = found == 2;
             if (found == 1) {
                 TChessboard* d = PrepareChild(*c);
@@ -477,7 +487,7 @@ uint8_t ChooseDontLetFigureUnblockSquares(TChessboard& board, uint8_t* out, bool
         ctx->m_byUnblockedBlackFigures = uint8_t(Figures(board, 1) - c.recorded);
         uint8_t immobile = 0;
         for (int s = 0; s < 64; ++s)
-            if (IsWhiteFigure(board.m_aBoard[s]) && board.IsWhiteFigureImmobile(uint8_t(s))) ++immobile;
+            if (IsWhiteFigure(board.m_aBoard[s]) && IsWhiteFigureImmobile(board, uint8_t(s))) ++immobile;
         ctx->m_byImmobileWhiteFigures = immobile;
         ChooseDontLetFigureUnblockExtraSquares(board, c.out, c.n);
     }
@@ -582,12 +592,12 @@ void ChooseDontLetFigureUnblockExtraSquares(TChessboard& board, const uint8_t* s
                 const int f = kf + df, r = kr + dr;
                 if ((!df && !dr) || !OnBoard(f, r) || board.m_aBoard[SquareOf(f, r)] != BLACK_ROOK || recorded(SquareOf(f, r)))
                     continue;
-                if (flights <= 1 && board.TestWhiteChecksOfPiece(board.m_byWhiteQueenSquare)) extra.AddUnique(SquareOf(f, r));
+                if (flights <= 1 && TestWhiteChecksOfPiece(board, board.m_byWhiteQueenSquare)) extra.AddUnique(SquareOf(f, r));
             }
     // A lone queen against a single minor piece and a black pawn majority.
     const int blackMinor = board.m_aPieceCounts[PC_BB] + board.m_aPieceCounts[PC_BN];
     if (loneQueen && Figures(board, 1) == 1 && blackMinor == 1 && c.m_byUnblockedBlackFigures == 1 &&
-        board.m_aPieceCounts[PC_BP] >= board.m_aPieceCounts[PC_WP] + 2 && !board.HasWhitePawnPromotingInTime()) {
+        board.m_aPieceCounts[PC_BP] >= board.m_aPieceCounts[PC_WP] + 2 && !HasWhitePawnPromotingInTime(board)) {
         int pawns = 0;
         for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f)
             for (int r = std::max(0, kr - 1); r <= std::min(7, kr + 1); ++r) pawns += board.m_aBoard[SquareOf(f, r)] == BLACK_PAWN;
@@ -600,13 +610,13 @@ void ChooseDontLetFigureUnblockExtraSquares(TChessboard& board, const uint8_t* s
                 break;
             }
     }
-    if (extra.m_byCount && board.HasMobileBlackPawn()) c.m_bDLFUExtraWithMobilePawn = true;
+    if (extra.m_byCount && HasMobileBlackPawn(board)) c.m_bDLFUExtraWithMobilePawn = true;
     // The gate by White's figures.
     if (n == 0) {
         if (board.m_aPieceCounts[PC_WP] != 1) return;
         if (board.IsWhiteToMove()) {
             if (!LonePawnPromotesAtOnce(board)) return;
-        } else if (ForEachBlackReply(board, [](TChessboard& after) { return after.HasWhitePawnThreateningPromotion() != 0; }) !=
+        } else if (ForEachBlackReply(board, [](TChessboard& after) { return HasWhitePawnThreateningPromotion(after) != 0; }) !=
                    TReplies::AllPass) {
             return;
         }

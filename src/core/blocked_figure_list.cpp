@@ -17,6 +17,9 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "core/pawn_patterns.h"
+#include "core/piece_geometry.h"
+#include "core/safe_white_checks.h"
 #include "core/search_context.h"
 #include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
@@ -133,7 +136,7 @@ bool IsSquareHitFromListedSquare(const TChessboard& board, uint8_t square) {
     for (int i = 0; i < n; ++i) {
         const uint8_t p = board.m_aDLFUBoardSquares[i];
         if (p > 63 || p == square) continue;
-        if (board.DoesPieceAttackSquare(square, p) && IsPinLegalForOwner(board, p, square)) return true;
+        if (DoesPieceAttackSquare(board, square, p) && IsPinLegalForOwner(board, p, square)) return true;
     }
     return false;
 }
@@ -207,7 +210,7 @@ bool CanBlackPawnPushUnblockListedFigure(TChessboard& board) {
     const TMove& blackMove = q->m_LastMove;
     if (g->m_aBoard[blackMove.m_byTo] && !blackMove.IsPass()) return false;
     if (board.m_LastMove.m_byTo == blackMove.m_byTo) return false;
-    if (board.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0) || board.HasWhiteMoveWithUncapturablePiece()) return false;
+    if (HasSafeNonRepeatingWhiteMove(board, NO_SQUARE, 0) || HasWhiteMoveWithUncapturablePiece(board)) return false;
     uint8_t key[2] = {NO_SQUARE, 0};
     if (board.m_nHeuristics & SH_KEYWHITEFIGURE) FindKeyWhiteFigureLine(board, key);
     for (int i = 0; i < 64; ++i) {
@@ -439,7 +442,7 @@ bool AreListedBlackFiguresStillBlocked(TChessboard& board) {
     }
     if (!touched) return false;
     for (int i = 0; i < n; ++i) {
-        board.m_aDLFUBoardSquares[i] = board.TraceSquareThroughMoveChain(c.m_aDLFUSquares[i]);
+        board.m_aDLFUBoardSquares[i] = TraceSquareThroughMoveChain(board, c.m_aDLFUSquares[i]);
         if (board.m_aDLFUBoardSquares[i] != c.m_aDLFUSquares[i]) return false;
     }
     // Every way out of each listed figure is off the board or held by Black.

@@ -16,6 +16,8 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "core/piece_geometry.h"
+#include "core/safe_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
@@ -122,7 +124,7 @@ bool AreNeighboursShutOrHeld(const TChessboard& b, int file, int rank, const int
 // +1 escape, 0 go on, -1 end this ray.
 template <class Visit>
 bool WalkRay(const TChessboard& b, int o, int df, int dr, Visit&& visit) {
-    if (b.IsBlackStepBlockedByPin(uint8_t(o), int8_t(df), int8_t(dr))) return false;
+    if (IsBlackStepBlockedByPin(b, uint8_t(o), int8_t(df), int8_t(dr))) return false;
     int k = 0;
     for (int f = (o & 7) + df, r = (o >> 3) + dr; OnBoard(f, r); f += df, r += dr, ++k) {
         const int v = visit(SquareOf(f, r), k);
@@ -286,7 +288,7 @@ bool CanBlackPieceStepLegally(const TChessboard& board, uint8_t square) {
     auto freeStep = [&](int df, int dr) {
         const int tf = f + df, tr = r + dr;
         return OnBoard(tf, tr) && !(board.m_aBoard[SquareOf(tf, tr)] & COLOUR_BLACK) &&
-               !board.IsBlackStepBlockedByPin(uint8_t(s), int8_t(df), int8_t(dr));
+               !IsBlackStepBlockedByPin(board, uint8_t(s), int8_t(df), int8_t(dr));
     };
     switch (code) {
     case BLACK_KING:
@@ -294,10 +296,10 @@ bool CanBlackPieceStepLegally(const TChessboard& board, uint8_t square) {
         return HasBlackKingFlightFromSquare(*(const_cast<TChessboard*>(&board)), uint8_t(f), uint8_t(r));
     case BLACK_PAWN: {
         if (r == 0) return false;
-        if (!board.m_aBoard[s - 8] && !board.IsBlackStepBlockedByPin(uint8_t(s), 0, -1)) return true;
+        if (!board.m_aBoard[s - 8] && !IsBlackStepBlockedByPin(board, uint8_t(s), 0, -1)) return true;
         for (const int df : {-1, 1})
             if (OnBoard(f + df, r - 1) && (board.m_aBoard[s - 8 + df] & COLOUR_WHITE) &&
-                !board.IsBlackStepBlockedByPin(uint8_t(s), int8_t(df), -1))
+                !IsBlackStepBlockedByPin(board, uint8_t(s), int8_t(df), -1))
                 return true;
         return false;
     }
@@ -379,7 +381,7 @@ bool CanWhitePieceOnSquareMove(TChessboard& board, uint8_t file, uint8_t rank) {
         }
     }
     if (board.m_aBoard[s] == WHITE_KING) return HasWhiteKingFlightSquare(board);
-    return board.HasWhitePieceSafeMove(uint8_t(s));
+    return HasWhitePieceSafeMove(board, uint8_t(s));
 }
 
 // ---------------------------------------------------------------- held

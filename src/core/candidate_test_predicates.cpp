@@ -3,20 +3,29 @@
 #include <algorithm>
 
 #include "core/analysis_node_predicates.h"
+#include "core/black_guards.h"
 #include "core/blocked_figures.h"
 #include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "core/guard_moves.h"
+#include "core/hanging_piece.h"
+#include "core/incremental_generation.h"
 #include "core/king_flight.h"
 #include "core/pawn_analysis_predicates.h"
+#include "core/piece_geometry.h"
 #include "core/promotion_tests.h"
 #include "core/reach_and_region.h"
+#include "core/reply_ordering_lines.h"
+#include "core/safe_captures.h"
 #include "core/search_context.h"
 #include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
+#include "core/unstoppable_pawn.h"
+#include "core/white_promotion_paths.h"
 #include "core/winning_captures.h"
 #include "search/mate_search.h"
 
@@ -78,7 +87,7 @@ bool IsBlackKingConfined(TChessboard& b) {
 
 // Black's replies: evasions in check, else every piece's moves and, in
 // one-colour play, the king's pass.
-uint8_t BlackReplies(const TChessboard& b, TMove* out) { return b.GenerateBlackMoveList(out); }
+uint8_t BlackReplies(const TChessboard& b, TMove* out) { return GenerateBlackMoveList(b, out); }
 
 // The cheapest plain (unmarked) entry of an attacker list: its square, 255 none.
 uint8_t CheapestPlainEntry(const TChessboard& b, const uint8_t* list, uint8_t n) {
@@ -149,14 +158,14 @@ bool CanBlackQueenCheckWhiteKing(TChessboard& b) {
     const int queen = FirstSquareHolding(b, BLACK_QUEEN);
     if (queen < 0) return false;
     const uint8_t wk = b.WhiteKingSquare();
-    if (b.DoesPieceAttackSquare(wk, uint8_t(queen))) return true;
+    if (DoesPieceAttackSquare(b, wk, uint8_t(queen))) return true;
     TMove moves[kMoveRoom];
     const uint8_t n = b.GenerateBlackPieceMoves(uint8_t(queen), moves);
     for (int i = 0; i < n; ++i) {
         const uint8_t t = moves[i].m_byTo, atT = b.m_aBoard[t];
         b.m_aBoard[queen] = NO_PIECE;
         b.m_aBoard[t] = BLACK_QUEEN;
-        const bool checks = b.DoesPieceAttackSquare(wk, t);
+        const bool checks = DoesPieceAttackSquare(b, wk, t);
         b.m_aBoard[t] = atT;
         b.m_aBoard[queen] = BLACK_QUEEN;
         if (checks) return true;
@@ -368,7 +377,7 @@ bool AreAllBlackRepliesPunished(TChessboard& b) {
         made = true;
         if ((taken & COLOUR_WHITE) && (taken & KIND_MASK) > KIND_PAWN) return false;
         const bool figure = a->m_aBoard[replies[i].m_byTo] >= 0x84;
-        if ((figure && a->IsLastMovedPieceHanging()) || a->HasWhitePawnPromotingInTime()) continue;
+        if ((figure && IsLastMovedPieceHanging(*a)) || HasWhitePawnPromotingInTime(*a)) continue;
         const uint8_t freed = DoesHeavyPieceFreePawnBelowReply(b, *a, replies[i]);
         if (freed == 255) return false;
         if (freed == 1) return true;
@@ -522,8 +531,8 @@ bool DoesWhiteKeepMaterialGain(TChessboard& b, uint8_t depth, uint8_t edge) {
         const int threshold = PromotionGain(m, 1) + e + 2;
         if (CanWhiteWinMaterial(*a, depth, int16_t(threshold), 0, edge)) continue;
         // A second, deeper look when the reply left its piece hanging.
-        const bool retry = depth + 4 < b.m_shPliesLeft && a->IsLastMovedPieceHanging() &&
-                           (a->m_chWhiteChecker >= 0 || a->HasBlackPieceUsableTarget(m.m_byTo));
+        const bool retry = depth + 4 < b.m_shPliesLeft && IsLastMovedPieceHanging(*a) &&
+                           (a->m_chWhiteChecker >= 0 || HasBlackPieceUsableTarget(*a, m.m_byTo));
         if (retry && CanWhiteWinMaterial(*a, uint16_t(depth + 2), int16_t(threshold), 0, 255)) continue;
         return false;
     }
@@ -620,7 +629,7 @@ bool HasUnguardedWhitePromotionStep(TChessboard& b) {
         if (b.m_aBoard[s] != WHITE_PAWN || b.m_aBoard[s + 8] != NO_PIECE) continue;
         const uint8_t f = FileOf(uint8_t(s));
         if (b.IsSquareAttackedByBlack(f, 6) || b.IsSquareAttackedByBlack(f, 7)) continue;
-        if (!b.HasOtherBlackPieceToGuardSquare(f, 7)) return true;
+        if (!HasOtherBlackPieceToGuardSquare(b, f, 7)) return true;
     }
     return false;
 }
@@ -704,7 +713,7 @@ uint8_t AppendMovesToOrGuarding(TChessboard& b, uint8_t square, TMove* out, uint
         if (all[i].m_byTo == square) out[n++] = all[i];
     if (n == start) {
         TMove guards[kMoveRoom];
-        const uint8_t g = b.GenerateWhiteMovesToGuardSquare(FileOf(square), RankOf(square), guards);
+        const uint8_t g = GenerateWhiteMovesToGuardSquare(b, FileOf(square), RankOf(square), guards);
         for (int i = 0; i < g && n < kRaceRoom; ++i) out[n++] = guards[i];
     }
     return n;
@@ -733,7 +742,7 @@ uint8_t ListRaceCandidates(TChessboard& b, TMove* out) {
     for (int s = 0; s < 64; ++s) {
         if (b.m_aBoard[s] <= BLACK_PAWN) continue;  // black figures only
         uint8_t takers[24];
-        const uint8_t t = b.ListWhitePiecesCapturingOnSquareSafely(FileOf(uint8_t(s)), RankOf(uint8_t(s)), takers);
+        const uint8_t t = ListWhitePiecesCapturingOnSquareSafely(b, FileOf(uint8_t(s)), RankOf(uint8_t(s)), takers);
         for (int i = 0; i < t && n + 4 <= kRaceRoom; ++i) {
             const uint8_t from = takers[i] & 63;
             if (b.m_aBoard[from] == WHITE_PAWN && RankOf(from) == 6) {
@@ -758,7 +767,7 @@ bool CanBlackPieceTakeSeventhRankPawn(const TChessboard& b, uint8_t square) {
     const bool line = code == BLACK_BISHOP || code == BLACK_ROOK || code == BLACK_QUEEN;
     if (line && b.IsPinnedToBlackKing(FileOf(square), RankOf(square))) return false;
     for (uint8_t p = 48; p < 56; ++p) {
-        if (b.m_aBoard[p] != WHITE_PAWN || !b.DoesPieceAttackSquare(p, square)) continue;
+        if (b.m_aBoard[p] != WHITE_PAWN || !DoesPieceAttackSquare(b, p, square)) continue;
         if (code != BLACK_KING || !b.IsSquareAttackedByWhite(FileOf(p), RankOf(p))) return true;
     }
     return false;
@@ -1024,7 +1033,7 @@ bool DidMoveFreeWhitePawnPath(TChessboard& b) {
 bool HasUnstoppableWhitePawn(TChessboard& b) {
     if (b.m_aPieceCounts[PC_WP] == 0) return false;
     for (int s = 8; s < 56; ++s)
-        if (b.m_aBoard[s] == WHITE_PAWN && b.CanWhitePawnPromote(uint8_t(s))) return true;
+        if (b.m_aBoard[s] == WHITE_PAWN && CanWhitePawnPromote(b, uint8_t(s))) return true;
     return false;
 }
 

@@ -14,8 +14,11 @@
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
 #include "core/forcing_searches.h"
+#include "core/incremental_generation.h"
+#include "core/safe_white_checks.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/trapped_pieces.h"
 #include "search/mate_search.h"
 
 using namespace core::detail;
@@ -112,7 +115,7 @@ uint8_t CollectSingleRefutationPositions(TChessboard& board, TPositionSquares* o
         TChessboard* afterWhite = PlayOnChild<Side::White>(board, whiteMoves[i], result);
         if (!afterWhite) continue;
         TMove replies[kMoveRoom];
-        const uint8_t nr = afterWhite->GenerateBlackMoveList(replies);
+        const uint8_t nr = GenerateBlackMoveList(*afterWhite, replies);
         int refutations = 0, lastMade = -1;
         for (int j = 0; j < nr && refutations < 2; ++j) {
             TChessboard* afterBlack = PlayOnChild<Side::Black>(*afterWhite, replies[j], result);
@@ -145,7 +148,7 @@ bool CanBlackAvoidUncapturableCheck(TChessboard& board, uint8_t budget) {
             ForEachBlackReply(board, [&](TChessboard& after) { return !CanBlackAvoidUncapturableCheck(after, next); });
         return r == TReplies::SomeFail || (r == TReplies::NoneMade && board.m_chBlackChecker < 0);
     }
-    if (budget <= 1) return !board.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0);
+    if (budget <= 1) return !HasSafeNonRepeatingWhiteMove(board, NO_SQUARE, 0);
     TMove checks[kMoveRoom];
     const uint8_t n = board.GenerateWhiteChecks(checks);
     for (int i = 0; i < n; ++i) {
@@ -188,7 +191,7 @@ uint8_t CountTrappedWhitePieces(TChessboard& board, uint8_t* out) {
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = board.m_aBoard[s];
         if (code != WHITE_BISHOP && code != WHITE_ROOK && code != WHITE_QUEEN && code != WHITE_KNIGHT) continue;
-        if (!board.IsWhiteFigureTrappedByBlackPawns(uint8_t(s))) continue;
+        if (!IsWhiteFigureTrappedByBlackPawns(board, uint8_t(s))) continue;
         if (out) out[n] = uint8_t(s);
         ++n;
     }
@@ -196,7 +199,7 @@ uint8_t CountTrappedWhitePieces(TChessboard& board, uint8_t* out) {
 }
 
 bool HasSafeOrUncapturableWhiteMove(TChessboard& board) {
-    return board.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0) || board.HasWhiteMoveWithUncapturablePiece();
+    return HasSafeNonRepeatingWhiteMove(board, NO_SQUARE, 0) || HasWhiteMoveWithUncapturablePiece(board);
 }
 
 uint8_t GenerateLegalBlackMovesToSquare(TChessboard& board, uint8_t square, TMove* out) {

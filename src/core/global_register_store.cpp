@@ -4,7 +4,9 @@
 // through the finders so that tests can put a fake cache in its place.
 #include "core/capture_tests.h"
 #include "core/global_register_finders.h"
+#include "core/single_queen_pattern.h"
 #include "core/small_position_tests.h"
+#include "core/static_piece_lists.h"
 #include "global_register/global_register.h"
 #include "global_register/position_type.h"
 #include "global_register/precalc_settings.h"
@@ -55,12 +57,12 @@ bool BlockedWithQueenLifted(const TChessboard& board) {
             break;
         }
     for (bool strict : {false, true})
-        if (lifted.AreAllBlackFiguresBlocked(strict) && AreWhitePiecesBlockedByBlackPawns(lifted)) return true;
+        if (AreAllBlackFiguresBlocked(lifted, strict) && AreWhitePiecesBlockedByBlackPawns(lifted)) return true;
     return false;
 }
 
 void ListStaticPieceSquaresOf(const TChessboard& board, TSquareList& statics, TSquareList& fixedPawns) {
-    board.ListStaticPieceSquares(statics, fixedPawns);
+    ListStaticPieceSquares(board, statics, fixedPawns);
 }
 
 const TCustomTypeTests kCustomTypeTests{&BlockedWithQueenLifted, &ListStaticPieceSquaresOf};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/analysis_node_predicates.h"
+#include "core/black_guards.h"
 #include "core/candidate_test_predicates.h"
 #include "core/capture_tests.h"
 #include "core/detail/guard_candidates.h"
@@ -10,9 +11,11 @@
 #include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
 #include "board/geometry.h"
+#include "core/incremental_generation.h"
 #include "core/reach_and_region.h"
 #include "core/small_position_tests.h"
 #include "core/square_lines.h"
+#include "core/white_promotion_paths.h"
 
 using namespace core::detail;
 
@@ -199,7 +202,7 @@ bool HasSafeWhitePromotion(TChessboard& b) {
 }
 
 bool DoesLiftingPieceLetPawnPromote(TChessboard& b, uint8_t square) {
-    return WithPieceLifted(b, square, [&] { return b.HasWhitePawnPromotingInTime(); });
+    return WithPieceLifted(b, square, [&] { return HasWhitePawnPromotingInTime(b); });
 }
 
 bool DoesPromotionThreatSurviveAllBlackReplies(TChessboard& b) {
@@ -531,7 +534,7 @@ TAttackedPawnCounts CountAttackedBlackPawns(TChessboard& b, const TSmallSquareLi
                         const uint8_t code = b.m_aBoard[q];
                         if (!(code & COLOUR_BLACK) || q == s) continue;
                         if (!IsAskedForGuard(b, q)) continue;
-                        guardable = b.CanBlackPieceMoveToGuardSquare(uint8_t(q), uint8_t(s));
+                        guardable = CanBlackPieceMoveToGuardSquare(b, uint8_t(q), uint8_t(s));
                     }
                     if ((pinnedOff || frontCovered) && !guardable) ++out.nUnguardableLowPawns;
                 }
@@ -819,7 +822,7 @@ bool CanWhitePieceCatchBlackPawn(TChessboard& b, uint8_t P, uint8_t W, uint8_t n
     }
     if (b.m_aBoard[P] != BLACK_PAWN) return false;
     TMove moves[kMoveRoom];
-    const uint8_t m = b.GenerateBlackMoveList(moves);
+    const uint8_t m = GenerateBlackMoveList(b, moves);
     if (m == 0) return true;
     for (int i = 0; i < m; ++i) {
         uint8_t result;

@@ -8,6 +8,7 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/lifted_piece.h"
+#include "core/first_rank_attacks.h"
 #include "core/promotion_races.h"
 
 using namespace core::detail;
@@ -92,8 +93,8 @@ bool CanBlackPawnPromoteNow(TChessboard& board) {
         if (CanWhiteCaptureOnSquare(board, FileOf(s), RankOf(s))) continue;
         if (CanWhiteTakeOnPromotionSquare(board, FileOf(s), uint8_t(s))) continue;
         LiftPiece(board, uint8_t(s));
-        const bool stopped = board.IsSquareAttackedByBlack(FileOf(q), 0) ? board.HasSafeWhiteMoveAttackingSquare(uint8_t(q))
-                                                                   : board.HasSafeWhiteMoveToGuardSquare(uint8_t(q));
+        const bool stopped = board.IsSquareAttackedByBlack(FileOf(q), 0) ? HasSafeWhiteMoveAttackingSquare(board, uint8_t(q))
+                                                                   : HasSafeWhiteMoveToGuardSquare(board, uint8_t(q));
         board.SetPiece(uint8_t(s), BLACK_PAWN);
         if (!stopped) return true;
     }

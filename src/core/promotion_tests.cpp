@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/black_guards.h"
 #include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/predicate_includes.h"
@@ -13,6 +14,7 @@
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
 #include "core/promotion_tests.h"
+#include "core/promotion_threats.h"
 #include "core/search_context.h"
 #include "core/white_captures.h"
 #include "search/forcing_appenders.h"
@@ -150,7 +152,7 @@ bool CanBlackPieceGuardFreePromotionSquare(TChessboard& board, uint8_t square) {
             if (IsNextToBlackKing(board, q) &&
                 !WithSquareEmptied(board, bk, [&] { return board.IsSquareAttackedByWhiteScan(FileOf(q), RankOf(q)); }))
                 return false;
-            return board.CanBlackPieceMoveToGuardSquare(square, uint8_t(q));
+            return CanBlackPieceMoveToGuardSquare(board, square, uint8_t(q));
         });
         if (guards) return true;
     }
@@ -346,7 +348,7 @@ bool HasWhitePromotionThreatWithPieceLifted(TChessboard& board, uint8_t square) 
         board.IsSquareAttackedByWhite(FileOf(bk), RankOf(bk)))
         result = false;
     else
-        result = board.HasWhitePawnThreateningPromotion() != 0;
+        result = HasWhitePawnThreateningPromotion(board) != 0;
     board.m_chWhiteChecker = savedCheck;
     return result;
 }

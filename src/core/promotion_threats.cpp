@@ -2,13 +2,16 @@
 // cannot take the new piece? With Black to move: does every black move leave
 // White such a promotion? The variant without the check test leaves out the
 // condition that Black has no checking move after a 6th-rank advance.
+#include "core/black_guards.h"
 #include "core/capture_tests.h"
+#include "core/checking_move_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
 #include "board/geometry.h"
 #include "core/promotion_tests.h"
+#include "core/promotion_threats.h"
 
 using namespace core::detail;
 
@@ -90,8 +93,8 @@ bool SixthRankPromotes(TChessboard& b, int p) {
         if (b.m_aBoard[q] || b.IsSquareAttackedByBlack(FileOf(s), RankOf(s))) continue;
         uint8_t result;
         TChessboard* c = PlayOnChild<Side::White>(b, TMove{uint8_t(p), uint8_t(s), 0, 0}, result);
-        if (!c || c->IsSquareAttackedByBlack(FileOf(q), RankOf(q)) || c->HasOtherBlackPieceToGuardSquare(FileOf(q), RankOf(q))) continue;
-        if (!CheckTest || !c->HasBlackCheckingMove()) return true;
+        if (!c || c->IsSquareAttackedByBlack(FileOf(q), RankOf(q)) || HasOtherBlackPieceToGuardSquare(*c, FileOf(q), RankOf(q))) continue;
+        if (!CheckTest || !HasBlackCheckingMove(*c)) return true;
     }
     return false;
 }
@@ -117,5 +120,5 @@ bool ThreatensPromotion(TChessboard& b) {
 
 }  // namespace
 
-uint8_t TChessboard::HasWhitePawnThreateningPromotion() { return ThreatensPromotion<true>(*this); }
-uint8_t TChessboard::HasWhitePawnThreateningPromotionWithoutCheckTest() { return ThreatensPromotion<false>(*this); }
+uint8_t HasWhitePawnThreateningPromotion(TChessboard& board) { return ThreatensPromotion<true>(board); }
+uint8_t HasWhitePawnThreateningPromotionWithoutCheckTest(TChessboard& board) { return ThreatensPromotion<false>(board); }

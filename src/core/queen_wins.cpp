@@ -7,11 +7,16 @@
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
+#include "core/incremental_generation.h"
 #include "core/king_flight.h"
+#include "core/move_ordering_keys.h"
 #include "core/queen_wins.h"
+#include "core/reply_strength.h"
 #include "core/run_queries.h"
+#include "core/safe_occupation.h"
 #include "core/search_context.h"
 #include "core/small_position_tests.h"
+#include "core/uncapturable_checks.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"
 
@@ -75,7 +80,7 @@ bool IsLastCaptureSafeNearBlackKing(TChessboard& board, uint8_t /*unused*/) {
 
 bool IsBlackPieceLostAfterEveryReply(TChessboard& board, uint8_t square) {
     TMove moves[kMoveRoom];
-    const uint8_t n = board.GenerateBlackMoveList(moves);
+    const uint8_t n = GenerateBlackMoveList(board, moves);
     return EveryReplyHolds(board, moves, n, [&](TChessboard& child, const TMove& reply) {
         const uint8_t e = reply.m_byFrom == square ? reply.m_byTo : square;
         return CanWhiteOccupySquareSafely(child, FileOf(e), RankOf(e));
@@ -87,7 +92,7 @@ bool TestSafeQueenOrConfinedBlackKing(TChessboard& board) {
     // question falls through to the check tests).
     if (board.m_aPieceCounts[PC_BR] == 0 && board.m_aPieceCounts[PC_WQ] <= 1) {
         const int q = WhiteQueenSquareOf(board);
-        if (q >= 0 && !CanBlackTake(board, uint8_t(q)) && board.EvaluateBlackPromotionThreat() == 0) return true;
+        if (q >= 0 && !CanBlackTake(board, uint8_t(q)) && EvaluateBlackPromotionThreat(board) == 0) return true;
     }
     // 2.
     if (!InCheck(board)) return false;
@@ -117,7 +122,7 @@ bool AreBlackRepliesToKeySquareMoveAnswered(TChessboard& board) {
     const int8_t k = board.m_pSearchContext->m_chQueenKeySquare;
     if (k < 0 || board.m_LastMove.m_byTo != k || InCheck(board)) return false;
     TMove moves[kMoveRoom];
-    const uint8_t n = board.GenerateBlackMoveList(moves);
+    const uint8_t n = GenerateBlackMoveList(board, moves);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& reply = moves[i];
         bool escaped;
@@ -128,7 +133,7 @@ bool AreBlackRepliesToKeySquareMoveAnswered(TChessboard& board) {
             if (reply.m_byTo == k) return false;
             if (reply.m_byTo > 7) continue;
             uint8_t piece;
-            if (!child->FindWhitePieceToOccupySquareSafely(FileOf(reply.m_byTo), RankOf(reply.m_byTo), &piece))
+            if (!FindWhitePieceToOccupySquareSafely(*child, FileOf(reply.m_byTo), RankOf(reply.m_byTo), &piece))
                 return false;
             continue;
         }
@@ -136,7 +141,7 @@ bool AreBlackRepliesToKeySquareMoveAnswered(TChessboard& board) {
         if (child->m_aPieceCounts[PC_BR] != 1 || child->m_aPieceCounts[PC_BQ] != 0) return false;
         const int rook = FirstSquareHolding(*child, BLACK_ROOK);
         uint8_t piece;
-        if (rook < 0 || !child->FindWhitePieceToOccupySquareSafely(FileOf(rook), RankOf(rook), &piece))
+        if (rook < 0 || !FindWhitePieceToOccupySquareSafely(*child, FileOf(rook), RankOf(rook), &piece))
             return false;
     }
     return true;
@@ -168,10 +173,10 @@ bool CanBlackPawnContestQueenKeySquare(TChessboard& board) {
     if (InCheck(board) || board.m_aPieceCounts[PC_WQ] != 1 || board.m_aPieceCounts[PC_BR] != 1) return false;
     if (KingDistance(board.WhiteKingSquare(), board.BlackKingSquare()) != 2 || !board.m_bPieceSquaresTracked) return false;
     if (!board.m_pSearchContext || board.m_pSearchContext->m_chQueenKeySquare < 0) return false;
-    if (board.HasBlackCheckNotRefutedByCapture()) return false;
+    if (HasBlackCheckNotRefutedByCapture(board)) return false;
     if (CanBlackTake(board, board.m_byWhiteQueenSquare)) return false;
     if (!CanBlackPawnAttackSquareNextMove(board, uint8_t(board.m_pSearchContext->m_chQueenKeySquare))) return false;
-    return !board.ThreatensMateInOne();
+    return !ThreatensMateInOne(board);
 }
 
 namespace {
@@ -194,7 +199,7 @@ bool QueenWinsRookOrMates(TChessboard& b, uint16_t depth) {
     }
     TMove moves[kMoveRoom];
     uint8_t count = b.GenerateWhiteMoveList(moves);
-    if (depth > 3) count = b.AssignCheckingMoveSortKeys(moves, count);
+    if (depth > 3) count = AssignCheckingMoveSortKeys(b, moves, count);
     for (uint8_t i = 0; i < count; ++i) {
         uint8_t result;
         TChessboard* a = PlayOnChild<Side::White>(b, moves[i], result);
@@ -209,16 +214,16 @@ bool QueenWinsRookOrMates(TChessboard& b, uint16_t depth) {
 
 bool AreAllBlackRepliesAnsweredByQueen(TChessboard& board, uint16_t depth) {
     TMove moves[kMoveRoom];
-    uint8_t n = board.GenerateBlackMoveList(moves);
+    uint8_t n = GenerateBlackMoveList(board, moves);
     if (depth > 2) {
         // CollectStrongBlackReplies: the queen proof shares the rook proof's
         // reply sort. It drops only refused replies and gives up (255) at an
         // escape or a strong reply, so the proof still answers every reply.
-        n = board.SortBlackRepliesUnlessStrong(n, moves);
+        n = SortBlackRepliesUnlessStrong(board, n, moves);
         if (n == 255) return false;
     }
     return EveryReplyHolds(board, moves, n, [&](TChessboard& child, const TMove&) {
-        return !(depth <= 2 && child.IsStrongBlackReply()) &&
+        return !(depth <= 2 && IsStrongBlackReply(child)) &&
                QueenWinsRookOrMates<false>(child, uint16_t(depth - 1));
     });
 }

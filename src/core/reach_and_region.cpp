@@ -3,6 +3,7 @@
 // kings' finders of the white-move analysis.
 #include <cstdlib>
 
+#include "core/black_pawn_escape.h"
 #include "core/blocked_figures.h"
 #include "core/capture_tests.h"
 #include "core/chessboard.h"
@@ -361,7 +362,7 @@ void FillKingApproachMap(TChessboard& board, int8_t* map, const TSquareList& fro
                         pass = flights != 0;
                     }
                     board.m_aBoard[bk] = BLACK_KING;
-                    if (pass || board.DoesBlackPawnEscapeKingOnSquare(n)) continue;
+                    if (pass || DoesBlackPawnEscapeKingOnSquare(board, n)) continue;
                 }
                 map[n] = int8_t(map[q] + 1);
                 if (!board.IsSquareAttackedByBlackExceptKing(uint8_t(f), uint8_t(r))) next.AddUnique(n);

@@ -4,6 +4,7 @@
 #include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
+#include "core/safe_black_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
@@ -70,5 +71,5 @@ uint8_t CountWithSafeMove(TChessboard& b) {
 
 }  // namespace
 
-uint8_t TChessboard::CountBlackPiecesWithSafeMove() { return CountWithSafeMove<false>(*this); }
-uint8_t TChessboard::CountBlackFiguresWithSafeMove() { return CountWithSafeMove<true>(*this); }
+uint8_t CountBlackPiecesWithSafeMove(TChessboard& board) { return CountWithSafeMove<false>(board); }
+uint8_t CountBlackFiguresWithSafeMove(TChessboard& board) { return CountWithSafeMove<true>(board); }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/black_figure_moves.h"
+#include "core/black_pawn_held.h"
 #include "core/blocked_figures.h"
 #include "core/capture_tests.h"
 #include "core/chessboard.h"
@@ -14,10 +16,18 @@
 #include "core/detail/sea_snake_services.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "core/guard_lists.h"
 #include "core/king_flight.h"
+#include "core/mating_every_reply.h"
+#include "core/piece_geometry.h"
+#include "core/piece_route.h"
+#include "core/reply_strength.h"
 #include "core/sea_snake_analysis.h"
 #include "core/search_context.h"
+#include "core/short_mate_escapes.h"
 #include "core/special_heuristic.h"
+#include "core/unstoppable_pawns.h"
+#include "core/white_king_region_cache.h"
 #include "search/mate_search.h"
 
 using namespace core::detail;
@@ -41,7 +51,7 @@ bool CollectWhitePieceTargets(TChessboard& b, uint8_t square, TSmallSquareList& 
     for (uint8_t i = 0; i < n && targets.m_byCount < 23; ++i) {
         uint8_t result;
         TChessboard* after = PlayOnChild<Side::White>(b, moves[i], result);
-        if (after && !after->IsLastMovedWhitePieceEnPrise()) targets.AddUnique(moves[i].m_byTo);
+        if (after && !IsLastMovedWhitePieceEnPrise(*after)) targets.AddUnique(moves[i].m_byTo);
     }
     return targets.m_byCount > 0;
 }
@@ -50,7 +60,7 @@ bool CollectWhitePieceTargets(TChessboard& b, uint8_t square, TSmallSquareList& 
 // two on a copy capped at three half-moves.
 bool IsImmediateWhiteMate(TChessboard& b) {
     if (b.m_shPliesLeft <= 1) return IsMateInOne(b);
-    return b.IsShortMateAhead();
+    return IsShortMateAhead(b);
 }
 
 // The pendulum piece's current square: its recorded square, the other one,
@@ -58,7 +68,7 @@ bool IsImmediateWhiteMate(TChessboard& b) {
 uint8_t PendulumSquareNow(const TChessboard& b, const TSeaSnakeRecord& r) {
     if (r.m_bySquare1 < 64 && b.m_aBoard[r.m_bySquare1] == r.m_byPiece) return r.m_bySquare1;
     if (r.m_bySquare2 < 64 && b.m_aBoard[r.m_bySquare2] == r.m_byPiece) return r.m_bySquare2;
-    return b.FindAdjacentPieceOfCode(r);
+    return FindAdjacentPieceOfCode(b, r);
 }
 
 // First piece from s in direction (df, dr), NO_SQUARE when none.
@@ -84,7 +94,7 @@ bool AnswersMoves(TChessboard& b, uint8_t square, TSmallSquareList& busy, TSmall
                   int8_t& count) {
     TSmallSquareList pawns{};
     uint8_t level = count > 0 ? uint8_t(count) : 0;
-    const bool answered = b.TestBlackFigureMoves(square, 9, busy, figureTests, pawns, level);
+    const bool answered = TestBlackFigureMoves(b, square, 9, busy, figureTests, pawns, level);
     if (answered) count = int8_t(level);
     return answered;
 }
@@ -112,7 +122,7 @@ bool core::detail::TestSeaSnakeBishopThreat(TChessboard& b) {
     if (!b.IsWhiteToMove() || b.m_shPliesLeft < 5) return false;
     TChessboard* probe = b.m_shPliesLeft > 5 ? PrepareCappedCopy(b, 5) : &b;
     TMove threat{};
-    if (!probe || !probe->FindWhiteMoveMatingEveryReply(threat)) return false;
+    if (!probe || !FindWhiteMoveMatingEveryReply(*probe, threat)) return false;
     if (b.m_pSearchContext) b.m_pSearchContext->m_nMateMove = threat;
     return true;
 }
@@ -316,7 +326,7 @@ TSeaSnakeRecord AnalyseSeaSnakeBlackPieces(TChessboard& board, TSeaSnakeRecord& 
     const uint8_t bk = board.BlackKingSquare(), wk = board.WhiteKingSquare();
     if (reanalyse) {
         record = ctx->m_SeaSnake;
-    } else if (HasBlackKingFlightFromSquare(board, FileOf(bk), RankOf(bk)) && !board.HasUnstoppableWhitePawnPair()) {
+    } else if (HasBlackKingFlightFromSquare(board, FileOf(bk), RankOf(bk)) && !HasUnstoppableWhitePawnPair(board)) {
         return out;
     }
     TSeaSnakeRecord empty{};
@@ -397,7 +407,7 @@ TSeaSnakeRecord AnalyseSeaSnakeBlackPieces(TChessboard& board, TSeaSnakeRecord& 
             const uint8_t f = FileOf(s), r = RankOf(s);
             if (code == BLACK_PAWN) {
                 uint8_t guard = NO_SQUARE;
-                if (board.IsBlackPawnHeld(f, r, busy, pawnTests, guard, -1, false)) continue;
+                if (IsBlackPawnHeld(board, f, r, busy, pawnTests, guard, -1, false)) continue;
                 if (reanalyse) {
                     moved.AddUnique(s);
                     continue;
@@ -436,12 +446,12 @@ TSeaSnakeRecord AnalyseSeaSnakeBlackPieces(TChessboard& board, TSeaSnakeRecord& 
                     AnalyseSeaSnakeBishop(board, f, r, list, busy, second, figures);
                 });
             } else if (code == BLACK_ROOK) {
-                const uint8_t exits = board.TestBlackRookExits(f, r, list, busy, second, figures);
+                const uint8_t exits = TestBlackRookExits(board, f, r, list, busy, second, figures);
                 swinging = exits == 2;
                 const bool tooMany = exits == 0 || list.m_byCount > (swinging ? 3 : 2);
                 ok = settleLine(s, list, tooMany, [&] {
                     list.Clear();
-                    board.TestBlackRookExits(f, r, list, busy, second, figures);
+                    TestBlackRookExits(board, f, r, list, busy, second, figures);
                 });
             } else {  // queen
                 list.AddUnique(s);
@@ -490,7 +500,7 @@ TSeaSnakeRecord AnalyseSeaSnakeBlackPieces(TChessboard& board, TSeaSnakeRecord& 
         for (uint8_t i = 0; i < pawnTests.m_byCount; ++i) {
             const uint8_t p = pawnTests.m_aSquares[i];
             TSmallSquareList blocks{};
-            if (!board.IsBlackPawnHeld(FileOf(p), RankOf(p), busy, blocks, guard, int8_t(record.m_bySquare1), false)) {
+            if (!IsBlackPawnHeld(board, FileOf(p), RankOf(p), busy, blocks, guard, int8_t(record.m_bySquare1), false)) {
                 record.m_bySquare1 = NO_SQUARE;
                 out = record;
                 return out;
@@ -585,11 +595,11 @@ bool DoesBlackRookShutOutWhiteKing(TChessboard& board, uint8_t rook, uint8_t pen
             if ((board.m_aBoard[q] & COLOUR_WHITE) || board.FindBlackPieceReachingSquare(FileOf(q), RankOf(q), &reacher)) continue;
             // The pendulum piece's attacks are tested with it back in place.
             board.m_aBoard[pendulum] = piece;
-            bool ok = q == pendulum || q == other || !board.DoesPieceAttackSquare(q, pendulum);
+            bool ok = q == pendulum || q == other || !DoesPieceAttackSquare(board, q, pendulum);
             if (!ok && !board.m_aBoard[other]) {
                 board.m_aBoard[other] = piece;
                 board.m_aBoard[pendulum] = NO_PIECE;
-                ok = !board.DoesPieceAttackSquare(q, other);
+                ok = !DoesPieceAttackSquare(board, q, other);
                 board.m_aBoard[other] = NO_PIECE;
             }
             board.m_aBoard[pendulum] = NO_PIECE;
@@ -601,7 +611,7 @@ bool DoesBlackRookShutOutWhiteKing(TChessboard& board, uint8_t rook, uint8_t pen
         const uint8_t wk = board.WhiteKingSquare();
         map[wk] = 1;
         // The route search keeps to half the half-moves left itself.
-        return board.FindPieceRoute(FileOf(wk), RankOf(wk), FileOf(pendulum), RankOf(pendulum), map, path, 0, nullptr,
+        return FindPieceRoute(board, FileOf(wk), RankOf(wk), FileOf(pendulum), RankOf(pendulum), map, path, 0, nullptr,
                               -1) > 0;
     };
     fill();
@@ -650,11 +660,11 @@ bool FindSeaSnakeBishopRoute(TChessboard& board, uint8_t bishop, uint8_t rook, c
             }();
             if (!usable) continue;
             if (q != p && q != o && o < 64 && !board.m_aBoard[o]) {
-                const bool fromP = board.DoesPieceAttackSquare(q, p);
+                const bool fromP = DoesPieceAttackSquare(board, q, p);
                 bool fromO;
                 {
                     TTemporaryPieceMove swing(board, p, o, 0);
-                    fromO = board.DoesPieceAttackSquare(q, o);
+                    fromO = DoesPieceAttackSquare(board, q, o);
                 }
                 if (fromP && fromO) continue;
             }
@@ -672,7 +682,7 @@ bool FindSeaSnakeBishopRoute(TChessboard& board, uint8_t bishop, uint8_t rook, c
     (void)piece;
     map[wk] = 1;
     uint8_t path[64];
-    const int8_t length = board.FindPieceRoute(FileOf(wk), RankOf(wk), FileOf(record.m_bySquare1),
+    const int8_t length = FindPieceRoute(board, FileOf(wk), RankOf(wk), FileOf(record.m_bySquare1),
                                          RankOf(record.m_bySquare1), map, path, 0, nullptr, -1);
     if (length <= 0) return false;
     // One record per king step (the start square is not a step).
@@ -705,7 +715,7 @@ bool AnalyseSeaSnakeWhitePieces(TChessboard& board, TSeaSnakeRecord& record, con
             const int df = std::abs(int(FileOf(s)) - FileOf(bk)), dr = std::abs(int(RankOf(s)) - RankOf(bk));
             if (std::max(df, dr) <= 3 && !(df == 3 && dr == 3)) continue;
         }
-        if (board.IsWhitePieceSelfBlocked(s)) continue;
+        if (IsWhitePieceSelfBlocked(board, s)) continue;
         TSmallSquareList set{};
         if (code == WHITE_PAWN) {
             uint8_t flag = 0;

@@ -5,6 +5,7 @@
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "core/promotion_races.h"
+#include "core/single_piece_reach.h"
 
 using namespace core::detail;
 
@@ -35,6 +36,6 @@ bool HasQueenCheck(TChessboard& b, uint8_t q) {
 
 }  // namespace
 
-bool TChessboard::CanBlackQueenGiveCheck(uint8_t square) { return HasQueenCheck<false>(*this, square); }
+bool CanBlackQueenGiveCheck(TChessboard& board, uint8_t square) { return HasQueenCheck<false>(board, square); }
 
-bool TChessboard::CanBlackQueenGiveSafeCheck(uint8_t square) { return HasQueenCheck<true>(*this, square); }
+bool CanBlackQueenGiveSafeCheck(TChessboard& board, uint8_t square) { return HasQueenCheck<true>(board, square); }

@@ -12,6 +12,8 @@
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
 #include "core/king_flight.h"
+#include "core/piece_geometry.h"
+#include "core/safe_moves.h"
 #include "core/search_context.h"
 #include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
@@ -104,12 +106,12 @@ bool AreWhitePiecesBlockedByBlackPawns(const TChessboard& board) {
 bool CanWhitePawnLegallyCaptureOn(const TChessboard& board, uint8_t square) {
     const int s = square, f = s & 7, r = s >> 3;
     if (s < 16 || (board.m_chWhiteChecker >= 0 && board.m_chWhiteChecker != s)) return false;
-    if (f > 0 && board.m_aBoard[s - 9] == WHITE_PAWN && !board.IsWhiteStepBlockedByPin(uint8_t(s - 9), 1, 1)) return true;
-    if (f < 7 && board.m_aBoard[s - 7] == WHITE_PAWN && !board.IsWhiteStepBlockedByPin(uint8_t(s - 7), -1, 1)) return true;
+    if (f > 0 && board.m_aBoard[s - 9] == WHITE_PAWN && !IsWhiteStepBlockedByPin(board, uint8_t(s - 9), 1, 1)) return true;
+    if (f < 7 && board.m_aBoard[s - 7] == WHITE_PAWN && !IsWhiteStepBlockedByPin(board, uint8_t(s - 7), -1, 1)) return true;
     if (board.m_aBoard[s] != BLACK_PAWN || r != 4 || !board.m_pParent || board.m_LastMove.m_byTo != s || board.m_LastMove.m_byFrom != s + 16)
         return false;
-    if (f > 0 && board.m_aBoard[s - 1] == WHITE_PAWN && !board.IsWhiteStepBlockedByPin(uint8_t(s - 1), 1, 1)) return true;
-    if (f < 7 && board.m_aBoard[s + 1] == WHITE_PAWN && !board.IsWhiteStepBlockedByPin(uint8_t(s + 1), -1, 1)) return true;
+    if (f > 0 && board.m_aBoard[s - 1] == WHITE_PAWN && !IsWhiteStepBlockedByPin(board, uint8_t(s - 1), 1, 1)) return true;
+    if (f < 7 && board.m_aBoard[s + 1] == WHITE_PAWN && !IsWhiteStepBlockedByPin(board, uint8_t(s + 1), -1, 1)) return true;
     return false;
 }
 
@@ -131,7 +133,7 @@ bool HasBlackBishopDiagonallyAdjacent(const TChessboard& board, uint8_t file, ui
 
 bool IsBlackMoveToSquareSafe(const TChessboard& board, uint8_t from, uint8_t to) {
     const int df = (to & 7) - (from & 7), dr = (to >> 3) - (from >> 3);
-    if (board.IsBlackStepBlockedByPin(from, int8_t(df), int8_t(dr))) return false;
+    if (IsBlackStepBlockedByPin(board, from, int8_t(df), int8_t(dr))) return false;
     uint8_t list[kListRoom];
     if (board.ListWhitePiecesCapturingOnSquare(FileOf(to), RankOf(to), list) == 0) return true;
     const uint8_t n = board.ListBlackNonKingPiecesCapturingOnSquare(FileOf(to), RankOf(to), list);
@@ -216,7 +218,7 @@ bool CanWhiteOccupySquareSafely(TChessboard& board, uint8_t file, uint8_t rank) 
             if (file + side < 0 || file + side > 7 || board.m_aBoard[c] != WHITE_PAWN) continue;
             const TMove ep{uint8_t(c), uint8_t(l), 0, 0};
             if (board.DoesWhiteMoveExposeKing(ep)) continue;
-            bool good = board.DoesWhiteMoveDiscoverCheck(ep);
+            bool good = DoesWhiteMoveDiscoverCheck(board, ep);
             if (!good) {
                 TLiftedPiece pawn(board, uint8_t(c));
                 TLiftedPiece taken(board, uint8_t(t));

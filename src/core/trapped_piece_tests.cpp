@@ -2,6 +2,7 @@
 
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "core/active_material.h"
 #include "core/capture_tests.h"
 
 using namespace core::detail;
@@ -23,7 +24,7 @@ bool IsWhitePieceLostOnSquare(TChessboard& b, uint8_t square) {
     uint8_t taker;
     const bool kingTakes = KingDistance(b.BlackKingSquare(), square) <= 1 && !b.IsSquareAttackedByWhite(f, r);
     if (!kingTakes && !b.FindBlackNonKingPieceCapturingOnSquare(f, r, &taker)) return false;
-    return !CanWhitePieceEscapeToSafeSquare(b, square) && !b.CanWhitePieceCaptureBlackFigure(square);
+    return !CanWhitePieceEscapeToSafeSquare(b, square) && !CanWhitePieceCaptureBlackFigure(b, square);
 }
 
 uint8_t ListReachersOfBackRankSquareA(TChessboard& b, uint8_t square, uint8_t emptied, uint8_t* out) {

@@ -7,6 +7,7 @@
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "core/incremental_generation.h"
 #include "core/king_flight.h"
 #include "core/search_context.h"
 #include "core/small_position_tests.h"
@@ -54,7 +55,7 @@ bool HeavyBehind(const TChessboard& b, int file, int rank, bool alongRank) {
 
 uint8_t MaxBlackKingFlightsAfterReplies(TChessboard& board) {
     TMove replies[kMoveRoom];
-    const uint8_t n = board.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(board, replies);
     uint8_t most = 0;
     for (int i = 0; i < n; ++i) {
         uint8_t result;

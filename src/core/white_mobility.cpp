@@ -8,8 +8,10 @@
 #include "core/blocked_figures.h"
 #include "core/chessboard.h"
 #include "core/detail/probes.h"
+#include "core/reply_strength.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/white_mobility.h"
 
 using namespace core::detail;
 
@@ -43,7 +45,7 @@ uint8_t CountTempoFigures(TChessboard& b, TSquareList* list) {
                 if (!child) continue;
                 if (!hadFlight && HasBlackKingFlightFromSquare(*child, child->m_byBlackKingFile, child->m_byBlackKingRank))
                     continue;
-                counts = !child->IsLastMovedWhitePieceEnPrise();
+                counts = !IsLastMovedWhitePieceEnPrise(*child);
             }
         }
         if (!counts) continue;
@@ -116,15 +118,15 @@ uint8_t WithCheckHandled(TChessboard& b, Inner&& inner, Ordinary&& ordinary, TMo
 
 }  // namespace
 
-uint8_t TChessboard::ListWhiteFiguresWithTempoMoveNoEvasion(TSquareList* list) {
-    return AfterBlackPassOrHere(*this, [list](TChessboard& w) { return CountTempoFigures(w, list); });
+uint8_t ListWhiteFiguresWithTempoMoveNoEvasion(TChessboard& board, TSquareList* list) {
+    return AfterBlackPassOrHere(board, [list](TChessboard& w) { return CountTempoFigures(w, list); });
 }
 
-uint8_t TChessboard::ListWhiteFiguresWithTempoMove(TSquareList* list) {
-    return AfterBlackPassOrHere(*this, [list](TChessboard& w) {
+uint8_t ListWhiteFiguresWithTempoMove(TChessboard& board, TSquareList* list) {
+    return AfterBlackPassOrHere(board, [list](TChessboard& w) {
         TMove step{NO_SQUARE, NO_SQUARE, 0, 0};
         const uint8_t count = WithCheckHandled(
-            w, [list](TChessboard& after) { return after.ListWhiteFiguresWithTempoMoveNoEvasion(list); },
+            w, [list](TChessboard& after) { return ListWhiteFiguresWithTempoMoveNoEvasion(after, list); },
             [list](TChessboard& here) { return CountTempoFigures(here, list); }, &step);
         // The king counts from where it stood, not from its flight square.
         if (list && step.m_byTo != NO_SQUARE && list->Contains(step.m_byTo)) {
@@ -138,14 +140,14 @@ uint8_t TChessboard::ListWhiteFiguresWithTempoMove(TSquareList* list) {
     });
 }
 
-uint8_t TChessboard::CountMobileWhitePiecesNoEvasion() {
-    return AfterBlackPassOrHere(*this, [](TChessboard& w) { return CountMobilePieces(w); });
+uint8_t CountMobileWhitePiecesNoEvasion(TChessboard& board) {
+    return AfterBlackPassOrHere(board, [](TChessboard& w) { return CountMobilePieces(w); });
 }
 
-uint8_t TChessboard::CountMobileWhitePieces() {
-    return AfterBlackPassOrHere(*this, [](TChessboard& w) {
+uint8_t CountMobileWhitePieces(TChessboard& board) {
+    return AfterBlackPassOrHere(board, [](TChessboard& w) {
         return WithCheckHandled(
-            w, [](TChessboard& after) { return after.CountMobileWhitePiecesNoEvasion(); },
+            w, [](TChessboard& after) { return CountMobileWhitePiecesNoEvasion(after); },
             [](TChessboard& here) { return CountMobilePieces(here); });
     });
 }

@@ -1,6 +1,8 @@
 // White pawn races of the white-move analysis: the unstoppable passed pawn,
 // the race after a pawn move, and the black bishop that may stop a pawn.
 #include "core/analysis_node_predicates.h"
+#include "core/black_defence.h"
+#include "core/black_guards.h"
 #include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
@@ -93,7 +95,7 @@ bool CanBlackBishopStopPawn(TChessboard& b, uint8_t bishop, uint8_t file, uint8_
             if (b.m_aBoard[front] != NO_PIECE || b.m_aBoard[promotion] != NO_PIECE) return true;
             if (promotion == b.BlackKingSquare() || b.IsSquareAttackedByBlackExceptKing(file, 7)) return true;
             if (KingDistance(promotion, b.BlackKingSquare()) == 1 && !b.IsSquareAttackedByWhite(file, 7)) return true;
-            return b.HasOtherBlackPieceToGuardSquare(file, 7);
+            return HasOtherBlackPieceToGuardSquare(b, file, 7);
         }
     }
     if (FileOf(bishop) == file && RankOf(bishop) > rank) return true;
@@ -142,7 +144,7 @@ bool IsWhitePawnRaceWon(TChessboard& b, uint8_t fromRank, uint8_t toFile, uint8_
         const uint8_t front = SquareOf(toFile, toRank + 1u);
         if (b.m_aBoard[front] != NO_PIECE) return false;
         for (int s = 0; s < 64; ++s)
-            if (b.m_aBoard[s] == BLACK_KNIGHT && b.CanBlackPieceReachSquareInTime(uint8_t(s), front)) return false;
+            if (b.m_aBoard[s] == BLACK_KNIGHT && CanBlackPieceReachSquareInTime(b, uint8_t(s), front)) return false;
     }
     const bool doubleStep = toRank - fromRank == 2;
     const int g = Abs(fromRank + (doubleStep ? 1 : 0) - 7);

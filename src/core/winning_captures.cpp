@@ -8,6 +8,7 @@
 #include "core/detail/trial_placement.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
+#include "core/incremental_generation.h"
 #include "core/search_context.h"
 #include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
@@ -145,7 +146,7 @@ bool CanWhiteRookOrQueenWinOnSquare(TChessboard& board, uint8_t file, uint8_t ra
 bool CanBlackSaveThreatenedPiece(TChessboard& board, uint8_t file, uint8_t rank) {
     const uint8_t p = SquareOf(file, rank);
     TMove replies[MAX_MOVES];
-    const uint8_t count = board.GenerateBlackMoveList(replies);
+    const uint8_t count = GenerateBlackMoveList(board, replies);
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard* next = PrepareChild(board);
         if (next == nullptr) return true;  // nothing can be played: no win claimed

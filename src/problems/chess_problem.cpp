@@ -32,6 +32,7 @@
 #include "search/temporary_register_link.h"
 
 #include "core/blocked_figure_list.h"
+#include "core/mirror_horizontal.h"
 #include "problems/position_text.h"
 #include "problems/sort_indication_matching.h"
 #include "registers/solved_problems_db.h"
@@ -265,7 +266,7 @@ void TChessProblem::ReleaseSolveData() {
     m_pMultiThreadRoot.reset();
     m_TemporaryRegister.reset();
     m_SolvedProblemsRegister.reset();
-    if (m_pRootBoard && m_pRootBoard->m_pSearchContext) m_pRootBoard->FreeSearchContext();
+    if (m_pRootBoard && m_pRootBoard->m_pSearchContext) FreeSearchContext(*m_pRootBoard);
     m_mapRootMoveResults.clear();
     m_mapMoveResults.clear();
     m_setRootForcedMatePositions.clear();
@@ -282,7 +283,7 @@ void TChessProblem::Release() {
     m_TemporaryRegister.reset();
     m_SolvedProblemsRegister.reset();
     m_pCurrentBoard = nullptr;
-    if (m_pRootBoard && m_pRootBoard->m_pSearchContext) m_pRootBoard->FreeSearchContext();
+    if (m_pRootBoard && m_pRootBoard->m_pSearchContext) FreeSearchContext(*m_pRootBoard);
     m_pRootBoard.reset();
     m_vStartHistory.clear();
     m_mapVariants.clear();
@@ -625,7 +626,7 @@ TRunProblemFields::TCalls ProblemRunCalls() {
 }  // namespace
 
 bool MirrorProblemBoardHorizontally(TChessboard& board) {
-    const bool result = board.MirrorHorizontally();
+    const bool result = MirrorHorizontally(board);
     TChessProblem* problem = board.m_pProblem;
     if (!problem) return result;
     // The database follows the position; its files are read when needed.

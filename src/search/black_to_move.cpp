@@ -18,6 +18,8 @@
 #include "core/blocked_figure_list.h"
 #include "core/king_flight.h"
 #include "core/king_zone_reach.h"
+#include "core/mate_threats.h"
+#include "core/one_colour_play.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
 #include "search/global_register_link.h"
@@ -55,13 +57,13 @@ int OrderReplies(TChessboard& board, uint8_t count, TMove* replies) {
 // (AreWhiteKnightRoutesBlocked is the knights' open-square guard test,
 // AreBlackPawnsOffSquareColour the pawn test of both colours).
 bool OneColourPlayConditionsHold(TChessboard& child, uint8_t blackBishop, uint8_t colour) {
-    if (!child.IsSquareFitForOneColourPlay(blackBishop) || !child.AreWhiteKnightsSoleGuardsOfOpenKingSquares() ||
-        !child.ArePawnsFitForOneColourPlay(colour))
+    if (!IsSquareFitForOneColourPlay(child, blackBishop) || !AreWhiteKnightsSoleGuardsOfOpenKingSquares(child) ||
+        !ArePawnsFitForOneColourPlay(child, colour))
         return false;
     const int knights = child.m_aPieceCounts[PC_WN];
     for (int j = 0; j < knights && j < 2; ++j)
         if (SquareColour(child.m_aWhiteKnightSquares[j]) != colour) return false;
-    return knights == 0 || child.AreWhiteKnightsSoleGuardsNearBlackKing();
+    return knights == 0 || AreWhiteKnightsSoleGuardsNearBlackKing(child);
 }
 
 // Queen against rook at the first black ply: White's key put its only
@@ -143,7 +145,7 @@ int LaterPassQuickerMateDepth(TChessboard& child) {
     if (r < 21 || flights > 1) return setting;
     const int reaching = ListWhitePiecesReachingBlackKingZone(child, nullptr);
     if (reaching < flights + 5) return setting;
-    if (child.HasWhiteMateInTwoOrThreat()) return 13;
+    if (HasWhiteMateInTwoOrThreat(child)) return 13;
     return std::min(2 * (reaching - flights) - 3, 13);
 }
 

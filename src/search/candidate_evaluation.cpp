@@ -7,14 +7,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/active_material.h"
+#include "core/black_king_zone.h"
 #include "core/black_occupation.h"
+#include "core/blockade_tests.h"
 #include "core/blocked_figure_choice.h"
 #include "core/blocked_figure_list.h"
 #include "core/blocked_figures.h"
 #include "core/candidate_analysis_predicates.h"
 #include "core/capture_tests.h"
+#include "core/forced_mate_limit.h"
+#include "core/immobile_white_figures.h"
+#include "core/incremental_generation.h"
 #include "core/king_flight.h"
+#include "core/listed_figure_counts.h"
+#include "core/material_offer.h"
+#include "core/move_ordering_keys.h"
+#include "core/pawn_paths.h"
+#include "core/piece_geometry.h"
 #include "core/promotion_tests.h"
+#include "core/safe_black_moves.h"
 #include "core/small_position_tests.h"
 #include "core/white_analysis_primitives.h"
 #include "core/detail/probes.h"
@@ -143,8 +155,8 @@ bool IsCheckingQueenHarassed(TChessboard& C, TChessboard& R, uint8_t q, uint8_t 
     const bool guarded = R.FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &guard) ||
                          (KingDistance(t, R.BlackKingSquare()) <= 1 &&
                           C.ListWhiteAttackersOfSquareFlagged(FileOf(t), RankOf(t), attackers) <= 1);
-    return guarded && !R.HasSafeNonRepeatingMoveOfWhitePiece(q) && !R.CanWhitePieceCaptureBlackFigure(q) &&
-           R.DidLastBlackMoveUnblockFigure();
+    return guarded && !R.HasSafeNonRepeatingMoveOfWhitePiece(q) && !CanWhitePieceCaptureBlackFigure(R, q) &&
+           DidLastBlackMoveUnblockFigure(R);
 }
 
 struct TEvaluationMember {
@@ -195,8 +207,8 @@ int LookCloserAtTwoReplies(TChessboard& n, TChessboard& c, TCandidateMoveInfo& i
             info.m_bKingReplyAnswered = HasWhiteCandidateMoveForExpansion(*rp, open[1 - first].m_byTo);
         return k;
     }
-    const int active = CountWhiteFigures(n) - n.CountBlockedWhiteFigures() -
-                       (n.HasBlackPawnBlockedByWhiteFigureOnSecondRank() ? 1 : 0);
+    const int active = CountWhiteFigures(n) - CountBlockedWhiteFigures(n) -
+                       (HasBlackPawnBlockedByWhiteFigureOnSecondRank(n) ? 1 : 0);
     if (active > 2) return k;
     const bool deep = n.m_shPliesLeft > 29;
     const bool top = n.m_shPliesLeft == n.m_shPliesTotal;
@@ -259,8 +271,8 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     auto FewFigures = [&] {
         if (fewFigures < 0) {
             const int w = CountWhiteFigures(n);
-            fewFigures = w <= 2 || (w == 3 && 3 - n.CountImmobileWhiteFigures() -
-                                                      (n.HasBlackPawnBlockedByWhiteFigureOnSecondRank() ? 1 : 0) <=
+            fewFigures = w <= 2 || (w == 3 && 3 - CountImmobileWhiteFigures(n) -
+                                                      (HasBlackPawnBlockedByWhiteFigureOnSecondRank(n) ? 1 : 0) <=
                                                   2);
         }
         return fewFigures != 0;
@@ -294,7 +306,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
             for (int p = 48; p < 56 && !promotionThreat; ++p)
                 promotionThreat = CanPawnPromoteSafelyFromSeventhRank(*c, uint8_t(p));
     } else {
-        n.AssessMaterialOffer(info, move, *c);
+        AssessMaterialOffer(n, info, move, *c);
     }
 
     // 6. Odd repetitions: how deep a reply's test may go.
@@ -304,7 +316,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
 
     // 7. Black's replies.
     TMove replies[NODE_MOVE_LIST_SIZE];
-    uint8_t count = c->GenerateBlackMoveList(replies);
+    uint8_t count = GenerateBlackMoveList(*c, replies);
     if (top) count = c->FilterLegalBlackMoves(replies, count);
 
     // 8. The test depth.
@@ -358,7 +370,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     // while Black has at most one piece with a safe move. Counted before the
     // replies: the count uses the slots below the candidate.
     const bool deeperAfterRepetition = n.m_shPliesLeft >= 17 && (repeatDepth != 0 || nodeRepeat != 0) &&
-                                       !ctx.m_bQuickerMateRunning && d < 7 && c->CountBlackPiecesWithSafeMove() <= 1;
+                                       !ctx.m_bQuickerMateRunning && d < 7 && CountBlackPiecesWithSafeMove(*c) <= 1;
 
     // 9.-11. The reply loop.
     int k = 0;
@@ -370,7 +382,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     const bool toFar = KingDistance(to, uint8_t(nbk)) > 1;
     const bool pawnDoubleStep = n.m_aBoard[from] == WHITE_PAWN && to - from == 16;
     const int below = total - np;
-    const bool thoroughFirst = below <= 2 || (np >= 23 && below <= 4) || (np >= 23 && n.IsFindForcedMateLevelAbove3());
+    const bool thoroughFirst = below <= 2 || (np >= 23 && below <= 4) || (np >= 23 && IsFindForcedMateLevelAbove3(n));
     const TProblemSearchSettings settings = n.m_pProblem ? SearchSettingsOf(n) : TProblemSearchSettings{};
     for (uint8_t i = 0; i < count; ++i) {
         const TMove r = replies[i];
@@ -476,11 +488,11 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         }
         info.m_LastOpenReply = r;
         if (k <= 2) openReplies[k - 1] = r;
-        const int16_t z = R.ScoreBlackKingZone();
+        const int16_t z = ScoreBlackKingZone(R);
         if (z < info.m_shLowestZoneScore) info.m_shLowestZoneScore = z;
         if (r.m_byTo == to && z < info.m_shLowestZoneScoreOnTarget) info.m_shLowestZoneScoreOnTarget = z;
         if (d == kFullDepth) {
-            if (moved == BLACK_PAWN && R.IsBlackPawnPathBlocked(r.m_byTo, true)) blockedPawns.AddUnique(r.m_byFrom);
+            if (moved == BLACK_PAWN && IsBlackPawnPathBlocked(R, r.m_byTo, true)) blockedPawns.AddUnique(r.m_byFrom);
             else d = 3;
         }
         if (moved == BLACK_PAWN) {
@@ -520,7 +532,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         }
         const int checker = c->m_chBlackChecker;
         if (checker >= 0 && checker < 64 && c->m_aBoard[checker] == WHITE_QUEEN && !info.m_bCheckingQueenHarassed &&
-            r.m_byTo != checker && moved != BLACK_QUEEN && R.DoesPieceAttackSquare(r.m_byTo, uint8_t(checker)) &&
+            r.m_byTo != checker && moved != BLACK_QUEEN && DoesPieceAttackSquare(R, r.m_byTo, uint8_t(checker)) &&
             FewFigures() && IsCheckingQueenHarassed(*c, R, uint8_t(checker), r.m_byTo))
             info.m_bCheckingQueenHarassed = true;
         if (IsWhiteFigure(taken)) ++info.m_byFigureCaptureReplies;
@@ -552,7 +564,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
             const bool pawnRetakes = move.PromotionKind() != 0 &&
                                      IsSquareCapturableByWhitePawn(*c, int8_t(FileOf(r.m_byTo)), int8_t(RankOf(r.m_byTo)));
             const bool kingEdge = c->m_aBoard[r.m_byFrom] == BLACK_KING && IsEdge(r.m_byTo) &&
-                                  c->TryBlackKingMoveTo(FileOf(r.m_byTo), RankOf(r.m_byTo)) != 0;
+                                  TryBlackKingMoveTo(*c, FileOf(r.m_byTo), RankOf(r.m_byTo)) != 0;
             if (!pawnRetakes && !kingEdge) info.m_bMaterialOffered = true;
         }
         if (!capture) {
@@ -577,7 +589,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     // 15. Full depth: Black's pawn moves beside his king all lose to a mate
     // in one while Black keeps a free move elsewhere.
     if (d == kFullDepth && !info.m_bMaterialOffered && c->m_chBlackChecker < 0 &&
-        !CanBlackOccupySquareSafely(*c, FileOf(to), RankOf(to)) && !c->ThreatensMateInOne()) {
+        !CanBlackOccupySquareSafely(*c, FileOf(to), RankOf(to)) && !ThreatensMateInOne(*c)) {
         TMove legal[NODE_MOVE_LIST_SIZE];
         std::copy(replies, replies + count, legal);
         const uint8_t nLegal = c->FilterLegalBlackMoves(legal, count);

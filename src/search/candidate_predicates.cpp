@@ -7,6 +7,7 @@
 
 #include "board/geometry.h"
 #include "core/black_one_steps.h"
+#include "core/forcing_check_lines.h"
 #include "core/search_context.h"
 #include "search/forced_mate/generators.h"
 #include "search/mate_probes.h"
@@ -83,7 +84,7 @@ bool HasSingleBlackDefence(TChessboard& board, TMove* defence) {
         } else if (TChessboard* copy = PrepareCappedCopy(*next, 5)) {
             answered = FindMateIn2Or3WithTempRegisterAllMoves(*copy);
         }
-        if (answered || next->HasWhiteMoveForcingOnlyReply(7)) continue;
+        if (answered || HasWhiteMoveForcingOnlyReply(*next, 7)) continue;
         if (defence) *defence = replies[i];
         if (++defences > 1) return false;
     }

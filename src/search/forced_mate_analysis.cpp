@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "core/black_checks.h"
+#include "core/black_king_zone.h"
+#include "core/blockade_tests.h"
 #include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/detail/side_traits.h"
@@ -10,9 +13,14 @@
 #include "core/king_flight.h"
 #include "core/king_zone_reach.h"
 #include "core/material_counts.h"
+#include "core/move_chain.h"
+#include "core/open_lines.h"
+#include "core/promotion_threats.h"
 #include "core/search_context.h"
 #include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
+#include "core/trapped_pieces.h"
+#include "core/uncapturable_checks.h"
 #include "search/heuristics_patterns.h"
 #include "search/mate_search.h"
 
@@ -58,7 +66,7 @@ uint8_t WhiteQueenSquare(const TChessboard& b) {
     return FirstSquareOf(b, WHITE_QUEEN);
 }
 
-bool PromotionThreat(TChessboard& b) { return b.m_aPieceCounts[PC_WP] > 0 && b.HasWhitePawnThreateningPromotion() != 0; }
+bool PromotionThreat(TChessboard& b) { return b.m_aPieceCounts[PC_WP] > 0 && HasWhitePawnThreateningPromotion(b) != 0; }
 
 // The black pieces of each figure kind (Q, R, B, N) that the choice did not
 // put on the SH_DONTLETFIGUREUNBLOCK list.
@@ -90,7 +98,7 @@ uint8_t AdjustBlackMaterialForPromotions(const TChessboard& b, int black) {
 int AdjustWhiteMaterialForPromotionAndQueen(TChessboard& b, int white) {
     if (PromotionThreat(b)) white += 8;
     uint8_t out = 0;
-    if (b.m_aPieceCounts[PC_WQ] == 1 && b.IsWhiteQueenTrapped(&out)) white -= 7;
+    if (b.m_aPieceCounts[PC_WQ] == 1 && IsWhiteQueenTrapped(b, &out)) white -= 7;
     return white;
 }
 
@@ -215,7 +223,7 @@ bool CanWhiteTakeChecker(TChessboard& afterCheck) {
 
 uint8_t CountUntakeableBlackChecks(TChessboard& b) {
     TMove checks[256];
-    const uint8_t n = b.FilterLegalBlackMoves(checks, b.GenerateBlackChecks(checks));
+    const uint8_t n = b.FilterLegalBlackMoves(checks, GenerateBlackChecks(b, checks));
     uint8_t count = 0;
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
@@ -324,7 +332,7 @@ uint8_t CountDangerousBlackChecks(TChessboard& b) {
     if (!b.IsWhiteToMove()) return CountUntakeableBlackChecks(b);
     if (b.m_chWhiteChecker >= 0) return 1;
     TChessboard* child = PrepareChild(b);
-    if (child == nullptr || !child->MakeWhiteNullMove()) return 0;
+    if (child == nullptr || !MakeWhiteNullMove(*child)) return 0;
     return CountUntakeableBlackChecks(*child);
 }
 
@@ -463,7 +471,7 @@ uint8_t ScoreMaterialForForcedMate(TChessboard& b, int m, int l, bool o) {
             return (minors + pc[PC_WQ] + 1 > 2 || 5 * m / 2 > l) ? 2 : 4;
     }
     if (l > 2 * m && F <= 3) return pc[PC_WQ] > 0 ? 2 : 3;
-    const int V = b.SumDlfuFigureValuesGuardingSquare(bk);
+    const int V = SumDlfuFigureValuesGuardingSquare(b, bk);
     if (V == 0 || l - V > m) {
         if (pc[PC_WR] <= 2 && pc[PC_WQ] == 0 && minors + (KingsDistance(b) == 2 ? 1 : 0) >= 3) {
             bool applies = !KingInCorner(b);
@@ -543,14 +551,14 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
         if (flights >= 2) {
             int trappedRooks = 0;
             for (uint8_t s = 0; s < 64; ++s)
-                if (b.m_aBoard[s] == WHITE_ROOK && b.IsWhiteLinePieceTrappedByBlackPawns(s)) ++trappedRooks;
+                if (b.m_aBoard[s] == WHITE_ROOK && IsWhiteLinePieceTrappedByBlackPawns(b, s)) ++trappedRooks;
             if (pc[PC_WQ] + pc[PC_WR] - trappedRooks == 1 && CountWhiteNonPawnsWithinThreeOfBlackKing(b) < 3 &&
                 F + pc[PC_WP] + 1 > 3) {  // men: the king counts
                 int trapped = 0;
                 for (uint8_t s = 0; s < 64; ++s) {
                     const uint8_t c = b.m_aBoard[s];
                     if (c == WHITE_BISHOP) trapped += IsWhiteBishopTrappedAfterCaptures(b, s);
-                    else if (c == WHITE_ROOK || c == WHITE_QUEEN || c == WHITE_KNIGHT) trapped += b.IsWhiteFigureTrappedByBlackPawns(s);
+                    else if (c == WHITE_ROOK || c == WHITE_QUEEN || c == WHITE_KNIGHT) trapped += IsWhiteFigureTrappedByBlackPawns(b, s);
                 }
                 if (F - trapped > 1) return 1;
             }
@@ -573,7 +581,7 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
                         const uint8_t c = b.m_aBoard[SquareOf(f, r)];
                         if (IsBlack(c) && Kind(c) != KIND_PAWN && Kind(c) != KIND_KING && defended(f, r)) ++figures;
                     }
-                if (figures > 0 && F >= 2) return b.CanQueenReachGuardedSquareNextToBlackKing(WhiteQueenSquare(b)) ? 1 : 2;
+                if (figures > 0 && F >= 2) return CanQueenReachGuardedSquareNextToBlackKing(b, WhiteQueenSquare(b)) ? 1 : 2;
             }
         }
     }
@@ -585,9 +593,9 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
     defenders.Clear();
     const int blackPawnsNear = CountAroundBlackKing(b, 2, [](uint8_t c) { return c == BLACK_PAWN; });
     const int blackPawnsNext = CountAroundBlackKing(b, 1, [](uint8_t c) { return c == BLACK_PAWN; });
-    if (b.ScoreBlackKingZone() > 4 && blackPawnsNext > 0 && blackPawnsNear > 1 && F + BlackFigures(pc) > 8 &&
+    if (ScoreBlackKingZone(b) > 4 && blackPawnsNext > 0 && blackPawnsNear > 1 && F + BlackFigures(pc) > 8 &&
         pc[PC_WQ] + pc[PC_WR] + pc[PC_BQ] + pc[PC_BR] > 4 && CountWhitePiecesReachingBlackKingZone(b) > 2 &&
-        ListBlackDefendersOfBlackKingZone(b, defenders) > 2 && !b.HasWhiteCheckWithUncapturableCheckerQuick())
+        ListBlackDefendersOfBlackKingZone(b, defenders) > 2 && !HasWhiteCheckWithUncapturableCheckerQuick(b))
         return 3;
     // 11. Both queens, Black's pawns on the second rank against White's on the seventh.
     int p7 = 0;
@@ -595,7 +603,7 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
     if (b.m_byWhiteKingFile > 5 || b.m_byWhiteKingRank > 5 || pc[PC_WQ] == 0 || pc[PC_BQ] == 0 ||
         BlackFigures(pc) < 5 || F > 3 || p2 < 2 || p7 == 0)
         return 0;
-    return b.HasBlackCheckNotRefutedByCapture() && !b.HasWhiteCheckWithUncapturableCheckerQuick() ? 0x302 : 0;
+    return HasBlackCheckNotRefutedByCapture(b) && !HasWhiteCheckWithUncapturableCheckerQuick(b) ? 0x302 : 0;
 }
 
 uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights) {
@@ -614,7 +622,7 @@ uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights
     }
     // 3. A king without flights against minor pieces.
     if (flights == 0 &&
-        (pc[PC_WQ] + pc[PC_WR] == 0 || (o && B - b.SumDlfuFigureValuesGuardingSquare(bk) >= W)) &&
+        (pc[PC_WQ] + pc[PC_WR] == 0 || (o && B - SumDlfuFigureValuesGuardingSquare(b, bk) >= W)) &&
         pc[PC_WB] + pc[PC_WN] + (o ? 1 : 0) >= 3 && Men(pc) > 9)
         return uint16_t(ScoreMaterialForForcedMate(b, W, AdjustBlackMaterialForPromotions(b, B), o) + 1);
     // 4. Queen patterns.
@@ -626,7 +634,7 @@ uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights
             return 3;
         TSmallSquareList figureDefenders;
         figureDefenders.Clear();
-        if (BlackAround(b, 1) >= 5 && F <= 3 && pc[PC_WQ] + pc[PC_WR] == 1 && !b.TestEachWhiteQueen() &&
+        if (BlackAround(b, 1) >= 5 && F <= 3 && pc[PC_WQ] + pc[PC_WR] == 1 && !TestEachWhiteQueen(b) &&
             ListBlackFigureDefendersOfBlackKingZone(b, figureDefenders) >= 3 && BlackKingRegionSize(b) > 28)
             return 4;
         if (uint8_t(BlackFigures(pc) - b.m_pSearchContext->m_byDLFUChosenFigures) < 3 || Men(pc) <= 12) return 0;
@@ -688,7 +696,7 @@ uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights
     // 6.8 The lone queen two squares from the king.
     const uint8_t q = WhiteQueenSquare(b);
     uint8_t out = 0;
-    const bool trapped = b.IsWhiteQueenTrapped(&out) != 0;
-    if (q < 64 && KingDistance(q, bk) == 2 && b.TestWhiteChecksOfPiece(q) == 0) return trapped ? 3 : 2;
+    const bool trapped = IsWhiteQueenTrapped(b, &out) != 0;
+    if (q < 64 && KingDistance(q, bk) == 2 && TestWhiteChecksOfPiece(b, q) == 0) return trapped ? 3 : 2;
     return trapped ? 3 : 0;
 }

@@ -2,10 +2,13 @@
 // figure with its single taker, Black wins back White's only vulnerable top
 // figure, and the black king is no freer afterwards.
 #include "board/geometry.h"
+#include "core/active_material.h"
 #include "core/black_one_steps.h"
 #include "core/blocked_figures.h"
+#include "core/king_zone_counts.h"
 #include "core/material_counts.h"
 #include "core/reach_and_region.h"
+#include "core/safe_white_checks.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice_rules.h"
@@ -72,7 +75,7 @@ struct TMaskCleared {
 
 TChessboard* FindForcedExchangePosition(TChessboard& b) {
     if (b.m_shPliesLeft <= 1 || material::BlackFigures(b) == 0 || material::WhiteFigures(b) == 0) return nullptr;
-    if (b.HasSafeNonRepeatingWhiteMove(0xFF, 0)) return nullptr;
+    if (HasSafeNonRepeatingWhiteMove(b, 0xFF, 0)) return nullptr;
     const TMaskCleared cleared(b);
     const uint8_t startFlights = CountLiftedBlackKingFlights(b);
 
@@ -81,7 +84,7 @@ TChessboard* FindForcedExchangePosition(TChessboard& b) {
     if (top.m_byCount != 1) return nullptr;
     const uint8_t s = top.m_aSquares[0];
     const int v = ValueOf(b.m_aBoard[s]);
-    if (int(b.SumActiveBlackMaterial()) - b.m_aPieceCounts[PC_BP] - v > v) return nullptr;
+    if (int(SumActiveBlackMaterial(b)) - b.m_aPieceCounts[PC_BP] - v > v) return nullptr;
 
     // White's single taker.
     const uint8_t wk = SquareOf(b.m_byWhiteKingFile, b.m_byWhiteKingRank);
@@ -115,8 +118,8 @@ TChessboard* FindForcedExchangePosition(TChessboard& b) {
     if (c == wk) {
         const int before = KingDistance(wk, b.BlackKingSquare());
         if (before == 2 && KingDistance(s, after->BlackKingSquare()) > 2) return nullptr;
-    } else if (b.DoesWhitePieceBearOnBlackKingZone(FileOf(c), RankOf(c)) &&
-               !after->DoesWhitePieceBearOnBlackKingZone(FileOf(s), RankOf(s))) {
+    } else if (DoesWhitePieceBearOnBlackKingZone(b, FileOf(c), RankOf(c)) &&
+               !DoesWhitePieceBearOnBlackKingZone(*after, FileOf(s), RankOf(s))) {
         return nullptr;
     }
 

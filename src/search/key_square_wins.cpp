@@ -3,6 +3,7 @@
 
 #include "core/capture_tests.h"
 #include "core/detail/probes.h"
+#include "core/incremental_generation.h"
 #include "core/search_context.h"
 
 using namespace core::detail;
@@ -64,7 +65,7 @@ bool WhiteReaches(TChessboard& b, int depth, const TKeySearch& k, TMove* first);
 // White moves. No legal reply: only a mate counts.
 bool EveryReplyLoses(TChessboard& b, int depth, const TKeySearch& k) {
     TMove replies[kMoveRoom];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(b, replies);
     const bool inCheck = b.m_chBlackChecker >= 0;
     bool made = false;
     for (int i = 0; i < n; ++i) {

@@ -10,7 +10,10 @@
 #include "core/king_flight.h"
 #include "core/material_counts.h"
 #include "board/geometry.h"
+#include "core/move_ordering_keys.h"
 #include "core/reach_and_region.h"
+#include "core/reply_ordering_lines.h"
+#include "core/reply_strength.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
@@ -74,11 +77,11 @@ bool CutBySweepingRook(TChessboard& n, TChessboard& c, const TMove& m, bool prob
     bool rookTest = n.m_aBoard[f] == WHITE_ROOK && t >= 8;
     if (rookTest && probe && !onEdgeLine(f)) rookTest = false;
     if (rookTest && f >= 8 && !onEdgeLine(f) && onEdgeLine(t)) rookTest = false;
-    if (rookTest && (c.m_chBlackChecker >= 0 || c.FindPinnedBlackPieceOnRankTowardKing(t) != 0)) rookTest = false;
+    if (rookTest && (c.m_chBlackChecker >= 0 || FindPinnedBlackPieceOnRankTowardKing(c, t) != 0)) rookTest = false;
     if (rookTest) {
         if (captured == NO_PIECE) {
-            const bool spared = RankOf(t) == kr && !c.IsLastMovedWhitePieceEnPrise() && probe &&
-                                (c.m_chBlackChecker >= 0 || c.ThreatensMateInOne());
+            const bool spared = RankOf(t) == kr && !IsLastMovedWhitePieceEnPrise(c) && probe &&
+                                (c.m_chBlackChecker >= 0 || ThreatensMateInOne(c));
             const uint8_t pawn = LowestBlackPawn(c);
             if (!spared && pawn != NO_SQUARE && RankOf(pawn) <= RankOf(t)) return true;
         }

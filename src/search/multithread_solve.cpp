@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "board/chess_exception.h"
+#include "core/material_test.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
@@ -109,7 +110,7 @@ struct TKeyMoveBoard {
         board.m_pSearchContext->m_pOwnerBoard = &board;
         board.m_pSearchContext->m_pRun = RunOf(root);
     }
-    ~TKeyMoveBoard() { board.FreeSearchContext(); }
+    ~TKeyMoveBoard() { FreeSearchContext(board); }
     TKeyMoveBoard(const TKeyMoveBoard&) = delete;
     TKeyMoveBoard& operator=(const TKeyMoveBoard&) = delete;
 };
@@ -522,7 +523,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     SetProgressPercentOf(solveRun, 0.0f);
 
     // Material that cannot force a mate needs no search.
-    if (root.IsMatePossibleWithMaterial() == 0) {
+    if (IsMatePossibleWithMaterial(root) == 0) {
         SetProgressPercentOf(solveRun, 100.0f);
         return 0;
     }

@@ -6,6 +6,7 @@
 
 #include "board/legal_moves.h"
 #include "core/blocked_figures.h"
+#include "core/incremental_generation.h"
 #include "core/problem_access.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -183,7 +184,7 @@ int8_t NestedSearchWhiteToMove(TChessboard& board, uint16_t d, TMove* out, bool 
 
 bool NestedSearchBlackToMove(TChessboard& board, uint16_t d, bool full, TMoveTree* node) {
     TMove replies[NODE_MOVE_LIST_SIZE];
-    uint8_t count = board.GenerateBlackMoveList(replies);
+    uint8_t count = GenerateBlackMoveList(board, replies);
     if (full) {
         const int ordered = OrderBlackReplies(board, count, replies);
         if (ordered < 0) return false;

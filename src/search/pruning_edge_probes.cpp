@@ -13,6 +13,8 @@
 #include "board/legal_moves.h"
 #include "board/lifted_piece.h"
 #include "core/king_flight.h"
+#include "core/move_ordering_keys.h"
+#include "core/moves_to_square.h"
 #include "core/reach_and_region.h"
 #include "search/forced_mate/check_sequences.h"
 #include "search/forced_mate/trial_moves.h"
@@ -131,7 +133,7 @@ bool CanWhiteOccupyOrCaptureOnSquare(TChessboard& b, uint8_t square) {
     if (code & COLOUR_WHITE) return false;
     if (code == NO_PIECE) {
         TMove moves[MAX_MOVES];
-        return b.GenerateWhiteMovesToSquare(square, moves) != 0;
+        return GenerateWhiteMovesToSquare(b, square, moves) != 0;
     }
     const uint8_t f = square & 7, r = square >> 3, wk = b.WhiteKingSquare();
     if (KingDistance(wk, square) == 1 && !b.IsSquareAttackedByBlackIgnoringSquare(f, r, wk)) return true;
@@ -196,7 +198,7 @@ bool HasCheckingWhitePromotion(TChessboard& b) {
             if (c == nullptr) return false;
             TMove promotion{s, t, KIND_QUEEN, 0};
             if (c->MakeWhiteMove(promotion) == MOVE_REFUSED) continue;
-            if (c->m_chBlackChecker >= 0 || c->ThreatensMateInOne()) return true;
+            if (c->m_chBlackChecker >= 0 || ThreatensMateInOne(*c)) return true;
         }
     }
     return false;

@@ -3,6 +3,7 @@
 // the sweeping rook (row 21) and a promoted piece in one-colour play (row 22).
 #include "board/geometry.h"
 #include "core/capture_tests.h"
+#include "core/pawn_patterns.h"
 #include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
@@ -53,7 +54,7 @@ TRowOutcome MainDiagonalRow(TPruneFrame& f) {
     if (!(b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) || ctx.m_byMainDiagonalSquare == 0xFF ||
         !ctx.m_bKeepKingOnEdgeStrict)
         return RowPasses();
-    const uint8_t m = b.TraceSquareThroughMoveChain(ctx.m_byMainDiagonalSquare);
+    const uint8_t m = TraceSquareThroughMoveChain(b, ctx.m_byMainDiagonalSquare);
     const uint8_t k = b.BlackKingSquare(), t = b.m_LastMove.m_byTo;
     if (m < 64 && !OnOneDiagonal(m, k)) {
         const bool takenBack = IsSquareCapturableByWhitePawn(b, int8_t(t & 7), int8_t(t >> 3)) ||

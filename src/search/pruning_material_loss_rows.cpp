@@ -5,6 +5,7 @@
 #include "core/detail/probes.h"
 #include "core/material_counts.h"
 #include "board/geometry.h"
+#include "core/safe_white_checks.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_search.h"
@@ -114,7 +115,7 @@ TRowOutcome DontLoseAnyFiguresRow(TPruneFrame& f) {
     const bool boxedIn = !HasBlackKingFlight(b) && WhiteFigures(b) >= 1 &&
                          (n[PC_WR] || n[PC_WQ] || n[PC_WB] + n[PC_WN] > 1 || n[PC_WP] > 1);
     if (!boxedIn) {
-        if (CountBlackKingFlightsKingLifted(b) > 1 || WhiteFigures(b) <= 1 || !b.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0))
+        if (CountBlackKingFlightsKingLifted(b) > 1 || WhiteFigures(b) <= 1 || !HasSafeNonRepeatingWhiteMove(b, NO_SQUARE, 0))
             return DoubtfulCut(SH_DONTLOSEANYFIGURES);
     }
     f.Mark(0x80);

@@ -7,7 +7,9 @@
 #include "core/analysis_node_predicates.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "core/black_king_surroundings.h"
 #include "core/blocked_figures.h"
+#include "core/king_zone_counts.h"
 #include "core/king_zone_reach.h"
 #include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
@@ -53,15 +55,15 @@ bool FewPiecesCut(TChessboard& b, int heavy, int minor) {
     if (e == 0) {
         if (heavy + minor > 1 || kd < m + 2) return false;
         if (q != nullptr && q->m_shPliesLeft + 7 >= q->m_shPliesTotal) return false;
-        if (b.CountBlackPiecesNearBlackKing() != 0) return false;
+        if (CountBlackPiecesNearBlackKing(b) != 0) return false;
         const int kf = b.m_byBlackKingFile;
         for (int r = b.m_byBlackKingRank + 1; r <= 6; ++r)
             if (b.m_aBoard[SquareOf(unsigned(kf), unsigned(r))] == BLACK_PAWN) return false;
-        if (b.CountWhitePawnsInWideBlackKingZone() != 0) return false;
+        if (CountWhitePawnsInWideBlackKingZone(b) != 0) return false;
         return b.m_aPieceCounts[PC_WP] == 0 || promotion > m + 1;
     }
-    if (b.CountBlackPiecesAroundBlackKing() > 1 || b.CountWhitePawnsNearBlackKing() > 1) return false;
-    if (CountBlackKingFlightsKingLifted(b) < 5 || b.CountFreeSquaresTwoFromBlackKing() < 12) return false;
+    if (CountBlackPiecesAroundBlackKing(b) > 1 || b.CountWhitePawnsNearBlackKing() > 1) return false;
+    if (CountBlackKingFlightsKingLifted(b) < 5 || CountFreeSquaresTwoFromBlackKing(b) < 12) return false;
     if (m > kd + e - 2) return false;
     return b.m_aPieceCounts[PC_WP] == 0 || promotion + 3 > m;
 }
@@ -71,7 +73,7 @@ bool HeavyAndMinorCut(TChessboard& b, int minor) {
     if (minor != 1 || b.m_shPliesLeft >= 9) return false;
     const int m = WhiteMovesLeft(b);
     if (KingsDistance(b) - 2 < m || BlackKingEdgeDistance(b) < m) return false;
-    if (b.CountBlackPiecesAroundBlackKing() != 0 || GetWhitePawnPromotionDistance(b) < m) return false;
+    if (CountBlackPiecesAroundBlackKing(b) != 0 || GetWhitePawnPromotionDistance(b) < m) return false;
     const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
     int blockers = 0;
     for (int r = std::max(kr - 2, 0); r <= std::min(kr + 2, 7); ++r)

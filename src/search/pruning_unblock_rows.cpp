@@ -11,12 +11,20 @@
 #include "core/black_one_steps.h"
 #include "core/blocked_figures.h"
 #include "core/capture_tests.h"
+#include "core/forcing_check_lines.h"
+#include "core/king_zone_counts.h"
 #include "core/king_zone_reach.h"
+#include "core/listed_figure_counts.h"
 #include "core/material_counts.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
 #include "board/lifted_piece.h"
+#include "core/move_chain.h"
+#include "core/only_defence.h"
+#include "core/piece_geometry.h"
+#include "core/promotion_threats.h"
 #include "core/special_heuristic.h"
+#include "core/uncapturable_checks.h"
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/forced_mate/trial_moves.h"
 #include "search/mate_probes.h"
@@ -150,7 +158,7 @@ TStep ProbeBranch(const TUnblockRun& u, uint8_t i, uint8_t nearFigures) {
     TChessboard& b = u.m_P0;
     if (nearFigures == 0 && CountWhiteNonPawnsAroundBlackKing(b) >= 2 && CountWhiteNonPawnsNearBlackKing(b) >= 3)
         return TStep::Next;
-    if (b.HasWhiteMoveForcingOnlyReply(7)) return TStep::Next;
+    if (HasWhiteMoveForcingOnlyReply(b, 7)) return TStep::Next;
     return ReadLadder(u, RunLadder(u, i, TLadder::MateInTwo), [&] {
         if (b.m_shPliesLeft < 5 || b.m_aPieceCounts[PC_WQ] < 2 || CountWhiteQueensBearingOnBlackKing(b) < 2 ||
             !FindMatePlain(b))
@@ -180,9 +188,9 @@ TStep LinePieceBranch(const TUnblockRun& u, uint8_t i) {
             return u.Mark();
     }
     int balance = FigureBalance(b);
-    if ((balance == 0 || balance == 1) && b.HasWhitePawnThreateningPromotion()) ++balance;
+    if ((balance == 0 || balance == 1) && HasWhitePawnThreateningPromotion(b)) ++balance;
     if (balance <= 0) return CheckBranch(u, i);
-    const uint8_t nearFigures = b.CountBlackFiguresNearBlackKing(s);
+    const uint8_t nearFigures = CountBlackFiguresNearBlackKing(b, s);
     if (balance == 1) return u.m_byFlights > 1 ? CheckBranch(u, i) : ProbeBranch(u, i, nearFigures);
     if (b.m_nHeuristics & SH_SEASNAKE) return u.Mark();
     return ProbeBranch(u, i, nearFigures);
@@ -212,7 +220,7 @@ bool BlocksKeyFigureLine(const TUnblockRun& u) {
     int occupied = 0;
     for (int f = FileOf(t) + sf, r = RankOf(t) + sr; SquareOf(f, r) != k; f += sf, r += sr)
         if (b.m_aBoard[SquareOf(f, r)] != NO_PIECE) ++occupied, between = SquareOf(f, r);
-    return occupied == 1 && between == s && !b.DoesPieceAttackSquare(s, l);
+    return occupied == 1 && between == s && !DoesPieceAttackSquare(b, s, l);
 }
 
 // Neighbours of the black king on inner squares (b2..g7) free of black men
@@ -237,10 +245,10 @@ int CountInnerFlights(TChessboard& b) {
 TStep FallBack(const TUnblockRun& u) {
     TChessboard& b = u.m_P0;
     if (b.m_shPliesLeft < 7) return u.Threats();
-    if (!u.m_Ctx.m_DLFUProbeSquares.Contains(b.TraceSquareBackToRoot(u.m_byTo))) return u.Threats();
+    if (!u.m_Ctx.m_DLFUProbeSquares.Contains(TraceSquareBackToRoot(b, u.m_byTo))) return u.Threats();
     if (!DoesFigureBearOnBlackKingZone(*u.m_pP1, u.m_byFrom) || DoesFigureBearOnBlackKingZone(b, u.m_byTo))
         return u.Threats();
-    if (u.m_byFlights > 1 || CountWhitePiecesReachingBlackKingZone(b) < 2 || !b.HasWhiteCheckWithUncapturableCheckerQuick())
+    if (u.m_byFlights > 1 || CountWhitePiecesReachingBlackKingZone(b) < 2 || !HasWhiteCheckWithUncapturableCheckerQuick(b))
         return u.Threats();
     return FindShortMateForPruning(b, 4) ? TStep::Next : u.Threats();
 }
@@ -250,7 +258,7 @@ uint8_t Evaluate(const TUnblockRun& u, uint8_t i) {
     TChessboard& b = u.m_P0;
     const int score = CountWhitePiecesCapturingAroundBlackKing(b) + (KingsDistance(b) <= 3 ? 1 : 0);
     const int freeFigures = material::BlackFigures(b.m_aPieceCounts) - u.m_byCount;
-    if (b.HasWhiteMoveForcingOnlyReply(7)) return 1;
+    if (HasWhiteMoveForcingOnlyReply(b, 7)) return 1;
     return RunLadder(u, i, score >= 4 && freeFigures <= 1 ? TLadder::MateInThree : TLadder::MateInTwo);
 }
 
@@ -262,7 +270,7 @@ TStep OtherFigureBranch(const TUnblockRun& u, uint8_t i) {
     const int m = b.m_shPliesLeft;
     if (b.m_aBoard[s] == BLACK_PAWN && u.m_bPawnCondition) return TStep::Next;
     if ((mask & SH_KEEPKINGONTHEEDGE) && u.m_Ctx.m_bKeepKingOnEdgeStrict) {
-        if (n[PC_BR] + n[PC_BQ] - b.CountListedBlackHeavyPieces() > 0) return TStep::Next;
+        if (n[PC_BR] + n[PC_BQ] - CountListedBlackHeavyPieces(b) > 0) return TStep::Next;
         if (u.WhiteCaptured() && (u.m_pP2->m_aBoard[u.m_pP1->m_LastMove.m_byTo] & (COLOUR_BLACK | kLineBits)) ==
                                      (COLOUR_BLACK | kLineBits))
             return TStep::Next;
@@ -276,7 +284,7 @@ TStep OtherFigureBranch(const TUnblockRun& u, uint8_t i) {
     if (BlocksKeyFigureLine(u)) return TStep::Next;
     const int balance0 = FigureBalance(b);
     if (n[PC_WQ] > 0 && u.KingOnEdge() && material::WhiteFigures(n) > 1 &&
-        n[PC_BQ] + n[PC_BR] == b.CountHeldListedBlackQueens() + b.CountHeldListedBlackRooks() && balance0 > 0) {
+        n[PC_BQ] + n[PC_BR] == CountHeldListedBlackQueens(b) + CountHeldListedBlackRooks(b) && balance0 > 0) {
         // Every black heavy piece is still held: the figure is let go for the
         // other replies from the same position.
         const TMove& w = u.m_pP1->m_LastMove;
@@ -289,10 +297,10 @@ TStep OtherFigureBranch(const TUnblockRun& u, uint8_t i) {
     if (takeable && m > 1 && IsMateInTwoByCaptureOnSquare(b, s)) return TStep::Next;
     if (IsCornerBatteryHolding(b)) return TStep::Next;
     int v = balance0;
-    if ((v == 0 || v == 1) && b.HasWhitePawnThreateningPromotion()) ++v;
+    if ((v == 0 || v == 1) && HasWhitePawnThreateningPromotion(b)) ++v;
     int nearFigures = -1;
     if (v > 0) {
-        nearFigures = b.CountBlackFiguresNearBlackKing(s);
+        nearFigures = CountBlackFiguresNearBlackKing(b, s);
         if (v >= 2 && (mask & SH_SEASNAKE)) return TStep::Next;
     }
     if (v - nearFigures >= 1 && v - u.m_byFlights - nearFigures >= 1) {
@@ -301,12 +309,12 @@ TStep OtherFigureBranch(const TUnblockRun& u, uint8_t i) {
         return ReadLadder(u, Evaluate(u, i), [&] { return FallBack(u); });
     }
     const auto checkLadder = [&] {
-        if (b.HasWhiteMoveForcingOnlyReply(7)) return TStep::Next;
+        if (HasWhiteMoveForcingOnlyReply(b, 7)) return TStep::Next;
         return ReadLadder(u, RunLadder(u, i, TLadder::Check), [&] { return FallBack(u); });
     };
     if (n[PC_WQ] > 0) {
         if (v > 0 && material::WhiteFigures(n) > 1 && CountInnerFlights(b) <= 1 &&
-            (m <= 1 || b.HasWhiteCheckWithUncapturableCheckerQuick()))
+            (m <= 1 || HasWhiteCheckWithUncapturableCheckerQuick(b)))
             return TStep::Next;
         if (u.KingOnEdge() && !big) {
             const uint8_t a = Evaluate(u, i);
@@ -317,7 +325,7 @@ TStep OtherFigureBranch(const TUnblockRun& u, uint8_t i) {
     }
     const TMove& w = u.m_pP1->m_LastMove;
     if (!u.KingOnEdge() || !u.WhiteCaptured() || w.m_byFrom == w.m_byTo) return checkLadder();
-    if (b.HasWhiteMoveForcingOnlyReply(7)) return TStep::Next;
+    if (HasWhiteMoveForcingOnlyReply(b, 7)) return TStep::Next;
     return ReadLadder(u, RunLadder(u, i, TLadder::MateInTwo), [&] { return FallBack(u); });
 }
 
@@ -414,7 +422,7 @@ bool ForcedMateByCheckChain(TChessboard& b, int limit, TChainKind kind, bool mat
             }
         }
         TMove reply{};
-        const uint8_t answer = child->FindOnlyBlackReplyWithKingConfined(reply, NO_SQUARE);
+        const uint8_t answer = FindOnlyBlackReplyWithKingConfined(*child, reply, NO_SQUARE);
         if (answer == 0) continue;
         if (answer >= 2) return true;
         if (reply.m_byTo == check.m_byTo && !queenRule) continue;
@@ -445,7 +453,7 @@ bool CanWhiteForceMateByThreats(TChessboard& b) {
                 lineMoves = CanBlackPieceOnSquareMoveLegally(*c, FileOf(s), RankOf(s));
         if (lineMoves || c->m_chBlackChecker >= 0 || !HasWhiteMateInOneThreat(*c)) continue;
         TMove reply{};
-        const uint8_t r = c->FindOnlyBlackReplyToMateInOne(reply);
+        const uint8_t r = FindOnlyBlackReplyToMateInOne(*c, reply);
         if (r == 2) return true;
         if (r == 0 || b.m_aBoard[reply.m_byTo] != NO_PIECE) continue;
         TChessboard* d = PrepareChild(*c);

@@ -5,6 +5,7 @@
 #include "core/material_counts.h"
 #include "board/chess_exception.h"
 #include "board/geometry.h"
+#include "core/preferred_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
@@ -263,7 +264,7 @@ uint16_t QuickerMateAutomaticDepth(const TChessboard& b, bool* pbGiveUp) {
             if (ctx) capAt(d, ctx->m_shQuickerMateDepthLimit);
             if (d < 0) d = 0;
         } else if (L == T - 2) {
-            if (b.IsLastMoveInIndicationList()) {
+            if (IsLastMoveInIndicationList(b)) {
                 if (pbGiveUp) *pbGiveUp = true;
                 return 0;
             }

@@ -8,9 +8,13 @@
 #include <mutex>
 #include <set>
 
+#include "core/black_king_surroundings.h"
+#include "core/blockade_tests.h"
 #include "core/blocked_figures.h"
 #include "core/king_zone_reach.h"
 #include "core/material_counts.h"
+#include "core/open_lines.h"
+#include "core/promotion_threats.h"
 #include "core/search_context.h"
 #include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
@@ -67,7 +71,7 @@ bool IsLoneQueenAgainstBlockedFigures(TChessboard& b, const TSearchContextData& 
     const uint8_t* pc = b.m_aPieceCounts;
     if (pc[PC_WQ] != 1 || pc[PC_WR] + pc[PC_WB] + pc[PC_WN] != 0 || !BlackKingOnEdge(b)) return false;
     if (pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] != c.m_byDLFUChosenFigures) return false;
-    return b.HasWhitePawnThreateningPromotion() == 0;
+    return HasWhitePawnThreateningPromotion(b) == 0;
 }
 // The black king in a corner, or on an edge square next to the corner of
 // its quarter while that corner holds a black man.
@@ -130,9 +134,9 @@ bool TimedStepApplies(TChessboard& b, const TSearchContextData& c) {
     if (!(F >= 3 || (F == 2 && !queen))) return false;
     if (BlackKingInCorner(b) && F > 3 && CanBlackCaptureWhiteRookOrQueen(b) && CountWhiteFiguresNearBlackKing(b) <= 1)
         return false;
-    const int v = b.SumDlfuFigureValuesGuardingSquare(b.BlackKingSquare());
+    const int v = SumDlfuFigureValuesGuardingSquare(b, b.BlackKingSquare());
     if (v > 0 && Material(b, 1) - v < Material(b, 0)) return false;
-    if (queen && F >= 3 && b.TestEachWhiteQueen() && b.HasWhiteMoveThreateningMateInOne()) return false;
+    if (queen && F >= 3 && TestEachWhiteQueen(b) && HasWhiteMoveThreateningMateInOne(b)) return false;
     return true;
 }
 

@@ -7,10 +7,12 @@
 #include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
+#include "core/king_zone_counts.h"
 #include "core/promotion_races.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "core/winning_captures.h"
+#include "core/winning_checks.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
@@ -30,7 +32,7 @@ void ScoreRescuedTarget(const TReplyAnalysis& a, TReplyScore& s) {
     const uint8_t t = FindWinningCaptureTargetOfPiece(node, To(s));
     if (t > 63 || t == From(s) || node.m_aBoard[t] == BLACK_KING || node.m_aBoard[t] == BLACK_PAWN) return;
     if (ffm && ctx.m_chFFMLevel < 5 && KingDistance(t, node.BlackKingSquare()) > 3) return;
-    if (!s.m_pReply->IsBlackPieceEnPriseOnSquare(t)) s.m_shMajor -= int16_t(ReducedValue(node.m_aBoard[t], node, a, true));
+    if (!IsBlackPieceEnPriseOnSquare(*s.m_pReply, t)) s.m_shMajor -= int16_t(ReducedValue(node.m_aBoard[t], node, a, true));
 }
 
 // K3: could the white pawn taken on the seventh rank have promoted?
@@ -85,7 +87,7 @@ void ScorePawnCapture(const TReplyAnalysis& a, TReplyScore& s) {
                 if (!nearPawn && OnBoard(tf + side, 6) && node.m_aBoard[SquareOf(tf + side, 6)] == WHITE_PAWN &&
                     KingDistance(SquareOf(tf + side, 6), bk) <= 1)
                     nearPawn = true;
-            if (nearPawn && node.DoesWhitePieceBearOnBlackKingZone(FileOf(to), RankOf(to))) {
+            if (nearPawn && DoesWhitePieceBearOnBlackKingZone(node, FileOf(to), RankOf(to))) {
                 s.m_shMajor -= 1;
                 if (node.m_nHeuristics & SH_FINDFORCEDMATE) s.m_shMajor -= 1;
                 if (a.m_shBlackWeight > a.m_shWhiteWeight) s.m_shMajor -= 1;

@@ -5,9 +5,14 @@
 #include <cstdlib>
 
 #include "core/capture_tests.h"
+#include "core/check_answers.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "core/line_mobility.h"
+#include "core/piece_geometry.h"
+#include "core/reply_ordering_king_zone.h"
+#include "core/reply_ordering_lines.h"
+#include "core/winning_checks.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
@@ -30,7 +35,7 @@ bool ScoreKindOfCheck(const TReplyAnalysis& a, TReplyScore& s) {
         s.m_shMajor -= 3;
         if (s.m_byMoved == BLACK_QUEEN) s.m_shMinor -= 1;
     } else if (node.m_shPliesLeft > 19 && CanSideToMoveWinLastMovedPiece(r)) {
-        const bool takesWithCheck = r.HasWhiteCheckingCaptureOnSquare(To(s));
+        const bool takesWithCheck = HasWhiteCheckingCaptureOnSquare(r, To(s));
         if (node.m_chBlackChecker >= 0 && a.m_shBlackWeight > a.m_shWhiteWeight && takesWithCheck) {
             s.m_shMinor += 1;
         } else {
@@ -57,15 +62,15 @@ void ScoreDiscoveredCheck(TReplyScore& s) {
     // The moved piece hits White's queen (or rook) while the king is in
     // check: the figure is lost.
     const uint8_t q = FindWhiteQueenOrRookSquare(r);
-    if (q < 64 && r.DoesPieceAttackSquare(q, to)) s.m_shMajor -= int16_t(ReducedValue(node.m_aBoard[q], node, none, false));
+    if (q < 64 && DoesPieceAttackSquare(r, q, to)) s.m_shMajor -= int16_t(ReducedValue(node.m_aBoard[q], node, none, false));
 }
 
 // C3: a figure skewered behind the white king. Returns its square (255 none).
 uint8_t ScoreSkewer(const TReplyAnalysis& a, TReplyScore& s) {
     TChessboard& node = *s.m_pNode;
     TChessboard& r = *s.m_pReply;
-    const uint8_t skewered = r.FindSkeweredWhitePiece();
-    if (skewered == NO_SQUARE || r.CanWhiteInterposeOnCheckLine()) return skewered;
+    const uint8_t skewered = FindSkeweredWhitePiece(r);
+    if (skewered == NO_SQUARE || CanWhiteInterposeOnCheckLine(r)) return skewered;
     const int w = WhiteFigureCount(r);
     const int extra = w <= 2 ? 1 : 0;
     const uint8_t c = CheckerSquare(s);
@@ -94,7 +99,7 @@ uint8_t ScoreSkewer(const TReplyAnalysis& a, TReplyScore& s) {
         if (after == nullptr) return skewered;
         TMove step{r.WhiteKingSquare(), c, 0, 0};
         after->MakeWhiteMove(step);
-        if (after->CanBlackKnightReachSquareNearWhiteKing(skewered)) {
+        if (CanBlackKnightReachSquareNearWhiteKing(*after, skewered)) {
             s.m_shMajor -= int16_t(1 + extra);
             s.m_shMajor -= int16_t(ReducedValue(r.m_aBoard[c], node, a, true));
         }
@@ -113,11 +118,11 @@ void ScoreCheckingReply(const TReplyAnalysis& a, TReplyScore& s) {
     // C4: a strong Black's checking piece that White cannot simply take.
     if (a.m_bBlackStrength) {
         const uint8_t to = To(s), tf = FileOf(to), tr = RankOf(to);
-        const bool target = skewered != NO_SQUARE || r.HasBlackPieceUsableTarget(to);
+        const bool target = skewered != NO_SQUARE || HasBlackPieceUsableTarget(r, to);
         const bool safe = !IsSquareCapturableByWhitePawn(r, int8_t(tf), int8_t(tr)) &&
                           (!r.IsSquareAttackedByWhite(tf, tr) || r.IsSquareAttackedByBlackExceptKing(tf, tr));
         if (target && safe) s.m_shMajor -= 5;
     }
     // C5: the white king keeps a flight.
-    if (!a.m_bShort && r.HasWhiteKingFlightSquareFiltered()) s.m_shMajor += 2;
+    if (!a.m_bShort && HasWhiteKingFlightSquareFiltered(r)) s.m_shMajor += 2;
 }

@@ -7,14 +7,18 @@
 #include <cstdint>
 
 #include "core/capture_tests.h"
+#include "core/checking_move_tests.h"
 #include "core/chessboard.h"
 #include "core/material_counts.h"
 #include "core/king_neighbourhood_material.h"
 #include "board/detail/rules.h"
 #include "core/reach_and_region.h"
+#include "core/reply_ordering_lines.h"
+#include "core/safe_white_checks.h"
 #include "core/search_context.h"
 #include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
+#include "core/winning_checks.h"
 #include "search/ffm_generators.h"
 #include "search/forcing_appenders.h"
 #include "search/mate_search.h"
@@ -63,13 +67,13 @@ void ScoreWinnableMaterial(const TReplyAnalysis& a, TReplyScore& s) {
     TChessboard& r = *s.m_pReply;
     const int base = s.m_shMajor;
     // (TChessboard::SumListedPieceValues)
-    const int H = r.RateListedPieceStakes(a.m_byCapturableFigureCount, a.m_aCapturableFigures,
+    const int H = RateListedPieceStakes(r, a.m_byCapturableFigureCount, a.m_aCapturableFigures,
                                           a.m_aCapturableFigureFlags, a.m_bPromotablePawnFound ? 1 : 0);
     s.m_shMajor = int16_t(base + H);
     if (H >= 5) return;
     // Black pieces a white line piece now hits through the vacated square.
     uint8_t targets[64], lines[64];
-    const uint8_t n = r.ListWhiteLinesThroughVacatedSquares(targets, lines);
+    const uint8_t n = ListWhiteLinesThroughVacatedSquares(r, targets, lines);
     int U = 0;
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t q = targets[i];
@@ -97,11 +101,11 @@ void ScoreWinnableMaterial(const TReplyAnalysis& a, TReplyScore& s) {
 void ScoreForcedMateProbes(TReplyScore& s) {
     TChessboard& node = *s.m_pNode;
     TChessboard& r = *s.m_pReply;
-    if (!r.HasWhiteCheckingMove()) s.m_shMajor -= 1;
+    if (!HasWhiteCheckingMove(r)) s.m_shMajor -= 1;
     if (node.m_shPliesLeft <= 15) return;
     if (IsMateInOne(r)) {
         s.m_shMajor += 6;
-    } else if (!r.HasWhiteMoveThreateningMate()) {
+    } else if (!HasWhiteMoveThreateningMate(r)) {
         TMove scratch[kCandidateListRoom];
         const uint8_t tour = r.IsCheckingKnightTourRepetition(8) ? 1 : 0;
         if (GenerateFFMOrderingCandidates(r, scratch, tour) == 0) s.m_shMajor -= 3;
@@ -145,7 +149,7 @@ void ScoreClosingRules(const TReplyAnalysis& a, TReplyScore& s) {
             else s.m_shMajor -= c == 1 ? 1 : 2;
         }
         if (node.m_shPliesLeft > 19 && (mask & SH_FINDFORCEDMATE) && Context(node).m_chFFMLevel < 3 &&
-            s.m_byMoved != BLACK_KING && !r.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0) &&
+            s.m_byMoved != BLACK_KING && !HasSafeNonRepeatingWhiteMove(r, NO_SQUARE, 0) &&
             !CanWhiteOccupySquareSafely(r, FileOf(To(s)), RankOf(To(s))))
             s.m_shMinor -= 14;
         for (uint8_t i = 0; i < a.m_byMaterialReplyCount; ++i)

@@ -5,13 +5,23 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/active_material.h"
 #include "core/capture_tests.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "core/king_flight.h"
+#include "core/last_move_lines.h"
+#include "core/line_tests.h"
+#include "core/pawn_stop.h"
 #include "core/promotion_races.h"
+#include "core/reply_ordering_king_zone.h"
+#include "core/reply_ordering_lines.h"
+#include "core/safe_white_checks.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/uncapturable_checks.h"
+#include "core/white_move_attacks.h"
+#include "core/winning_checks.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
@@ -119,12 +129,12 @@ void ScoreCounterAttack(const TReplyAnalysis& a, TReplyScore& s) {
     TChessboard& r = *s.m_pReply;
     const int kf = r.m_byWhiteKingFile, kr = r.m_byWhiteKingRank;
     if (!(kf == 0 || kf == 7 || kr == 0 || kr == 7)) return;
-    if (!r.IsBlackPieceNearWhiteKing(FileOf(To(s)), RankOf(To(s)))) return;
+    if (!IsBlackPieceNearWhiteKing(r, FileOf(To(s)), RankOf(To(s)))) return;
     if (CountWhiteKingFlightSquares(r) > 1) return;
-    if (r.HasSquareNextToWhiteKingUncoveredByWhite()) return;
+    if (HasSquareNextToWhiteKingUncoveredByWhite(r)) return;
     if (CanWhiteCaptureOnSquare(r, FileOf(To(s)), RankOf(To(s)))) return;
-    if (!GivesCheck(s) && !r.HasBlackCheckNotRefutedByCapture() != 0) return;
-    if (r.HasWhiteCheckWithUncapturableCheckerQuick() != 0) return;
+    if (!GivesCheck(s) && !HasBlackCheckNotRefutedByCapture(r) != 0) return;
+    if (HasWhiteCheckWithUncapturableCheckerQuick(r) != 0) return;
     s.m_shMinor -= 1;
 }
 
@@ -151,7 +161,7 @@ void ScorePromotablePawn(TReplyAnalysis& a, TReplyScore& s) {
         }
     }
     // P2: no safe white move.
-    if (!a.m_bShort && a.m_byNodeFlights > 1 && !r.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0)) {
+    if (!a.m_bShort && a.m_byNodeFlights > 1 && !HasSafeNonRepeatingWhiteMove(r, NO_SQUARE, 0)) {
         s.m_shMajor -= 1;
         a.m_bPromotablePawnFlag = true;
     }
@@ -160,7 +170,7 @@ void ScorePromotablePawn(TReplyAnalysis& a, TReplyScore& s) {
     auto whiteOn = [&](int q) { return (node.m_aBoard[q] & COLOUR_WHITE) != 0; };
     if (To(s) == promotion && !(pf > 0 && whiteOn(p - 9)) && !(pf < 7 && whiteOn(p - 7))) s.m_shMajor += 1;
     // P4: a checking capture that leaves the promotion free.
-    if (!GivesCheck(s) || !Captures(s) || r.IsLastMovedPieceEnPrise()) return;
+    if (!GivesCheck(s) || !Captures(s) || IsLastMovedPieceEnPrise(r)) return;
     if (KingDistance(r.WhiteKingSquare(), uint8_t(promotion)) <= 2) return;
     uint8_t taker;
     if (r.FindWhiteNonKingPieceCapturingOnSquare(pf, 0, &taker) || node.m_aBoard[promotion] != NO_PIECE) return;
@@ -170,7 +180,7 @@ void ScorePromotablePawn(TReplyAnalysis& a, TReplyScore& s) {
         if (!whiteOn(c) || !IsPawnMoveLegal(node, p, c, true)) continue;
         if (!CanWhiteCaptureOnSquareWithPieceLifted(node, FileOf(c), 0, uint8_t(p))) return;
     }
-    if (!r.HasWhiteMoveAttackingSquare(pf, 0)) s.m_shMajor -= 1;
+    if (!HasWhiteMoveAttackingSquare(r, pf, 0)) s.m_shMajor -= 1;
 }
 
 // ------------------------------------------------------------ figure, material and queen rules
@@ -181,7 +191,7 @@ void ScoreFigureRules(TReplyAnalysis& a, TReplyScore& s) {
     TChessboard& r = *s.m_pReply;
     if (From(s) != a.m_byEnPriseMemoSquare) {
         a.m_byEnPriseMemoSquare = From(s);
-        a.m_bEnPriseMemoFlag = node.IsBlackPieceEnPriseOnSquare(From(s));
+        a.m_bEnPriseMemoFlag = IsBlackPieceEnPriseOnSquare(node, From(s));
     }
     const bool movedEnPrise = a.m_bEnPriseMemoFlag;
     if (r.m_chWhiteChecker >= 0 && r.m_chWhiteChecker != To(s)) return;
@@ -190,7 +200,7 @@ void ScoreFigureRules(TReplyAnalysis& a, TReplyScore& s) {
     if (e < 64 && From(s) != e &&
         !(movedEnPrise && Value(s.m_byMoved) >= Value(node.m_aBoard[e]))) {
         // The rescue of the figure White threatened.
-        if (r.IsBlackPieceEnPriseOnSquare(e)) return;
+        if (IsBlackPieceEnPriseOnSquare(r, e)) return;
         int d = 0;
         if (!IsSquareCapturableByWhitePawn(r, int8_t(FileOf(e)), int8_t(RankOf(e))))
             d = CanBlackCaptureOnSquare(r, FileOf(e), RankOf(e)) ? 1 : 0;
@@ -200,18 +210,18 @@ void ScoreFigureRules(TReplyAnalysis& a, TReplyScore& s) {
     }
     // The moved figure's own escape.
     if (!movedEnPrise || a.m_bSecondSweep || assert) return;
-    if (!r.IsBlackPieceEnPriseOnSquare(To(s)) && r.FindBlackFigureUncoveredByLastMove() == NO_SQUARE)
+    if (!IsBlackPieceEnPriseOnSquare(r, To(s)) && FindBlackFigureUncoveredByLastMove(r) == NO_SQUARE)
         s.m_shMinor -= int16_t(ReducedValue(s.m_byMoved, node, a, true));
 }
 
 void ScoreMaterialRule(const TReplyAnalysis& a, TReplyScore& s) {
     if (GivesCheck(s) || a.m_bQuick || a.m_bUnrefutedBlackCheck) return;
     TChessboard& r = *s.m_pReply;
-    int m = r.SumActiveBlackMaterial();
+    int m = SumActiveBlackMaterial(r);
     if (m - s.m_pNode->m_aPieceCounts[PC_BP] >= 11 && s.m_byReplyFlights >= 3) m += s.m_byReplyFlights;
     const uint8_t* pc = r.m_aPieceCounts;
     const int white = 3 * (pc[PC_WB] + pc[PC_WN]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR] + pc[PC_WP];
-    if (white < m && s.m_byReplyFlights > 0 && r.HasBlackCheckNotRefutedByCapture() != 0) s.m_shMinor -= 1;
+    if (white < m && s.m_byReplyFlights > 0 && HasBlackCheckNotRefutedByCapture(r) != 0) s.m_shMinor -= 1;
 }
 
 void ScoreQueenRule(const TReplyAnalysis& a, TReplyScore& s) {
@@ -219,7 +229,7 @@ void ScoreQueenRule(const TReplyAnalysis& a, TReplyScore& s) {
     if (GivesCheck(s) || a.m_bShort || r.m_aPieceCounts[PC_BQ] != 1 || s.m_byReplyFlights < 3) return;
     const int q = FirstSquareHolding(r, BLACK_QUEEN);
     if (q < 0) return;
-    if (!r.IsBlackPieceEnPriseOnSquare(uint8_t(q)) && r.CanWhiteWinPieceWithCheck(uint8_t(q))) s.m_shMinor += 1;
+    if (!IsBlackPieceEnPriseOnSquare(r, uint8_t(q)) && CanWhiteWinPieceWithCheck(r, uint8_t(q))) s.m_shMinor += 1;
 }
 
 // ------------------------------------------------------------ line pins and the promotion square
@@ -233,7 +243,7 @@ void ScoreLinePins(const TReplyAnalysis& a, TReplyScore& s) {
     if (!AreSquaresAligned(to, r.WhiteKingSquare())) return;
     if (a.m_bBlackStrength) {
         if (!PassesUnpinTest(s)) return;
-        const uint8_t k = r.TestLastMoveLineToWhiteKingA();
+        const uint8_t k = TestLastMoveLineToWhiteKingA(r);
         if (k == 0) return;
         int first;
         const bool pawnBetween = PiecesTowardsWhiteKing(r, to, &first) == 1 && r.m_aBoard[first] == WHITE_PAWN;
@@ -243,7 +253,7 @@ void ScoreLinePins(const TReplyAnalysis& a, TReplyScore& s) {
         return;
     }
     if (a.m_bQuick || !PassesUnpinTest(s)) return;
-    const uint8_t k = r.TestLastMoveLineToWhiteKingB();
+    const uint8_t k = TestLastMoveLineToWhiteKingB(r);
     if (k != 0 && !CanWhiteCaptureOnSquare(r, FileOf(to), RankOf(to))) s.m_shMinor -= k;
 }
 
@@ -253,6 +263,6 @@ void ScorePromotionSquare(const TReplyAnalysis& a, TReplyScore& s) {
     if (from >= 8 || node.m_aBoard[from + 8] != BLACK_PAWN) return;
     if (to < 8 && node.m_aBoard[to + 8] == BLACK_PAWN) return;
     s.m_shMinor -= 7;
-    if (!a.m_bShort && int8_t(s.m_pReply->EvaluateBlackPawnPromotionOnFile(int8_t(FileOf(from)), 1)) <= 0)
+    if (!a.m_bShort && int8_t(EvaluateBlackPawnPromotionOnFile(*s.m_pReply, int8_t(FileOf(from)), 1)) <= 0)
         s.m_shMinor -= 1;
 }

@@ -3,6 +3,7 @@
 // the seventh rank is about to promote and restore the balance.
 #include <cstdint>
 
+#include "core/black_defence.h"
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "core/line_mobility.h"
@@ -52,7 +53,7 @@ void ScoreHeavyLoss(const TReplyAnalysis& a, TReplyScore& s) {
     if (pc[PC_BR] + pc[PC_BQ] == 0) return;
     s.m_shMinor -= 2;
     const int white = Material(r, true);
-    const int black = int(Material(r, false)) - r.AnalyzeSeventhRankWhitePawns();
+    const int black = int(Material(r, false)) - AnalyzeSeventhRankWhitePawns(r);
     if (black > white) {
         s.m_shMajor -= 2;
         if (!a.m_bQuick && CanBlackPawnPromoteNow(r)) s.m_shMajor -= 1;

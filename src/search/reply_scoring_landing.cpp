@@ -12,6 +12,7 @@
 #include "core/promotion_races.h"
 #include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
+#include "core/uncapturable_checks.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
@@ -42,7 +43,7 @@ void ScoreStepBesideKing(const TReplyAnalysis& a, TReplyScore& s) {
     if (KingDistance(To(s), bk) > 1 || KingDistance(From(s), bk) <= 1) return;
     if (node.m_aBoard[To(s)] != NO_PIECE && To(s) != From(s)) return;
     if (a.m_bShort || Material(r, true) > Material(r, false) || s.m_byReplyFlights < 2 ||
-        r.HasWhiteCheckWithUncapturableCheckerQuick() != 0)
+        HasWhiteCheckWithUncapturableCheckerQuick(r) != 0)
         s.m_shMinor += 1;
 }
 

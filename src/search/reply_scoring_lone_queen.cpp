@@ -10,6 +10,9 @@
 #include "core/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "core/discovered_captures.h"
+#include "core/last_move_lines.h"
+#include "core/promotion_threats.h"
 #include "core/winning_captures.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
@@ -65,8 +68,8 @@ struct LoneQueen {
     // White has nothing but the queen to hold on with.
     bool Unsupported() {
         const uint8_t* pc = r.m_aPieceCounts;
-        return pc[PC_WR] == 0 && pc[PC_WB] + pc[PC_WN] <= 1 && !r.HasWhitePieceSafeSquareOnRays(q) &&
-               r.HasWhitePawnThreateningPromotion() == 0;
+        return pc[PC_WR] == 0 && pc[PC_WB] + pc[PC_WN] <= 1 && !HasWhitePieceSafeSquareOnRays(r, q) &&
+               HasWhitePawnThreateningPromotion(r) == 0;
     }
 
     // Rook and bishop rows; true when the attack was scored.
@@ -140,7 +143,7 @@ struct LoneQueen {
     void DiscoveredAttack() {
         const uint8_t f = From(s);
         if (!OnOneLine(f, q) || f == q || !IsPathClear(r, f, q)) return;
-        if (r.TestLineFromLastMoveSource(FileOf(q), RankOf(q)) & 0x80) return;
+        if (TestLineFromLastMoveSource(r, FileOf(q), RankOf(q)) & 0x80) return;
         if (Unsupported()) s.m_shMajor -= 7;
     }
 };

@@ -8,6 +8,7 @@
 #include "core/blocked_figures.h"
 #include "core/capture_tests.h"
 #include "core/chessboard.h"
+#include "core/discovered_captures.h"
 #include "core/king_neighbourhood_material.h"
 #include "board/detail/rules.h"
 #include "core/promotion_races.h"
@@ -15,6 +16,7 @@
 #include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "core/white_queen_guard_check.h"
+#include "core/winning_checks.h"
 #include "search/run_problem_fields.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
@@ -69,7 +71,7 @@ void ScoreSecondRankRun(const TReplyAnalysis& a, TReplyScore& s) {
     }
     if (a.m_bShort) return;
     // The defence of the promotion square under SH_SAVEQUEEN/ROOK.
-    if (!(node.m_nHeuristics & SH_SAVEQUEENROOK) || r.IsBlackPieceEnPriseOnSquare(t)) return;
+    if (!(node.m_nHeuristics & SH_SAVEQUEENROOK) || IsBlackPieceEnPriseOnSquare(r, t)) return;
     if (!defended) {
         // An unattacked pawn asks the queen only when Black does not guard it.
         const bool ask = attacked || !r.IsSquareAttackedByBlack(FileOf(t), RankOf(t));
@@ -119,7 +121,7 @@ void ScorePawnReply(const TReplyAnalysis& a, TReplyScore& s) {
         } else {
             s.m_shMinor -= rank <= 2 ? 2 : 1;
             if (rank != 1 || node.m_aBoard[t - 8] != NO_PIECE) {
-                if (!a.m_bShort && r.EvaluateWhiteCaptureOnSquare(uint8_t(file), uint8_t(rank)) != 0) s.m_shMinor -= 1;
+                if (!a.m_bShort && EvaluateWhiteCaptureOnSquare(r, uint8_t(file), uint8_t(rank)) != 0) s.m_shMinor -= 1;
             } else {
                 ScoreSecondRankRun(a, s);
             }

@@ -9,6 +9,7 @@
 #include "core/trapped_piece_tests.h"
 #include "board/detail/rules.h"
 #include "core/special_heuristic.h"
+#include "core/winning_checks.h"
 #include "search/reply_scoring.h"
 #include "search/reply_scoring_detail.h"
 
@@ -91,7 +92,7 @@ void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s) {
             return;
         }
         if (!a.m_bShort && r.m_chWhiteChecker == To(s) && CanSideToMoveWinLastMovedPiece(r) &&
-            r.HasWhiteCheckingCaptureOnSquare(To(s)) && FindSafelyPromotingWhitePawn(r, true) != NO_SQUARE)
+            HasWhiteCheckingCaptureOnSquare(r, To(s)) && FindSafelyPromotingWhitePawn(r, true) != NO_SQUARE)
             s.m_shMajor += 1;
         return;
     }
@@ -100,7 +101,7 @@ void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s) {
     bool delayed = false;
     const int c = r.m_chWhiteChecker;
     if (To(s) != P && r.m_aBoard[P + 8] == NO_PIECE && IsPawnMoveLegal(r, P, P + 8, false) && c >= 0 && c != 64 &&
-        r.HasWhiteCheckingCaptureOnSquare(uint8_t(c)))
+        HasWhiteCheckingCaptureOnSquare(r, uint8_t(c)))
         delayed = FindSafelyPromotingWhitePawn(r, true) != NO_SQUARE;
     // A single guard of the promotion square that White takes with check.
     const uint8_t promotion = uint8_t(56 + (P & 7));
@@ -108,7 +109,7 @@ void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s) {
     const uint8_t n = KingDistance(r.WhiteKingSquare(), promotion) == 1
                           ? ListReachersOfBackRankSquareA(r, promotion, uint8_t(P), guards)
                           : ListReachersOfBackRankSquareB(r, promotion, uint8_t(P), guards);
-    if (n == 1 && r.HasWhiteCheckingCaptureOnSquare(guards[0] & 63)) return;
+    if (n == 1 && HasWhiteCheckingCaptureOnSquare(r, guards[0] & 63)) return;
     if (delayed) return;
     int d = (node.m_shSearchFlags & 0x2) || a.m_byWhiteFigures <= 1 ? -6 : -4;
     if (node.m_shPliesLeft >= 19) s.m_shMinor -= 2;

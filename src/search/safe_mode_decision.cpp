@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "core/black_king_surroundings.h"
 #include "core/black_mobility.h"
 #include "core/black_mobility_after_pass.h"
 #include "core/blocked_figure_list.h"
@@ -12,11 +13,16 @@
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
+#include "core/incremental_generation.h"
 #include "core/king_flight.h"
 #include "core/king_zone_reach.h"
 #include "core/material_counts.h"
+#include "core/move_chain.h"
+#include "core/piece_geometry.h"
+#include "core/pin_lines.h"
 #include "core/sea_snake_analysis.h"
 #include "core/search_context.h"
+#include "core/single_queen_pattern.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_patterns.h"
 #include "search/mate_search.h"
@@ -122,7 +128,7 @@ bool IsKeyEdgeRookUnopposed(TChessboard& b, const TSearchContextData& c, const T
     int attackers = 0;
     for (uint8_t i = 0; i < active.m_byCount; ++i)
         for (uint8_t j = 0; j < targets.m_byCount; ++j)
-            if (b.DoesPieceAttackSquare(targets.m_aSquares[j], active.m_aSquares[i])) {
+            if (DoesPieceAttackSquare(b, targets.m_aSquares[j], active.m_aSquares[i])) {
                 ++attackers;
                 break;
             }
@@ -138,10 +144,10 @@ uint8_t ListMovableBlackMen(TChessboard& b, TSmallSquareList& out) {
     TChessboard* at = &b;
     if (b.IsWhiteToMove()) {
         at = PrepareChild(b);
-        if (at == nullptr || !at->MakeWhiteNullMove()) return 0;
+        if (at == nullptr || !MakeWhiteNullMove(*at)) return 0;
     }
     TMove moves[256];
-    const uint8_t n = at->GenerateLegalBlackMoves(moves);
+    const uint8_t n = GenerateLegalBlackMoves(*at, moves);
     for (uint8_t i = 0; i < n; ++i) out.AddUnique(moves[i].m_byFrom);
     return out.m_byCount;
 }
@@ -164,7 +170,7 @@ uint8_t CountBlackMenAfterPass(TChessboard& b, TSmallSquareList* out, Test test)
     uint8_t count = 0;
     for (uint8_t s = 0; s < 64; ++s) {
         if (!IsBlack(at->m_aBoard[s])) continue;
-        if (!((inCheck && at->DoesPieceAttackSquare(wk, s)) || test(*at, s))) continue;
+        if (!((inCheck && DoesPieceAttackSquare(*at, wk, s)) || test(*at, s))) continue;
         ++count;
         if (out != nullptr) out->AddUnique(s);
     }
@@ -227,7 +233,7 @@ bool HasWhiteMateInTwoIgnoringChecks(TChessboard& b) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr || child->MakeWhiteMoveForGui(moves[i]) == 0) continue;
         TMove replies[256];
-        const uint8_t m = child->GenerateLegalBlackMoves(replies);
+        const uint8_t m = GenerateLegalBlackMoves(*child, replies);
         if (m == 0) {
             if (child->m_chBlackChecker >= 0) return true;
             continue;
@@ -360,7 +366,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
                     for (int i = 0; i < 2 && !pins; ++i) {
                         const uint8_t s = active.m_aSquares[i], k = Kind(b.m_aBoard[s]);
                         if (k != KIND_BISHOP && k != KIND_ROOK && k != KIND_QUEEN) continue;
-                        const uint8_t pinned = b.FindBlackPiecePinnedBy(s);
+                        const uint8_t pinned = FindBlackPiecePinnedBy(b, s);
                         pins = pinned != 0 && pinned < 64 && Kind(b.m_aBoard[pinned]) != KIND_PAWN;
                     }
                 if (q < 2 || pins) return safe();
@@ -378,7 +384,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
                             const int f = FileOf(bk) + df, r = RankOf(bk) + dr;
                             whiteNear += OnBoard(f, r) && IsWhite(b.m_aBoard[SquareOf(f, r)]);
                         }
-                    if (whiteNear + b.CountBlackPiecesAroundBlackKing() > 5 && pc[PC_BB] == 1 && bf == 1 &&
+                    if (whiteNear + CountBlackPiecesAroundBlackKing(b) > 5 && pc[PC_BB] == 1 && bf == 1 &&
                         pc[PC_WN] == 1 && wf == 1)
                         next = Next::BishopRule;
                 }
@@ -415,7 +421,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
             return safe();
         // 4.7 Only the black king moves, with one flight.
         if (N == 1 && firstCode == BLACK_KING && CountMovableBlackMenNarrow(b) == 1 && CountMovableBlackMenWide(b) > 1 &&
-            CountBlackKingFlightSquares(b) == 1 && wf < 3 && !b.TrySetSingleQueenMateHeuristic())
+            CountBlackKingFlightSquares(b) == 1 && wf < 3 && !TrySetSingleQueenMateHeuristic(b))
             return safe();
         // 4.8 Long lists against heavy pieces, or a mate in two Black can only
         // delay by checks.

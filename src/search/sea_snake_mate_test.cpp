@@ -2,6 +2,7 @@
 
 #include "core/black_mobility_after_pass.h"
 #include "core/detail/en_passant.h"
+#include "core/move_ordering_keys.h"
 #include "core/search_context.h"
 #include "search/forced_mate/shallow_mate.h"
 #include "search/mate_search.h"
@@ -37,7 +38,7 @@ bool HasWhiteMateWithinPliesLeft(TChessboard& b, uint8_t tracked, uint8_t goal) 
     const bool afterPromotion = last.PromotionKind() != 0 && b.m_shPliesLeft > 7;
 
     TMove moves[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = b.AssignMoveSortKeys(GenerateAllWhiteMoves(b, moves), moves);
+    const uint8_t n = AssignMoveSortKeys(b, GenerateAllWhiteMoves(b, moves), moves);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* after = PrepareChild(b);
         if (after == nullptr) break;

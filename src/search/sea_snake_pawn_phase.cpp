@@ -9,8 +9,11 @@
 #include "board/geometry.h"
 #include "core/capture_tests.h"
 #include "core/forcing_searches.h"
+#include "core/pawn_patterns.h"
+#include "core/sea_snake_pawns.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/trapped_pieces.h"
 #include "core/white_captures.h"
 #include "core/white_king_region_cache.h"
 #include "search/forced_mate/safe_queen_promotion.h"
@@ -489,7 +492,7 @@ void CollectCapturingPawns(const TChessboard& b, TSmallSquareList& w) {
     const TSearchContext& ctx = Context(b);
     for (uint8_t i = 0; i < ctx.m_ListedWhitePawns.m_byCount; ++i) {
         uint8_t s = ctx.m_ListedWhitePawns.m_aSquares[i];
-        if (b.m_aBoard[s] != WHITE_PAWN) s = b.TraceSquareThroughMoveChain(s);
+        if (b.m_aBoard[s] != WHITE_PAWN) s = TraceSquareThroughMoveChain(b, s);
         if (s < 64 && b.m_aBoard[s] == WHITE_PAWN) w.AddUnique(s);
     }
     const uint8_t to = b.m_LastMove.m_byTo;
@@ -645,7 +648,7 @@ bool TookPromotedPiece(const TChessboard& b, int whitePly) {
 // king step off the rank that forces mate.
 bool IsSpecialWin(TChessboard& b) {
     const uint8_t wk = b.WhiteKingSquare();
-    return wk < 64 && RankOf(wk) == 0 && TChessboard::CountBlackPawnsAbleToPromote(b.m_aBoard) > 0 &&
+    return wk < 64 && RankOf(wk) == 0 && CountBlackPawnsAbleToPromote(b.m_aBoard) > 0 &&
            CanWhiteKingStepUpForMate(b);
 }
 
@@ -695,7 +698,7 @@ TPhaseEnd PromotionFollowUps(TChessboard& b, TMove* moves) {
         const uint8_t wk = b.WhiteKingSquare();
         if (RankOf(wk) == 0) return IsSpecialWin(b) ? End(0, 1) : TPhaseEnd{};
         if (RankOf(wk) != 1 || rs > 63 || std::abs(int(FileOf(wk)) - int(FileOf(rs))) != 1 ||
-            TChessboard::CountBlackPawnsAbleToPromote(b.m_aBoard) == 0 || b.m_aBoard[rs] != rec.m_byReturnPiece)
+            CountBlackPawnsAbleToPromote(b.m_aBoard) == 0 || b.m_aBoard[rs] != rec.m_byReturnPiece)
             return {};
         // The moves from Black's reply that led to N up to the node's own.
         const uint16_t moved = FindSingleMovedBlackFigure(b, ply);
@@ -793,7 +796,7 @@ TPhaseEnd RunPawnPhase(TChessboard& b, uint8_t p, TMove* moves, TSavedLists& sav
                                 PassesBlackPinTest(b, SquareOf(nf, tr + 1), m.m_byTo))
                                 attacked = true;
                         if (attacked && !IsSquareCapturableByWhitePawn(b, int8_t(tf), int8_t(tr)) &&
-                            b.AreWhiteFiguresBelowSquareUntrapped(uint8_t(tf), uint8_t(tr)))
+                            AreWhiteFiguresBelowSquareUntrapped(b, uint8_t(tf), uint8_t(tr)))
                             return End(a, 0);
                     }
                     std::copy(moves, moves + std::min<uint8_t>(a, 64), saved.m_aAdvances);

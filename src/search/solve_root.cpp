@@ -10,6 +10,7 @@
 
 #include "board/legal_moves.h"
 #include "core/line_mobility.h"
+#include "core/move_ordering_keys.h"
 #include "core/search_context.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
@@ -175,7 +176,7 @@ std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun, TRootOr
     TStageClock clock(STAGE_ANALYSIS);
     TMove legal[MAX_MOVES];
     uint8_t count = CollectLegalWhiteMoves(root, legal);
-    count = root.AssignMoveSortKeys(count, legal);
+    count = AssignMoveSortKeys(root, count, legal);
     // Short stipulations keep the move-ordering keys: the analysis would
     // cost more than it saves.
     if (root.m_shPliesLeft > 3) count = AnalyseRootWhiteMoves(root, count, legal, firstOfRun, order);

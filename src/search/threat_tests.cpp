@@ -4,6 +4,7 @@
 
 #include "board/geometry.h"
 #include "core/king_flight.h"
+#include "core/safe_black_moves_after_pass.h"
 #include "core/search_context.h"
 #include "search/mate_probes.h"
 #include "search/mate_search.h"
@@ -177,7 +178,7 @@ bool IsConfiningT(TChessboard& c) {
     return Usable(c) == (t != 0);
 }
 
-bool HasSafeBlackMoveOn(TChessboard& c) { return c.HasSafeBlackMove(); }
+bool HasSafeBlackMoveOn(TChessboard& c) { return HasSafeBlackMove(c); }
 
 }  // namespace
 

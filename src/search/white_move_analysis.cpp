@@ -4,11 +4,14 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/black_king_surroundings.h"
+#include "core/black_king_zone.h"
 #include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/geometry.h"
 #include "core/king_flight.h"
 #include "core/king_zone_reach.h"
+#include "core/line_tests.h"
 #include "core/problem_access.h"
 #include "core/promotion_races.h"
 #include "core/promotion_tests.h"
@@ -151,7 +154,7 @@ bool white_move_analysis::ChooseDeepPath(TAnalysisFrame& f) {
                 return 0;
             if ((sf & 0x100) && Q == 0 && !onEdge && R + B + N < 2 && flights() > 1) return 0;
             if (sf & 0x2) {
-                if (R + Q == 0 && f.nBlackFigures == 0 && !b.HasKingConfinementHeuristic(true)) return 0;
+                if (R + Q == 0 && f.nBlackFigures == 0 && !HasKingConfinementHeuristic(b, true)) return 0;
                 if (R + Q == 0 && !onEdge && flights() >= 3) return 0;
             }
             if ((b.m_byOneColorPlay & 3) + f.chQueenEndingState > 0 || f.bLoneFigureWin || f.bPawnEndingUnclear ||
@@ -261,7 +264,7 @@ bool LeavesKeyFigureLine(const TAnalysisFrame& f, const TMove& m) {
 // bearing on it, keep it quick.
 bool IsQuickEvaluationEnough(const TChessboard& b) {
     if (b.m_aPieceCounts[PC_WQ] && b.m_byBlackKingRank >= 6 && KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) <= 2 &&
-        b.HasWhitePawnReadyToPromoteNearBlackKing())
+        HasWhitePawnReadyToPromoteNearBlackKing(b))
         return false;
     TSmallSquareList defenders{};
     defenders.Clear();
@@ -287,7 +290,7 @@ int RunDeepPath(TAnalysisFrame& f) {
     const bool uncapturableCheck = HasCandidateCheckWithUncapturableChecker(b);
     ctx.m_pAnalysisSavedMoves = nullptr;
     ctx.m_byAnalysisSavedMoveCount = 0;
-    const int16_t kingZoneScore = b.ScoreBlackKingZone();
+    const int16_t kingZoneScore = ScoreBlackKingZone(b);
     bool unpinnedFigures = false;
     for (int s = 0; s < 64 && !unpinnedFigures; ++s) {
         const uint8_t code = b.m_aBoard[s];

@@ -7,20 +7,33 @@
 #include <cstdlib>
 
 #include "core/analysis_node_predicates.h"
+#include "core/black_king_surroundings.h"
+#include "core/black_king_zone.h"
 #include "core/black_one_steps.h"
 #include "core/candidate_analysis_predicates.h"
 #include "core/capture_tests.h"
 #include "core/deep_path_predicates.h"
 #include "core/king_flight.h"
+#include "core/king_zone_counts.h"
 #include "core/king_zone_reach.h"
+#include "core/listed_figure_counts.h"
+#include "core/move_chain.h"
+#include "core/move_ordering_keys.h"
+#include "core/pawn_patterns.h"
+#include "core/piece_geometry.h"
+#include "core/pin_lines.h"
 #include "core/reach_and_region.h"
+#include "core/reply_strength.h"
 #include "core/small_position_tests.h"
+#include "core/square_lines.h"
+#include "core/uncapturable_checks.h"
 #include "core/white_analysis_primitives.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/white_promotion_paths.h"
 #include "search/key_square_wins.h"
 #include "search/mate_search.h"
 #include "search/white_move_analysis.h"
@@ -193,7 +206,7 @@ void TChain::QueenRule() {
                                          [&](uint8_t q) { return !CanBlackCaptureOnSquare(N, FileOf(q), RankOf(q)); });
         if (s == NO_SQUARE) return;
     }
-    const uint8_t P = A->FindBlackPiecePinnedBy(to);
+    const uint8_t P = FindBlackPiecePinnedBy(*A, to);
     if (P == 0) return;
     bool walk = true;
     if (KingDistance(P, K) == 1) {
@@ -302,7 +315,7 @@ void TChain::Rules13To19() {
         if (captured == NO_PIECE && info.m_shLowestZoneScoreOnTarget < d.shKingZoneScore - 6) S *= 2;
     }
     // 15.
-    if (d.bParentMoveMarked && !N.IsBlackLinePieceBehindSquare(m, N.m_LastMove.m_byTo)) S += 16;
+    if (d.bParentMoveMarked && !IsBlackLinePieceBehindSquare(N, m, N.m_LastMove.m_byTo)) S += 16;
     // 16. Promotions.
     if (promotion) {
         bool strong = false;
@@ -355,8 +368,8 @@ void TChain::KeySearchQueen() {
     const uint8_t bk = N.BlackKingSquare();
     const bool check = info.m_bGivesCheck;
     if (!check) {
-        if (to == target && A->FindBlackPiecePinnedBy(to) != 0) S -= 5;
-        if (A->HasBlackCheckNotRefutedByCapture()) S += std::max(S, 3);
+        if (to == target && FindBlackPiecePinnedBy(*A, to) != 0) S -= 5;
+        if (HasBlackCheckNotRefutedByCapture(*A)) S += std::max(S, 3);
     } else if (IsBlackKingOnEdge(N) && info.m_byKingReplies &&
                ((FileOf(to) == FileOf(bk) && FileOf(bk) != 0 && FileOf(bk) != 7) ||
                 (RankOf(to) == RankOf(bk) && RankOf(bk) != 0 && RankOf(bk) != 7))) {
@@ -383,8 +396,8 @@ void TChain::Rules21To28() {
             const TChessboard* root = N.m_pSearchContext->m_pLineRootBoard;
             // The listed figures still held do not count (the held counts,
             // aliases CountFreedListedBlackQueens/Rooks/Bishops/Knights).
-            const int figures = f.nBlackFigures - N.CountHeldListedBlackQueens() - N.CountHeldListedBlackRooks() -
-                                N.CountHeldListedBlackBishops() - N.CountHeldListedBlackKnights();
+            const int figures = f.nBlackFigures - CountHeldListedBlackQueens(N) - CountHeldListedBlackRooks(N) -
+                                CountHeldListedBlackBishops(N) - CountHeldListedBlackKnights(N);
             const bool pawnOrNothing = captured == NO_PIECE || captured == BLACK_PAWN;
             if (root && root->m_aPieceCounts[PC_WR] && (figures >= 2 || (figures == 1 && pawnOrNothing))) {
                 N.m_shSearchFlags = int16_t(N.m_shSearchFlags | 0x200);
@@ -430,8 +443,8 @@ void TChain::Rules21To28() {
         } else if (others && f.nWhiteFigures == 1) {
             const uint8_t bk = N.BlackKingSquare();
             const int flights = WithSquareEmptied(N, bk, [&] { return int(CountBlackKingFlightSquares(N)); });
-            if (!BlackCanTake(to) && (c[PC_WP] <= 1 || N.CountWhitePawnsInWideBlackKingZone() <= 1) && flights >= 3 &&
-                !(FindLastWhitePawnSquare(N) != NO_SQUARE && FindLastWhitePawnSquare(N) > 31 && N.HasPromotingWhitePawn()))
+            if (!BlackCanTake(to) && (c[PC_WP] <= 1 || CountWhitePawnsInWideBlackKingZone(N) <= 1) && flights >= 3 &&
+                !(FindLastWhitePawnSquare(N) != NO_SQUARE && FindLastWhitePawnSquare(N) > 31 && HasPromotingWhitePawn(N)))
                 S = 0;
         }
         if (others && capClass >= 2 && (N.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) && N.m_pParent) {
@@ -460,7 +473,7 @@ void TChain::Rule29() {
         if (captured == NO_PIECE) {
             if (info.m_bGivesCheck && mover == WHITE_QUEEN && IsAuxDLFUSquareNearUnattacked(N, to)) lower(4, 1, 3, 4);
         } else if (IsDLFUSquareInAuxList(N, to) || (!IsKind(captured, KIND_PAWN) && (mask & SH_DONTLETPROMOTEDFIGUREMOVE) &&
-                                                    N.IsPieceFromRecentBlackPawn(to))) {
+                                                    IsPieceFromRecentBlackPawn(N, to))) {
             if (info.m_bGivesCheck) lower(3, 2, 2, 3);
             else lower(4, 1, 3, 4);
         }
@@ -502,8 +515,8 @@ void TChain::SweepingRook() {
             int firstPawn = 64;
             for (int s = 0; s < 64 && firstPawn == 64; ++s)
                 if (A->m_aBoard[s] == BLACK_PAWN) firstPawn = s;
-            const bool leave = (firstPawn < 16 && A->m_chBlackChecker < 0 && !A->ThreatensMateInOne()) ||
-                               A->IsLastMovedWhitePieceEnPrise();
+            const bool leave = (firstPawn < 16 && A->m_chBlackChecker < 0 && !ThreatensMateInOne(*A)) ||
+                               IsLastMovedWhitePieceEnPrise(*A);
             if (!leave) S = (to >= 32 && HasBlackPawnAboveOnFile(*A, FileOf(to), RankOf(to))) ? S / 6 : S / 10;
         }
     }
@@ -522,9 +535,9 @@ void TChain::SweepingRook() {
     // (2) The black figure that moved last attacks the rook: each pawn move
     // Black gains counts against it.
     if (const uint8_t last = FindLastMovedBlackFigureSquare(N);
-        last != NO_SQUARE && last != to && A->DoesPieceAttackSquare(to, last) &&
+        last != NO_SQUARE && last != to && DoesPieceAttackSquare(*A, to, last) &&
         !A->IsBlackPieceFrozenByPin(FileOf(last), RankOf(last)))
-        S = S + A->CountLegalBlackPawnMoves() - info.m_byPawnReplies + 1;
+        S = S + CountLegalBlackPawnMoves(*A) - info.m_byPawnReplies + 1;
     if (kr == 0) return;
     if (RankOf(to) == 0 && !info.m_bMaterialOffered && CanFileMoveAttackFigureNextToBlackKing(*A, to)) S /= 2;
     if (FileOf(to) != kf && RankOf(to) != kr && FileOf(from) != FileOf(to) && d.byRookLiftSquare >= 0 &&
@@ -698,7 +711,7 @@ void TChain::Rules34To44() {
     if ((N.m_shSearchFlags & 0x200) && corner < 64 && !info.m_bGivesCheck && IsEdgeSquare(bk) &&
         AreSquaresAligned(to, corner)) {
         uint8_t taker;
-        if (!A->FindBlackNonKingPieceCapturingOnSquare(FileOf(to), RankOf(to), &taker) && A->ThreatensMateInOne() &&
+        if (!A->FindBlackNonKingPieceCapturingOnSquare(FileOf(to), RankOf(to), &taker) && ThreatensMateInOne(*A) &&
             CanWhiteKeepBlackKingOffInnerSquares(*A, 2, KingDistance(A->WhiteKingSquare(), A->BlackKingSquare()) == 2))
             S /= 2;
     }
@@ -706,7 +719,7 @@ void TChain::Rules34To44() {
     if (f.bBishopBarrier) {
         const uint8_t q = N.m_byWhiteQueenSquare;
         if (q < 64 && RankOf(q) == 7) {
-            const uint8_t s = TChessboard::FindFirstBlackPieceOnLongDiagonal(N.m_aBoard, q);
+            const uint8_t s = FindFirstBlackPieceOnLongDiagonal(N.m_aBoard, q);
             if (s < 64 ? to == s
                        : (from == q && Abs(FileOf(to) - FileOf(q)) == Abs(RankOf(to) - RankOf(q)) && KingDistance(from, to) <= 2))
                 S /= 16;
@@ -860,7 +873,7 @@ void ComputeDeepPathFeatures(TAnalysisFrame& f, TDeepPathFeatures& d, uint8_t pr
     d.bLoneWhiteBishop = c[PC_WP] + c[PC_WN] + c[PC_WR] + c[PC_WQ] == 0 && c[PC_WB] == 1;
     d.byKingZoneCaptures = CountWhiteCapturesAroundBlackKing(b);
     if ((mask & SH_DONTLEAVEMAINDIAGONAL) && ctx.m_byMainDiagonalSquare != NO_SQUARE) {
-        const uint8_t s = b.TraceSquareThroughMoveChain(ctx.m_byMainDiagonalSquare);
+        const uint8_t s = TraceSquareThroughMoveChain(b, ctx.m_byMainDiagonalSquare);
         if (s < 64 && Abs(FileOf(s) - int(b.m_byBlackKingFile)) == Abs(RankOf(s) - int(b.m_byBlackKingRank)) &&
             s != b.BlackKingSquare()) {
             d.byDiagonalSquare = s;
@@ -898,12 +911,12 @@ void ComputeDeepPathFeatures(TAnalysisFrame& f, TDeepPathFeatures& d, uint8_t pr
     }
     const uint8_t bk = b.BlackKingSquare();
     const bool corner = bk == 0 || bk == 7 || bk == 56 || bk == 63;
-    d.byKingBoxScore = uint8_t(CountWhiteAttackersAroundBlackKing(b) + b.CountBlackPiecesAroundBlackKing() + (corner ? 1 : 0) +
+    d.byKingBoxScore = uint8_t(CountWhiteAttackersAroundBlackKing(b) + CountBlackPiecesAroundBlackKing(b) + (corner ? 1 : 0) +
                                (IsBlackKingOnEdge(b) ? 4 : 0));
     d.byBlackKingFlights = WithSquareEmptied(b, bk, [&] { return CountBlackKingFlightSquares(b); });
     d.nWhiteMaterial = Material(b, 0);
     d.nBlackMaterial = Material(b, 1);
-    d.shKingZoneScore = b.ScoreBlackKingZone();
+    d.shKingZoneScore = ScoreBlackKingZone(b);
 
     // The key-square searches, deep enough before the horizon.
     TSearchContext& context = *b.m_pSearchContext;

@@ -6,14 +6,20 @@
 #include <optional>
 
 #include "core/analysis_node_predicates.h"
+#include "core/black_guards.h"
 #include "core/blocked_figures.h"
 #include "core/capture_tests.h"
+#include "core/checking_move_tests.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
+#include "core/incremental_generation.h"
 #include "core/king_flight.h"
+#include "core/piece_mobility.h"
 #include "core/promotion_tests.h"
+#include "core/promotion_threats.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/white_promotion_paths.h"
 #include "global_register/global_register.h"
 #include "global_register/packed_buffer.h"
 #include "global_register/precalc_settings.h"
@@ -55,7 +61,7 @@ void ApplyPromotionFollowUp(TChessboard& b) {
     if (promotion.PromotionKind() != KIND_QUEEN || b.m_LastMove.m_byTo == promotion.m_byTo) return;
     const uint8_t bk = b.BlackKingSquare();
     const uint8_t flights = WithSquareEmptied(b, bk, [&] { return CountBlackKingFlightSquares(b); });
-    if (flights == 0 || (flights < 2 && !b.HasMobileBlackPawn())) return;
+    if (flights == 0 || (flights < 2 && !HasMobileBlackPawn(b))) return;
     uint8_t list[24];
     if (b.ListBlackAttackersOfSquareWithXRay(FileOf(promotion.m_byTo), RankOf(promotion.m_byTo), list) != 0) return;
     b.m_nHeuristics |= SH_SAVEQUEENROOK;
@@ -245,8 +251,8 @@ bool HasSettlingSixthRankPawn(TChessboard& b) {
             TChessboard* after = PlayOnChild<Side::White>(b, TMove{uint8_t(s), uint8_t(below), 0, 0}, made);
             if (!after) continue;
             if (after->IsSquareAttackedByBlack(FileOf(uint8_t(T)), RankOf(uint8_t(T)))) continue;
-            if (after->HasOtherBlackPieceToGuardSquare(FileOf(uint8_t(T)), RankOf(uint8_t(T)))) continue;
-            if (after->HasBlackCheckingMove()) continue;
+            if (HasOtherBlackPieceToGuardSquare(*after, FileOf(uint8_t(T)), RankOf(uint8_t(T)))) continue;
+            if (HasBlackCheckingMove(*after)) continue;
             return true;
         }
     }
@@ -257,7 +263,7 @@ bool HasSettlingSixthRankPawn(TChessboard& b) {
 
 bool DoesRecaptureLeavePromotion(TChessboard& b, uint8_t square) {
     TMove replies[kMoveRoom];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(b, replies);
     for (int i = 0; i < n; ++i) {
         if (replies[i].m_byTo != square) continue;
         uint8_t result;
@@ -268,7 +274,7 @@ bool DoesRecaptureLeavePromotion(TChessboard& b, uint8_t square) {
         const bool answered = HasSettlingSeventhRankPromotion(*a) ||
                               (!inCheck && a->m_shPliesLeft > 1 && HasSettlingSixthRankPawn(*a)) ||
                               (inCheck && HasPromotableWhitePawnOnSeventhRank(*a)) ||
-                              a->HasWhitePawnPromotingInTime();
+                              HasWhitePawnPromotingInTime(*a);
         if (!answered) return false;
     }
     return true;
@@ -322,7 +328,7 @@ void TestPromotionRaceAfterCapture(TChessboard& b) {
             setFlag = true;
         } else {
             TMove moves[kMoveRoom];
-            const uint8_t n = b.GenerateBlackMoveList(moves);
+            const uint8_t n = GenerateBlackMoveList(b, moves);
             bool made = false;
             setFlag = false;
             for (int i = 0; i < n && !setFlag; ++i) {
@@ -330,7 +336,7 @@ void TestPromotionRaceAfterCapture(TChessboard& b) {
                 TChessboard* after = PlayOnChild<Side::Black>(b, moves[i], result);
                 if (result == MOVE_REFUSED) continue;
                 made = true;
-                if (IsEscape(result) || !after->HasWhitePawnThreateningPromotion()) setFlag = true;
+                if (IsEscape(result) || !HasWhitePawnThreateningPromotion(*after)) setFlag = true;
             }
             if (!made) setFlag = true;
         }

@@ -8,13 +8,17 @@
 #include <vector>
 
 #include "core/analysis_node_predicates.h"
+#include "core/black_guards.h"
 #include "core/black_mobility.h"
+#include "core/blockade_tests.h"
 #include "core/blocked_figure_choice.h"
 #include "core/blocked_figure_list.h"
 #include "core/detail/probes.h"
 #include "board/detail/rules.h"
 #include "core/forcing_searches.h"
 #include "core/king_flight.h"
+#include "core/move_ordering_keys.h"
+#include "core/piece_geometry.h"
 #include "core/reach_and_region.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -56,7 +60,7 @@ bool HasSafeCaptureOfBlackFigureWithThreat(TChessboard& b) {
         } else if (nextToKing && !a->IsAttackedByWhiteWithSquareLifted(tf, tr, a->BlackKingSquare())) {
             continue;
         }
-        if (a->m_chBlackChecker >= 0 || a->ThreatensMateInOne()) return true;
+        if (a->m_chBlackChecker >= 0 || ThreatensMateInOne(*a)) return true;
     }
     return false;
 }
@@ -111,7 +115,7 @@ void ReadMarchMode(TAnalysisFrame& f) {
     const uint8_t wk = b.WhiteKingSquare();
     for (int i = 0; i < n; ++i) {
         const uint8_t s = trapped[i];
-        if (KingDistance(s, wk) == 1 && b.DoesPieceAttackSquare(s, wk)) {
+        if (KingDistance(s, wk) == 1 && DoesPieceAttackSquare(b, s, wk)) {
             const uint8_t r = FindSquareUnattackedByBlackInBox(b, wk, s);
             if (r != NO_SQUARE && IsWhiteKingMarchThroughSquare(b, s)) {
                 f.byWhiteKingMarch = r;
@@ -159,7 +163,7 @@ void SetUpKingMarch(TAnalysisFrame& f) {
     bool keySquareSet = false;
     if (b.m_aBoard[b.m_LastMove.m_byTo] == BLACK_KING && !(b.m_nHeuristics & SH_KEYSQUARE)) {
         const uint8_t s = FindMostValuableDLFUPiece(b);
-        if (s != NO_SQUARE && b.DoesPieceAttackSquare(s, bk)) {
+        if (s != NO_SQUARE && DoesPieceAttackSquare(b, s, bk)) {
             b.m_nHeuristics |= SH_KEYSQUARE;
             ctx.m_byKeySquare = bk;
             keySquareSet = true;
@@ -244,7 +248,7 @@ void ComputeNodeFeatures(TAnalysisFrame& f) {
     // Step 4: material.
     f.nWhiteQueens = c[PC_WQ];
     uint8_t queenOnlyChecker = 0;
-    if (c[PC_WQ] && b.m_chWhiteChecker >= 0 && (b.m_shSearchFlags & 0x2) && (b.m_shSearchFlags & 0x4) && b.IsWhiteQueenTrapped(&queenOnlyChecker))
+    if (c[PC_WQ] && b.m_chWhiteChecker >= 0 && (b.m_shSearchFlags & 0x2) && (b.m_shSearchFlags & 0x4) && IsWhiteQueenTrapped(b, &queenOnlyChecker))
         --f.nWhiteQueens;
     f.nWhiteFigures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
     f.nBlackFigures = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
@@ -417,7 +421,7 @@ void CollectBlackReachSquares(TChessboard& p, const TMoveNodes& nodes, TSquareLi
                 }
                 if (!add && KingDistance(uint8_t(j), bk) > 3) {
                     TMove guards[kMoveRoom];
-                    const uint8_t g = c->CollectOtherBlackMovesToGuardSquare(FileOf(j), RankOf(j), guards, NO_SQUARE);
+                    const uint8_t g = CollectOtherBlackMovesToGuardSquare(*c, FileOf(j), RankOf(j), guards, NO_SQUARE);
                     for (int k = 0; k < g && !add; ++k) {
                         const uint8_t s = guards[k].m_byFrom;
                         add = !(c->m_aBoard[s] == BLACK_PAWN && KingDistance(s, bk) > 2);

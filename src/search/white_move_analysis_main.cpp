@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "core/active_material.h"
 #include "core/analysis_node_predicates.h"
+#include "core/black_guards.h"
+#include "core/black_king_zone.h"
 #include "core/candidate_test_predicates.h"
 #include "core/capture_tests.h"
 #include "core/detail/probes.h"
@@ -17,12 +20,20 @@
 #include "core/detail/predicate_includes.h"
 #include "core/forcing_searches.h"
 #include "core/king_flight.h"
+#include "core/last_white_move_class.h"
+#include "core/mate_classification.h"
 #include "core/pawn_analysis_predicates.h"
+#include "core/pawn_stop.h"
+#include "core/piece_geometry.h"
+#include "core/promotion_threats.h"
 #include "core/reach_and_region.h"
 #include "core/search_context.h"
 #include "core/small_position_tests.h"
 #include "core/special_heuristic.h"
 #include "core/square_lines.h"
+#include "core/trapped_pieces.h"
+#include "core/white_immediate_gains.h"
+#include "core/white_promotion_paths.h"
 #include "core/winning_captures.h"
 #include "search/forced_mate/king_route.h"
 #include "core/line_predicates.h"
@@ -53,7 +64,7 @@ bool DoesMaterialRouteReachPawnTest(TChessboard& N, int blackFigures) {
     const int black = 3 * (c[PC_BB] + c[PC_BN]) + 5 * c[PC_BR] + 9 * c[PC_BQ];
     const int white = 3 * (c[PC_WB] + c[PC_WN]) + 5 * c[PC_WR] + 9 * c[PC_WQ];
     if (black <= 10) return false;
-    const int active = N.SumActiveBlackFigureMaterial();
+    const int active = SumActiveBlackFigureMaterial(N);
     if (active <= 10 || active < 3 * white / 2) return false;
     const uint8_t bk = N.BlackKingSquare();
     return WithSquareEmptied(N, bk, [&] { return CountBlackKingFlightSquares(N); }) > 2;
@@ -251,11 +262,11 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
                                (g == 1 && !IsSquareAttackedByBlackIgnoringSquare(b, SquareOf(pf, 0), p));
         x.bAdvancingPawnAttacked = b.IsSquareAttackedByWhite(pf, pr);
     }
-    x.bWhitePromotionThreat = (b.HasWhitePawnThreateningPromotion() != 0);
-    x.bWhitePawnPromotes = x.bWhitePromotionThreat || b.HasWhitePawnPromotingInTime();
+    x.bWhitePromotionThreat = (HasWhitePawnThreateningPromotion(b) != 0);
+    x.bWhitePawnPromotes = x.bWhitePromotionThreat || HasWhitePawnPromotingInTime(b);
     x.bPromotionOrMinorWin = x.bWhitePawnPromotes ||
                              (f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 &&
-                              (b.CanWinBlackMinorPiece(x.byBlackMinorSquare) ||
+                              (CanWinBlackMinorPiece(b, x.byBlackMinorSquare) ||
                                DoesLiftingPieceLetPawnPromote(b, x.byBlackMinorSquare)));
     x.bPawnEnding = f.nWhiteFigures == 0 && f.nBlackFigures == 0;
     x.bPawnEndingPromotion = x.bWhitePromotionThreat && x.bPawnEnding && HasSafeWhitePromotion(b);
@@ -464,12 +475,12 @@ void TestCaptures(TCandidate& c) {
             }
             if (c.pawnCaptureFlag) Add(c.fine, 1);
             if (c.mover == WHITE_PAWN) {
-                if (c.tr >= 1 && (N.AreWhiteFiguresBelowSquareUntrapped(c.tf, uint8_t(c.tr - 1)) ||
-                                  N.AreWhiteFiguresBelowSquareUntrapped(c.ff, uint8_t(c.tr - 1)))) {
+                if (c.tr >= 1 && (AreWhiteFiguresBelowSquareUntrapped(N, c.tf, uint8_t(c.tr - 1)) ||
+                                  AreWhiteFiguresBelowSquareUntrapped(N, c.ff, uint8_t(c.tr - 1)))) {
                     c.captureValue = c.tr <= 2 ? uint8_t(F + 2) : uint8_t(c.captureValue + 1);
                     if (N.m_aBoard[SquareOf(c.ff, c.tr)] != BLACK_PAWN && x.bPawnEndingPromotion) Add(c.coarse, -4);
                 }
-            } else if (N.AreWhiteFiguresBelowSquareUntrapped(c.tf, c.tr)) {
+            } else if (AreWhiteFiguresBelowSquareUntrapped(N, c.tf, c.tr)) {
                 const TChessboard saved = A;
                 const bool instead = CanWhiteTakeLoneBlackFigureInstead(N, c.m);
                 A = saved;
@@ -478,7 +489,7 @@ void TestCaptures(TCandidate& c) {
                     if (c.tr <= 2) {
                         ++c.captureValue;
                         if (c.f.nWhiteFigures != 0 && c.moveClass == 0 && !A.IsSquareAttackedByBlack(c.tf, c.tr) &&
-                            A.HasOtherBlackPieceToGuardSquare(c.tf, c.tr))
+                            HasOtherBlackPieceToGuardSquare(A, c.tf, c.tr))
                             c.captureValue = uint8_t(F + 4);
                     }
                 }
@@ -489,7 +500,7 @@ void TestCaptures(TCandidate& c) {
             if (c.to == x.byPromotionGuard &&
                 (KingDistance(c.to, N.BlackKingSquare()) >= 2 || IsSquareGuardedByOtherWhitePiece(N, c.to, c.from)))
                 c.coarse = -3;
-            if (!x.bWhitePawnPromotes && ((A.HasWhitePawnThreateningPromotion() != 0) || AreAllBlackRepliesPunished(A)))
+            if (!x.bWhitePawnPromotes && ((HasWhitePawnThreateningPromotion(A) != 0) || AreAllBlackRepliesPunished(A)))
                 Add(c.coarse, -2);
             if (c.f.chQueenEndingState != 0 && c.to == x.byBlackMinorSquare) {
                 const uint8_t now = A.m_aBoard[c.to];
@@ -509,7 +520,7 @@ void TestCaptures(TCandidate& c) {
                 AreAllBlackRepliesPunished(A))
                 Add(c.fine, -6);
         } else if (A.m_aPieceCounts[PC_BQ] + A.m_aPieceCounts[PC_BR] + A.m_aPieceCounts[PC_BB] + A.m_aPieceCounts[PC_BN] == 0 &&
-                   (A.HasWhitePawnThreateningPromotion() != 0)) {
+                   (HasWhitePawnThreateningPromotion(A) != 0)) {
             if (c.captured != BLACK_PAWN || (c.to < 16 && !N.IsSquareAttackedByWhite(c.tf, c.tr))) Add(c.coarse, -6);
         }
         if (x.nTrappedWhiteFigures != 0 && CountTrappedWhitePieces(A, nullptr) < x.nTrappedWhiteFigures &&
@@ -546,10 +557,10 @@ void TestHangingAndLines(TCandidate& c) {
     TMainPathFeatures& x = c.x;
     // T13.
     if (x.byPromotionGuard < 64 && x.byPromotionGuard != c.to && x.BlockedBlackPawns.m_byCount &&
-        A.DoesPieceAttackSquare(c.to, x.byPromotionGuard))
+        DoesPieceAttackSquare(A, c.to, x.byPromotionGuard))
         for (int i = 0; i < x.BlockedBlackPawns.m_byCount; ++i) {
             const uint8_t s = x.BlockedBlackPawns.m_aSquares[i];
-            if (s != c.to && A.DoesPieceAttackSquare(c.to, s)) {
+            if (s != c.to && DoesPieceAttackSquare(A, c.to, s)) {
                 Add(c.fine, -7);
                 break;
             }
@@ -568,7 +579,7 @@ void TestHangingAndLines(TCandidate& c) {
             uint8_t takers[24];
             if (A.ListBlackPiecesCapturingOnSquare(FileOf(e), RankOf(e), takers) == 1) {
                 const uint8_t t = takers[0] & 63;
-                if (N.m_aBoard[t] >= BLACK_BISHOP && A.DoesPieceAttackSquareWithSquareLifted(c.to, e, t)) {
+                if (N.m_aBoard[t] >= BLACK_BISHOP && DoesPieceAttackSquareWithSquareLifted(A, c.to, e, t)) {
                     uint8_t onTo[24];
                     const uint8_t k = A.ListBlackNonKingPiecesCapturingOnSquare(c.tf, c.tr, onTo);
                     const uint8_t q = k ? uint8_t(onTo[0] & 63) : NO_SQUARE;
@@ -592,12 +603,12 @@ void TestHangingAndLines(TCandidate& c) {
                 if (CanBlackReplyCoverFigure(A, s) || IsFigureOnDLFUSquare(A, s)) continue;
                 const uint8_t w = Value(N.m_aBoard[s]);
                 if (w <= best) continue;
-                if (quiet && N.DoesPieceAttackSquare(c.from, s) && !IsSquareAttackedByBlackIgnoringSquare(N, s, c.from) &&
+                if (quiet && DoesPieceAttackSquare(N, c.from, s) && !IsSquareAttackedByBlackIgnoringSquare(N, s, c.from) &&
                     CanBlackKingLeaveEdgeOrCapture(A))
                     continue;
                 best = w, bestSquare = s;
             }
-            if (best != 0 && quiet && N.DoesPieceAttackSquare(c.from, bestSquare) &&
+            if (best != 0 && quiet && DoesPieceAttackSquare(N, c.from, bestSquare) &&
                 !IsSquareAttackedByBlackIgnoringSquare(N, bestSquare, c.from))
                 Add(c.fine, -2 * best);
             else
@@ -987,7 +998,7 @@ void TestCommon(TCandidate& c) {
                 const int queen = WhiteQueenSquareOf(A);
                 const bool queenLine = c.mover == WHITE_QUEEN && c.Checks() && AreSquaresAligned(c.to, minor);
                 const bool otherCheck = c.mover != WHITE_QUEEN && c.Checks() && A.IsSquareAttackedByWhite(FileOf(minor), RankOf(minor));
-                const bool pin = queen >= 0 && A.FindBlackPiecePinnedByWhitePiece(uint8_t(queen)) != 0;
+                const bool pin = queen >= 0 && FindBlackPiecePinnedByWhitePiece(A, uint8_t(queen)) != 0;
                 if ((queenLine || otherCheck || pin) && queen >= 0 && !BlackCanTake(A, uint8_t(queen)) &&
                     !CanBlackSaveThreatenedPiece(A, FileOf(minor), RankOf(minor)))
                     Add(c.coarse, -5);
@@ -1067,7 +1078,7 @@ void TestPawnRaces(TCandidate& c) {
     TMainPathFeatures& x = c.x;
     if ((N.m_nHeuristics & SH_KEEPKINGWITHINEXTEDGE) && N.m_aPieceCounts[PC_WR] == 2 && N.m_aPieceCounts[PC_WQ] == 0 &&
         c.mover == WHITE_ROOK) {  // T10
-        const uint8_t e = N.GetBlackKingEdgeSide();
+        const uint8_t e = GetBlackKingEdgeSide(N);
         if (e != 255) {
             auto along = [&](const TChessboard& b, uint8_t s) {
                 return (e == 1 || e == 3) ? Abs(RankOf(s) - b.m_byBlackKingRank) : Abs(FileOf(s) - b.m_byBlackKingFile);
@@ -1129,13 +1140,13 @@ void TestPawnRaces(TCandidate& c) {
                 const uint8_t t = SquareOf(unsigned(cf), unsigned(r - 1));
                 if (!(A.m_aBoard[t] & COLOUR_WHITE) || A.m_aBoard[t] == WHITE_KING) continue;
                 if (IsPinnedOffLine<Side::Black>(A, f, r, side, -1)) continue;
-                if (!A.AreWhiteFiguresBelowSquareUntrapped(uint8_t(cf), uint8_t(r - 1))) continue;
+                if (!AreWhiteFiguresBelowSquareUntrapped(A, uint8_t(cf), uint8_t(r - 1))) continue;
                 if (IsBoxAttackedByWhite(A, uint8_t(cf), uint8_t(cf), uint8_t(r - 1), runner)) continue;
                 s = side < 0 ? (r < 2 ? 4 : 3) : (r < 2 ? 3 : 2);
             }
             if (!s && A.m_aBoard[runner - 8] == NO_PIECE &&
                 !DoesWhiteControlSquareInBoxWithout(A, uint8_t(f), uint8_t(f), uint8_t(r - 1), runner) &&
-                A.AreWhiteFiguresBelowSquareUntrapped(uint8_t(f), uint8_t(r - 1)))
+                AreWhiteFiguresBelowSquareUntrapped(A, uint8_t(f), uint8_t(r - 1)))
                 s = r < 2 ? 3 : 2;
         }
         if (s >= 3 && !c.Checks() && r == 1) {
@@ -1143,7 +1154,7 @@ void TestPawnRaces(TCandidate& c) {
                 // The evaluation plays its trials in the slot that holds the
                 // position after the candidate: it is put back afterwards.
                 const TChessboard kept = A;
-                const uint8_t e = N.EvaluateBlackPawnPromotionOnFile(int8_t(f), int8_t(r));
+                const uint8_t e = EvaluateBlackPawnPromotionOnFile(N, int8_t(f), int8_t(r));
                 A = kept;
                 if (int8_t(e) > 0) s += 3;
             }
@@ -1151,7 +1162,7 @@ void TestPawnRaces(TCandidate& c) {
         }
         if (s > 0) {
             if (c.Checks() && A.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r)) && !A.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)) &&
-                !A.HasOtherBlackPieceToGuardSquare(uint8_t(f), uint8_t(r))) {
+                !HasOtherBlackPieceToGuardSquare(A, uint8_t(f), uint8_t(r))) {
             } else if (r < 3) {
                 Add(c.coarse, s);
             } else {
@@ -1196,7 +1207,7 @@ void TestPawnRaces(TCandidate& c) {
             }
             const int d = mval - int(x.bAdvancingPawnHeld);
             if (!(d < 0 && c.Checks() && !A.IsSquareAttackedByBlack(uint8_t(f), 0) && A.IsSquareAttackedByWhite(uint8_t(f), 0) &&
-                  !A.HasOtherBlackPieceToGuardSquare(uint8_t(f), 0))) {
+                  !HasOtherBlackPieceToGuardSquare(A, uint8_t(f), 0))) {
                 Add(c.coarse, -d);
                 const uint8_t* ac = A.m_aPieceCounts;
                 if (ac[PC_BQ] + ac[PC_BR] + ac[PC_BB] + ac[PC_BN] == 0 && (c.f.nWhiteFigures > 1 || x.byLeadingWhitePawn < 64))
@@ -1208,7 +1219,7 @@ void TestPawnRaces(TCandidate& c) {
                 bool otherLow = false;
                 for (int q = runner + 1; q < 24 && !otherLow; ++q) otherLow = A.m_aBoard[q] == BLACK_PAWN;
                 if (!otherLow && A.IsSquareAttackedByWhite(uint8_t(f), 0) && KingDistance(runner, A.BlackKingSquare()) > 2 &&
-                    !A.IsSquareAttackedByBlackExceptKing(uint8_t(f), 0) && !A.HasOtherBlackPieceToGuardSquare(uint8_t(f), 0))
+                    !A.IsSquareAttackedByBlackExceptKing(uint8_t(f), 0) && !HasOtherBlackPieceToGuardSquare(A, uint8_t(f), 0))
                     Add(c.coarse, -2);
             }
         }
@@ -1496,7 +1507,7 @@ int8_t ScoreMainPathCandidate(TAnalysisFrame& f, TMainPathFeatures& x, int index
     if (N.m_shPliesLeft >= 17 && f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 &&
         N.m_aBoard[x.byBlackMinorSquare] == BLACK_BISHOP && move.m_byTo != x.byBlackMinorSquare)
         c.trapAfter = GetBishopDistanceToBlackKing(after, x.byBlackMinorSquare, after.m_byWhiteQueenSquare);
-    c.moveClass = after.ClassifyLastWhiteMove(true);
+    c.moveClass = ClassifyLastWhiteMove(after, true);
     // Tests that ask the node may play their trial moves in the slot that
     // holds the position after the candidate: it is put back after each.
     const TChessboard snapshot = after;

@@ -9,6 +9,7 @@
 #include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "core/global_register_finders.h"
+#include "core/incremental_generation.h"
 #include "global_register/global_register.h"
 #include "search/white_move_analysis_frame.h"
 
@@ -56,7 +57,7 @@ TGlobalRegister* NoMoveRegister(const TChessboard& typeOf) {
 
 uint16_t ProbeReducedPosition(TChessboard& b, uint16_t pliesLeft) {
     TMove replies[kMoveRoom];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(b, replies);
     uint16_t result = 1;
     for (int i = 0; i < n; ++i) {
         uint8_t made;

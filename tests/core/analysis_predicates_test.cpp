@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/candidate_test_predicates.h"
+#include "core/last_white_move_class.h"
 #include "core/reach_and_region.h"
 #include "core/search_context.h"
 #include "core/square_lines.h"
@@ -249,7 +250,7 @@ TEST(LastWhiteMoveClass, Table) {
         TestBoard t(c.fen);
         TChessboard* after = Play(t.board, c.move);
         ASSERT_NE(after, nullptr) << c.about;
-        EXPECT_EQ(after->ClassifyLastWhiteMove(c.tie), c.expected) << c.about;
+        EXPECT_EQ(ClassifyLastWhiteMove(*after, c.tie), c.expected) << c.about;
         EXPECT_EQ(t.board.m_pSearchContext->m_byEnPriseSquare, NO_SQUARE) << c.about;
     }
 }

@@ -7,6 +7,7 @@
 
 #include "core/blocked_figure_choice.h"
 #include "core/blocked_figure_list.h"
+#include "core/heuristic_choice_tests.h"
 #include "core/line_mobility.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
@@ -380,18 +381,18 @@ TEST(HeuristicChoiceTests, PatternFrozenAndFlags) {
     EXPECT_FALSE(twoQueens.board.MatchesQueenRookPattern(pattern)) << "two white queens";
 
     TestBoard frozen("8/8/8/8/8/4k3/4p3/K7 w");
-    EXPECT_FALSE(frozen.board.IsBlackPieceFrozen(Sq("e2"))) << "the square below is empty";
+    EXPECT_FALSE(IsBlackPieceFrozen(frozen.board, Sq("e2"))) << "the square below is empty";
     TestBoard onKing("8/8/8/8/8/8/4p3/K3k3 w");
-    EXPECT_TRUE(onKing.board.IsBlackPieceFrozen(Sq("e2"))) << "a pawn standing on its king";
+    EXPECT_TRUE(IsBlackPieceFrozen(onKing.board, Sq("e2"))) << "a pawn standing on its king";
     TestBoard capture("8/8/8/8/8/8/4p3/K2Bk3 w");
-    EXPECT_FALSE(capture.board.IsBlackPieceFrozen(Sq("e2"))) << "it can take the bishop";
+    EXPECT_FALSE(IsBlackPieceFrozen(capture.board, Sq("e2"))) << "it can take the bishop";
 
     TestBoard wrong("k7/8/8/8/8/8/7P/K4B2 w");
-    wrong.board.UpdateWrongBishopFlag();
+    UpdateWrongBishopFlag(wrong.board);
     EXPECT_TRUE(wrong.board.m_shBoardFlags & BF_WRONG_BISHOP) << "light bishop, h-pawn: h8 is dark";
     TestBoard right("7k/8/8/8/8/8/P7/K4B2 w");
     right.board.m_shBoardFlags |= BF_WRONG_BISHOP;
-    right.board.UpdateWrongBishopFlag();
+    UpdateWrongBishopFlag(right.board);
     EXPECT_FALSE(right.board.m_shBoardFlags & BF_WRONG_BISHOP) << "a-pawn: a8 is light";
 
     // Attacked black figures: mode set counts defenders, mode clear asks
@@ -411,15 +412,15 @@ TEST(HeuristicChoiceTests, PatternFrozenAndFlags) {
     };
     for (const auto& c : attacked) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasAttackedBlackFigure(true), c.counted) << c.name;
-        EXPECT_EQ(t.board.HasAttackedBlackFigure(false), c.plain) << c.name;
+        EXPECT_EQ(HasAttackedBlackFigure(t.board, true), c.counted) << c.name;
+        EXPECT_EQ(HasAttackedBlackFigure(t.board, false), c.plain) << c.name;
     }
 
     TestBoard full("k7/pppppppp/8/8/8/8/8/K7 w");
     ListFigures(full.board, {"a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7"});
-    EXPECT_EQ(full.board.AddBlackPawnsToDontLetFigureUnblockList(), 0) << "the list is full";
+    EXPECT_EQ(AddBlackPawnsToDontLetFigureUnblockList(full.board), 0) << "the list is full";
     TestBoard figures("k7/p7/8/3n4/8/8/1r6/K7 w");
-    EXPECT_EQ(figures.board.AddBlackFiguresToDontLetFigureUnblockList(), 2) << "the rook and the knight, not the pawn";
+    EXPECT_EQ(AddBlackFiguresToDontLetFigureUnblockList(figures.board), 2) << "the rook and the knight, not the pawn";
     EXPECT_EQ(figures.board.m_pSearchContext->m_byDLFUCount, 2);
 }
 
@@ -445,7 +446,7 @@ TEST(HeuristicChoiceTests, KingWalledInByFrozenPieces) {
         TSearchContext& ctx = *t.board.m_pSearchContext;
         ctx.m_byBlockedFigureCount = 0;
         for (const char* s : c.recorded) ctx.m_aBlockedFigureSquares[ctx.m_byBlockedFigureCount++] = Sq(s);
-        EXPECT_EQ(t.board.IsBlackKingWalledInByFrozenPieces(), c.expected) << c.name;
+        EXPECT_EQ(IsBlackKingWalledInByFrozenPieces(t.board), c.expected) << c.name;
     }
 }
 
@@ -453,7 +454,7 @@ TEST(HeuristicChoiceTests, EscapeMaterialAndPawns) {
     TestBoard rook("k7/8/8/8/3p4/2p1p3/2P4K/3r4 b");
     TChessboard* p = Play(rook.board, "Rd1-d3");
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->TestMovedBlackFigureEscape(p->m_LastMove)) << "onto a square a white pawn takes";
+    EXPECT_FALSE(TestMovedBlackFigureEscape(*p, p->m_LastMove)) << "onto a square a white pawn takes";
     // A rook that has moved: shut in unless a line gives it a square to go
     // to (empty, not taken by a pawn, unattacked or held twice), the line
     // back to its old square not counted.
@@ -466,19 +467,19 @@ TEST(HeuristicChoiceTests, EscapeMaterialAndPawns) {
         {"onto the pawn-guarded square taking a knight", "k7/8/8/8/3p4/2pNp3/2P4K/3r4 b", "Rd1:d3", true},
         {"the square it came from is no way out", "7k/8/8/8/p7/3B4/r7/2b4K b", "Ra2-a1", false},
     };
-    ExpectTableAfterMove(escapes, [](TChessboard& b) { return b.TestMovedBlackFigureEscape(b.m_LastMove); });
+    ExpectTableAfterMove(escapes, [](TChessboard& b) { return TestMovedBlackFigureEscape(b, b.m_LastMove); });
 
     const NamedCase low[] = {
         {"a single white figure", "k7/8/8/8/8/8/8/KR6 w", true},
         {"two bishops", "k7/8/8/8/8/8/P7/KBB5 w", true},
         {"queen and rook with pawns", "k7/p7/8/8/8/8/P7/KRQ5 w", false},
     };
-    ExpectTable(low, [](TChessboard& b, const NamedCase&) { return b.IsLowWhiteMaterialCase(); });
+    ExpectTable(low, [](TChessboard& b, const NamedCase&) { return IsLowWhiteMaterialCase(b); });
     const NamedCase backed[] = {
         {"a blocked pawn with a rook behind", "k7/8/8/8/8/3r4/3p4/K2N4 w", true},
         {"a black pawn beside it", "k7/8/8/8/8/3r4/2pp4/K2N4 w", false},
     };
-    ExpectTable(backed, [](TChessboard& b, const NamedCase&) { return b.HasBlockedBlackPawnBackedByHeavyPiece(); });
+    ExpectTable(backed, [](TChessboard& b, const NamedCase&) { return HasBlockedBlackPawnBackedByHeavyPiece(b); });
 }
 
 }  // namespace

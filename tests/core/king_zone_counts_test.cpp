@@ -3,6 +3,7 @@
 
 #include "core/blocked_figures.h"
 #include "core/king_flight.h"
+#include "core/king_zone_counts.h"
 #include "predicate_test_util.h"
 
 namespace {
@@ -34,11 +35,11 @@ TEST(KingZoneCounts, Counts) {
         TChessboard& b = t.board;
         const uint8_t n = Unchanged(b, [&]() -> uint8_t {
             switch (c.count) {
-            case 'F': return b.CountFreeSquaresTwoFromBlackKing();
-            case 'B': return b.CountBlackPiecesNearBlackKing();
-            case 'G': return b.CountBlackFiguresNearBlackKing(c.arg ? Sq(c.arg) : NO_SQUARE);
-            case 'W': return b.CountWhitePawnsInWideBlackKingZone();
-            default: return b.CountAdvancedBlackPawns(uint8_t(c.arg[0] - '0'));
+            case 'F': return CountFreeSquaresTwoFromBlackKing(b);
+            case 'B': return CountBlackPiecesNearBlackKing(b);
+            case 'G': return CountBlackFiguresNearBlackKing(b, c.arg ? Sq(c.arg) : NO_SQUARE);
+            case 'W': return CountWhitePawnsInWideBlackKingZone(b);
+            default: return CountAdvancedBlackPawns(b, uint8_t(c.arg[0] - '0'));
             }
         });
         EXPECT_EQ(n, c.expected) << c.name;
@@ -84,7 +85,7 @@ TEST(KingZoneCounts, WhitePieceBearsOnTheKingsZone) {
         {"a bishop far off the diagonals near the king", "8/8/8/4k3/B7/8/8/K7 b", "a4", false},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
-        return b.DoesWhitePieceBearOnBlackKingZone(F(c.square), R(c.square));
+        return DoesWhitePieceBearOnBlackKingZone(b, F(c.square), R(c.square));
     });
 }
 

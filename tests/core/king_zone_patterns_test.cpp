@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/king_zone_patterns.h"
+#include "core/material_verdicts.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "predicate_test_util.h"
@@ -35,9 +36,9 @@ TEST(KingZonePatterns, Counts) {
         {"black pawns beside a king on h8", "7k/6pp/5p2/8/8/8/8/K7 w",
          [](const TChessboard& b) { return CountBlackPawnsNextToBlackKing(b); }, 2},
         {"black pawns near a king on h8: files f to h, ranks 6 to 8", "7k/6pp/4pp2/8/8/8/8/K7 w",
-         [](const TChessboard& b) { return b.CountBlackPawnsNearBlackKing(); }, 3},
+         [](const TChessboard& b) { return CountBlackPawnsNearBlackKing(b); }, 3},
         {"black pawns near a king in the middle: the 5x5 box, not the h7 or a2 pawn", "8/1p5p/2p1p3/3k4/8/1p3p2/p7/K7 w",
-         [](const TChessboard& b) { return b.CountBlackPawnsNearBlackKing(); }, 5},
+         [](const TChessboard& b) { return CountBlackPawnsNearBlackKing(b); }, 5},
         {"free squares two steps from a king on h8", "7k/8/8/8/8/8/8/K7 w",
          [](const TChessboard& b) { return CountFreeSquaresTwoStepsFromBlackKing(b); }, 5},
         {"two steps: White covers the f-file", "7k/8/8/8/8/8/8/K4R2 w",

@@ -7,7 +7,9 @@
 
 #include "brute_mate.h"
 #include "core/blocked_figures.h"
+#include "core/forcing_line_filters.h"
 #include "core/king_zone_reach.h"
+#include "core/safe_black_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "predicate_test_util.h"
@@ -145,8 +147,8 @@ TEST(MobileBlackFigure, PassesAndPins) {
     // A checking pawn counts as well (it attacks the white king); the
     // figure count leaves it out.
     TestBoard pawnCheck("k7/8/8/8/8/8/1p6/K7 w");
-    EXPECT_EQ(pawnCheck.board.CountBlackPiecesWithSafeMove(), 2);
-    EXPECT_EQ(pawnCheck.board.CountBlackFiguresWithSafeMove(), 0);
+    EXPECT_EQ(CountBlackPiecesWithSafeMove(pawnCheck.board), 2);
+    EXPECT_EQ(CountBlackFiguresWithSafeMove(pawnCheck.board), 0);
     TestBoard pinned("4k3/8/8/4n3/8/2K5/8/4R3 b");
     EXPECT_FALSE(HasLegallyMobileBlackFigure(pinned.board));
     TestBoard pawnsOnly("4k3/4p3/8/8/8/8/8/K7 w");
@@ -157,18 +159,18 @@ TEST(SafeBlackMoves, CountsAndTheList) {
     // After a white pass out of check the pinned checker counts untested;
     // the king has safe steps too.
     TestBoard check("4k3/8/8/4n3/8/3K4/8/4R3 w");
-    EXPECT_EQ(Unchanged(check.board, [&] { return check.board.CountBlackPiecesWithSafeMove(); }), 2);
+    EXPECT_EQ(Unchanged(check.board, [&] { return CountBlackPiecesWithSafeMove(check.board); }), 2);
     TestBoard pinned("4k3/8/8/4n3/8/2K5/8/4R3 b");
-    EXPECT_EQ(pinned.board.CountBlackPiecesWithSafeMove(), 1) << "only the king";
-    EXPECT_EQ(pinned.board.CountBlackFiguresWithSafeMove(), 0);
+    EXPECT_EQ(CountBlackPiecesWithSafeMove(pinned.board), 1) << "only the king";
+    EXPECT_EQ(CountBlackFiguresWithSafeMove(pinned.board), 0);
 
     TestBoard free("4k3/8/8/8/8/2K5/8/1r6 b");
-    EXPECT_EQ(free.board.CountBlackFiguresWithSafeMove(), 1);
+    EXPECT_EQ(CountBlackFiguresWithSafeMove(free.board), 1);
     free.board.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
     ListFigures(free.board, {"b1"});
-    EXPECT_EQ(free.board.CountBlackFiguresWithSafeMove(), 0) << "held by the list";
+    EXPECT_EQ(CountBlackFiguresWithSafeMove(free.board), 0) << "held by the list";
     free.board.m_pSearchContext->m_DLFUExtraSquares.AddUnique(Sq("b1"));
-    EXPECT_EQ(free.board.CountBlackFiguresWithSafeMove(), 1) << "an extra square of the root analysis";
+    EXPECT_EQ(CountBlackFiguresWithSafeMove(free.board), 1) << "an extra square of the root analysis";
 }
 
 TEST(CheckingKnightTour, CaptureMakesTheCycle) {
@@ -225,7 +227,7 @@ TEST(ForcingLineFilters, KeepsBlackBound) {
     for (const auto& r : rows) {
         TestBoard t(r.fen);
         TMove out[256];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.FilterWhiteMovesKeepingBlackBound(out); });
+        const uint8_t n = Unchanged(t.board, [&] { return FilterWhiteMovesKeepingBlackBound(t.board, out); });
         const std::string kept = " " + MovesAsText(out, n) + " ";
         EXPECT_EQ(kept.find(std::string(" ") + r.move + " ") != std::string::npos, r.kept) << r.name << ": " << kept;
     }
@@ -241,7 +243,7 @@ TEST(ForcingLineFilters, SingleDefenceSearchesByTheHalfMovesLeft) {
         TestBoard t("8/5K1k/8/8/2R5/8/8/8 b", 2);
         t.board.m_shPliesLeft = plies;
         TMove defence{};
-        EXPECT_EQ(t.board.FindSingleBlackReplyWithoutMate(defence), expected) << plies;
+        EXPECT_EQ(FindSingleBlackReplyWithoutMate(t.board, defence), expected) << plies;
         if (expected) {
             EXPECT_EQ(MovesAsText(&defence, 1), "h7-h6");
         }
@@ -254,7 +256,7 @@ TEST(ForcingLineFilters, SingleDefenceSearchesByTheHalfMovesLeft) {
         TestBoard t("5k2/8/3R1K2/8/8/8/8/8 b", 2);
         t.board.m_shPliesLeft = plies;
         TMove defence{};
-        EXPECT_EQ(t.board.FindSingleBlackReplyWithoutMate(defence), 1) << plies;
+        EXPECT_EQ(FindSingleBlackReplyWithoutMate(t.board, defence), 1) << plies;
         EXPECT_EQ(MovesAsText(&defence, 1), "f8-g8") << plies;
     }
     TestBoard t("5k2/8/3R1K2/8/8/8/8/8 b", 10);
@@ -266,7 +268,7 @@ TEST(ForcingLineFilters, SingleDefenceSearchesByTheHalfMovesLeft) {
 TEST(ForcingLineFilters, EdgeCases) {
     TestBoard rook("7k/8/8/8/8/8/1R6/K7 w");
     TMove out[256];
-    const uint8_t n = Unchanged(rook.board, [&] { return rook.board.FilterWhiteMovesKeepingBlackBound(out); });
+    const uint8_t n = Unchanged(rook.board, [&] { return FilterWhiteMovesKeepingBlackBound(rook.board, out); });
     const std::string kept = MovesAsText(out, n);
     EXPECT_NE(kept.find("b2-b8"), std::string::npos) << "a check stays without a threat test";
     EXPECT_NE(kept.find("b2-h2"), std::string::npos);
@@ -274,18 +276,18 @@ TEST(ForcingLineFilters, EdgeCases) {
 
     TestBoard twoMoves("7k/6pp/8/8/8/8/8/K7 b");
     TMove reply{};
-    EXPECT_EQ(twoMoves.board.FindSingleBlackReplyAgainstMateInOne(reply), 0) << "every legal move defends";
+    EXPECT_EQ(FindSingleBlackReplyAgainstMateInOne(twoMoves.board, reply), 0) << "every legal move defends";
     TestBoard oneEvasion("R6k/8/5K2/8/8/8/8/8 b");
-    EXPECT_EQ(oneEvasion.board.FindSingleBlackReplyAgainstMateInOne(reply), 1);
+    EXPECT_EQ(FindSingleBlackReplyAgainstMateInOne(oneEvasion.board, reply), 1);
     EXPECT_EQ(MovesAsText(&reply, 1), "h8-h7");
     // A king move out of check defends even when White then mates in one
     // (Qe7 checks; after Kg6 White mates in one).
     TestBoard kingMove("8/4Q2k/8/5N2/8/1Q5P/1Q5K/8 b");
-    EXPECT_EQ(kingMove.board.FindSingleBlackReplyAgainstMateInOne(reply), 1);
+    EXPECT_EQ(FindSingleBlackReplyAgainstMateInOne(kingMove.board, reply), 1);
     EXPECT_EQ(MovesAsText(&reply, 1), "h7-g6");
 
     TestBoard knight("7k/5Npp/8/8/8/8/8/K7 b");
-    EXPECT_EQ(Unchanged(knight.board, [&] { return knight.board.FindSingleBlackReplyWithoutMate(reply); }), 1);
+    EXPECT_EQ(Unchanged(knight.board, [&] { return FindSingleBlackReplyWithoutMate(knight.board, reply); }), 1);
     EXPECT_EQ(MovesAsText(&reply, 1), "h8-g8");
 }
 
@@ -294,8 +296,8 @@ TEST(ForcingLineFilters, EdgeCases) {
 // whose square is an extra square of the root analysis.
 TEST(SafeBlackMoves, CapAndListedFigures) {
     TestBoard three("k7/8/8/8/8/8/8/nnn4K b");
-    EXPECT_EQ(three.board.CountBlackPiecesWithSafeMove(), 2);
-    EXPECT_EQ(three.board.CountBlackFiguresWithSafeMove(), 3);
+    EXPECT_EQ(CountBlackPiecesWithSafeMove(three.board), 2);
+    EXPECT_EQ(CountBlackFiguresWithSafeMove(three.board), 3);
     struct Row {
         const char* about;
         uint8_t valid;
@@ -318,7 +320,7 @@ TEST(SafeBlackMoves, CapAndListedFigures) {
         ctx.m_aDLFUSquares[0] = 20;  // e3
         ctx.m_DLFUExtraSquares.Clear();
         if (row.extra) ctx.m_DLFUExtraSquares.AddUnique(20);
-        EXPECT_EQ(b.CountBlackFiguresWithSafeMove(), row.count);
+        EXPECT_EQ(CountBlackFiguresWithSafeMove(b), row.count);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "core/black_mobility.h"
 #include "core/black_mobility_after_pass.h"
 #include "core/blocked_figure_list.h"
+#include "core/short_mate_escapes.h"
+#include "core/white_mobility.h"
 #include "position_oracle.h"
 #include "predicate_test_util.h"
 
@@ -34,8 +36,8 @@ TEST(ORACLE_SUITE(MobilityOracle), MobileWhitePiecesAreTheMenWithALegalMove) {
         const int want = WhiteMenWithLegalMove(b);
         uint8_t got = 0, entry = 0;
         AssertUnchangedBy(b, "mobile white pieces", [&] {
-            got = b.CountMobileWhitePiecesNoEvasion();
-            entry = b.CountMobileWhitePieces();
+            got = CountMobileWhitePiecesNoEvasion(b);
+            entry = CountMobileWhitePieces(b);
         });
         ASSERT_EQ(got, want) << NodeText(b);
         ASSERT_EQ(entry, want) << "not in check the entry count is the same " << NodeText(b);
@@ -135,7 +137,7 @@ TEST(BlackMobilityAfterPass, CountsByClassAndUse) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
         EXPECT_EQ(Unchanged(b, [&] { return CountBlackPiecesWithMateFreeMove(b); }), c.mateFreePieces) << c.name;
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountBlackPiecesWithMoveAvoidingMateInOne(); }),
+        EXPECT_EQ(Unchanged(b, [&] { return CountBlackPiecesWithMoveAvoidingMateInOne(b); }),
                   std::min(c.mateFreePieces, 1))
             << c.name;
         EXPECT_EQ(Unchanged(b, [&] { return CountLegallyMobileBlackFigures(b); }), c.legalFigures) << c.name;
@@ -212,8 +214,8 @@ TEST(WhiteMobility, ChecksAndTheKeptBlockedList) {
         if (c.listed) {
             ASSERT_NE(AddDontLetFigureUnblockSquare(t.board, Sq(c.listed)), 255) << c.name;
         }
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountMobileWhitePieces(); }), c.mobile) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountMobileWhitePiecesNoEvasion(); }), c.mobileNoEvasion)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountMobileWhitePieces(t.board); }), c.mobile) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountMobileWhitePiecesNoEvasion(t.board); }), c.mobileNoEvasion)
             << c.name;
     }
 }
@@ -229,9 +231,9 @@ TEST(WhiteMobility, TheCheckerOfAPassMadeInCheckCounts) {
     const uint8_t k = t.board.BlackKingSquare();
     pass->m_LastMove = TMove{k, k, 0, 0};
     --pass->m_shPliesLeft;
-    EXPECT_EQ(pass->CountMobileWhitePiecesNoEvasion(), 2);
+    EXPECT_EQ(CountMobileWhitePiecesNoEvasion(*pass), 2);
     TSquareList list{};
-    EXPECT_EQ(pass->ListWhiteFiguresWithTempoMoveNoEvasion(&list), 2);
+    EXPECT_EQ(ListWhiteFiguresWithTempoMoveNoEvasion(*pass, &list), 2);
     EXPECT_TRUE(list.Contains(Sq("e4")));
 }
 
@@ -251,10 +253,10 @@ TEST(WhiteMobility, WaitingMoves) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TSquareList list{};
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.ListWhiteFiguresWithTempoMove(&list); }), c.count) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return ListWhiteFiguresWithTempoMove(t.board, &list); }), c.count) << c.name;
         EXPECT_EQ(list.m_byCount, c.listed.size()) << c.name;
         for (const char* s : c.listed) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
-        EXPECT_EQ(t.board.ListWhiteFiguresWithTempoMove(nullptr), c.count) << c.name << ": without a list";
+        EXPECT_EQ(ListWhiteFiguresWithTempoMove(t.board, nullptr), c.count) << c.name << ": without a list";
     }
 }
 

@@ -12,6 +12,7 @@
 #include "board/chessboard_id.h"
 #include "board/geometry.h"
 #include "core/capture_tests.h"
+#include "core/incremental_generation.h"
 #include "core/king_flight.h"
 #include "core/search_context.h"
 #include "position_oracle.h"
@@ -393,7 +394,7 @@ TEST(IncrementalGenerationOracle, PiecesInTurnConcatenateToTheFullList) {
                       MovesAsText(full.data(), unsigned(full.size()), false));
         } else {
             TMove buffer[256];
-            const uint8_t n = b.GenerateLegalBlackMoves(buffer);
+            const uint8_t n = GenerateLegalBlackMoves(b, buffer);
             const std::vector<TMove> legal = LegalMoves(b);
             ASSERT_EQ(MovesAsText(buffer, n), MovesAsText(legal.data(), unsigned(legal.size())));
         }

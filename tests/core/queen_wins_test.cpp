@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/detail/probes.h"
+#include "core/material_balance.h"
 #include "core/queen_wins.h"
 #include "core/search_context.h"
 #include "board_cases.h"
@@ -55,13 +56,13 @@ TEST(MaterialBalance, SearchTable) {
     for (const BalanceCase& c : cases) {
         TestBoard t(c.fen);
         TMove out[256];
-        const uint8_t n = t.board.SearchMaterialBalance(c.halfMoves, c.threshold, c.balance, out);
+        const uint8_t n = SearchMaterialBalance(t.board, c.halfMoves, c.threshold, c.balance, out);
         EXPECT_EQ(n, c.expected) << c.name;
         if (*c.replies) {
             EXPECT_EQ(MovesAsText(out, n), c.replies) << c.name;
         }
         // Without an output list the answer is only success or failure.
-        EXPECT_EQ(t.board.SearchMaterialBalance(c.halfMoves, c.threshold, c.balance, nullptr), c.expected ? 1 : 0)
+        EXPECT_EQ(SearchMaterialBalance(t.board, c.halfMoves, c.threshold, c.balance, nullptr), c.expected ? 1 : 0)
             << c.name;
     }
 }
@@ -70,9 +71,9 @@ TEST(MaterialBalance, PruningTestRestoresTheLineTest) {
     TestBoard t("k7/8/8/8/8/8/8/K2Q4 w", 3);
     auto sentinel = [](TChessboard*) { return false; };
     t.board.m_pSearchContext->m_pfnPositionTest = sentinel;
-    EXPECT_FALSE(t.board.HasWhiteGainWithBlackKingZoneOverwhelmed());  // fewer than 5 half-moves
+    EXPECT_FALSE(HasWhiteGainWithBlackKingZoneOverwhelmed(t.board));  // fewer than 5 half-moves
     t.board.m_shPliesLeft = t.board.m_shPliesTotal = 5;
-    EXPECT_FALSE(t.board.HasWhiteGainWithBlackKingZoneOverwhelmed());  // nothing black to win
+    EXPECT_FALSE(HasWhiteGainWithBlackKingZoneOverwhelmed(t.board));  // nothing black to win
     EXPECT_EQ(t.board.m_pSearchContext->m_pfnPositionTest, +sentinel);
 }
 

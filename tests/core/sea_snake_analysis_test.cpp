@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "core/detail/sea_snake_services.h"
+#include "core/piece_geometry.h"
 #include "core/problem_access.h"
 #include "core/sea_snake_analysis.h"
+#include "core/sea_snake_finder.h"
+#include "core/sea_snake_pawns.h"
 #include "core/search_context.h"
+#include "core/short_mate_escapes.h"
 #include "fake_problem_access.h"
 #include "predicate_test_util.h"
 #include "test_boards.h"
@@ -49,7 +53,7 @@ TEST(SeaSnakeFinder, PendulumInThePosition) {
         TSeaSnakeRecord r{};
         std::vector<TSeaSnakeRoute> routes;
         const TChessboard before = t.board;
-        const TSeaSnakeRecord returned = t.board.FindSeaSnake(r, routes);
+        const TSeaSnakeRecord returned = FindSeaSnake(t.board, r, routes);
         EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
         EXPECT_EQ(SquareName(r.m_bySquare1), c.pendulum) << c.name;
         EXPECT_EQ(SquareName(r.m_bySquare2), c.other) << c.name;
@@ -59,7 +63,7 @@ TEST(SeaSnakeFinder, PendulumInThePosition) {
             continue;
         }
         // The record reaches the route maps' pendulum lookup.
-        EXPECT_EQ(t.board.FindSeaSnakePieceSquare(r), r.m_bySquare1) << c.name;
+        EXPECT_EQ(FindSeaSnakePieceSquare(t.board, r), r.m_bySquare1) << c.name;
         EXPECT_EQ(r.m_byPiece, BLACK_BISHOP) << c.name;
         // Without a shutting black rook the approach square is the user's.
         EXPECT_EQ(r.m_byKingTarget, NO_SQUARE) << c.name;
@@ -110,13 +114,13 @@ TEST(SeaSnakeFinder, GuardMapOfTheFoundPattern) {
     t.board.m_pProblem = problem.AsProblem();
     TSeaSnakeRecord r{};
     std::vector<TSeaSnakeRoute> routes;
-    t.board.FindSeaSnake(r, routes);
+    FindSeaSnake(t.board, r, routes);
     ASSERT_EQ(SquareName(r.m_bySquare1), "a1");
     for (const auto& [w, held] : guards) {
         EXPECT_NE(t.board.m_aBoard[w], WHITE_KING);
         for (const auto& [f, squares] : held)
             for (uint8_t i = 0; i < squares.m_byCount; ++i)
-                EXPECT_TRUE(t.board.DoesPieceAttackSquare(squares.m_aSquares[i], w))
+                EXPECT_TRUE(DoesPieceAttackSquare(t.board, squares.m_aSquares[i], w))
                     << SquareName(w) << " " << SquareName(f) << " " << SquareName(squares.m_aSquares[i]);
     }
     ASSERT_TRUE(guards.count(Sq("a5")) && guards[Sq("a5")].count(Sq("a8")));
@@ -401,7 +405,7 @@ TEST(SeaSnakePawnReplies, PinsOnWhitePieces) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasBlackPinOnWhitePiece(), c.pin) << c.name;
+        EXPECT_EQ(HasBlackPinOnWhitePiece(t.board), c.pin) << c.name;
     }
 
     struct BelowCase {
@@ -418,7 +422,7 @@ TEST(SeaSnakePawnReplies, PinsOnWhitePieces) {
     };
     for (const BelowCase& c : below) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasWhitePieceDiagonallyBelowFreeToCapture(Sq(c.square)), c.free) << c.name;
+        EXPECT_EQ(HasWhitePieceDiagonallyBelowFreeToCapture(t.board, Sq(c.square)), c.free) << c.name;
     }
 
     struct MoveCase {
@@ -440,7 +444,7 @@ TEST(SeaSnakePawnReplies, PinsOnWhitePieces) {
         TestBoard t(c.fen);
         const std::string text = c.move;
         const TMove m{Sq(text.substr(0, 2).c_str()), Sq(text.substr(3, 2).c_str()), 0, 0};
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesMoveAllowBlackPin(m); }, c.name), c.allows) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesMoveAllowBlackPin(t.board, m); }, c.name), c.allows) << c.name;
     }
 }
 

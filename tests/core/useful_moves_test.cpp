@@ -6,6 +6,7 @@
 
 #include "core/black_mobility.h"
 #include "core/black_mobility_after_pass.h"
+#include "core/useful_moves.h"
 #include "predicate_test_util.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST(UsefulMoves, WhitePieces) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
         TSquareList list{};
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountWhitePiecesWithUsefulMove(&list); }), c.counted.size()) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CountWhitePiecesWithUsefulMove(b, &list); }), c.counted.size()) << c.name;
         EXPECT_EQ(list.m_byCount, c.counted.size()) << c.name;
         for (const char* s : c.counted) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
     }
@@ -92,7 +93,7 @@ TEST(UsefulMoves, WhitePieces) {
     {
         TestBoard t("8/8/k2p3R/4p3/8/4PN2/8/7K w");
         TSquareList list{};
-        Unchanged(t.board, [&] { return t.board.CountWhitePiecesWithUsefulMove(&list); });
+        Unchanged(t.board, [&] { return CountWhitePiecesWithUsefulMove(t.board, &list); });
         EXPECT_TRUE(list.Contains(Sq("e3"))) << "a pinned pawn holds nothing";
     }
 
@@ -116,7 +117,7 @@ TEST(UsefulMoves, WhitePieces) {
         TChessboard& b = t.board;
         ListFigures(b, {c.listed});
         TSquareList list{};
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountWhitePiecesWithUsefulMove(&list); }), c.counted.size()) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CountWhitePiecesWithUsefulMove(b, &list); }), c.counted.size()) << c.name;
         for (const char* s : c.counted) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
     }
 }
@@ -137,10 +138,10 @@ TEST(UsefulMoves, FreeAndUntrappedFigures) {
         TChessboard& b = t.board;
         TSquareList list{};
         list.AddUnique(Sq("e4"));  // cleared first
-        Unchanged(b, [&] { b.ListFreeBlackFigures(list); return 0; }, c.name);
+        Unchanged(b, [&] { ListFreeBlackFigures(b, list); return 0; }, c.name);
         EXPECT_EQ(list.m_byCount, c.freeBlack.size()) << c.name;
         for (const char* s : c.freeBlack) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
-        Unchanged(b, [&] { b.ListUntrappedWhiteFigures(list); return 0; }, c.name);
+        Unchanged(b, [&] { ListUntrappedWhiteFigures(b, list); return 0; }, c.name);
         EXPECT_EQ(list.m_byCount, c.untrappedWhite.size()) << c.name;
         for (const char* s : c.untrappedWhite) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
     }
@@ -155,7 +156,7 @@ TEST(UsefulMoves, UntrappedWhiteFiguresSkipEmptyTrackedSlots) {
     b.m_aPieceCounts[PC_WQ] = 1;
     b.m_byWhiteQueenSquare = NO_SQUARE;
     TSquareList list{};
-    b.ListUntrappedWhiteFigures(list);
+    ListUntrappedWhiteFigures(b, list);
     ASSERT_EQ(list.m_byCount, 1);
     EXPECT_EQ(list.m_aSquares[0], Sq("b1"));
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/blocked_figure_list.h"
+#include "core/listed_figure_tests.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
@@ -156,7 +157,7 @@ TEST(ChooseSpecialHeuristics, SafeModeDecisionGrowsTheListByTrial) {
     const std::vector<TMove> legal = LegalMoves(b);
     ChooseSpecialHeuristics(b, uint8_t(legal.size()), KeyRootCandidates(b, legal.data(), uint8_t(legal.size())));
     const TSearchContext& ctx = *b.m_pSearchContext;
-    EXPECT_TRUE(b.IsDontLetFigureUnblockSquare(SquareOf(7, 0)));
+    EXPECT_TRUE(IsDontLetFigureUnblockSquare(b, SquareOf(7, 0)));
     EXPECT_NE(b.m_nHeuristics & SH_KEEPKINGONTHEEDGE, 0u);
     EXPECT_TRUE(ctx.m_bKeepKingOnEdgeStrict);
     EXPECT_TRUE(ctx.m_bKeepKingOnEdgeAlmostStrict);
@@ -184,7 +185,7 @@ TEST(DecideSafeModeForChoice, EdgeChosenByTheListTrial) {
         ctx.m_bKeepKingOnEdgeAlmostStrict = false;
         TTrialCache cache;
         DecideSafeModeForChoice(b, false, withCache ? &cache : nullptr);
-        EXPECT_TRUE(b.IsDontLetFigureUnblockSquare(SquareOf(7, 0)));
+        EXPECT_TRUE(IsDontLetFigureUnblockSquare(b, SquareOf(7, 0)));
         const uint32_t expected = SH_DONTLETFIGUREUNBLOCK | SH_DONTLETPROMOTEDQUEENMOVE |
                                   (withCache ? uint32_t(SH_KEEPKINGONTHEEDGE) : 0u);
         EXPECT_EQ(b.m_nHeuristics, expected);
@@ -605,8 +606,8 @@ TEST(ChooseSpecialHeuristics, SeaSnakeSquaresLeaveTheUnblockList) {
         r.m_bySquare2 = 9;
         r.m_bQuickProbe = c.quickProbe;
         DropSeaSnakeSquaresFromUnblockList(b, c.found);
-        EXPECT_EQ(b.IsDontLetFigureUnblockSquare(0), !c.dropped);
-        EXPECT_TRUE(b.IsDontLetFigureUnblockSquare(17));
+        EXPECT_EQ(IsDontLetFigureUnblockSquare(b, 0), !c.dropped);
+        EXPECT_TRUE(IsDontLetFigureUnblockSquare(b, 17));
     }
 }
 

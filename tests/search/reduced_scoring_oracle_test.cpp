@@ -17,17 +17,26 @@
 #include <string>
 #include <vector>
 
+#include "core/black_defence.h"
 #include "core/blocked_figures.h"
 #include "core/capture_tests.h"
 #include "core/detail/probes.h"
 #include "board/fen_text.h"
 #include "board/perft.h"
 #include "board/detail/rules.h"
+#include "core/discovered_captures.h"
 #include "core/king_flight.h"
+#include "core/last_move_lines.h"
 #include "core/line_mobility.h"
+#include "core/move_ordering_keys.h"
+#include "core/piece_geometry.h"
 #include "core/promotion_races.h"
 #include "core/promotion_tests.h"
+#include "core/promotion_threats.h"
+#include "core/reply_ordering_king_zone.h"
+#include "core/reply_ordering_lines.h"
 #include "core/special_heuristic.h"
+#include "core/winning_checks.h"
 #include "search/reply_ordering.h"
 #include "search/reply_scoring.h"
 #include "search_test_support.h"
@@ -125,7 +134,7 @@ struct Oracle {
                 M -= 3;
                 if (P == BLACK_QUEEN) m -= 1;
             } else if (N.m_shPliesLeft >= 20 && CanSideToMoveWinLastMovedPiece(R)) {
-                const bool takes = R.HasWhiteCheckingCaptureOnSquare(uint8_t(t));
+                const bool takes = HasWhiteCheckingCaptureOnSquare(R, uint8_t(t));
                 if (N.m_chBlackChecker >= 0 && Material(N, false) > Material(N, true) && takes) m += 1;
                 else m += Rank(P) - 5 + (takes ? 1 : 0);
             } else {
@@ -136,7 +145,7 @@ struct Oracle {
             if (checker != t && !stop && WhiteFigures(N) < 3) {
                 if (X) m -= Rank(X);
                 const uint8_t q = FindWhiteQueenOrRookSquare(R);
-                if (q < 64 && R.DoesPieceAttackSquare(q, uint8_t(t))) M -= Rank(N.m_aBoard[q]);
+                if (q < 64 && DoesPieceAttackSquare(R, q, uint8_t(t))) M -= Rank(N.m_aBoard[q]);
             }
         }
         // 2. A strong Black's line piece on the white king's line.
@@ -153,7 +162,7 @@ struct Oracle {
                 blocked = (man & COLOUR_WHITE) && man != WHITE_PAWN && !slider &&
                           !CanWhiteCaptureOnSquare(N, FileOf(f), RankOf(f));
             }
-            const uint8_t n = blocked ? 0 : R.TestLastMoveLineToWhiteKingA();
+            const uint8_t n = blocked ? 0 : TestLastMoveLineToWhiteKingA(R);
             if (n != 0) {
                 const bool pawn = Between(R, t, W, &first) == 1 && R.m_aBoard[first] == WHITE_PAWN;
                 const bool stuck = pawn && !CanWhitePawnPromoteSafely(N, int8_t(FileOf(first)), int8_t(RankOf(first)));
@@ -169,10 +178,10 @@ struct Oracle {
             if (P == BLACK_KING) {
                 const int before = FlightsLifted(N), after = FlightsLifted(R);
                 m -= after > before ? 2 : after == before ? 1 : 0;
-            } else if (R.HasBlackPieceUsableTarget(uint8_t(t))) {
+            } else if (HasBlackPieceUsableTarget(R, uint8_t(t))) {
                 // The second fall only with the first, as the ordering reads it.
                 m -= 2;
-                if (R.DoesBlackPieceAttackWhitePieceNearBlackKing(uint8_t(t))) m -= 2;
+                if (DoesBlackPieceAttackWhitePieceNearBlackKing(R, uint8_t(t))) m -= 2;
             }
             if (X && KingDistance(uint8_t(t), K) <= 2) M -= 2;
         }
@@ -222,7 +231,7 @@ struct Oracle {
                 } else if (pc[PC_BR] + pc[PC_BQ] != 0) {
                     m -= 2;
                     // What a seventh-rank pawn wins at once does not count as Black's.
-                    if (int(Material(R, true)) < int(Material(R, false)) - R.AnalyzeSeventhRankWhitePawns()) M -= 2;
+                    if (int(Material(R, true)) < int(Material(R, false)) - AnalyzeSeventhRankWhitePawns(R)) M -= 2;
                 }
             }
             if (Rank(X) >= 2) {
@@ -309,7 +318,7 @@ struct Oracle {
             const uint8_t old = N.BlackKingSquare();
             if ((N.m_shBoardFlags & 0x800) && a.m_byLastWhitePawn < 64) {
                 const uint8_t lp = a.m_byLastWhitePawn;
-                M += int8_t(R.BlackKingApproachScore(int8_t(lp & 7), int8_t(lp >> 3))) - int8_t(a.m_byLastWhitePawnApproach);
+                M += int8_t(BlackKingApproachScore(R, int8_t(lp & 7), int8_t(lp >> 3))) - int8_t(a.m_byLastWhitePawnApproach);
             }
             const int oldSum = kE[old & 7] + kE[old >> 3];
             if (mask & SH_KEEPKINGONTHEEDGE) {
@@ -439,8 +448,8 @@ struct Oracle {
             };
             auto unsupported = [&]() {
                 const uint8_t* rpc = R.m_aPieceCounts;
-                return rpc[PC_WR] == 0 && rpc[PC_WB] + rpc[PC_WN] <= 1 && !R.HasWhitePieceSafeSquareOnRays(uint8_t(Q)) &&
-                       !R.HasWhitePawnThreateningPromotion();
+                return rpc[PC_WR] == 0 && rpc[PC_WB] + rpc[PC_WN] <= 1 && !HasWhitePieceSafeSquareOnRays(R, uint8_t(Q)) &&
+                       !HasWhitePawnThreateningPromotion(R);
             };
             const bool already = CanBlackCaptureOnSquare(N, FileOf(Q), RankOf(Q));
             bool followUp = false;
@@ -470,7 +479,7 @@ struct Oracle {
             }
             if (followUp && check) M -= 2 + small;
             if (onLine(f, Q, true, true) && IsPathClear(R, f, Q) &&
-                !(R.TestLineFromLastMoveSource(FileOf(Q), RankOf(Q)) & 0x80) && unsupported())
+                !(TestLineFromLastMoveSource(R, FileOf(Q), RankOf(Q)) & 0x80) && unsupported())
                 M -= 7;
         }
         // 16. The pawn race.
@@ -507,7 +516,7 @@ struct Oracle {
             const int c = R.m_chWhiteChecker;
             const bool delayed = t != Q && R.m_aBoard[Q + 8] == NO_PIECE && c >= 0 && c != 64 &&
                                  !R.IsPinnedToWhiteKing(FileOf(Q), RankOf(Q)) &&
-                                 R.HasWhiteCheckingCaptureOnSquare(uint8_t(c)) &&
+                                 HasWhiteCheckingCaptureOnSquare(R, uint8_t(c)) &&
                                  FindSafelyPromotingWhitePawn(R, true) != NO_SQUARE;
             if (!delayed) {
                 const int figures = WhiteFigures(N);
@@ -584,7 +593,7 @@ TEST(ReducedScoringOracle, TheOrderingScoresAsTheStepsSay) {
         node.m_byPass = uint8_t(1 + positions % 2);
         node.m_shSearchFlags |= (positions % 5 == 0) ? 0x2 : 0;
         std::vector<TMove> replies = LegalMoves(node);
-        if (replies.size() < 2 || node.AreAllListedMovesByOnePiece(replies.data(), uint8_t(replies.size()))) continue;
+        if (replies.size() < 2 || AreAllListedMovesByOnePiece(node, replies.data(), uint8_t(replies.size()))) continue;
         ++positions;
         std::vector<TMove> ordered = replies;
         const int n = OrderBlackRepliesReduced(node, int(ordered.size()), ordered.data());

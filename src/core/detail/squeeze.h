@@ -11,6 +11,7 @@
 #include "board/detail/rules.h"
 #include "core/detail/predicate_includes.h"
 #include "core/king_flight.h"
+#include "core/safe_black_moves_after_pass.h"
 
 namespace core::detail {
 
@@ -28,7 +29,7 @@ inline bool SqueezesBlack(TChessboard& c, uint8_t captured, uint8_t t) {
     const bool pawn = captured == BLACK_PAWN && c.TestBlackPromotionsAgainstWhitePiece(t);
     const uint8_t paid = figure || pawn ? 1 : 0;
     if (flights > paid || FindWhitePieceEnPrise(c) != NO_SQUARE) return false;
-    const bool hasMove = B == TBlackMoveTest::Safe ? c.HasSafeBlackMove() : c.HasLegalBlackMove();
+    const bool hasMove = B == TBlackMoveTest::Safe ? HasSafeBlackMove(c) : c.HasLegalBlackMove();
     return hasMove == (flights != 0);
 }
 

@@ -3,6 +3,10 @@
 #include "board/geometry.h"
 #include "core/capture_tests.h"
 #include "core/king_flight.h"
+#include "core/line_tests.h"
+#include "core/move_trials.h"
+#include "core/only_defence.h"
+#include "core/safe_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/forced_mate/black_reply_tests.h"
@@ -111,7 +115,7 @@ bool IsCheckUncapturable(TChessboard& b, const TMove& m) {
 bool IsEvasionUncapturableCheck(TChessboard& b, const TMove& m) {
     const uint8_t from = m.m_byFrom, t = m.m_byTo, mover = b.m_aBoard[from];
     const bool enPassant = mover == WHITE_PAWN && FileOf(from) != FileOf(t) && b.m_aBoard[t] == NO_PIECE;
-    const bool discovers = enPassant ? b.DoesWhiteMoveDiscoverCheck(m)
+    const bool discovers = enPassant ? DoesWhiteMoveDiscoverCheck(b, m)
                                      : FindDiscoveredCheckerForWhiteMove(b, m) != NO_SQUARE;
     if (discovers) {
         TChessboard* child = PrepareChild(b);
@@ -138,7 +142,7 @@ bool IsSafeCheckToFollow(TChessboard& b, const TMove& m, bool* mayTake) {
     const uint8_t c = FindDiscoveredCheckerForWhiteMove(b, m);
     bool capturable;
     if (c != NO_SQUARE) {
-        capturable = b.IsSquareAttackedByBlackAfterMove(FileOf(c), RankOf(c), m);
+        capturable = IsSquareAttackedByBlackAfterMove(b, FileOf(c), RankOf(c), m);
     } else {
         const uint8_t mover = b.m_aBoard[from];
         LiftPiece(b, from);
@@ -182,7 +186,7 @@ bool ChecksWithSingleRepliesT(TChessboard& b, int budget) {
         TMove played = checks[i];
         if (!c->MakeWhiteMove(played)) continue;
         TMove reply{};
-        const uint8_t g = c->FindOnlyBlackReplyWithKingConfined(reply, NO_SQUARE);
+        const uint8_t g = FindOnlyBlackReplyWithKingConfined(*c, reply, NO_SQUARE);
         if (g == 0) continue;
         if (g == 2) return true;
         if (Safe && !mayTake && reply.m_byTo == checks[i].m_byTo) continue;
@@ -199,7 +203,7 @@ bool ChecksWithSingleRepliesT(TChessboard& b, int budget) {
 uint8_t FindDiscoveredCheckerForWhiteMove(TChessboard& b, const TMove& m) {
     const uint8_t from = m.m_byFrom, t = m.m_byTo, k = b.BlackKingSquare();
     if (b.m_aBoard[from] == WHITE_PAWN && FileOf(from) != FileOf(t) && b.m_aBoard[t] == NO_PIECE)
-        return b.FindDiscoveredCheckerForWhiteEnPassant(m);  // alias FindDiscoveredCheckerForWhitePawnMove
+        return FindDiscoveredCheckerForWhiteEnPassant(b, m);  // alias FindDiscoveredCheckerForWhitePawnMove
     if (!AreSquaresAligned(from, k)) return NO_SQUARE;
     const int step = StepToward(from, k);
     for (int s = from + step; s != k; s += step)

@@ -4,7 +4,9 @@
 
 #include "board/geometry.h"
 #include "core/capture_tests.h"
+#include "core/quicker_mate_escapes.h"
 #include "core/search_context.h"
+#include "core/short_mate_escapes.h"
 #include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/quick_mate_solvers.h"
 #include "search/forced_mate/trial_moves.h"
@@ -173,8 +175,8 @@ bool DefenceT(TChessboard& h, TMove previous) {
         // Back where Black's previous move came from: a defence only when a
         // black piece still has a move that avoids the mate.
         if (p <= 1) return true;
-        const uint8_t count = p == 3 ? g->CountBlackPiecesWithMoveAvoidingMateInOne()
-                                     : g->CountBlackPiecesWithMoveAvoidingMateInTwo();
+        const uint8_t count = p == 3 ? CountBlackPiecesWithMoveAvoidingMateInOne(*g)
+                                     : CountBlackPiecesWithMoveAvoidingMateInTwo(*g);
         if (count != 0) return true;
     }
     return false;

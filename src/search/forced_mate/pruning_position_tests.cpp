@@ -2,6 +2,7 @@
 
 #include "board/geometry.h"
 #include "core/capture_tests.h"
+#include "core/piece_geometry.h"
 #include "core/search_context.h"
 #include "search/forced_mate/gathered_services.h"
 #include "search/forced_mate/trial_moves.h"
@@ -209,7 +210,7 @@ bool DoesBlackMoveAbandonPromotionSquare(TChessboard& b, const TMove& move, uint
     const uint8_t p = static_cast<uint8_t>(pawnSquare + 8), from = move.m_byFrom, to = move.m_byTo;
     if (to == p || from == b.BlackKingSquare() || from == p || b.m_aBoard[p] != NO_PIECE) return false;
     LiftPiece(b, pawnSquare);
-    bool onlyGuard = b.DoesPieceAttackSquare(p, from);
+    bool onlyGuard = DoesPieceAttackSquare(b, p, from);
     if (onlyGuard) {
         uint8_t guards[32];
         const uint8_t n = b.ListBlackAttackersOfSquareWithXRay(FileOf(p), RankOf(p), guards);

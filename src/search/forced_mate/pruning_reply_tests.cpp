@@ -1,6 +1,7 @@
 #include "search/forced_mate/pruning_reply_tests.h"
 
 #include "core/blocked_figures.h"
+#include "core/hanging_piece.h"
 #include "core/search_context.h"
 #include "core/small_position_tests.h"
 #include "search/forced_mate/gathered_services.h"
@@ -21,7 +22,7 @@ bool HasUnrefutedMoveOfBlackPiece(TChessboard& b, uint8_t square, uint8_t) {
     return !PlayEachBlackMoveOf(b, moves, n, [pawn](const TMove&, TChessboard& child, uint8_t made) {
         if (made != MOVE_MADE) return false;
         return (!pawn && ffm::IsLastMovedWhitePieceSafe(child) != 0) || TestBlackQueenOnVacatedDiagonal(child) != 0 ||
-               (!pawn && child.IsLastMovedPieceHanging()) || IsMateInOne(child);
+               (!pawn && IsLastMovedPieceHanging(child)) || IsMateInOne(child);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/blocked_black_pieces.h"
 #include "core/king_flight.h"
 #include "core/search_context.h"
 #include "search/forced_mate/detail/bounded_lists.h"
@@ -102,7 +103,7 @@ uint8_t AddThreatMovesT(TChessboard& n, uint8_t count, TMove* list) {
         const bool capturedFigure = v >= BLACK_BISHOP;
         if (!take && capturedFigure && (!NearKingNeedsHeavy || heavy) &&
             KingDistance(t, c->BlackKingSquare()) <= 3 && fewBlackFigures && CannotBeRetaken(*c, t))
-            take = !n.IsBlackPieceOnSquareBlocked(int8_t(FileOf(t)), int8_t(RankOf(t)));
+            take = !IsBlackPieceOnSquareBlocked(n, int8_t(FileOf(t)), int8_t(RankOf(t)));
         if (!take) {
             bool deep = v != NO_PIECE && heavy && fewBlackFigures;
             if (deep && PieceValueByKind[v & KIND_MASK] <= 3) {
