@@ -2,6 +2,11 @@
 // The position record TChessboard. The move record, the piece and square
 // coding and the square lists are in board/move.h, board/squares.h and
 // board/square_lists.h; core/chessboard.h adds the engine's free helpers.
+// The engine's predicates on the record are free functions declared in the
+// header of their family, named after its .cpp (core/pawn_structure.h for
+// core/pawn_structure.cpp). The engine members still here are the make-move
+// bookkeeping, the members reached through member pointers or named like a
+// free function, and the callees of the inline members below.
 //
 // Main entry points for other code
 // --------------------------------
@@ -45,14 +50,9 @@
 
 class TChessProblem;   // the problem record (src/problems)
 class TSearchContext;  // core/search_context.h
-struct TCandidateEvaluation;  // core/candidate_evaluation.h
-struct TZugzwangTrianglePattern;  // core/search_context.h
-struct TWhiteKingRegionEntry;     // core/king_region.h
 struct TSeaSnakeRecord;           // core/search_context.h
-struct TSeaSnakeRoute;            // core/search_context.h
 struct TWhiteKingRouteMap;        // core/king_region.h
 struct TRouteStepMap;         // core/route_step_map.h
-class TGlobalRegister;        // the global register's store
 
 // Records in a context's ply stack, one per half-move left.
 constexpr int PLY_STACK_SLOTS = 600;
