@@ -293,7 +293,7 @@ bool CanBlackPieceStepLegally(const TChessboard& board, uint8_t square) {
     switch (code) {
     case BLACK_KING:
         // The flight test empties the king's square and puts it back.
-        return HasBlackKingFlightFromSquare(*(const_cast<TChessboard*>(&board)), uint8_t(f), uint8_t(r));
+        return HasBlackKingFlightFromSquare(const_cast<TChessboard&>(board), uint8_t(f), uint8_t(r));
     case BLACK_PAWN: {
         if (r == 0) return false;
         if (!board.m_aBoard[s - 8] && !IsBlackStepBlockedByPin(board, uint8_t(s), 0, -1)) return true;

@@ -211,7 +211,7 @@ bool IsSingleQueenMatePattern(const TChessboard& board, bool strict) {
     const uint8_t* n = board.m_aPieceCounts;
     if (board.m_shPliesLeft < 8 || n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] < 2 || n[PC_WQ] != 1) return false;
     // The queen is lifted and put back: the record reads the same afterwards.
-    return HoldsSingleQueenPattern(*const_cast<TChessboard*>(&board), strict);
+    return HoldsSingleQueenPattern(const_cast<TChessboard&>(board), strict);
 }
 
 namespace {
