@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/single_queen_pattern.h"
 #include "global_register/file_io.h"
 #include "global_register/generator.h"
 #include "global_register/global_register.h"
@@ -411,7 +412,7 @@ uint8_t GenerateGlobalRegister(const TChessboard& shown, TRegisterJob& job) {
 
     root.m_nHeuristics = 0;
     root.m_nHeurParams = ComputeHeurParams(root);
-    root.TrySetSingleQueenMateHeuristic();
+    TrySetSingleQueenMateHeuristic(root);
     TSquareList S, C;
     S.Clear();
     C.Clear();

@@ -14,11 +14,13 @@
 
 #include "core/analysis_node_predicates.h"
 #include "board/geometry.h"
+#include "core/move_ordering_keys.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
 #include "registers/temporary_register.h"
 #include "search/compact_mate_search.h"
+#include "search/ffm_generators.h"
 #include "search/global_register_link.h"
 #include "search/mate_search.h"
 #include "search/move_filters.h"
@@ -124,8 +126,8 @@ uint8_t FindMateFromStart(TChessboard& board, uint16_t budget) {
     TMove moves[NODE_MOVE_LIST_SIZE];
     const bool restricted = (board.m_nHeuristics & SH_FINDFORCEDMATE) && !ctx.m_bFFMPreliminary &&
                             int(budget) >= ctx.m_chFFMLevel - 2;
-    uint8_t count = restricted ? board.GenerateFFMCandidatesForLevel(moves, 0) : GenerateAllWhiteMoves(board, moves);
-    if (budget > 3) count = board.AssignMoveSortKeys(count, moves);
+    uint8_t count = restricted ? GenerateFFMCandidatesForLevel(board, moves, 0) : GenerateAllWhiteMoves(board, moves);
+    if (budget > 3) count = AssignMoveSortKeys(board, count, moves);
     if (count == 0) return COMPACT_REFUTED_FOR_CERTAIN;
 
     uint16_t pending = 0;

@@ -2,6 +2,7 @@
 // pruning test.
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
+#include "core/unstoppable_pawn.h"
 #include "search/heuristics_patterns.h"
 #include "search/special_heuristics.h"
 
@@ -22,7 +23,7 @@ bool HasWhitePawnPromotionChance(TChessboard& b, uint8_t square) {
         }
         return false;
     }
-    return b.CanWhitePawnPromote(square);
+    return CanWhitePawnPromote(b, square);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "board/chess_exception.h"
+#include "core/material_test.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "platform/clock.h"
@@ -653,7 +654,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     SetProgressPercentOf(solveRun, 0.0f);
 
     // Material that cannot force a mate needs no search.
-    if (root.IsMatePossibleWithMaterial() == 0) {
+    if (IsMatePossibleWithMaterial(root) == 0) {
         SetProgressPercentOf(solveRun, 100.0f);
         return 0;
     }

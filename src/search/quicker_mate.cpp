@@ -1,9 +1,11 @@
 // The quicker-mate search: one deepening loop behind every member.
 #include "search/quicker_mate.h"
 
+#include "core/forcing_searches.h"
 #include "core/material_counts.h"
 #include "board/chess_exception.h"
 #include "board/geometry.h"
+#include "core/preferred_moves.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/mate_search.h"
@@ -262,7 +264,7 @@ uint16_t QuickerMateAutomaticDepth(const TChessboard& b, bool* pbGiveUp) {
             if (ctx) capAt(d, ctx->m_shQuickerMateDepthLimit);
             if (d < 0) d = 0;
         } else if (L == T - 2) {
-            if (b.IsLastMoveInIndicationList()) {
+            if (IsLastMoveInIndicationList(b)) {
                 if (pbGiveUp) *pbGiveUp = true;
                 return 0;
             }
@@ -299,7 +301,7 @@ uint16_t QuickerMateAutomaticDepth(const TChessboard& b, bool* pbGiveUp) {
         if (pawnOnSeventh) {
             // The trap tests move a bishop on the record and put it back.
             TChessboard probe = b;
-            const int trapped = probe.CountTrappedWhitePieces(nullptr);
+            const int trapped = CountTrappedWhitePieces(probe, nullptr);
             if (figures - trapped <= 1) d += 2;
         }
     }

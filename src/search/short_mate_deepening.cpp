@@ -2,6 +2,7 @@
 
 #include "core/problem_access.h"
 #include "core/search_context.h"
+#include "core/single_queen_pattern.h"
 #include "core/special_heuristic.h"
 #include "registers/temporary_register.h"
 #include "search/mate_search.h"
@@ -37,7 +38,7 @@ int CountNonKingPieces(const TChessboard& b) {
 // apply.
 bool ShouldDeepen(TChessboard& b) {
     const bool mayProbe = CountNonKingPieces(b) <= 5 || (b.m_nHeuristics & SH_SINGLEQUEENMATE) ||
-                          b.IsSingleQueenMatePattern(false) || b.IsSingleQueenMatePattern(true);
+                          IsSingleQueenMatePattern(b, false) || IsSingleQueenMatePattern(b, true);
     return IsGlobalRegisterOutOfReach(b, mayProbe);
 }
 

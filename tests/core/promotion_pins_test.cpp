@@ -2,6 +2,7 @@
 // its promotion square, and king steps that uncover a line piece onto it.
 #include <gtest/gtest.h>
 
+#include "core/promotion_pins.h"
 #include "predicate_test_util.h"
 #include "test_boards.h"
 
@@ -26,7 +27,7 @@ TEST(PromotionPins, WhiteMovePinsBlackPiece) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
         const TMove m = ParsedMove(c.move);
-        EXPECT_EQ(Unchanged(b, [&] { return b.DoesWhiteMovePinBlackPieceOnSquare(m, Sq(c.a), Sq(c.b)); }, c.name),
+        EXPECT_EQ(Unchanged(b, [&] { return DoesWhiteMovePinBlackPieceOnSquare(b, m, Sq(c.a), Sq(c.b)); }, c.name),
                   c.pinned)
             << c.name;
     }
@@ -48,7 +49,7 @@ TEST(PromotionPins, KingStepsUncoveringLine) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
         TMove out[16];
-        const uint8_t n = Unchanged(b, [&] { return b.ListWhiteKingStepsUncoveringLine(F(c.square), R(c.square), out); }, c.name);
+        const uint8_t n = Unchanged(b, [&] { return ListWhiteKingStepsUncoveringLine(b, F(c.square), R(c.square), out); }, c.name);
         EXPECT_EQ(MovesAsText(out, n), c.steps) << c.name;
     }
 }

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "brute_mate.h"
+#include "core/capture_tests.h"
 #include "core/detail/probes.h"
+#include "core/small_position_tests.h"
 #include "position_oracle.h"
 #include "predicate_test_util.h"
 
@@ -43,7 +45,7 @@ bool ExpectedUsable(TChessboard& b) {
         TChessboard* child = PrepareChild(b);
         if (!child || child->MakeBlackMove(m, true) == MOVE_REFUSED) continue;
         if (BruteWhiteMates(*child, 1)) continue;
-        if (child->CanSideToMoveWinLastMovedPiece() || child->TestBlackQueenOnVacatedDiagonal()) continue;
+        if (CanSideToMoveWinLastMovedPiece(*child) || TestBlackQueenOnVacatedDiagonal(*child)) continue;
         return true;
     }
     return false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/black_mobility.h"
 #include "core/search_context.h"
 #include "core/special_heuristic.h"
 #include "search/heuristics_choice.h"
@@ -426,7 +427,7 @@ void ExpectConfinement(const ConfinementCase& c, FakeProblem& problem, TChoiceSt
     TChessboard& b = pos.Board();
     problem.Attach(b);
     b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
-    b.m_pSearchContext->m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
+    b.m_pSearchContext->m_byRootMobileBlackPieces = CountMobileBlackPieces(b, true);
     SetMask(b, SH_3MOVESTOMATE);
     InitChoiceState(b, st);
     ChooseKingConfinementAtoD(b, st);

@@ -5,6 +5,7 @@
 #include "search/candidate_expansion.h"
 
 #include "board/legal_moves.h"
+#include "core/capture_tests.h"
 #include "core/search_context.h"
 #include "search/forced_mate/detail/bounded_lists.h"
 #include "search/mate_search.h"
@@ -89,7 +90,7 @@ bool HasBlackFigureThatCanMove(TChessboard& b) { return ::HasBlackFigureThatCanM
 
 // 1 when the side to move can win the man that made the last move (with
 // Black to move the mirror question for White's man).
-uint8_t IsLastMovedWhitePieceSafe(TChessboard& board) { return board.CanSideToMoveWinLastMovedPiece() ? 1 : 0; }
+uint8_t IsLastMovedWhitePieceSafe(TChessboard& board) { return CanSideToMoveWinLastMovedPiece(board) ? 1 : 0; }
 
 // ------------------------------------------------------------ moves log
 
