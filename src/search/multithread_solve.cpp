@@ -341,7 +341,7 @@ TKeyMoveBoard::TKeyMoveBoard(const TChessboard& root) : board(root) {
     board.m_pSearchContext->m_pRun = RunOf(root);
 }
 
-TKeyMoveBoard::~TKeyMoveBoard() { board.FreeSearchContext(); }
+TKeyMoveBoard::~TKeyMoveBoard() { FreeSearchContext(board); }
 
 void TKeyMoveBoard::Reset(const TChessboard& root) {
     TSearchContext* const ctx = board.m_pSearchContext;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/listed_figure_counts.h"
+#include "core/blocked_figure_choice.h"
 #include "core/search_context.h"
 #include "predicate_test_util.h"
 
@@ -23,7 +24,7 @@ TEST(ListedFigureCounts, StoredCountsAtTheRoot) {
 TEST(ListedFigureCounts, TheRootChoiceStoresTheHeldCounts) {
     TestBoard rook("rn5k/p7/8/8/8/8/8/K5R1 w");
     uint8_t out[8];
-    ASSERT_EQ(rook.board.ChooseDontLetFigureUnblockSquares(out, false), 1);
+    ASSERT_EQ(ChooseDontLetFigureUnblockSquares(rook.board, out, false), 1);
     EXPECT_EQ(CountHeldListedBlackRooks(rook.board), 1) << "the shut-in rook at the root";
     EXPECT_EQ(CountHeldListedBlackQueens(rook.board), 0);
     ListFigures(rook.board, {"a8"});
