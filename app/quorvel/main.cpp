@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/observed_context.h"
-#include "core/search_context.h"
-#include "global_register/register_cache.h"
+#include "engine/run/observed_context.h"
+#include "engine/run/search_context.h"
+#include "stores/global_register/register_cache.h"
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
 #include "gui/startup_checks.h"
@@ -18,9 +18,9 @@
 #include "platform/system_info.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
-#include "registers/auto_save.h"
-#include "search/relaxation.h"
-#include "tablebase/lichess_settings.h"
+#include "stores/registers/auto_save.h"
+#include "engine/heuristics/relaxation.h"
+#include "stores/tablebase/lichess_settings.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

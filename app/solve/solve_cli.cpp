@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "board/chess_exception.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
 #include "platform/clock.h"
 #include "problems/position_text.h"
 #include "problems/problem_file.h"
@@ -22,8 +22,8 @@
 #include "problems/text_encoding.h"
 #include "quorvel_version.h"
 #include "solve/solve_cli.h"
-#include "search/solve_run.h"
-#include "search/special_heuristics.h"
+#include "engine/run/solve_run.h"
+#include "engine/heuristics/special_heuristics.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "board/fen_setup.h"
 #include "board/perft.h"
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "registers/register_file.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/register_file.h"
+#include "stores/registers/temporary_register.h"
 
 namespace {
 

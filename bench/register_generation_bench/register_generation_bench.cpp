@@ -27,24 +27,24 @@
 #include <string>
 #include <vector>
 
-#include "core/global_register_finders.h"
+#include "engine/mate/global_register_finders.h"
 #include "board/legal_moves.h"
-#include "core/global_register_flag.h"
-#include "core/search_context.h"
-#include "global_register/generator.h"
-#include "global_register/global_register.h"
-#include "global_register/position_type.h"
-#include "global_register/precalc_settings.h"
-#include "global_register/register_cache.h"
-#include "global_register/register_tools.h"
+#include "engine/bookkeeping/global_register_flag.h"
+#include "engine/run/search_context.h"
+#include "register_tools/generator.h"
+#include "stores/global_register/global_register.h"
+#include "stores/global_register/position_type.h"
+#include "register_tools/precalc_settings.h"
+#include "stores/global_register/register_cache.h"
+#include "register_tools/register_tools.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "problems/chess_problem.h"
 #include "problems/position_text.h"
 #include "problems/problem_file.h"
 #include "problems/solving_driver.h"
-#include "registers/temporary_register.h"
-#include "search/solve_run.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/run/solve_run.h"
 
 namespace fs = std::filesystem;
 

@@ -67,8 +67,8 @@
 #include <vector>
 
 #include "app/published_problems.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
 #include "platform/system_info.h"
 #include "problems/program_options.h"
 #include "platform/thread.h"
@@ -76,17 +76,17 @@
 #include "problems/problem_file.h"
 #include "problems/solving_driver.h"
 #include "problems/text_encoding.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/temporary_register.h"
 #include "problems/position_text.h"
-#include "search/engine_threads.h"
-#include "search/key_proof.h"
-#include "search/special_heuristics.h"
-#include "search/run_problem_fields.h"
-#include "search/search_hooks.h"
-#include "search/solve_run.h"
-#include "search/solve_stages.h"
-#include "search/temporary_register_link.h"
-#include "tablebase/lichess_settings.h"
+#include "engine/run/engine_threads.h"
+#include "engine/run/key_proof.h"
+#include "engine/heuristics/special_heuristics.h"
+#include "engine/run/run_problem_fields.h"
+#include "engine/run/search_hooks.h"
+#include "engine/run/solve_run.h"
+#include "engine/run/solve_stages.h"
+#include "engine/mate/temporary_register_link.h"
+#include "stores/tablebase/lichess_settings.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "problems/chess_problem.h"
 #include "problems/position_text.h"
 #include "problems/solving_driver.h"
-#include "search/engine_threads.h"
-#include "search/search_hooks.h"
-#include "search/solve_run.h"
+#include "engine/run/engine_threads.h"
+#include "engine/run/search_hooks.h"
+#include "engine/run/solve_run.h"
 
 namespace {
 

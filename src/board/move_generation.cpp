@@ -4,8 +4,8 @@
 
 #include "board/position.h"
 #include "board/detail/rules.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
 
 using namespace core::detail;
 

@@ -1,10 +1,10 @@
 #pragma once
 // The position record TChessboard. The move record, the piece and square
 // coding and the square lists are in board/move.h, board/squares.h and
-// board/square_lists.h; core/chessboard.h adds the engine's free helpers.
+// board/square_lists.h; engine/predicates/chessboard.h adds the engine's free helpers.
 // The engine's predicates on the record are free functions declared in the
-// header of their family, named after its .cpp (core/pawn_structure.h for
-// core/pawn_structure.cpp). The engine members still here are the make-move
+// header of their family, named after its .cpp (engine/predicates/pawn_structure.h for
+// engine/predicates/pawn_structure.cpp). The engine members still here are the make-move
 // bookkeeping, the members reached through member pointers or named like a
 // free function, and the callees of the inline members below.
 //
@@ -29,7 +29,7 @@
 //   board.GenerateWhiteCheckEvasions(out) in check, then
 //   board.FilterLegalWhiteMoves(list, n) (Black twins alike).
 //
-// Playing a move into a child slot (core/search_context.h):
+// Playing a move into a child slot (engine/run/search_context.h):
 //   TChessboard* child = PrepareChild(board);   // nullptr: no slot left
 //   if (child && child->MakeWhiteMove(move)) ... // 0 = refused, drop the child
 //   Black: child->MakeBlackMove(move, legalityKnown) -> 1 made, 0 refused,
@@ -49,10 +49,10 @@
 #include "board/squares.h"
 
 class TChessProblem;   // the problem record (src/problems)
-class TSearchContext;  // core/search_context.h
-struct TSeaSnakeRecord;           // core/search_context.h
-struct TWhiteKingRouteMap;        // core/king_region.h
-struct TRouteStepMap;         // core/route_step_map.h
+class TSearchContext;  // engine/run/search_context.h
+struct TSeaSnakeRecord;           // engine/run/search_context.h
+struct TWhiteKingRouteMap;        // engine/predicates/king_region.h
+struct TRouteStepMap;         // engine/predicates/route_step_map.h
 
 // Records in a context's ply stack, one per half-move left.
 constexpr int PLY_STACK_SLOTS = 600;
@@ -254,7 +254,7 @@ public:
     // The sea snake after one of White's `count` moves (or after Black's
     // only defence to it); the chosen one goes to the context and problem.
     bool FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves);
-    // --- forcing services of the sea-snake lines (search/forced_mate/sea_snake_forcing.cpp) ---
+    // --- forcing services of the sea-snake lines (engine/forced_mate/sea_snake_forcing.cpp) ---
     void AddWhitePromotedPiece(const TMove& move);
     void AddBlackPromotedPiece(const TMove& move);
 
@@ -342,7 +342,7 @@ public:
     bool DoesWhiteEnPassantUncoverCheck(uint8_t file, uint8_t rank);
     bool DoesBlackEnPassantUncoverCheck(uint8_t file, uint8_t rank);
 
-    // --- incremental white generation, black move lists (core/incremental_generation.cpp) ---
+    // --- incremental white generation, black move lists (engine/predicates/incremental_generation.cpp) ---
     // White's moves one piece at a time from square `cursor` on: true with
     // `count` moves written (cursor past that piece); in check all evasions
     // at once, ADDED to count, and false; false when no piece is left.
@@ -350,13 +350,13 @@ public:
     // White's moves a1..h8, or the check evasions, without the filter.
     uint8_t GenerateWhiteMoveList(TMove* moves) const;
 
-    // --- pawn races and king-and-pawn patterns (core/pawn_patterns.cpp) ---
+    // --- pawn races and king-and-pawn patterns (engine/predicates/pawn_patterns.cpp) ---
     bool IsWhitePawnNextToBlackKing() const;
 
-    // --- pawn structure (core/pawn_structure.cpp) ---
+    // --- pawn structure (engine/predicates/pawn_structure.cpp) ---
     uint8_t CountBlackPawnsAheadOnFileAndNeighbours(uint8_t file, uint8_t rank) const;
 
-    // --- node numbering of the split search (core/node_numbering.cpp) ---
+    // --- node numbering of the split search (engine/run/node_numbering.cpp) ---
 
     // ================================================================
     // Safety, blocking and candidate-support predicates. Unless a comment
@@ -364,34 +364,34 @@ public:
     // or pieces lifted for a test are put back exactly) and trial moves go
     // to the ply-stack slots below the position. Nothing here allocates.
 
-    // --- piece geometry and pawn-move counting (core/piece_geometry.cpp) ---
+    // --- piece geometry and pawn-move counting (engine/predicates/piece_geometry.cpp) ---
     // The move fits the movement rules of its piece (castling by the squares
     // only, en passant by the last move; checks and pins not looked at).
     bool CanPieceMakeMove(const TMove& move) const;
     bool IsBlackPieceFrozenByPin(uint8_t file, uint8_t rank) const;
 
-    // --- white candidate appenders (core/candidate_appenders.cpp) ---
+    // --- white candidate appenders (engine/predicates/candidate_appenders.cpp) ---
     // Each appends to moves[0..count) and returns the new count (score
     // bytes not set); the caller leaves room for the appended moves.
     uint8_t AppendWhitePawnMovesFromSeventhRank(uint8_t count, TMove* moves) const;
     uint8_t AppendWhiteEvasionsWithCheckOrPromotionThreat(uint8_t count, TMove* moves);
     uint8_t AppendWhitePawnMovesFromSixthRank(uint8_t count, TMove* moves);
 
-    // --- tests behind the white candidate filters (core/candidate_filter_tests.cpp) ---
+    // --- tests behind the white candidate filters (engine/predicates/candidate_filter_tests.cpp) ---
     bool HasBlackExactlyOneLegalMove();
     bool TestBlackPromotionsAgainstWhitePiece(uint8_t square);
 
-    // --- promotion tests (core/promotion_tests.cpp) ---
+    // --- promotion tests (engine/predicates/promotion_tests.cpp) ---
     // Pin-legal captures on the square by pieces other than the king (in
     // check only of the checker); a pawn reaching the last rank takes as a knight.
     uint8_t GenerateWhiteRecapturesOnSquare(uint8_t square, TMove* out) const;
     uint8_t GenerateBlackRecapturesOnSquare(uint8_t square, TMove* out) const;
 
-    // --- single-piece mobility (core/piece_mobility.cpp) ---
+    // --- single-piece mobility (engine/predicates/piece_mobility.cpp) ---
     // Diagonal neighbours on the board holding no man of the colour on `square`.
     uint8_t CountDiagonalStepSquares(uint8_t square) const;
 
-    // --- short mate searches around a reply (core/short_mate_searches.cpp) ---
+    // --- short mate searches around a reply (engine/mate/short_mate_searches.cpp) ---
     // 0, or the first non-zero answer of the compact search over budgets
     // first, first + 2, ... last.
     uint8_t FindShortMateIterative(uint16_t first, uint16_t last, bool skipMateInOne);
@@ -404,22 +404,22 @@ public:
     // slots below it, and allocate nothing. Move lists are caller buffers
     // whose score bytes are left alone unless stated.
 
-    // --- counts around the black king (core/king_zone_counts.cpp) ---
+    // --- counts around the black king (engine/predicates/king_zone_counts.cpp) ---
     // The bishop, rook, queen or knight on the square (either colour) stands
     // by the black king's zone or reaches a square next to the king along a
-    // clear line (core/king_zone_bearing.cpp; alias DoesPieceBearOnBlackKingZone).
+    // clear line (engine/predicates/king_zone_bearing.cpp; alias DoesPieceBearOnBlackKingZone).
     bool DoesFigureBearOnBlackKingZone(uint8_t square) const;
 
-    // --- material balance (core/material_balance.cpp) ---
+    // --- material balance (engine/predicates/material_balance.cpp) ---
     // m_pfnPositionTest (alias m_pfnMaterialLineTest) of the pruning test.
     static bool IsBlackKingZoneOverwhelmed(TChessboard* position);
 
-    // --- stopping a black pawn on the second rank (core/pawn_stop.cpp) ---
+    // --- stopping a black pawn on the second rank (engine/predicates/pawn_stop.cpp) ---
     // The move (not made) uncovers a white slider on the black king; every
     // piece kind, the queen included.
     bool DoesWhiteMoveUncoverCheck(const TMove& move) const;
 
-    // --- white-king square safety and route maps (core/white_king_route_maps.cpp) ---
+    // --- white-king square safety and route maps (engine/predicates/white_king_route_maps.cpp) ---
     // The instances differ only in the mate test behind each black reply (A
     // to C ever shallower; D the capture-or-quiet-win test of the sea-snake
     // lines). 1: the white king may stand on the square; the
@@ -457,20 +457,20 @@ public:
                                             const TSeaSnakeRecord* state);
     bool HasWhiteForcedMateWithinFive(TMove reply, TSmallSquareList* kingSquares, const TSeaSnakeRecord* state);
 
-    // --- escapes from short mates (core/short_mate_escapes.cpp) ---
+    // --- escapes from short mates (engine/mate/short_mate_escapes.cpp) ---
     // Black to move: every reply but the quiet moves of the pendulum piece
     // (the context's pattern under SH_SEASNAKE, else the state's) is met by
     // a short mate or is a harmless pawn push.
     bool AreOtherBlackRepliesMated(const TSeaSnakeRecord* state);
 
-    // --- single-queen mate search (core/single_queen_search.cpp) ---
+    // --- single-queen mate search (engine/mate/single_queen_search.cpp) ---
 
     // ================================================================
     // Scoring tests of the black-reply ordering, asked on the position
     // before a black reply (the node) or after it (White to move). Pieces
     // lifted for a test are put back; trial moves go to the slots below.
 
-    // --- White's answers to a check, captures on a square (core/check_answers.cpp) ---
+    // --- White's answers to a check, captures on a square (engine/predicates/check_answers.cpp) ---
     // White king's flights with the king lifted (0..8).
     uint8_t CountWhiteKingFlights();
     // White takes the black piece on the square with the king, or with a
@@ -479,13 +479,13 @@ public:
     // The same test under the name the king-step scoring uses.
     bool CanWhiteKingStepTo(uint8_t file, uint8_t rank) { return CanWhiteTakeOnSquareWithCheck(file, rank); }
 
-    // --- replies against short mates (core/quicker_mate_escapes.cpp) ---
+    // --- replies against short mates (engine/mate/quicker_mate_escapes.cpp) ---
     // CountBlackPiecesWithMoveAvoidingMateInOne: core/short_mate_escapes.cpp.
 
-    // --- answers to a black promotion (core/promotion_answers.cpp) ---
+    // --- answers to a black promotion (engine/predicates/promotion_answers.cpp) ---
     bool CanBlackTakeMovedWhitePiece(const TMove& move);
 
-    // --- pins and king steps against a promotion (core/promotion_pins.cpp) ---
+    // --- pins and king steps against a promotion (engine/predicates/promotion_pins.cpp) ---
 
     // ================================================================
     // Reach, safety and mobility predicates: moves onto a square, pawn
@@ -496,7 +496,7 @@ public:
     // below it; with White to move a black-side count lets White pass first,
     // and the other way round. Nothing here allocates.
 
-    // --- moves onto a square (core/moves_to_square.cpp) ---
+    // --- moves onto a square (engine/predicates/moves_to_square.cpp) ---
     // Pin-legal captures on the square (in check only of the checker); a
     // pawn reaching the last rank takes as a knight. The recapture lists.
     uint8_t ListBlackCapturesOfSquare(uint8_t square, TMove* out) const {
@@ -506,13 +506,13 @@ public:
         return GenerateWhiteRecapturesOnSquare(square, out);
     }
 
-    // --- safe white checks (core/safe_white_checks.cpp) ---
+    // --- safe white checks (engine/predicates/safe_white_checks.cpp) ---
     bool HasSafeNonRepeatingMoveOfWhitePiece(uint8_t square, uint8_t flag = 0);
 
-    // --- mobile black pieces (core/black_mobility.cpp) ---
+    // --- mobile black pieces (engine/predicates/black_mobility.cpp) ---
     uint8_t HasMobileBlackFigure();
 
-    // --- white rooks and queens at the black king (core/white_lines_at_black_king.cpp) ---
+    // --- white rooks and queens at the black king (engine/predicates/white_lines_at_black_king.cpp) ---
     // The squares between the two ends (on one line) are empty, or the one
     // man between them can get out of the way with one White move.
     bool CanLineBeCleared(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) const;
@@ -523,13 +523,13 @@ public:
     // trial moves and passes go to the ply-stack slots below the position.
     // Nothing here allocates.
 
-    // --- White's checking moves (core/white_checks.cpp) ---
+    // --- White's checking moves (engine/predicates/white_checks.cpp) ---
     // Pseudo-legal, per white piece a1..h8 its direct checks then the moves
     // that uncover a white line piece behind it; each move once; score bytes
     // left as they were; at most WHITE_CHECKS_ROOM moves.
     uint8_t GenerateWhiteChecks(TMove* out) const;
 
-    // --- does a side have a checking move (core/checking_move_tests.cpp) ---
+    // --- does a side have a checking move (engine/predicates/checking_move_tests.cpp) ---
     // The queen on `square` has a pin-legal move from which it checks (the
     // white member is CanWhiteQueenCheckFromSquare, board/check_tests.cpp).
     bool HasBlackQueenCheckingMove(uint8_t square) const;
@@ -547,7 +547,7 @@ public:
     // `out` needs room for 16 moves.
     uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* out);
 
-    // --- defences of a square (core/black_defence.cpp) ---
+    // --- defences of a square (engine/predicates/black_defence.cpp) ---
     // Some black move lands where White cannot simply take the moved piece:
     // a legal move of the piece on the square (not a pawn), or a move that
     // brings another black piece (not frozen by a pin) to guard the square.
@@ -562,46 +562,46 @@ public:
         return CanBlackDefendSquareAfterShift(asked, from, to);
     }
 
-    // --- king-zone and box counts (core/king_zone_counts.cpp) ---
+    // --- king-zone and box counts (engine/predicates/king_zone_counts.cpp) ---
     // White pawns on files kf-2..kf+2, ranks 2-7 from kr-2 to kr+1.
     uint8_t CountWhitePawnsNearBlackKing() const;
 
-    // --- single-piece counts and the mobile black figure (core/king_zone_counts.cpp) ---
+    // --- single-piece counts and the mobile black figure (engine/predicates/king_zone_counts.cpp) ---
     uint8_t CountOpenDiagonalNeighbours(uint8_t square) const { return CountDiagonalStepSquares(square); }
 
-    // --- move-chain walks (core/move_chain.cpp; the square trace is in core/pawn_patterns.cpp) ---
+    // --- move-chain walks (engine/predicates/move_chain.cpp; the square trace is in engine/predicates/pawn_patterns.cpp) ---
     // White to move: the last n (or more) move pairs were white checks, a
     // knight among the checkers, at least one white capture and no black
     // one, and the position n pairs back matches this one but for black men
     // taken since.
     bool IsCheckingKnightTourRepetition(int16_t n) const;
 
-    // --- blockade and trap tests (core/blockade_tests.cpp) ---
-    // The owner's name of HasBlackPawnPairInReach (core/material_verdicts.cpp).
+    // --- blockade and trap tests (engine/predicates/blockade_tests.cpp) ---
+    // The owner's name of HasBlackPawnPairInReach (engine/bookkeeping/material_verdicts.cpp).
     bool HasBlackPawnPairAheadOfSquare(uint8_t square) const { return HasBlackPawnPairInReach(square); }
 
-    // --- line mobility, material and pressure (core/line_mobility.cpp) ---
+    // --- line mobility, material and pressure (engine/predicates/line_mobility.cpp) ---
     // Squares a line piece on `square` reaches: every empty one and the first
     // occupied one of each ray when it holds a man of the other colour.
     uint8_t CountDiagonalMobilityForWhite(uint8_t square) const;
 
-    // --- predicates of the heuristic choice (core/heuristic_choice_tests.cpp) ---
+    // --- predicates of the heuristic choice (engine/heuristics/heuristic_choice_tests.cpp) ---
     // `pattern`: 4 queen squares, 3 rook squares, a spare byte, 64 squares.
     bool MatchesQueenRookPattern(const uint8_t* pattern) const;
 
-    // --- passes and the white king's flights (core/make_move.cpp, core/king_flight.cpp) ---
+    // --- passes and the white king's flights (engine/bookkeeping/make_move.cpp, engine/predicates/king_flight.cpp) ---
     // Black's pass on a copy in the next ply slot (Black to move there);
     // refused (nothing changed) when the parent has Black in check.
     bool MakeBlackNullMove();
 
-    // --- unstoppable white pawns (core/unstoppable_pawn.cpp) ---
+    // --- unstoppable white pawns (engine/predicates/unstoppable_pawn.cpp) ---
     // Black pawns ahead of a white pawn on its file (from rank + 1) and the
     // neighbouring files (from rank + 2), up to the 7th rank.
     uint8_t CountBlackPawnsAheadOfWhitePawn(uint8_t file, uint8_t rank) const {
         return CountBlackPawnsAheadOnFileAndNeighbours(file, rank);
     }
 
-    // --- white figures trapped by black pawns (core/trapped_pieces.cpp) ---
+    // --- white figures trapped by black pawns (engine/predicates/trapped_pieces.cpp) ---
     // No white king, pawn or trapped figure bearing on the file in the box
     // below (file, rank), and no pinned black man on the file.
     bool AreWhiteFiguresBelowSquareUntrappedStrict(uint8_t file, uint8_t rank);
@@ -609,11 +609,11 @@ public:
     // strict test, whose box below is the pawn's way and its guards.
     bool CanBlackPawnRunFromSquare(uint8_t file, uint8_t rank) { return AreWhiteFiguresBelowSquareUntrappedStrict(file, rank); }
 
-    // --- Black's only defence (core/only_defence.cpp) ---
+    // --- Black's only defence (engine/predicates/only_defence.cpp) ---
     uint8_t FindOnlyBlackDefenceAgainstCheckLines(TMove& out);
     uint8_t FindOnlyBlackDefenceStrict(TMove& out) { return FindOnlyBlackDefenceAgainstCheckLines(out); }
 
-    // --- pins on the black king, line attacks, pawn answers (core/pin_lines.cpp) ---
+    // --- pins on the black king, line attacks, pawn answers (engine/predicates/pin_lines.cpp) ---
     // Legal queen promotions (at most 3) of the white pawn on the seventh
     // rank (alias GenerateQueenPromotionsOfPawn).
     uint8_t GenerateWhitePawnQueenPromotions(TMove* out, uint8_t square) const;
@@ -621,7 +621,7 @@ public:
         return GenerateWhitePawnQueenPromotions(out, square);
     }
 
-    // --- single-piece reach and checks (core/single_piece_reach.cpp) ---
+    // --- single-piece reach and checks (engine/predicates/single_piece_reach.cpp) ---
     // The first white man but the king that can take on the square (pawns,
     // knights, diagonals, lines), +64 when pinned off that capture; the
     // capture scan's first-marked answer.
@@ -629,7 +629,7 @@ public:
         return FindWhiteNonKingPieceCapturingOnSquareAlt(file, rank, out);
     }
 
-    // --- move trials and line tests (core/move_trials.cpp) ---
+    // --- move trials and line tests (engine/predicates/move_trials.cpp) ---
     // `to` is a knight's jump from `from`, or on one of its lines with every
     // square between empty, the lifted square counted as empty.
     bool IsPathClearWithSquareLifted(uint8_t liftedFile, uint8_t liftedRank, uint8_t fromFile, uint8_t fromRank,
@@ -638,7 +638,7 @@ public:
         return IsPathClearWithSquareLifted(lifted & 7, lifted >> 3, from & 7, from >> 3, to & 7, to >> 3);
     }
 
-    // --- forcing check lines (core/forcing_check_lines.cpp) ---
+    // --- forcing check lines (engine/predicates/forcing_check_lines.cpp) ---
     // White to move: a chain of checks, each leaving Black one reply that
     // does not lose at once, ends in a mate within min(half-moves left,
     // depth) half-moves (callers pass 7; 1 tries nothing). Checks whose
@@ -648,7 +648,7 @@ public:
     // The Continue members first try a mate in one.
     bool HasWhiteCheckWithoutParry(uint8_t depth);
 
-    // --- usable black moves (core/usable_black_moves.cpp) ---
+    // --- usable black moves (engine/predicates/usable_black_moves.cpp) ---
     // Black has a move the make-move accepts that a special heuristic rules
     // an escape, or after which White has no immediate success: no mate in
     // one, no win of the moved man (CanSideToMoveWinLastMovedPiece), no

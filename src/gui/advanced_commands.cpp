@@ -13,9 +13,9 @@
 #include <filesystem>
 
 #include "board/chessboard_id.h"
-#include "core/global_register_finders.h"
-#include "core/search_context.h"
-#include "global_register/position_type.h"
+#include "engine/mate/global_register_finders.h"
+#include "engine/run/search_context.h"
+#include "stores/global_register/position_type.h"
 #include "board/letter_case_code.h"
 #include "gui/board_surface.h"
 #include "gui/gui_bridge.h"
@@ -27,7 +27,7 @@
 #include "gui/register_tools.h"
 #include "gui/window_searches.h"
 #include "gui/window_texts.h"
-#include "heuristics/heuristics_text.h"
+#include "engine/heuristics/heuristics_text.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "problems/chess_problem.h"
@@ -35,11 +35,11 @@
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
 #include "problems/variants.h"
-#include "registers/register_commands.h"
-#include "registers/temporary_register.h"
-#include "search/forced_mate/services.h"
-#include "search/move_filters.h"
-#include "search/pruning_test.h"
+#include "stores/registers/register_commands.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/forced_mate/services.h"
+#include "engine/mate/move_filters.h"
+#include "engine/heuristics/pruning_test.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <map>
 #include <mutex>
 
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "problems/chess_problem.h"
 #include "problems/mate_kinds.h"
 #include "problems/program_options.h"
-#include "search/mate_search.h"
-#include "search/run_problem_fields.h"
-#include "search/solve_run.h"
+#include "engine/mate/mate_search.h"
+#include "engine/run/run_problem_fields.h"
+#include "engine/run/solve_run.h"
 
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "gui/heuristics_form.h"
 #include "problems/program_options.h"  // HeuristicsDialogFirst
 

@@ -13,8 +13,8 @@
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"
-#include "registers/temporary_register.h"
-#include "search/solve_run.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/run/solve_run.h"
 
 namespace {
 QString Tr(const TText& text) { return QString::fromUtf8(SelectLanguageText(text)); }

@@ -10,7 +10,7 @@
 #include <QPoint>
 #include <QRect>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 
 struct TBoardLook {
     bool m_bRotated = false;      // seen from Black's side

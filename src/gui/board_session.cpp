@@ -4,22 +4,22 @@
 
 #include "board/chess_exception.h"
 #include "board/legal_moves.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
-#include "core/variant_map_equality.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/variant_map_equality.h"
 #include "gui/gui_log.h"
 #include "gui/register_lookup.h"
 #include "gui/window_texts.h"
 #include "problems/mate_kinds.h"
 #include "problems/move_notation.h"
 #include "problems/program_options.h"
-#include "search/mate_search.h"
-#include "search/special_heuristics.h"
+#include "engine/mate/mate_search.h"
+#include "engine/heuristics/special_heuristics.h"
 #include "problems/position_text.h"
 #include "problems/predefined_indications.h"
 #include "problems/text_encoding.h"
 #include "problems/theme_tags.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/temporary_register.h"
 
 namespace {
 

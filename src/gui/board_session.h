@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "problems/problem_collection.h"
 #include "problems/variants.h"
 

@@ -18,8 +18,8 @@
 #include "problems/program_options.h"
 #include "problems/variants.h"
 #include "platform/system_info.h"
-#include "registers/solved_problems_db.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/solved_problems_db.h"
+#include "stores/registers/temporary_register.h"
 
 namespace {
 

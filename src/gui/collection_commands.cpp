@@ -10,7 +10,7 @@
 
 #include "board/chess_exception.h"
 #include "board/chessboard_id.h"
-#include "global_register/register_cache.h"
+#include "stores/global_register/register_cache.h"
 #include "gui/collection_texts.h"
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
@@ -27,7 +27,7 @@
 #include "problems/program_options.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/temporary_register.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
 #include "problems/variants.h"
-#include "registers/solved_problems_db.h"
+#include "stores/registers/solved_problems_db.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,22 +1,22 @@
 #include "gui/defence_analysis.h"
 
-#include "search/node_services.h"
+#include "engine/mate/node_services.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
 
-#include "core/global_register_finders.h"
+#include "engine/mate/global_register_finders.h"
 #include "board/legal_moves.h"
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "gui/position_routines.h"
 #include "gui/register_lookup.h"
 #include "problems/chess_problem.h"
-#include "registers/temporary_register.h"
-#include "search/mate_search.h"
-#include "search/quicker_mate.h"
-#include "search/solve_run.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/mate/mate_search.h"
+#include "engine/mate/quicker_mate.h"
+#include "engine/run/solve_run.h"
 
 namespace {
 

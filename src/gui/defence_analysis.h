@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "problems/mate_kinds.h"
 
 // A reply as FindBestLookingDefences rates it: the threat flag is set when

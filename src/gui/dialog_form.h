@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "core/chessboard.h"  // TrimString
+#include "engine/predicates/chessboard.h"  // TrimString
 
 // An edit field's text as the dialogs read it: its first `maxChars`
 // characters without blanks at both ends.

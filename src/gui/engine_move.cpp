@@ -1,6 +1,6 @@
 #include "gui/engine_move.h"
 
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "problems/mate_kinds.h"
 
 namespace {

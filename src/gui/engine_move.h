@@ -5,8 +5,8 @@
 // (centre control, no early heavy-piece advance).
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "core/detail/effective_count.h"
+#include "engine/predicates/chessboard.h"
+#include "engine/predicates/detail/effective_count.h"
 
 // ChooseEngineMove: sets the board's pass to 2 and appends the best move of
 // the side to move to `list` (unless it refuses it); nothing without a move.

@@ -3,7 +3,7 @@
 // and a move entered by the user.
 #include <string>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "gui/dialog_form.h"
 
 class TChessProblem;

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "gui/window_texts.h"
-#include "heuristics/heuristics_text.h"
+#include "engine/heuristics/heuristics_text.h"
 #include "problems/position_text.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/thread.h"
 #include "problems/problem_heuristics.h"
 #include "problems/text_encoding.h"
-#include "search/solve_run.h"
+#include "engine/run/solve_run.h"
 
 namespace {
 

@@ -6,18 +6,18 @@
 #include <condition_variable>
 #include <algorithm>
 
-#include "core/chessboard.h"
-#include "core/observed_context.h"
-#include "core/search_context.h"
+#include "engine/predicates/chessboard.h"
+#include "engine/run/observed_context.h"
+#include "engine/run/search_context.h"
 #include "gui/position_routines.h"
-#include "heuristics/heuristics_text.h"
+#include "engine/heuristics/heuristics_text.h"
 #include "platform/clock.h"
-#include "search/multithread_solve.h"
-#include "search/special_heuristics.h"
+#include "engine/run/multithread_solve.h"
+#include "engine/heuristics/special_heuristics.h"
 #include "problems/move_notation.h"
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
-#include "search/solve_run.h"
+#include "engine/run/solve_run.h"
 
 namespace {
 std::atomic<TGuiBridge*> g_pBridge{nullptr};

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "platform/process.h"
 #include "problems/position_text.h"
 #include "problems/text_encoding.h"

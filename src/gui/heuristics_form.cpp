@@ -8,20 +8,20 @@
 #include <sstream>
 #include <type_traits>
 
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
 #include "gui/analysis_problem_services.h"
 #include "gui/window_texts.h"
-#include "heuristics/heuristics_text.h"
+#include "engine/heuristics/heuristics_text.h"
 #include "platform/clock.h"
 #include "problems/chess_problem.h"
 #include "problems/move_notation.h"
 #include "problems/program_options.h"
-#include "search/heuristics_patterns.h"
-#include "search/quicker_mate.h"
-#include "search/relaxation.h"
-#include "search/solve_run.h"
-#include "search/special_heuristics.h"
+#include "engine/heuristics/heuristics_patterns.h"
+#include "engine/mate/quicker_mate.h"
+#include "engine/heuristics/relaxation.h"
+#include "engine/run/solve_run.h"
+#include "engine/heuristics/special_heuristics.h"
 
 namespace {
 

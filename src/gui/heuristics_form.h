@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "gui/dialog_form.h"
 
 class TChessProblem;

@@ -17,8 +17,8 @@
 #include <optional>
 
 #include "board/chess_exception.h"
-#include "core/search_context.h"
-#include "global_register/register_cache.h"
+#include "engine/run/search_context.h"
+#include "stores/global_register/register_cache.h"
 #include "gui/board_surface.h"
 #include "gui/collection_texts.h"
 #include "gui/processor_affinity.h"
@@ -42,15 +42,15 @@
 #include "problems/variants.h"
 #include "gui/analysis_problem_services.h"
 #include "problems/text_encoding.h"
-#include "global_register/register_tools.h"
-#include "registers/register_commands.h"
-#include "registers/temporary_register.h"
-#include "registers/register_settings.h"
-#include "search/solve_run.h"
+#include "register_tools/register_tools.h"
+#include "stores/registers/register_commands.h"
+#include "stores/registers/temporary_register.h"
+#include "stores/registers/register_settings.h"
+#include "engine/run/solve_run.h"
 #include "problems/solved_answers.h"
-#include "tablebase/lichess_cache.h"
-#include "tablebase/lichess_query.h"
-#include "tablebase/lichess_settings.h"
+#include "stores/tablebase/lichess_cache.h"
+#include "stores/tablebase/lichess_query.h"
+#include "stores/tablebase/lichess_settings.h"
 
 namespace {
 

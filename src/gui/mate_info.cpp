@@ -1,8 +1,8 @@
 #include "gui/mate_info.h"
 
-#include "core/global_register_finders.h"
-#include "core/single_queen_pattern.h"
-#include "core/special_heuristic.h"
+#include "engine/mate/global_register_finders.h"
+#include "engine/predicates/single_queen_pattern.h"
+#include "engine/heuristics/special_heuristic.h"
 #include "gui/window_texts.h"
 
 namespace {

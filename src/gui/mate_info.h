@@ -5,6 +5,6 @@
 // "  DB: No checkmate in this position").
 #include <string>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 
 std::string PrecalculatedMateInfo(const TChessboard& board, int language);

@@ -1,22 +1,22 @@
 #include "gui/position_routines.h"
 
-#include "search/node_services.h"
+#include "engine/mate/node_services.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/king_flight.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
 #include "gui/register_lookup.h"
 #include "problems/chess_problem.h"
 #include "problems/mate_kinds.h"
-#include "registers/temporary_register.h"
-#include "search/mate_search.h"
-#include "search/quicker_mate.h"
-#include "search/repetition.h"
-#include "search/special_heuristics.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/mate/mate_search.h"
+#include "engine/mate/quicker_mate.h"
+#include "engine/mate/repetition.h"
+#include "engine/heuristics/special_heuristics.h"
 
 bool IsEnPassantPending(const TChessboard& board) {
     if (board.m_pParent == nullptr) return false;

@@ -7,7 +7,7 @@
 // the pawn standing on its last rank.
 #include <cstdint>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 
 // The side to move can take en passant after the last move (a double step
 // with a pawn of the side to move beside it, not in check or in check from

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/global_register_finders.h"
-#include "core/material_test.h"
-#include "core/pawn_patterns.h"
-#include "core/pawn_structure.h"
-#include "core/search_context.h"
+#include "engine/mate/global_register_finders.h"
+#include "engine/bookkeeping/material_test.h"
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/predicates/pawn_structure.h"
+#include "engine/run/search_context.h"
 #include "gui/register_lookup.h"
-#include "search/mate_search.h"
-#include "search/solve_run.h"
-#include "tablebase/lichess_answer.h"
+#include "engine/mate/mate_search.h"
+#include "engine/run/solve_run.h"
+#include "stores/tablebase/lichess_answer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "problems/mate_kinds.h"
 
 struct TLichessAnswer;

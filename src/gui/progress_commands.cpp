@@ -15,7 +15,7 @@
 #include "gui/window_texts.h"
 #include "problems/program_options.h"
 #include "platform/system_info.h"
-#include "search/multithread_solve.h"
+#include "engine/run/multithread_solve.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/special_heuristic.h"
+#include "engine/heuristics/special_heuristic.h"
 #include "gui/progress_format.h"
 #include "problems/chess_problem.h"
-#include "search/multithread_solve.h"
-#include "search/scheduler.h"
+#include "engine/run/multithread_solve.h"
+#include "engine/run/scheduler.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/observed_context.h"
+#include "engine/run/observed_context.h"
 #include "gui/side_panel.h"
 
 class TChessProblem;

@@ -1,8 +1,8 @@
 #include "gui/register_lookup.h"
 
-#include "core/global_register_finders.h"
+#include "engine/mate/global_register_finders.h"
 #include "problems/chess_problem.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/temporary_register.h"
 
 bool ReadTemporaryRegisterBounds(const TChessboard& position, uint16_t* mate, uint16_t* noMate) {
     *mate = *noMate = 0;

@@ -5,8 +5,8 @@
 // while a position is looked up.
 #include <cstdint>
 
-#include "core/chessboard.h"
-#include "search/temporary_register_link.h"
+#include "engine/predicates/chessboard.h"
+#include "engine/mate/temporary_register_link.h"
 
 // The registers' one-colour marker (see TOneColourMarker).
 using TOneColourBishopMarker = TOneColourMarker;

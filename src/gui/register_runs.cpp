@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "board/chess_exception.h"
-#include "global_register/position_type.h"
-#include "global_register/register_tools.h"
+#include "stores/global_register/position_type.h"
+#include "register_tools/register_tools.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
 #include "gui/main_window.h"
@@ -19,7 +19,7 @@
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
 #include "problems/position_text.h"
-#include "search/solve_run.h"
+#include "engine/run/solve_run.h"
 
 namespace {
 

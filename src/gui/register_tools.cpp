@@ -3,14 +3,14 @@
 #include <atomic>
 #include <mutex>
 
-#include "global_register/precalc_run.h"
-#include "global_register/register_cache.h"
-#include "global_register/register_tools.h"
-#include "global_register/position_type.h"
-#include "global_register/verifier.h"
+#include "register_tools/precalc_run.h"
+#include "stores/global_register/register_cache.h"
+#include "register_tools/register_tools.h"
+#include "stores/global_register/position_type.h"
+#include "register_tools/verifier.h"
 #include "gui/gui_log.h"
 #include "problems/chess_problem.h"
-#include "search/engine_threads.h"
+#include "engine/run/engine_threads.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "core/chessboard.h"
-#include "global_register/generator.h"
-#include "global_register/precalc_settings.h"
+#include "engine/predicates/chessboard.h"
+#include "register_tools/generator.h"
+#include "register_tools/precalc_settings.h"
 
 class TChessProblem;
 

@@ -8,7 +8,7 @@
 #include "platform/http_client.h"
 #include "platform/ini_file.h"
 #include "problems/program_options.h"
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "problems/text_encoding.h"
 
 namespace {

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "core/global_register_finders.h"
-#include "core/single_queen_pattern.h"
+#include "engine/mate/global_register_finders.h"
+#include "engine/predicates/single_queen_pattern.h"
 #include "gui/precalculated_results.h"
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
 #include "problems/mate_kinds.h"
 #include "problems/move_notation.h"
 #include "problems/text_encoding.h"
-#include "search/solve_run.h"
-#include "tablebase/lichess_cache.h"
+#include "engine/run/solve_run.h"
+#include "stores/tablebase/lichess_cache.h"
 
 namespace {
 

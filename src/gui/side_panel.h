@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "problems/variants.h"
 
 struct TPanelRect {

@@ -20,7 +20,7 @@
 #include "platform/system_info.h"
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/temporary_register.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "gui/form_dialog.h"
 #include "gui/window_texts.h"
-#include "registers/register_commands.h"
+#include "stores/registers/register_commands.h"
 
 namespace {
 

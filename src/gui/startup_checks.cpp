@@ -6,7 +6,7 @@
 #include "platform/system_info.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
-#include "registers/auto_save.h"
+#include "stores/registers/auto_save.h"
 
 TSecondInstanceNote ReadSecondInstanceNote(const std::filesystem::path& ini) {
     TSecondInstanceNote note;

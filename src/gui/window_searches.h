@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "gui/defence_analysis.h"
 #include "problems/mate_kinds.h"
 

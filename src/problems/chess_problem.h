@@ -17,20 +17,20 @@
 #include <string>
 #include <vector>
 
-#include "core/candidate_evaluation.h"
-#include "core/white_king_region_cache.h"
-#include "core/chessboard.h"
+#include "engine/mate/candidate_evaluation.h"
+#include "engine/predicates/white_king_region_cache.h"
+#include "engine/predicates/chessboard.h"
 #include "platform/spin_lock.h"
 #include "problems/problem_types.h"
-#include "search/position_costs.h"
-#include "search/run_problem_fields.h"
-#include "search/run.h"
+#include "engine/run/position_costs.h"
+#include "engine/run/run_problem_fields.h"
+#include "engine/run/run.h"
 
-class TAggregatedTemporaryChessboardRegister;  // registers/temporary_register.h
-class TMultiThreadChessboard;                   // search/multithread_solve.h
+class TAggregatedTemporaryChessboardRegister;  // stores/registers/temporary_register.h
+class TMultiThreadChessboard;                   // engine/run/multithread_solve.h
 template <typename TValue>
-class TChessboardRegister;  // registers/temporary_register.h
-class TSolvedProblemsRegister;  // registers/solved_problems_db.h
+class TChessboardRegister;  // stores/registers/temporary_register.h
+class TSolvedProblemsRegister;  // stores/registers/solved_problems_db.h
 
 // Holds a problem's temporary register, created on first use. The solve
 // threads, the auto-save and the window's progress panel may ask for it at
@@ -120,7 +120,7 @@ void AttachSolveRun(TChessboard& board);
 bool MirrorProblemBoardHorizontally(TChessboard& board);
 
 // The settings and live fields the search reads during a run are its base's
-// (search/run_problem_fields.h); the record's run points at them.
+// (engine/run/run_problem_fields.h); the record's run points at them.
 class TChessProblem : public TRunProblemFields {
 public:
     TChessProblem();
@@ -172,7 +172,7 @@ public:
     // ---------------------------------------------------------- run state
     void LockRunState() { m_run.LockRunState(); }
     void UnlockRunState() { m_run.UnlockRunState(); }
-    // The protocol itself lives in the run (search/run.h).
+    // The protocol itself lives in the run (engine/run/run.h).
     bool SetRunState(uint8_t state, int16_t thread) { return m_run.SetRunState(state, thread); }
     bool RequestRunState(uint8_t state, int16_t thread) { return m_run.RequestRunState(state, thread); }
     bool IsStopRequestedFor(int16_t worker) const { return m_run.IsStopRequestedFor(worker); }

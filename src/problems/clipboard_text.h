@@ -5,7 +5,7 @@
 // would read differently on its own (castling, en passant).
 #include <string>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 
 // "1. e2-e4 e7-e5 2. Ng1-f3 " from the start position to `shown`: each move
 // followed by its mark ("x" for the last move when it mates, else "++"/"+"

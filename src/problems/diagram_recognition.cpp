@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 
 namespace {
 

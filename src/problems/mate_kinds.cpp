@@ -4,16 +4,16 @@
 #include <set>
 
 #include "board/legal_moves.h"
-#include "core/mate_classification.h"
-#include "core/search_context.h"
+#include "engine/predicates/mate_classification.h"
+#include "engine/run/search_context.h"
 #include "problems/chess_problem.h"
 #include "problems/move_notation.h"
 #include "problems/position_text.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
-#include "registers/temporary_register.h"
-#include "search/mate_search.h"
-#include "search/solve_run.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/mate/mate_search.h"
+#include "engine/run/solve_run.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 
 // Mate kinds: 0 none, 1 checkmate, 2 model mate, 3 ideal mate.
 enum : uint8_t { MATE_KIND_NONE = 0, MATE_KIND_CHECKMATE = 1, MATE_KIND_MODEL = 2, MATE_KIND_IDEAL = 3 };

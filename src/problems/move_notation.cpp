@@ -6,8 +6,8 @@
 
 #include "board/chess_exception.h"
 #include "board/legal_moves.h"
-#include "core/search_context.h"
-#include "search/solve_run.h"
+#include "engine/run/search_context.h"
+#include "engine/run/solve_run.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 
 // Plays `move` when the piece on its from square belongs to the side to move
 // and the move is one of the side's legal moves; returns the new position

@@ -6,7 +6,7 @@
 
 #include "board/chess_exception.h"
 #include "board/fen_text.h"
-#include "core/global_register_finders.h"
+#include "engine/mate/global_register_finders.h"
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"
 

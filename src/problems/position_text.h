@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 
-// FigureLetterToCode is declared with the piece coding (core/chessboard.h).
+// FigureLetterToCode is declared with the piece coding (engine/predicates/chessboard.h).
 
 // "a1".."h8" in either case -> 0..63; anything else throws the std::string
 // "Error in String2Square() " + text.

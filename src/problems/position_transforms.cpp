@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "problems/chess_problem.h"
-#include "registers/solved_problems_db.h"
+#include "stores/registers/solved_problems_db.h"
 
 namespace {
 

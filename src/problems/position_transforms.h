@@ -7,7 +7,7 @@
 // that the set-up mode must put right.
 #include <string>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 
 class TChessProblem;
 

@@ -3,13 +3,13 @@
 #include <cctype>
 #include <sstream>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "board/fen_text.h"
 #include "problems/chess_problem.h"
 #include "problems/sort_indications.h"
 #include "problems/variants.h"
-#include "search/predefined_heuristics.h"
-#include "search/predefined_solutions.h"
+#include "engine/heuristics/predefined_heuristics.h"
+#include "engine/run/predefined_solutions.h"
 
 namespace {
 

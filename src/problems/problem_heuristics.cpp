@@ -1,16 +1,16 @@
 #include "problems/problem_heuristics.h"
 
-#include "core/search_context.h"
-#include "global_register/register_cache.h"
-#include "heuristics/heuristics_text.h"
+#include "engine/run/search_context.h"
+#include "stores/global_register/register_cache.h"
+#include "engine/heuristics/heuristics_text.h"
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
-#include "registers/temporary_register.h"
-#include "search/run_problem_fields.h"
-#include "search/relaxation.h"
-#include "search/solve_root.h"
-#include "search/special_heuristics.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/run/run_problem_fields.h"
+#include "engine/heuristics/relaxation.h"
+#include "engine/run/solve_root.h"
+#include "engine/heuristics/special_heuristics.h"
 
 namespace {
 

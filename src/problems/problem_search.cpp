@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "board/chessboard_id.h"
-#include "heuristics/heuristics_text.h"
+#include "engine/heuristics/heuristics_text.h"
 #include "platform/atomic_file.h"
 #include "problems/position_text.h"
 #include "problems/program_options.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 
 // Stipulation kinds (m_byType).
 enum TProblemType : uint8_t {

@@ -9,11 +9,11 @@
 #include "platform/system_info.h"
 #include "problems/chess_problem.h"
 #include "problems/problem_collection.h"
-#include "registers/register_pool.h"
-#include "registers/register_settings.h"
-#include "registers/temporary_register.h"
-#include "search/relaxation.h"
-#include "tablebase/lichess_settings.h"
+#include "stores/registers/register_pool.h"
+#include "stores/registers/register_settings.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/heuristics/relaxation.h"
+#include "stores/tablebase/lichess_settings.h"
 
 namespace {
 

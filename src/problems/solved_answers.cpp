@@ -6,12 +6,12 @@
 
 #include "board/chess_exception.h"
 #include "board/legal_moves.h"
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "problems/sort_indications.h"
-#include "registers/solved_problems_db.h"
-#include "search/mate_search.h"
+#include "stores/registers/solved_problems_db.h"
+#include "engine/mate/mate_search.h"
 #include "problems/solving_driver.h"
-#include "search/solve_run.h"
+#include "engine/run/solve_run.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "problems/chess_problem.h"
 #include "problems/solving_driver.h"
 

@@ -1,5 +1,5 @@
 // The solving driver and the regression run, and the problem side of the
-// solve run (the functions search/solve_run.h declares for the problem).
+// solve run (the functions engine/run/solve_run.h declares for the problem).
 #include "problems/solving_driver.h"
 #include "problems/predefined_indications.h"
 
@@ -12,26 +12,26 @@
 #include <sstream>
 
 #include "board/chess_exception.h"
-#include "core/search_context.h"
-#include "global_register/register_cache.h"
-#include "registers/auto_save.h"
+#include "engine/run/search_context.h"
+#include "stores/global_register/register_cache.h"
+#include "stores/registers/auto_save.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/system_info.h"
 #include "problems/position_text.h"
 #include "problems/solved_answers.h"
 #include "problems/text_encoding.h"
-#include "registers/temporary_register.h"
-#include "search/multithread_solve.h"
-#include "search/key_proof.h"
-#include "search/run_problem_fields.h"
-#include "search/scheduler.h"
-#include "search/special_heuristics.h"
-#include "search/solve_run.h"
-#include "search/solve_stages.h"
-#include "tablebase/lichess_cache.h"
-#include "tablebase/lichess_query.h"
-#include "tablebase/lichess_settings.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/run/multithread_solve.h"
+#include "engine/run/key_proof.h"
+#include "engine/run/run_problem_fields.h"
+#include "engine/run/scheduler.h"
+#include "engine/heuristics/special_heuristics.h"
+#include "engine/run/solve_run.h"
+#include "engine/run/solve_stages.h"
+#include "stores/tablebase/lichess_cache.h"
+#include "stores/tablebase/lichess_query.h"
+#include "stores/tablebase/lichess_settings.h"
 
 namespace {
 

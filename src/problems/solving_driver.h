@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "problems/chess_problem.h"
 #include "problems/problem_collection.h"
-#include "search/engine_threads.h"
-#include "search/run_problem_fields.h"
+#include "engine/run/engine_threads.h"
+#include "engine/run/run_problem_fields.h"
 
 // Record of an answer taken from the solved-problems database: date as
 // YYYYMMDD (0: the answer did not come from the database), time as HHMMSS,

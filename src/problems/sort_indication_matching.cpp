@@ -5,7 +5,7 @@
 
 #include "board/geometry.h"
 #include "problems/chess_problem.h"
-#include "search/white_move_analysis.h"
+#include "engine/analysis/white_move_analysis.h"
 
 namespace {
 

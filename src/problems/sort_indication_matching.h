@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "problems/problem_types.h"
 
 // The indications stored under exactly that move number, or null.

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "board/legal_moves.h"
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "problems/chess_problem.h"
 #include "problems/mate_kinds.h"
 #include "problems/move_notation.h"

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "problems/problem_types.h"
 
 class TChessProblem;

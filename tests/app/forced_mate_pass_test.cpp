@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/solve_test_support.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
-#include "registers/temporary_register.h"
-#include "search/solve_run.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/run/solve_run.h"
 
 namespace {
 
@@ -64,9 +64,9 @@ TEST(ForcedMatePass, AProvenKeyStoresTheRoot) {
 
 }  // namespace
 
-#include "search/forced_mate/first_move_loop.h"
-#include "search/solve_root.h"
-#include "search/special_heuristics.h"
+#include "engine/forced_mate/first_move_loop.h"
+#include "engine/run/solve_root.h"
+#include "engine/heuristics/special_heuristics.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include "app/solve_test_support.h"
 #include "board/legal_moves.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
-#include "registers/temporary_register.h"
-#include "search/key_proof.h"
-#include "search/mate_search.h"
-#include "tablebase/lichess_settings.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/run/key_proof.h"
+#include "engine/mate/mate_search.h"
+#include "stores/tablebase/lichess_settings.h"
 
 namespace {
 

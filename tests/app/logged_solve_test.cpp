@@ -13,10 +13,10 @@
 #include "app/solve_test_support.h"
 #include "platform/paths.h"
 #include "problems/program_options.h"
-#include "search/solve_run.h"
-#include "search/special_heuristics.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
+#include "engine/run/solve_run.h"
+#include "engine/heuristics/special_heuristics.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // (the sanitizer builds run it), the slow one every problem on 16 threads.
 #include <gtest/gtest.h>
 
-#include "core/special_heuristic.h"
+#include "engine/heuristics/special_heuristic.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,13 +27,13 @@
 #include "platform/system_info.h"
 #include "platform/thread.h"
 #include "problems/solving_driver.h"
-#include "registers/temporary_register.h"
-#include "search/engine_threads.h"
-#include "search/multithread_solve.h"
-#include "search/scheduler.h"
-#include "search/search_hooks.h"
-#include "search/solve_stages.h"
-#include "search/thread_split.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/run/engine_threads.h"
+#include "engine/run/multithread_solve.h"
+#include "engine/run/scheduler.h"
+#include "engine/run/search_hooks.h"
+#include "engine/run/solve_stages.h"
+#include "engine/run/thread_split.h"
 
 #ifndef QUORVEL_SAMPLE_MAX_MOVES
 #define QUORVEL_SAMPLE_MAX_MOVES 4

@@ -10,7 +10,7 @@
 #include "app/published_problems.h"
 #include "app/solve_test_support.h"
 #include "problems/solving_driver.h"
-#include "search/solve_run.h"
+#include "engine/run/solve_run.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/solve_test_support.h"
-#include "core/special_heuristic.h"
-#include "search/solve_run.h"
+#include "engine/heuristics/special_heuristic.h"
+#include "engine/run/solve_run.h"
 
 #ifndef QUORVEL_SAMPLE_MIN_MOVES
 #define QUORVEL_SAMPLE_MIN_MOVES 2

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/solve_test_support.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
 #include "platform/clock.h"
-#include "search/search_hooks.h"
+#include "engine/run/search_hooks.h"
 #include "solve/solve_cli.h"
 
 namespace {
@@ -182,7 +182,7 @@ TEST(SolveCliInProcess, TheForcedMateLevelReachesThePasses) {
 
 }  // namespace
 
-#include "registers/register_pool.h"
+#include "stores/registers/register_pool.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "app/solve_test_support.h"
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "platform/clock.h"
 #include "problems/solving_driver.h"
-#include "core/special_heuristic.h"
-#include "search/key_proof.h"
-#include "search/solve_run.h"
-#include "search/solve_stages.h"
+#include "engine/heuristics/special_heuristic.h"
+#include "engine/run/key_proof.h"
+#include "engine/run/solve_run.h"
+#include "engine/run/solve_stages.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "problems/position_text.h"
 #include "problems/problem_file.h"
 #include "problems/solving_driver.h"
-#include "search/search_hooks.h"
-#include "search/solve_run.h"
+#include "engine/run/search_hooks.h"
+#include "engine/run/solve_run.h"
 #include "app/solve_cases.h"
 
 namespace solve_test {

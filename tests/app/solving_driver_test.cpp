@@ -19,8 +19,8 @@
 #include "platform/paths.h"
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
-#include "search/solve_run.h"
-#include "tablebase/lichess_cache.h"
+#include "engine/run/solve_run.h"
+#include "stores/tablebase/lichess_cache.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include "app/published_problems.h"
 #include "app/solve_cases.h"
 #include "board/legal_moves.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
 #include "problems/position_text.h"
 #include "problems/solving_driver.h"
-#include "search/engine_threads.h"
-#include "search/solve_run.h"
-#include "search/special_heuristics.h"
+#include "engine/run/engine_threads.h"
+#include "engine/run/solve_run.h"
+#include "engine/heuristics/special_heuristics.h"
 
 namespace soundness {
 

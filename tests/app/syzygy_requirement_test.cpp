@@ -10,9 +10,9 @@
 #include "platform/paths.h"
 #include "platform/test_http_server.h"
 #include "problems/solving_driver.h"
-#include "tablebase/lichess_cache.h"
-#include "tablebase/lichess_query.h"
-#include "tablebase/lichess_settings.h"
+#include "stores/tablebase/lichess_cache.h"
+#include "stores/tablebase/lichess_query.h"
+#include "stores/tablebase/lichess_settings.h"
 
 namespace {
 

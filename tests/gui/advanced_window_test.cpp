@@ -8,16 +8,16 @@
 #include <algorithm>
 #include <regex>
 
-#include "global_register/generator.h"
-#include "global_register/global_register.h"
-#include "global_register/position_type.h"
-#include "global_register/precalc_run.h"
-#include "global_register/register_cache.h"
+#include "register_tools/generator.h"
+#include "stores/global_register/global_register.h"
+#include "stores/global_register/position_type.h"
+#include "register_tools/precalc_run.h"
+#include "stores/global_register/register_cache.h"
 #include "gui/solver_dialogs.h"
 #include "gui/register_tools.h"
 #include "platform/clock.h"
 #include "gui/window_fixture.h"
-#include "registers/register_settings.h"
+#include "stores/registers/register_settings.h"
 #include "problems/position_text.h"
 
 namespace {

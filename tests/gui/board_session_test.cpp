@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "problems/board_fixture.h"
 #include "gui/startup_checks.h"
 #include "gui/window_texts.h"

@@ -22,14 +22,14 @@
 #include "problems/problem_file.h"
 #include "problems/text_encoding.h"
 #include "problems/variants.h"
-#include "registers/solved_problems_db.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/solved_problems_db.h"
+#include "stores/registers/temporary_register.h"
 #include "platform/test_http_server.h"
-#include "tablebase/fixture_text.h"
-#include "tablebase/lichess_cache.h"
-#include "tablebase/lichess_client.h"
-#include "tablebase/lichess_query.h"
-#include "tablebase/lichess_settings.h"
+#include "stores/tablebase/fixture_text.h"
+#include "stores/tablebase/lichess_cache.h"
+#include "stores/tablebase/lichess_client.h"
+#include "stores/tablebase/lichess_query.h"
+#include "stores/tablebase/lichess_settings.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <tuple>
 #include <vector>
 
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "gui/oracle_register.h"
 #include "problems/board_fixture.h"
 #include "problems/chess_problem.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/temporary_register.h"
 
 namespace {
 

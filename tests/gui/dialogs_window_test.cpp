@@ -16,7 +16,7 @@
 #include "gui/options_form.h"
 #include "gui/solver_dialogs.h"
 #include "gui/ui_port.h"
-#include "core/special_heuristic.h"
+#include "engine/heuristics/special_heuristic.h"
 #include "gui/heuristics_form.h"
 #include "gui/entry_forms.h"
 #include "gui/window_fixture.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "global_register/generator_test_support.h"
+#include "register_tools/generator_test_support.h"
 #include "gui/register_tools.h"
 #include "problems/chess_problem.h"
 

@@ -10,12 +10,12 @@
 #include <map>
 #include <string>
 
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
 #include "problems/board_fixture.h"
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"
-#include "search/special_heuristics.h"
+#include "engine/heuristics/special_heuristics.h"
 
 namespace {
 

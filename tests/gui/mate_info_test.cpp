@@ -9,7 +9,7 @@
 
 #include "gui/oracle_register.h"
 #include "problems/board_fixture.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/temporary_register.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // A global register for tests that knows every position of at most five
 // men: its mate length (2k - 1 for White's shortest mate, 0 for none within
 // the limit) comes from the brute-force oracle.
-#include "core/global_register_finders.h"
-#include "core/search_context.h"
+#include "engine/mate/global_register_finders.h"
+#include "engine/run/search_context.h"
 #include "problems/mate_oracle.h"
 
 class OracleRegister : public TGlobalRegisterFinders {

@@ -3,14 +3,14 @@
 // a game problem.
 #include <gtest/gtest.h>
 
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
 #include "gui/engine_move.h"
 #include "gui/oracle_register.h"
 #include "gui/position_routines.h"
 #include "gui/precalculated_results.h"
 #include "problems/board_fixture.h"
-#include "tablebase/lichess_answer.h"
+#include "stores/tablebase/lichess_answer.h"
 
 namespace {
 

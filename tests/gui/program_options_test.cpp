@@ -10,7 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/temp_folder.h"
-#include "tablebase/lichess_settings.h"
+#include "stores/tablebase/lichess_settings.h"
 
 namespace {
 

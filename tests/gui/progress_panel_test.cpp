@@ -9,9 +9,9 @@
 #include <memory>
 #include <thread>
 
-#include "core/observed_context.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
+#include "engine/run/observed_context.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
-#include "global_register/register_tools.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
+#include "register_tools/register_tools.h"
 #include "gui/board_surface.h"
 #include "gui/progress_format.h"
 #include "gui/window_fixture.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "problems/board_fixture.h"
 #include "problems/chess_problem.h"
 #include "problems/move_notation.h"

@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "gui/window_fixture.h"
-#include "global_register/register_cache.h"
-#include "registers/temporary_register.h"
+#include "stores/global_register/register_cache.h"
+#include "stores/registers/temporary_register.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // temporary register, and the buttons and keys that choose the kind of run.
 #include "gui/window_fixture.h"
 #include "problems/chess_problem.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/temporary_register.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <sstream>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "gui/board_surface.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
@@ -25,7 +25,7 @@
 #include "platform/temp_folder.h"
 #include "problems/mate_kinds.h"
 #include "problems/program_options.h"
-#include "tablebase/lichess_client.h"
+#include "stores/tablebase/lichess_client.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "gui/oracle_register.h"
 #include "gui/window_fixture.h"
 #include "problems/chess_problem.h"
-#include "registers/solved_problems_db.h"
+#include "stores/registers/solved_problems_db.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/ini_file.h"
 #include "problems/chess_problem.h"
 #include "problems/variants.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/temporary_register.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <memory>
 
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "platform/clock.h"
 #include "platform/temp_folder.h"
 #include "problems/problem_file.h"
@@ -21,7 +21,7 @@
 #include "problems/board_fixture.h"
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/temporary_register.h"
 
 namespace {
 

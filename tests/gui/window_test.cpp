@@ -20,7 +20,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "gui/board_surface.h"
 #include "gui/gui_bridge.h"
 #include "gui/gui_log.h"
@@ -31,7 +31,7 @@
 #include "platform/paths.h"
 #include "platform/temp_folder.h"
 #include "problems/program_options.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/temporary_register.h"
 #include "gui/collection_texts.h"
 
 #include "gui/window_fixture.h"

@@ -3,9 +3,9 @@
 // of the window's move handling.
 #include <string>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "board/fen_setup.h"
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 
 struct TBoardFixture {
     TChessboard board{true};

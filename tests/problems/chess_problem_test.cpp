@@ -11,14 +11,14 @@
 
 #include <thread>
 
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "platform/system_info.h"
 #include "problems/chess_problem.h"
-#include "registers/solved_problems_db.h"
+#include "stores/registers/solved_problems_db.h"
 #include "problems/position_text.h"
-#include "registers/temporary_register.h"
-#include "search/run_problem_fields.h"
-#include "search/run.h"
+#include "stores/registers/temporary_register.h"
+#include "engine/run/run_problem_fields.h"
+#include "engine/run/run.h"
 #include "problems/solving_driver.h"
 
 namespace {

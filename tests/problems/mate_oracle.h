@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/chessboard.h"
+#include "engine/predicates/chessboard.h"
 #include "board/legal_moves.h"
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 
 class TMateOracle {
 public:

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "board/chess_exception.h"
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "problems/board_fixture.h"
 
 namespace {

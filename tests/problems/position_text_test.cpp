@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "board/chess_exception.h"
-#include "core/global_register_finders.h"
+#include "engine/mate/global_register_finders.h"
 #include "problems/chess_problem.h"
 #include "problems/position_text.h"
 #include "problems/program_options.h"

@@ -6,7 +6,7 @@
 #include "problems/predefined_indications.h"
 #include "problems/problem_file.h"
 #include "problems/sort_indications.h"
-#include "search/predefined_solutions.h"
+#include "engine/run/predefined_solutions.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The engine's readers of a problem's fields, on the record's own fields.
 #include <gtest/gtest.h>
 
-#include "core/problem_access.h"
-#include "core/search_context.h"
-#include "core/split_layout.h"
-#include "core/white_king_region_cache.h"
+#include "engine/run/problem_access.h"
+#include "engine/run/search_context.h"
+#include "engine/run/split_layout.h"
+#include "engine/predicates/white_king_region_cache.h"
 #include "problems/chess_problem.h"
 #include "problems/sort_indications.h"
-#include "search/indication_source.h"
-#include "search/move_hints.h"
-#include "search/node_services.h"
-#include "search/run_problem_fields.h"
-#include "search/temporary_register_link.h"
+#include "engine/forced_mate/indication_source.h"
+#include "engine/analysis/move_hints.h"
+#include "engine/mate/node_services.h"
+#include "engine/run/run_problem_fields.h"
+#include "engine/mate/temporary_register_link.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/solve_test_support.h"
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "problems/problem_heuristics.h"
-#include "registers/temporary_register.h"
+#include "stores/registers/temporary_register.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "board/legal_moves.h"
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "problems/problem_file.h"
-#include "search/mate_search.h"
-#include "search/pruning_row_bits.h"
+#include "engine/mate/mate_search.h"
+#include "engine/support/pruning_row_bits.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "problems/chess_problem.h"
-#include "search/forced_mate/run_state.h"
+#include "engine/forced_mate/run_state.h"
 
 namespace {
 

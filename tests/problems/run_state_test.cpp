@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "problems/chess_problem.h"
-#include "search/forced_mate/run_state.h"
-#include "search/run_problem_fields.h"
+#include "engine/forced_mate/run_state.h"
+#include "engine/run/run_problem_fields.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "mate_oracle.h"
 #include "problems/problem_file.h"
 

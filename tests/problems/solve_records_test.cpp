@@ -8,16 +8,16 @@
 #include <thread>
 #include <vector>
 
-#include "core/candidate_evaluation.h"
-#include "core/incremental_generation.h"
-#include "core/search_context.h"
-#include "core/special_heuristic.h"
-#include "heuristics/heuristics_params.h"
+#include "engine/mate/candidate_evaluation.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/run/search_context.h"
+#include "engine/heuristics/special_heuristic.h"
+#include "engine/heuristics/heuristics_params.h"
 #include "problems/chess_problem.h"
 #include "problems/problem_types.h"
-#include "search/node_services.h"
-#include "search/run_problem_fields.h"
-#include "search/reply_ordering.h"
+#include "engine/mate/node_services.h"
+#include "engine/run/run_problem_fields.h"
+#include "engine/ordering/reply_ordering.h"
 #include "board_fixture.h"
 
 namespace {

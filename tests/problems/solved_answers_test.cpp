@@ -6,8 +6,8 @@
 #include "app/solve_test_support.h"
 #include "problems/solved_answers.h"
 #include "problems/solving_driver.h"
-#include "registers/register_file_util.h"
-#include "registers/solved_problems_db.h"
+#include "stores/registers/register_file_util.h"
+#include "stores/registers/solved_problems_db.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 #include "problems/chess_problem.h"
 #include "problems/sort_indication_matching.h"
 #include "problems/sort_indications.h"

@@ -8,7 +8,7 @@
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
-#include "core/search_context.h"
+#include "engine/run/search_context.h"
 
 namespace core::detail {
 

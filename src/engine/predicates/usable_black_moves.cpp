@@ -1,0 +1,45 @@
+// Whether Black still has a usable move: the test the squeeze and threat
+// filters ask before they count a quiet white move as leaving Black nothing.
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/chessboard.h"
+#include "engine/predicates/detail/probes.h"
+#include "board/legal_moves.h"
+#include "engine/predicates/small_position_tests.h"
+#include "engine/mate/mate_search.h"
+
+using namespace core::detail;
+
+namespace {
+
+// Black to move on `b`. `anyLegal`: the position came from a white pass out
+// of check, where White's answers mean nothing and any legal move counts.
+bool HasUsableBlackMove(TChessboard& b, bool anyLegal) {
+    TMove moves[MAX_MOVES];
+    const uint8_t n = CollectLegalBlackMoves(b, moves);
+    for (uint8_t i = 0; i < n; ++i) {
+        TChessboard* child = PrepareChild(b);
+        if (!child) return false;
+        TMove move = moves[i];
+        const uint8_t made = child->MakeBlackMove(move, true);
+        if (made == MOVE_REFUSED) continue;
+        if (anyLegal || IsEscape(made)) return true;
+        if (child->m_shPliesLeft > 0 && IsMateInOne(*child)) continue;
+        if (CanSideToMoveWinLastMovedPiece(*child)) continue;
+        if (TestBlackQueenOnVacatedDiagonal(*child)) continue;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TChessboard::HasLegalBlackMove() {
+    if (!IsWhiteToMove()) {
+        const bool afterPassInCheck = m_pParent && m_LastMove.m_byFrom == m_LastMove.m_byTo &&
+                                      m_LastMove.m_byTo == WhiteKingSquare() && m_pParent->m_chWhiteChecker >= 0;
+        return HasUsableBlackMove(*this, afterPassInCheck);
+    }
+    TChessboard* pass = PrepareChild(*this);
+    if (!pass || !pass->MakeNullMove()) return false;
+    return HasUsableBlackMove(*pass, m_chWhiteChecker >= 0);
+}

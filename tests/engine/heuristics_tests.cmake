@@ -1,0 +1,3 @@
+quorvel_add_test(heuristics_tests
+  SOURCES heuristics/heuristics_text_test.cpp heuristics/heuristics_params_test.cpp
+  LIBS ${CORE_TEST_LIBS})

@@ -1,0 +1,26 @@
+#include "brute_mate.h"
+
+#include "engine/run/search_context.h"
+#include "position_oracle.h"
+
+bool BruteWhiteMates(TChessboard& board, int plies) {
+    if (plies <= 0) return false;
+    for (const TMove& m : LegalMoves(board)) {
+        TChessboard* child = PrepareChild(board);
+        TMove made = m;
+        if (child && child->MakeWhiteMove(made) && BruteBlackLoses(*child, plies - 1)) return true;
+    }
+    return false;
+}
+
+bool BruteBlackLoses(TChessboard& board, int plies) {
+    const std::vector<TMove> replies = LegalMoves(board);
+    if (replies.empty()) return board.m_chBlackChecker >= 0;
+    if (plies <= 0) return false;
+    for (const TMove& r : replies) {
+        TChessboard* child = PrepareChild(board);
+        TMove made = r;
+        if (!child || !child->MakeBlackMove(made, true) || !BruteWhiteMates(*child, plies - 1)) return false;
+    }
+    return true;
+}

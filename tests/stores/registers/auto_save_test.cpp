@@ -1,0 +1,262 @@
+// Auto-save files: their order of replacement, the description, the
+// retirement of an auto-save, and the trigger inside the cleanup.
+#include <gtest/gtest.h>
+
+#include "platform/atomic_file.h"
+#include "platform/clock.h"
+#include "platform/ini_file.h"
+#include "platform/process.h"
+#include "register_file_util.h"
+#include "stores/registers/auto_save.h"
+#include "stores/registers/register_file.h"
+
+namespace {
+
+constexpr uint32_t kBuckets = 0x4000;
+TChessProblem* const kProblem = reinterpret_cast<TChessProblem*>(0x3000);
+
+TAutoSaveProblemInfo MateInThree() {
+    TAutoSaveProblemInfo p;
+    p.m_sFen = "8/8/8/8/8/8/1Q6/K1k5";
+    p.m_shPliesTotal = 5;
+    p.m_shPlies = 5;
+    p.m_sDescription = "abc";
+    p.m_bAllSolutionsRun = true;
+    return p;
+}
+
+std::string ReadText(const std::filesystem::path& p) { return platform::ReadFileBytes(p); }
+
+class AutoSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(GetAutoSaveFolder());
+        reg.SetBucketCount(kBuckets, false);
+        GetRegisterSettings().m_nAutoSaveMB = 256;
+        GetRegisterSettings().m_nMaxMemRatioForTempReg = 20;
+        GetRegisterSettings().m_nMaxMemRatioForPrecalculatedData = 30;
+    }
+    TScratchStartupDir dir;
+    TAggregatedTemporaryChessboardRegister reg;
+};
+
+TEST_F(AutoSave, Paths) {
+    EXPECT_EQ(GetAutoSavePendingPath(), dir.Path() / "SavedTmpRegisterData" / "AutoSavePending.tmp");
+    EXPECT_EQ(GetAutoSavePath(), dir.Path() / "SavedTmpRegisterData" / "AutoSave.tmpReg");
+    EXPECT_EQ(GetAutoSaveProblemPath(), dir.Path() / "SavedTmpRegisterData" / "AutoSave.cp");
+    EXPECT_EQ(GetAutoSaveBackupPath(), dir.Path() / "SavedTmpRegisterData" / "AutoSave.tmpReg.BAK");
+    EXPECT_EQ(GetAutoSaveDescriptionPath(), dir.Path() / "SavedTmpRegisterData" / "AutoSave.tmpReg.ini");
+}
+
+// The description of a mate in 3 with all solutions, key by key, and the
+// one-problem file.
+TEST_F(AutoSave, DescriptionAndProblemFile) {
+    const uint32_t pid = platform::GetCurrentProcessId();
+    ASSERT_TRUE(WriteAutoSaveDescription(MateInThree(), GetAutoSaveDescriptionPath(), GetAutoSaveProblemPath()));
+    EXPECT_EQ(ReadText(GetAutoSaveDescriptionPath()),
+              "[AutoSave]\nFEN=8/8/8/8/8/8/1Q6/K1k5\nStipulation=3\nDescription=abc\nHybridBruteForce=0\nBruteForce=0\n"
+              "AllSolutions=1\nMaxMemRatioForPrecalculatedData=30\nMaxMemRatioPerProblem=20\nProcessId=" +
+                  std::to_string(pid) + "\nProcessFileName=" + platform::GetExecutablePath().string() + "\n");
+    EXPECT_EQ(ReadText(GetAutoSaveProblemPath()), "1 #3 AllSolutions\n{  FEN: 8/8/8/8/8/8/1Q6/K1k5\n}\n");
+
+    // Run texts and flags.
+    struct Case {
+        int8_t hybrid;
+        uint8_t bruteForce;
+        bool all;
+        const char* run;
+        const char* bruteKey;
+        const char* allKey;
+    } cases[] = {{0, 0, false, "", "0", "0"},
+                 {0, 1, false, "BruteForce", "1", "1"},
+                 {1, 0, false, "HybridBruteForce", "1", "0"},
+                 {2, 0, false, "HybridBruteForce", "1", "1"}};
+    for (const auto& c : cases) {
+        TAutoSaveProblemInfo p = MateInThree();
+        p.m_chHybridBruteForce = c.hybrid;
+        p.m_byBruteForce = c.bruteForce;
+        p.m_bAllSolutionsRun = c.all;
+        ASSERT_TRUE(WriteAutoSaveDescription(p, GetAutoSaveDescriptionPath(), GetAutoSaveProblemPath()));
+        EXPECT_EQ(ReadText(GetAutoSaveProblemPath()), std::string("1 #3 ") + c.run + "\n{  FEN: 8/8/8/8/8/8/1Q6/K1k5\n}\n");
+        const TAutoSaveDescription d = ReadAutoSaveDescription(GetAutoSaveDescriptionPath());
+        EXPECT_EQ(d.m_nBruteForce, std::stoi(c.bruteKey));
+        EXPECT_EQ(d.m_nAllSolutions, std::stoi(c.allKey));
+        EXPECT_EQ(d.m_nHybridBruteForce, c.hybrid);
+    }
+    // Without a problem path only the description is written.
+    std::filesystem::remove(GetAutoSaveProblemPath());
+    ASSERT_TRUE(WriteAutoSaveDescription(MateInThree(), GetAutoSaveDescriptionPath(), {}));
+    EXPECT_FALSE(std::filesystem::exists(GetAutoSaveProblemPath()));
+}
+
+// A description with line breaks cannot add lines or sections to the file.
+TEST_F(AutoSave, DescriptionWithLineBreaksStaysOneValue) {
+    TAutoSaveProblemInfo p = MateInThree();
+    p.m_sDescription = "first line\r\n[Other]\nFEN=4k3/8/8/8/8/8/8/4K3\\n \\x";
+    ASSERT_TRUE(WriteAutoSaveDescription(p, GetAutoSaveDescriptionPath(), {}));
+    const TAutoSaveDescription d = ReadAutoSaveDescription(GetAutoSaveDescriptionPath());
+    EXPECT_EQ(d.m_sDescription, p.m_sDescription);
+    EXPECT_EQ(d.m_sFen, p.m_sFen);
+    EXPECT_EQ(platform::GetPrivateProfileString("Other", "FEN", "none", GetAutoSaveDescriptionPath()), "none");
+    EXPECT_TRUE(AutoSaveMatchesProblem(d, p));
+    // Text written without escaping reads back as it was.
+    EXPECT_EQ(UnescapeIniValue("C:\\dir\\x"), "C:\\dir\\x");
+}
+
+TEST_F(AutoSave, DescriptionMustMatchTheProblem) {
+    ASSERT_TRUE(WriteAutoSaveDescription(MateInThree(), GetAutoSaveDescriptionPath(), {}));
+    const TAutoSaveDescription d = ReadAutoSaveDescription(GetAutoSaveDescriptionPath());
+    TAutoSaveProblemInfo other = MateInThree();
+    EXPECT_TRUE(AutoSaveMatchesProblem(d, other));
+    other.m_shPliesTotal = 7;
+    EXPECT_FALSE(AutoSaveMatchesProblem(d, other));
+    other = MateInThree();
+    other.m_sFen = "8/8/8/8/8/8/2Q5/K1k5";
+    EXPECT_FALSE(AutoSaveMatchesProblem(d, other));
+    EXPECT_FALSE(AutoSaveMatchesProblem(ReadAutoSaveDescription(dir.Path() / "none.ini"), MateInThree()));
+}
+
+// Two auto-saves in a row: the newer is current, the older the backup.
+TEST_F(AutoSave, SecondAutoSaveKeepsTheFirstAsBackup) {
+    reg.InsertNoMate(5, TestKey(1), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    const std::string first = ReadText(GetAutoSavePath());
+    reg.InsertNoMate(5, TestKey(2), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    EXPECT_EQ(ReadText(GetAutoSaveBackupPath()), first);
+    // Auto-saves are packed; unpacked, the second holds one record more.
+    const std::string second = ReadText(GetAutoSavePath());
+    ASSERT_TRUE(IsPackedRegisterImageTag(reinterpret_cast<const uint8_t*>(second.data())));
+    EXPECT_EQ(UnpackedImage(second).size(), UnpackedImage(first).size() + 68);
+    EXPECT_FALSE(std::filesystem::exists(GetAutoSavePendingPath()));
+    EXPECT_TRUE(AutoSaveMatchesProblem(ReadAutoSaveDescription(GetAutoSaveDescriptionPath()), MateInThree()));
+    // Nothing else is left in the folder (no temporary files).
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(GetAutoSaveFolder())) ++files;
+    EXPECT_EQ(files, 4u);  // tmpReg, BAK, ini, cp
+}
+
+// A failed save replaces nothing, and the description keeps describing the
+// auto-save that is on disk.
+TEST_F(AutoSave, FailedSaveLeavesEverythingAsItWas) {
+    reg.InsertNoMate(5, TestKey(1), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    const std::string file = ReadText(GetAutoSavePath()), ini = ReadText(GetAutoSaveDescriptionPath());
+    // The pending name taken by a folder: the register file cannot be written.
+    std::filesystem::create_directory(GetAutoSavePendingPath());
+    TAutoSaveProblemInfo other = MateInThree();
+    other.m_sFen = "8/8/8/8/8/8/2Q5/K1k5";
+    EXPECT_FALSE(AutoSaveTemporaryRegister(reg, other));
+    EXPECT_EQ(ReadText(GetAutoSavePath()), file);
+    EXPECT_EQ(ReadText(GetAutoSaveDescriptionPath()), ini);
+}
+
+// A fresh start-up folder has no auto-save folder yet: the first auto-save
+// makes it.
+TEST_F(AutoSave, FirstAutoSaveCreatesTheFolder) {
+    std::filesystem::remove_all(GetAutoSaveFolder());
+    reg.InsertNoMate(5, TestKey(1), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(GetAutoSavePath()));
+    EXPECT_TRUE(AutoSaveMatchesProblem(ReadAutoSaveDescription(GetAutoSaveDescriptionPath()), MateInThree()));
+}
+
+// A kill at any point while the previous auto-save becomes the backup
+// leaves both files whole: the hook looks at them between the steps.
+std::string g_sFirstSave, g_sSecondSave;
+int g_nStepsSeen = 0;
+void CheckAutoSaveFilesAtStep(const char* point) {
+    ++g_nStepsSeen;
+    SCOPED_TRACE(point);
+    std::string current, backup;
+    ASSERT_NO_THROW(current = ReadText(GetAutoSavePath())) << "no auto-save at this point";
+    ASSERT_NO_THROW(backup = ReadText(GetAutoSaveBackupPath())) << "no backup at this point";
+    EXPECT_EQ(current, g_sSecondSave);
+    EXPECT_TRUE(backup == g_sFirstSave || backup == g_sSecondSave);
+}
+
+TEST_F(AutoSave, KillWhileKeepingTheBackupLosesNeitherFile) {
+    reg.InsertNoMate(5, TestKey(1), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    g_sFirstSave = ReadText(GetAutoSavePath());
+    reg.InsertNoMate(5, TestKey(2), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    g_sSecondSave = ReadText(GetAutoSavePath());
+    g_nStepsSeen = 0;
+    platform::SetCommitStepHook(CheckAutoSaveFilesAtStep);
+    reg.InsertNoMate(5, TestKey(3), false);
+    const bool saved = AutoSaveTemporaryRegister(reg, MateInThree());
+    platform::SetCommitStepHook(nullptr);
+    ASSERT_TRUE(saved);
+    EXPECT_GT(g_nStepsSeen, 0);
+    EXPECT_EQ(ReadText(GetAutoSaveBackupPath()), g_sSecondSave);
+}
+
+TEST_F(AutoSave, RecoverRetiresOnlyOwnAutoSave) {
+    EXPECT_FALSE(RecoverAutoSave(false));  // nothing to retire
+    reg.InsertNoMate(5, TestKey(1), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    const std::string file = ReadText(GetAutoSavePath());
+    // Another process wrote it: kept for the resume offer.
+    ASSERT_TRUE(platform::WritePrivateProfileString("AutoSave", "ProcessId", std::to_string(platform::GetCurrentProcessId() + 1),
+                                                    GetAutoSaveDescriptionPath()));
+    EXPECT_FALSE(RecoverAutoSave(true));
+    EXPECT_TRUE(std::filesystem::exists(GetAutoSavePath()));
+    ASSERT_TRUE(platform::WritePrivateProfileString("AutoSave", "ProcessId", "abc", GetAutoSaveDescriptionPath()));
+    EXPECT_FALSE(RecoverAutoSave(true));
+    // Ours: moved to the backup, the description stays.
+    ASSERT_TRUE(platform::WritePrivateProfileString("AutoSave", "ProcessId", std::to_string(platform::GetCurrentProcessId()),
+                                                    GetAutoSaveDescriptionPath()));
+    EXPECT_TRUE(RecoverAutoSave(true));
+    EXPECT_FALSE(std::filesystem::exists(GetAutoSavePath()));
+    EXPECT_EQ(ReadText(GetAutoSaveBackupPath()), file);
+    EXPECT_TRUE(std::filesystem::exists(GetAutoSaveDescriptionPath()));
+}
+
+// The cleanup runs the auto-save when its period has passed while the
+// problem is being solved, and never with AutoSaveMB or the period at 0.
+TEST_F(AutoSave, CleanupTriggersAutoSave) {
+    platform::ManualClock clock(5000000);
+    TAggregatedTemporaryChessboardRegister r;
+    r.SetBucketCount(kBuckets, false);
+    r.m_nItemLimit = 100;
+    r.m_pOwnerProblem = kProblem;
+    auto& services = GetRegisterServices();
+    services.m_pfnIsBeingSolved = [](const TChessProblem* p) { return p == kProblem; };
+    services.m_pfnGetAutoSaveProblemInfo = [](const TChessProblem*, TAutoSaveProblemInfo* info) {
+        *info = MateInThree();
+        return true;
+    };
+    auto& settings = GetRegisterSettings();
+    settings.m_nAutoSavePeriodMsOverride = 1000;
+    struct Case {
+        uint32_t mb, minutes;
+        uint64_t advance;
+        bool saved;
+    } cases[] = {{256, 240, 500, false}, {256, 240, 1001, true}, {0, 240, 5000, false}, {256, 0, 5000, false}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(GetAutoSavePath());
+        settings.m_nAutoSaveMB = c.mb;
+        settings.m_nAutoSaveMinutes = c.minutes;
+        // Minutes 0 switches the auto-save off unless the test period stands in.
+        if (c.minutes == 0) settings.m_nAutoSavePeriodMsOverride = 0;
+        r.m_nLastAutoSaveTick = clock.Now();
+        for (uint64_t id = 0; id < 100; ++id) r.InsertSquares(5, TestKey(id).m_aBoard, true, 1, false);
+        clock.Advance(c.advance);
+        EXPECT_TRUE(r.EmptySomeDataWhenRegisterFull(false));
+        EXPECT_EQ(std::filesystem::exists(GetAutoSavePath()), c.saved) << c.mb << " " << c.advance;
+        if (c.saved) {
+            // Saved before the removal: the file holds the full register.
+            EXPECT_EQ(UnpackedImage(ReadText(GetAutoSavePath())).size(), 12u + 100 * 68 + 2 * 12);
+            EXPECT_EQ(r.m_nLastAutoSaveTick.load(), clock.Now());
+        }
+        settings.m_nAutoSavePeriodMsOverride = 1000;
+    }
+    settings.m_nAutoSavePeriodMsOverride = 0;
+    settings.m_nAutoSaveMinutes = 240;
+    settings.m_nAutoSaveMB = 256;
+    services.m_pfnIsBeingSolved = nullptr;
+    services.m_pfnGetAutoSaveProblemInfo = nullptr;
+}
+
+}  // namespace
