@@ -1,6 +1,6 @@
-quorvel_add_test(core_tests SOURCES predicates/rules_test.cpp bookkeeping/make_move_test.cpp bookkeeping/make_move_check_state_test.cpp bookkeeping/make_move_family_test.cpp bookkeeping/material_test_test.cpp support/test_boards.cpp LIBS ${CORE_TEST_LIBS})
-quorvel_add_test(core_tests SOURCES run/search_context_test.cpp support/test_boards.cpp LIBS ${CORE_TEST_LIBS})
-quorvel_add_test(core_tests SOURCES predicates/mirror_property_test.cpp predicates/mirror_horizontal_test.cpp support/test_boards.cpp LIBS ${CORE_TEST_LIBS})
+quorvel_add_engine_test(SOURCES predicates/rules_test.cpp bookkeeping/make_move_test.cpp bookkeeping/make_move_check_state_test.cpp bookkeeping/make_move_family_test.cpp bookkeeping/material_test_test.cpp support/test_boards.cpp LIBS ${CORE_TEST_LIBS})
+quorvel_add_engine_test(SOURCES run/search_context_test.cpp support/test_boards.cpp LIBS ${CORE_TEST_LIBS})
+quorvel_add_engine_test(SOURCES predicates/mirror_property_test.cpp predicates/mirror_horizontal_test.cpp support/test_boards.cpp LIBS ${CORE_TEST_LIBS})
 # Position tests: edge-case tables, and the differential tests against the
 # rules core (quick walk here, the full perft(3) walk in the slow build).
 set(CORE_POSITION_ORACLE_SOURCES
@@ -9,17 +9,17 @@ set(CORE_POSITION_ORACLE_SOURCES
   predicates/white_captures_on_square_oracle_test.cpp
   support/position_oracle.cpp
   support/test_boards.cpp)
-quorvel_add_test(core_tests
+quorvel_add_engine_test(
   SOURCES predicates/capture_lists_test.cpp predicates/capture_tests_test.cpp predicates/castling_rights_test.cpp predicates/check_tests_test.cpp
     predicates/incremental_generation_test.cpp predicates/king_flight_test.cpp run/node_numbering_test.cpp
     predicates/pawn_patterns_test.cpp predicates/white_captures_on_square_test.cpp
     ${CORE_POSITION_ORACLE_SOURCES}
   LIBS ${CORE_TEST_LIBS})
-quorvel_add_test(core_slow_tests SLOW
+quorvel_add_engine_test(SLOW
   SOURCES ${CORE_POSITION_ORACLE_SOURCES}
   LIBS ${CORE_TEST_LIBS})
 # The short mate tests call the mate search's mate-in-one.
-quorvel_add_test(core_tests
+quorvel_add_engine_test(
   SOURCES mate/short_mate_tests_test.cpp ordering/move_ordering_keys_test.cpp support/position_oracle.cpp support/test_boards.cpp
   LIBS ${CORE_TEST_LIBS})
 # Safety, blocking and candidate-support predicates (some call the mate
@@ -61,15 +61,15 @@ set(CORE_PREDICATE_SOURCES
   predicates/mobility_and_offers_test.cpp
   predicates/predicates_unchanged_test.cpp
   support/position_oracle.cpp support/test_boards.cpp)
-quorvel_add_test(core_tests SOURCES ${CORE_PREDICATE_SOURCES} LIBS ${CORE_TEST_LIBS})
+quorvel_add_engine_test(SOURCES ${CORE_PREDICATE_SOURCES} LIBS ${CORE_TEST_LIBS})
 # The same differential tests over the full oracle walk (perft(3) trees).
-quorvel_add_test(core_slow_tests SLOW
+quorvel_add_engine_test(SLOW
   SOURCES predicates/piece_geometry_test.cpp predicates/candidate_appenders_test.cpp predicates/forcing_searches_test.cpp
     predicates/mobility_and_offers_test.cpp predicates/predicates_unchanged_test.cpp
     support/position_oracle.cpp support/test_boards.cpp
   LIBS ${CORE_TEST_LIBS})
 # Pattern tests, special searches and window helpers of the position record.
-quorvel_add_test(core_tests
+quorvel_add_engine_test(
   SOURCES heuristics/indicated_position_test.cpp predicates/king_routes_test.cpp predicates/mate_classification_test.cpp predicates/one_colour_play_test.cpp predicates/open_lines_test.cpp predicates/pawn_stop_test.cpp
     predicates/pattern_search_oracle_test.cpp predicates/queen_wins_test.cpp predicates/only_defence_oracle_test.cpp
     predicates/forcing_check_lines_test.cpp mate/quicker_mate_candidates_test.cpp predicates/king_zone_threats_test.cpp
@@ -79,7 +79,7 @@ quorvel_add_test(core_tests
   LIBS ${CORE_TEST_LIBS})
 # Scoring tests of the black-reply ordering (some play trial moves and ask
 # the mate search's short tests).
-quorvel_add_test(core_tests
+quorvel_add_engine_test(
   SOURCES predicates/black_king_routes_test.cpp predicates/check_answers_test.cpp predicates/white_move_attacks_test.cpp predicates/winning_checks_test.cpp predicates/checking_capture_in_double_check_test.cpp predicates/winning_check_evasion_test.cpp
     predicates/listed_figure_tests_test.cpp predicates/last_move_lines_test.cpp predicates/black_defence_test.cpp predicates/white_immediate_gains_test.cpp
     support/position_oracle.cpp support/test_boards.cpp
@@ -96,13 +96,13 @@ set(CORE_THREAT_PREDICATE_SOURCES
   predicates/double_attack_and_promotion_test.cpp
   predicates/threat_predicates_unchanged_test.cpp
   support/position_oracle.cpp support/test_boards.cpp)
-quorvel_add_test(core_tests SOURCES ${CORE_THREAT_PREDICATE_SOURCES} LIBS ${CORE_TEST_LIBS})
+quorvel_add_engine_test(SOURCES ${CORE_THREAT_PREDICATE_SOURCES} LIBS ${CORE_TEST_LIBS})
 # Route searches under a scripted run state (their own problem link).
-quorvel_add_test(core_scripted_link_tests
+quorvel_add_test(engine_scripted_link_tests
   SOURCES predicates/piece_route_test.cpp support/scripted_problem_link.cpp support/test_boards.cpp
   LIBS quorvel_engine)
 # The guard-move and unchanged-record oracles over the full walk.
-quorvel_add_test(core_slow_tests SLOW
+quorvel_add_engine_test(SLOW
   SOURCES predicates/guard_moves_oracle_test.cpp predicates/threat_predicates_unchanged_test.cpp support/position_oracle.cpp support/test_boards.cpp
   LIBS ${CORE_TEST_LIBS})
 # Checks, king-zone counts, guards and material probes: edge-case tables and
@@ -116,26 +116,26 @@ set(CORE_CHECKS_AND_GUARDS_SOURCES
   predicates/blockade_and_material_test.cpp
   predicates/heuristic_choice_test.cpp
   support/brute_mate.cpp support/position_oracle.cpp support/test_boards.cpp)
-quorvel_add_test(core_tests SOURCES ${CORE_CHECKS_AND_GUARDS_SOURCES} LIBS ${CORE_TEST_LIBS})
-quorvel_add_test(core_slow_tests SLOW SOURCES ${CORE_CHECKS_AND_GUARDS_SOURCES} LIBS ${CORE_TEST_LIBS})
+quorvel_add_engine_test(SOURCES ${CORE_CHECKS_AND_GUARDS_SOURCES} LIBS ${CORE_TEST_LIBS})
+quorvel_add_engine_test(SLOW SOURCES ${CORE_CHECKS_AND_GUARDS_SOURCES} LIBS ${CORE_TEST_LIBS})
 # Predicates of the white-move analysis: king march, stalemate and
 # promotion squares, bishops, pawn races, capturable pieces and scoring keys.
-quorvel_add_test(core_tests
+quorvel_add_engine_test(
   SOURCES predicates/white_move_analysis_predicates_test.cpp support/test_boards.cpp
   LIBS ${CORE_TEST_LIBS})
 # Predicates the deep path scores with: king lines, rook shuttles, shut-in
 # figures, two-rooks endings.
-quorvel_add_test(core_tests
+quorvel_add_engine_test(
   SOURCES analysis/deep_path_predicates_test.cpp support/test_boards.cpp
   LIBS ${CORE_TEST_LIBS})
 # Position tests of the white-move analysis's scores and candidate
 # evaluation: flights after replies, pins, listed figures, pawn files.
-quorvel_add_test(core_tests
+quorvel_add_engine_test(
   SOURCES analysis/white_analysis_primitives_test.cpp support/test_boards.cpp
   LIBS ${CORE_TEST_LIBS})
 # Tests of the candidate analysis: checks next move, safe checking captures,
 # black pieces reaching their king, rook lines, promotions beside the king.
-quorvel_add_test(core_tests
+quorvel_add_engine_test(
   SOURCES analysis/candidate_analysis_predicates_test.cpp support/test_boards.cpp
   LIBS ${CORE_TEST_LIBS})
 # Moves onto a square, reach lists, the kept-blocked square list, safe checks,
@@ -155,16 +155,16 @@ set(CORE_REACH_AND_SAFETY_SOURCES
   predicates/immobile_white_figures_test.cpp
   predicates/white_lines_at_black_king_test.cpp
   support/position_oracle.cpp support/test_boards.cpp)
-quorvel_add_test(core_tests SOURCES ${CORE_REACH_AND_SAFETY_SOURCES} LIBS ${CORE_TEST_LIBS})
-quorvel_add_test(core_slow_tests SLOW SOURCES ${CORE_REACH_AND_SAFETY_SOURCES} LIBS ${CORE_TEST_LIBS})
+quorvel_add_engine_test(SOURCES ${CORE_REACH_AND_SAFETY_SOURCES} LIBS ${CORE_TEST_LIBS})
+quorvel_add_engine_test(SLOW SOURCES ${CORE_REACH_AND_SAFETY_SOURCES} LIBS ${CORE_TEST_LIBS})
 # The white-king region cache and the sea-snake pawn and queen patterns (their
 # route and mate searches run under the scripted problem link).
-quorvel_add_test(core_scripted_link_tests
+quorvel_add_test(engine_scripted_link_tests
   SOURCES predicates/white_king_region_cache_test.cpp predicates/unstoppable_pawns_test.cpp predicates/single_queen_mating_squares_test.cpp
     sea_snake/sea_snake_pawns_test.cpp predicates/single_queen_pattern_test.cpp sea_snake/sea_snake_replies_test.cpp
     support/scripted_problem_link.cpp support/test_boards.cpp
   LIBS quorvel_engine)
-quorvel_add_test(core_scripted_link_tests
+quorvel_add_test(engine_scripted_link_tests
   SOURCES predicates/white_king_route_maps_test.cpp mate/short_mate_escapes_test.cpp sea_snake/sea_snake_candidate_filters_test.cpp
     mate/king_step_forced_mates_test.cpp sea_snake/sea_snake_services_test.cpp sea_snake/sea_snake_forcing_test.cpp
     support/brute_mate.cpp support/position_oracle.cpp
@@ -172,24 +172,19 @@ quorvel_add_test(core_scripted_link_tests
   LIBS quorvel_engine)
 # Routines the predicates and the search call: usable black moves, black
 # pawns against the white king, black answers to a threat on a square.
-quorvel_add_test(core_tests
+quorvel_add_engine_test(
   SOURCES predicates/usable_black_moves_test.cpp predicates/black_pawn_escape_test.cpp predicates/black_guard_answers_test.cpp support/brute_mate.cpp support/position_oracle.cpp support/test_boards.cpp
   LIBS ${CORE_TEST_LIBS})
 # Pattern tests of the heuristic chooser: squares pieces control, held
 # black pawns, the sea-snake finder's tests, the surrounded king, mating
 # captures (the mates they claim checked by brute force).
-quorvel_add_test(core_tests
+quorvel_add_engine_test(
   SOURCES predicates/controlled_squares_test.cpp sea_snake/sea_snake_finder_tests_test.cpp sea_snake/sea_snake_analysis_test.cpp predicates/black_pawn_held_test.cpp
     predicates/surrounded_black_king_test.cpp predicates/mating_captures_test.cpp predicates/black_figure_moves_test.cpp
     predicates/mate_support_and_pin_renewal_test.cpp sea_snake/sea_snake_exposure_test.cpp sea_snake/sea_snake_piece_tries_test.cpp
     support/brute_mate.cpp support/position_oracle.cpp support/test_boards.cpp
   LIBS ${CORE_TEST_LIBS})
 # Black figures with a safe move or none, pawn breaks and pawns a bishop holds.
-quorvel_add_test(core_tests
+quorvel_add_engine_test(
   SOURCES heuristics/black_figure_freedom_test.cpp support/test_boards.cpp
   LIBS ${CORE_TEST_LIBS})
-# The slow tests walk the full oracle (perft(3) trees) and name their oracle
-# suites apart from the quick ones.
-if(TARGET core_slow_tests)
-  target_compile_definitions(core_slow_tests PRIVATE QUORVEL_FULL_ORACLE)
-endif()

@@ -1,4 +1,4 @@
-quorvel_add_test(search_forced_mate_tests
+quorvel_add_engine_test(
   SOURCES
     forced_mate/first_move_loop_test.cpp
     forced_mate/worker_dispatch_test.cpp
@@ -46,6 +46,6 @@ quorvel_add_test(search_forced_mate_tests
     support/search_test_support.cpp
   LIBS quorvel_engine)
 # Real searches at 13 half-moves with the quick searches, split and serial.
-quorvel_add_test(search_forced_mate_slow_tests SLOW
+quorvel_add_engine_test(SLOW
   SOURCES forced_mate/node_split_slow_test.cpp support/search_test_support.cpp
   LIBS quorvel_engine)

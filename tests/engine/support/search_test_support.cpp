@@ -258,6 +258,7 @@ TChessboard RoomyCopy(const TChessboard& board, int depth) {
 
 }  // namespace
 
+inline namespace search_support {
 std::vector<TMove> LegalMoves(TChessboard& board) {
     TChessboard copy = RoomyCopy(board, board.IsWhiteToMove() ? 1 : 2);
     TMove moves[256];
@@ -271,6 +272,7 @@ std::vector<TMove> LegalMoves(TChessboard& board) {
     }
     return legal;
 }
+}  // namespace search_support
 
 bool OracleWhiteMates(const TChessboard& board, int depth) {
     TChessboard copy = RoomyCopy(board, depth);

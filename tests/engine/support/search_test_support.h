@@ -102,8 +102,12 @@ private:
     TChessboard m_EnPassantParent{false};
 };
 
-// Legal moves of the side to move, by generator and make-move.
+// Legal moves of the side to move, by generator and make-move. The position
+// oracle's LegalMoves (position_oracle.h) links into the same executables:
+// the inline namespace keeps the two symbols apart, callers name neither.
+inline namespace search_support {
 std::vector<TMove> LegalMoves(TChessboard& board);
+}
 
 // Brute force: White (to move) mates within `depth` half-moves (odd).
 bool OracleWhiteMates(const TChessboard& board, int depth);
