@@ -1,4 +1,4 @@
-#include "search_test_support.h"
+#include "engine/support/search_test_support.h"
 
 #include <gtest/gtest.h>
 
