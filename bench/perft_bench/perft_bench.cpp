@@ -25,7 +25,7 @@ void BM_PerftStartDepth5(benchmark::State& state) {
     state.counters["nodes_per_second"] =
         benchmark::Counter(static_cast<double>(nodes) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
-    board.FreeSearchContext();
+    FreeSearchContext(board);
 }
 BENCHMARK(BM_PerftStartDepth5)->Unit(benchmark::kMillisecond)->Iterations(3);
 

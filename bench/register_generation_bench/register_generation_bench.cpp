@@ -29,6 +29,7 @@
 
 #include "engine/mate/global_register_finders.h"
 #include "board/legal_moves.h"
+#include "engine/bookkeeping/global_register_flag.h"
 #include "engine/run/search_context.h"
 #include "register_tools/generator.h"
 #include "stores/global_register/global_register.h"
@@ -140,7 +141,7 @@ void SolveWithRootFlag(const TMateTask& task, int limit) {
     root.m_pParent = nullptr;
     root.m_pProblem = &problem;
     root.RebuildDerivedFields(true);
-    root.UpdateGlobalRegisterFlag();
+    UpdateGlobalRegisterFlag(root);
     SolvingTimeLimit = limit;
     TMoveList keys;
     bool timeLimitHit = false;
@@ -155,7 +156,7 @@ void SolveWithRootFlag(const TMateTask& task, int limit) {
                 (long long)problem.m_run.m_llPositionCount.load(), keysText.c_str(), timeLimitHit ? "  (time limit)" : "");
     std::fflush(stdout);
     SolvingTimeLimit = -1;
-    root.FreeSearchContext();
+    FreeSearchContext(root);
 }
 
 void Solve(const TMateTask& task, bool registers, int limit) {
@@ -219,7 +220,7 @@ void SolveFromRegisters(const TMateTask& task) {
     std::printf("%-34s %-10s %9.3fms %14llu  %s\n", task.name.c_str(), "lookups", ms, (unsigned long long)lookups,
                 keysText.c_str());
     std::fflush(stdout);
-    root.FreeSearchContext();
+    FreeSearchContext(root);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "board/chessboard_id.h"
 #include "engine/mate/global_register_finders.h"
+#include "engine/run/search_context.h"
 #include "stores/global_register/position_type.h"
 #include "board/letter_case_code.h"
 #include "gui/board_surface.h"
@@ -241,7 +242,7 @@ bool TMainWindow::RunAdvancedCommand(int id) {
         AttachSolveRun(position);
         const bool doubtful =
             (position.m_shPliesLeft & 1) ? PruneBySpecialHeuristics(position) != 0 : IsMateDoubtful(position);
-        position.FreeSearchContext();
+        FreeSearchContext(position);
         m_pPort->ShowMessage(this, QStringLiteral("IsMateDoubtful"),
                              Q(HeuristicsText(*shown, true, inputs) + " " + (doubtful ? "Doubtful" : "No")),
                              TBoxKind::Information);

@@ -116,7 +116,7 @@ std::string AfterBlackMoveStatus(TChessboard& after, int language, TAggregatedTe
 
 TBoardSession::TBoardSession() = default;
 
-TBoardSession::~TBoardSession() { m_playRoot.FreeSearchContext(); }
+TBoardSession::~TBoardSession() { FreeSearchContext(m_playRoot); }
 
 TChessProblem* TBoardSession::CurrentProblem() {
     auto it = m_collection.m_mapProblems.find(m_nCurrentId);

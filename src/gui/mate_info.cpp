@@ -1,6 +1,7 @@
 #include "gui/mate_info.h"
 
 #include "engine/mate/global_register_finders.h"
+#include "engine/predicates/single_queen_pattern.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "gui/window_texts.h"
 
@@ -28,7 +29,7 @@ std::string PrecalculatedMateInfo(const TChessboard& shown, int language) {
     // The precalculated data hold positions of up to five men besides the
     // kings, and larger ones of the single-queen-mate pattern.
     const int men = white + black - 2;
-    const bool pattern = (shown.m_nHeuristics & SH_SINGLEQUEENMATE) != 0 || board.IsSingleQueenMatePattern(false);
+    const bool pattern = (shown.m_nHeuristics & SH_SINGLEQUEENMATE) != 0 || IsSingleQueenMatePattern(board, false);
     if (men < 1 || (men > 5 && !pattern)) return text;
     TGlobalRegisterUse use(core_registers::FindGlobalRegister(board));
     if (!use || !board.HasNoCastlingOrEnPassantRights()) return text;

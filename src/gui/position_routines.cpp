@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/predicates/king_flight.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "gui/register_lookup.h"
@@ -58,7 +59,7 @@ uint8_t ListBlackPawnsWithSafeMoves(TChessboard& board, TSmallSquareList& list) 
     board.m_nHeuristics = 0;
     const uint8_t king = board.BlackKingSquare();
     board.m_aBoard[king] = NO_PIECE;
-    const uint8_t flights = board.CountBlackKingFlightSquares();
+    const uint8_t flights = CountBlackKingFlightSquares(board);
     board.m_aBoard[king] = BLACK_KING;
     const unsigned whiteFigures = board.m_aPieceCounts[PC_WQ] + board.m_aPieceCounts[PC_WR] +
                                   board.m_aPieceCounts[PC_WB] + board.m_aPieceCounts[PC_WN];

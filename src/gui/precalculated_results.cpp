@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "engine/mate/global_register_finders.h"
+#include "engine/bookkeeping/material_test.h"
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/predicates/pawn_structure.h"
 #include "engine/run/search_context.h"
 #include "gui/register_lookup.h"
 #include "engine/mate/mate_search.h"
@@ -88,7 +91,7 @@ uint8_t GroupWhiteToMove(TChessboard& board, TMoveResultMap& map) {
             uint16_t j = LookUpGlobalRegisterMate(*reply);
             if (j == 0xFFFF) {
                 if (IsMateInOne(*reply)) j = 1;
-                else if (reply->IsMatePossibleWithMaterial() == 0) j = 0;
+                else if (IsMatePossibleWithMaterial(*reply) == 0) j = 0;
                 else {
                     undecided = true;
                     continue;
@@ -110,7 +113,7 @@ uint8_t GroupWhiteToMove(TChessboard& board, TMoveResultMap& map) {
                 mirrored.m_pParent = nullptr;
                 mirrored.MirrorWithColoursSwapped();
                 mirrored.RebuildDerivedFields(true);
-                if (mirrored.IsMatePossibleWithMaterial() != 0) result = 0;
+                if (IsMatePossibleWithMaterial(mirrored) != 0) result = 0;
             }
         }
         int16_t key;
@@ -228,7 +231,7 @@ TMaterialVerdict ScreenWhiteMaterial(TChessboard& p, bool replyCaptured, bool pa
     if (b + n == 0) {
         if (pawns == 0) return TMaterialVerdict::NoMate;
         if (pawnsOnlyAsked) return TMaterialVerdict::Undecided;
-        return p.CanNoWhitePawnPromoteInTime() ? TMaterialVerdict::NoMate : TMaterialVerdict::Undecided;
+        return CanNoWhitePawnPromoteInTime(p) ? TMaterialVerdict::NoMate : TMaterialVerdict::Undecided;
     }
     if (pawns > 0 && n != 2) return TMaterialVerdict::Undecided;  // one minor piece and pawns
     if (b == 2 || (b == 1 && n == 1)) return TMaterialVerdict::Undecided;
@@ -244,7 +247,7 @@ TMaterialVerdict ScreenWhiteMaterial(TChessboard& p, bool replyCaptured, bool pa
         return TMaterialVerdict::NoMate;
     }
     if (n == 1) {
-        const bool rookFilePawn = (FileOf(king) == 0 || FileOf(king) == 7) && p.HasBlackPawnOnFile(FileOf(king));
+        const bool rookFilePawn = (FileOf(king) == 0 || FileOf(king) == 7) && HasBlackPawnOnFile(p, FileOf(king));
         if (!rookFilePawn && bq + br + bb + bn + bp <= 1) return TMaterialVerdict::NoMate;
         if (bp > 0) return Marked(p);
         const unsigned score = CountBlackMenAround(p, king, false) + (edge ? 3 : 0) + (corner ? 2 : 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/mate/global_register_finders.h"
+#include "engine/predicates/single_queen_pattern.h"
 #include "gui/precalculated_results.h"
 #include "gui/window_texts.h"
 #include "problems/chess_problem.h"
@@ -206,7 +207,7 @@ TPositionDetails LayoutPositionDetails(TChessboard& shown, int language) {
     for (uint8_t c : shown.m_aPieceCounts) men += c;
     if (men >= 6 && shown.m_pSearchContext != nullptr) {
         const uint32_t heuristics = shown.m_nHeuristics, params = shown.m_nHeurParams;
-        shown.TrySetSingleQueenMateHeuristicForWindow();
+        TrySetSingleQueenMateHeuristicForWindow(shown);
         shown.m_nHeuristics = heuristics;
         shown.m_nHeurParams = params;
     }
@@ -263,7 +264,7 @@ bool HasPositionDetailsSource(const TChessboard& shown, bool searchRunning) {
     int men = 0;
     for (uint8_t piece : shown.m_aBoard) men += piece != NO_PIECE;
     if (shown.m_byWhiteKingFile >= 8 || shown.m_byBlackKingFile >= 8 || men > 64) return false;
-    if (!searchRunning && (men - 2 < 6 || shown.IsSingleQueenMatePattern(false))) {
+    if (!searchRunning && (men - 2 < 6 || IsSingleQueenMatePattern(shown, false))) {
         // A copy outside the line: the lookup rebuilds the derived fields.
         TChessboard probe = shown;
         probe.m_pParent = nullptr;

@@ -5,6 +5,8 @@
 #include "board/chess_exception.h"
 #include "engine/mate/global_register_finders.h"
 #include "board/legal_moves.h"
+#include "engine/bookkeeping/global_register_flag.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "gui/defence_analysis.h"
@@ -106,7 +108,7 @@ TAnalysisLine::TAnalysisLine(const TChessboard& start, const std::vector<TMove>&
     }
 }
 
-TAnalysisLine::~TAnalysisLine() { m_start.FreeSearchContext(); }
+TAnalysisLine::~TAnalysisLine() { FreeSearchContext(m_start); }
 
 // ------------------------------------------------------------ mate by depths
 
@@ -226,7 +228,7 @@ void SearchMateByDepths(TChessProblem& problem, TChessboard& position, TChessboa
         TSearchContext& context = *position.m_pSearchContext;
         context.ClearPlyArrays();
         position.m_shSearchFlags = searchFlags;
-        position.UpdateGlobalRegisterFlag();
+        UpdateGlobalRegisterFlag(position);
         context.m_byRelaxationSlot = 0;
         if (!expectedPassesSet && depth >= 8) {
             expectedPassesSet = true;
@@ -380,7 +382,7 @@ TRunOutcome RunCurrentPositionSearch(TChessProblem& p, TChessboard& position, in
         }
     } end{p};
 
-    position.UpdateGlobalRegisterFlag();
+    UpdateGlobalRegisterFlag(position);
     const int16_t searchFlags = position.m_shSearchFlags;
     const bool snapshot = RestoreHeuristicsSnapshot(p, position);
     const int16_t shortest =
@@ -462,7 +464,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
     TMoveTextList temporary;
     uint8_t verdict = left > 11 ? FindDefenceInTemporaryRegister(board, temporary, all) : DEFENCE_UNDECIDED;
     TMove legal[MAX_MOVES];
-    const uint8_t legalCount = board.GenerateLegalBlackMoves(legal);
+    const uint8_t legalCount = GenerateLegalBlackMoves(board, legal);
     bool single = legalCount == 1, shortMate = false;
     TMove singleReply = single ? legal[0] : TMove{};
     if (!single) {
@@ -557,7 +559,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
             board.m_nHeuristics = 0;
             board.m_nHeurParams = ComputeHeurParams(board);
             context.ClearPlyArrays();
-            board.UpdateGlobalRegisterFlag();
+            UpdateGlobalRegisterFlag(board);
             result = FindMateBlackToMoveLevel1(board);
             if (result == 253) result = 0;
             board.m_byPass = 1;

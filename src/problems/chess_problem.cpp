@@ -31,6 +31,8 @@
 #include "engine/run/run_problem_fields.h"
 #include "engine/mate/temporary_register_link.h"
 
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/mirror_horizontal.h"
 #include "problems/position_text.h"
 #include "problems/sort_indication_matching.h"
 #include "stores/registers/solved_problems_db.h"
@@ -264,7 +266,7 @@ void TChessProblem::ReleaseSolveData() {
     m_pMultiThreadRoot.reset();
     m_TemporaryRegister.reset();
     m_SolvedProblemsRegister.reset();
-    if (m_pRootBoard && m_pRootBoard->m_pSearchContext) m_pRootBoard->FreeSearchContext();
+    if (m_pRootBoard && m_pRootBoard->m_pSearchContext) FreeSearchContext(*m_pRootBoard);
     m_mapRootMoveResults.clear();
     m_mapMoveResults.clear();
     m_setRootForcedMatePositions.clear();
@@ -281,7 +283,7 @@ void TChessProblem::Release() {
     m_TemporaryRegister.reset();
     m_SolvedProblemsRegister.reset();
     m_pCurrentBoard = nullptr;
-    if (m_pRootBoard && m_pRootBoard->m_pSearchContext) m_pRootBoard->FreeSearchContext();
+    if (m_pRootBoard && m_pRootBoard->m_pSearchContext) FreeSearchContext(*m_pRootBoard);
     m_pRootBoard.reset();
     m_vStartHistory.clear();
     m_mapVariants.clear();
@@ -521,7 +523,7 @@ void TChessProblem::ApplyHeuristicClauses(TChessboard& board) {
                     ctx->m_aDLFUSquares[n++] = mirrored ? static_cast<uint8_t>((s & 0xF8) + 7 - (s & 7)) : s;
                 }
                 ctx->m_byDLFUCount = n;
-                board.RebuildDontLetFigureUnblockList();
+                RebuildDontLetFigureUnblockList(board);
             }
         }
         board.m_nHeurParams = ComputeHeurParams(board);
@@ -624,7 +626,7 @@ TRunProblemFields::TCalls ProblemRunCalls() {
 }  // namespace
 
 bool MirrorProblemBoardHorizontally(TChessboard& board) {
-    const bool result = board.MirrorHorizontally();
+    const bool result = MirrorHorizontally(board);
     TChessProblem* problem = board.m_pProblem;
     if (!problem) return result;
     // The database follows the position; its files are read when needed.

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "board/legal_moves.h"
+#include "engine/predicates/mate_classification.h"
 #include "engine/run/search_context.h"
 #include "problems/chess_problem.h"
 #include "problems/move_notation.h"
@@ -130,7 +131,7 @@ uint8_t ClassifyMate(TChessboard& board) {
         if (!(piece & COLOUR_WHITE) || participants.count(sq)) continue;
         const uint8_t kind = piece & KIND_MASK;
         if (kind == KIND_KING || kind == KIND_PAWN || kind == KIND_KNIGHT) return 1;
-        if (board.FindBlackPiecePinnedByWhitePiece(sq) == 0) return 1;
+        if (FindBlackPiecePinnedByWhitePiece(board, sq) == 0) return 1;
         if (contactOrKnight) {
             // Does the pin keep a black piece from taking the checker?
             board.m_aBoard[sq] = NO_PIECE;

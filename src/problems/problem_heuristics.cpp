@@ -89,7 +89,7 @@ uint32_t SolveCopyOfProblem(TChessProblem& problem, const TSearchContextData& se
         TChessboard copy(true);
         struct TFree {
             TChessboard& board;
-            ~TFree() { board.FreeSearchContext(); }
+            ~TFree() { FreeSearchContext(board); }
         } release{copy};
         TSearchContext* context = copy.m_pSearchContext;
         copy = *start;

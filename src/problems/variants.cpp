@@ -28,7 +28,7 @@ struct TScratchLine {
         m_board.m_pSearchContext = context;
         AttachSolveRun(m_board);
     }
-    ~TScratchLine() { m_board.FreeSearchContext(); }
+    ~TScratchLine() { FreeSearchContext(m_board); }
     TScratchLine(const TScratchLine&) = delete;
     TScratchLine& operator=(const TScratchLine&) = delete;
 };

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/predicates/single_queen_pattern.h"
 #include "stores/global_register/file_io.h"
 #include "register_tools/generator.h"
 #include "stores/global_register/global_register.h"
@@ -411,7 +412,7 @@ uint8_t GenerateGlobalRegister(const TChessboard& shown, TRegisterJob& job) {
 
     root.m_nHeuristics = 0;
     root.m_nHeurParams = ComputeHeurParams(root);
-    root.TrySetSingleQueenMateHeuristic();
+    TrySetSingleQueenMateHeuristic(root);
     TSquareList S, C;
     S.Clear();
     C.Clear();

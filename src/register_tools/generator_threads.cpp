@@ -272,7 +272,7 @@ TLevelOutcome RunGenerationLevel(TGlobalRegister& indexRegister, TGlobalRegister
     }
     for (TWorker& w : pool) {
         if (w.thread.joinable()) w.thread.join();
-        w.board->FreeSearchContext();
+        FreeSearchContext(*w.board);
     }
     // One failing or stopped worker decides the level, the highest one last.
     for (const TWorker& w : pool)

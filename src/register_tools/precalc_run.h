@@ -17,7 +17,7 @@
 class TOwnedBoard {
 public:
     explicit TOwnedBoard(const TChessboard& from) : board(true) { Assign(from); }
-    ~TOwnedBoard() { board.FreeSearchContext(); }
+    ~TOwnedBoard() { FreeSearchContext(board); }
     TOwnedBoard(const TOwnedBoard&) = delete;
     TOwnedBoard& operator=(const TOwnedBoard&) = delete;
     void Assign(const TChessboard& from) {

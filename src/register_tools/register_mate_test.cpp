@@ -4,7 +4,9 @@
 #include <atomic>
 #include <string>
 
+#include "engine/bookkeeping/material_test.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_tests.h"
 #include "register_tools/generation_marks.h"
 #include "stores/global_register/global_register.h"
 #include "stores/global_register/packed_buffer.h"
@@ -147,7 +149,7 @@ bool BlackLosesT(TChessboard& b, TGlobalRegister* reg, int16_t a, uint64_t index
             if (made == MOVE_REFUSED) continue;
             if (int8_t(made) < 0) return false;
             ++counted;
-            const uint8_t material = next->IsMatePossibleWithMaterial();
+            const uint8_t material = IsMatePossibleWithMaterial(*next);
             if (material == 1) continue;
             if (material == 0) return false;
             uint16_t v;
@@ -224,7 +226,7 @@ bool WhiteDoubleStepSurvivesEnPassant(TChessboard& next, const TMove& m, int16_t
         const uint8_t made = ep->MakeBlackMoveForGenerator(capture);
         if (int8_t(made) < 0) return false;
         if (made == MOVE_REFUSED) continue;
-        const uint8_t material = ep->IsMatePossibleWithMaterial();
+        const uint8_t material = IsMatePossibleWithMaterial(*ep);
         if (material == 0) return false;
         if (material == 255) {
             // An unknown entry proves nothing: the move fails.
@@ -249,7 +251,7 @@ int PromotionResult(TChessboard& next, const TMove& m, int16_t a) {
             return next.m_chBlackChecker >= 0 && !next.CanBlackEscapeCheck() ? 2 : 0;
         if (black == 2 && kind == KIND_BISHOP && n[PC_BQ] + n[PC_BR] > 0) {
             const bool mated = next.m_chBlackChecker >= 0 && !next.CanBlackEscapeCheck();
-            return mated || next.AreAllBlackRepliesMatedInOneCopy() ? 2 : 0;
+            return mated || AreAllBlackRepliesMatedInOneCopy(next) ? 2 : 0;
         }
     }
     TGlobalRegisterAccessGuard guard(FindGlobalRegister(next));

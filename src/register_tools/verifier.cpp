@@ -16,6 +16,7 @@
 
 #include "board/fen_text.h"
 #include "board/perft.h"
+#include "engine/bookkeeping/material_test.h"
 #include "engine/run/search_context.h"
 #include "stores/global_register/file_io.h"
 #include "stores/global_register/global_register.h"
@@ -179,7 +180,7 @@ uint16_t Recompute(TChessboard& P, TGlobalRegister& R) {
                 }
                 g = std::max(g, u + 2);
             } else {
-                const uint8_t material = T->IsMatePossibleWithMaterial();
+                const uint8_t material = IsMatePossibleWithMaterial(*T);
                 if (material == 0) {
                     fails = true;
                     break;

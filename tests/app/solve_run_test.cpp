@@ -235,7 +235,7 @@ TEST(SolveRun, WithoutProblemSolvesAndRecordsNothingElsewhere) {
     TMoveList keys;
     EXPECT_EQ(SolveSingleThread(root, 3, keys), 1);
     EXPECT_EQ(KeysText(root, keys), "Ra1-a6");
-    root.FreeSearchContext();
+    FreeSearchContext(root);
 }
 
 // ------------------------------------------------------------ run state

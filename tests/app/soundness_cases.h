@@ -60,7 +60,7 @@ inline bool OracleWhiteMates(TChessboard& b, int plies) {
 // record's destructor leaves the context to its owner).
 struct TOwnedBoard : TChessboard {
     TOwnedBoard() : TChessboard(true) {}
-    ~TOwnedBoard() { FreeSearchContext(); }
+    ~TOwnedBoard() { FreeSearchContext(*this); }
     TOwnedBoard(const TOwnedBoard&) = delete;
     TOwnedBoard& operator=(const TOwnedBoard&) = delete;
 };

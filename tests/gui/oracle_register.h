@@ -37,7 +37,7 @@ public:
             TMateOracle oracle;
             if (!oracle.KeyMoves(scratch, (d + 1) / 2).empty()) answer = uint16_t(d);
         }
-        scratch.FreeSearchContext();
+        FreeSearchContext(scratch);
         return answer;
     }
 

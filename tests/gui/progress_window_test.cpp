@@ -40,7 +40,7 @@ struct TLine {
     }
     ~TLine() {
         for (auto& b : boards) b->m_pSearchContext = nullptr;  // owned by the root or the caller
-        root.FreeSearchContext();  // a board leaves its own context to its owner
+        FreeSearchContext(root);  // a board leaves its own context to its owner
     }
     TChessboard& Deepest() { return *boards.back(); }
 };
@@ -109,7 +109,7 @@ TEST(Bridge, InsideAQuickerMatePreSearchTheMaskOfTheLineAboveIsShown) {
     clock.Advance(500);
     TGuiBridge::ProgressCallback(&line.Deepest(), nullptr);
     EXPECT_EQ(bridge.Snapshot().m_nHeuristics, uint32_t(SH_CAPTUREKNIGHT));
-    owner.FreeSearchContext();
+    FreeSearchContext(owner);
 }
 
 // Three threads of one multithreading level, each with a context of its
@@ -126,7 +126,7 @@ struct TThreads {
     }
     ~TThreads() {
         worker.root.m_pSearchContext->m_pParentContext = nullptr;
-        workerOwner.FreeSearchContext();
+        FreeSearchContext(workerOwner);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/predicates/chessboard.h"
 #include "board/fen_setup.h"
+#include "engine/run/search_context.h"
 
 struct TBoardFixture {
     TChessboard board{true};
@@ -12,7 +13,7 @@ struct TBoardFixture {
         const TFenSetup setup = SetUpFromFenBoard(board, fen);
         SetSideToMove(board, setup.m_bWhiteToMove, 9);
     }
-    ~TBoardFixture() { board.FreeSearchContext(); }
+    ~TBoardFixture() { FreeSearchContext(board); }
     TBoardFixture(const TBoardFixture&) = delete;
     TBoardFixture& operator=(const TBoardFixture&) = delete;
 };

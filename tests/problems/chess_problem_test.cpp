@@ -11,6 +11,7 @@
 
 #include <thread>
 
+#include "engine/run/search_context.h"
 #include "platform/system_info.h"
 #include "problems/chess_problem.h"
 #include "stores/registers/solved_problems_db.h"
@@ -180,7 +181,7 @@ TEST(ProblemLink, ABoardServesTheRunOfItsProblem) {
     board.m_pProblem = nullptr;
     AttachSolveRun(board);
     EXPECT_EQ(RunOf(board), nullptr);
-    board.FreeSearchContext();
+    FreeSearchContext(board);
 
     EnsureRootContext(*p.m_pRootBoard);
     EXPECT_EQ(RunOf(*p.m_pRootBoard), &p.m_run);
@@ -221,7 +222,7 @@ TEST(ProblemLink, ABoardReadsTheLiveFieldsOfItsProblem) {
     EXPECT_FALSE(SearchSettingsOf(board).m_bSafeMode);
     EXPECT_FALSE(HasSeaSnakeIntroOf(board));
     EXPECT_EQ(RelaxationFieldsOf(board).m_pSafeMode, nullptr);
-    board.FreeSearchContext();
+    FreeSearchContext(board);
 
     auto brief = std::make_unique<TChessProblem>();
     volatile uintptr_t address = reinterpret_cast<uintptr_t>(brief.get());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/run/problem_access.h"
+#include "engine/run/search_context.h"
 #include "engine/run/split_layout.h"
 #include "engine/predicates/white_king_region_cache.h"
 #include "problems/chess_problem.h"
@@ -21,7 +22,7 @@ TEST(ProblemAccess, SeaSnakeGuardsWrittenByTheFinderReachTheGenerator) {
     TChessboard none(true);
     EXPECT_EQ(SeaSnakeGuardsOf(none), nullptr);
     EXPECT_FALSE(HasSeaSnakeIntroOf(none));
-    none.FreeSearchContext();
+    FreeSearchContext(none);
     TChessboard board(true);
     board.m_pProblem = &p;
     AttachSolveRun(board);
@@ -39,7 +40,7 @@ TEST(ProblemAccess, SeaSnakeGuardsWrittenByTheFinderReachTheGenerator) {
     ASSERT_EQ(guards->size(), 1u);
     EXPECT_EQ(guards->at(0).at(49).m_aSquares[0], 33);
     EXPECT_TRUE(HasSeaSnakeIntroOf(board));
-    board.FreeSearchContext();
+    FreeSearchContext(board);
 }
 
 TEST(ProblemAccess, ReadersSeeTheRecord) {

@@ -72,7 +72,7 @@ TEST(PruningRowSampleKeys, NoSingleRowChangesTheKeysOfTheSampleFile) {
             board.m_nHeuristics = 0;
             board.m_byPass = 2;
             EXPECT_EQ(SearchedKeys(board), stored);
-            board.FreeSearchContext();
+            FreeSearchContext(board);
         }
         ++checked;
     }

@@ -39,7 +39,7 @@ public:
     ~NodeOnProblem() {
         m_Node.m_pProblem = nullptr;
         AttachSolveRun(m_Node);
-        m_Node.FreeSearchContext();
+        FreeSearchContext(m_Node);
     }
     TSearchContext& Ctx() { return *m_Node.m_pSearchContext; }
     TChessboard& Node() { return m_Node; }

@@ -191,7 +191,7 @@ TEST(ProblemRunState, ServedSkipWithdrawnOnlyForTheNodesSubtree) {
         EXPECT_EQ(node.m_pSearchContext->m_bResultCutBySkip, r.withdrawn) << r.name;
         node.m_pProblem = nullptr;
         AttachSolveRun(node);
-        node.FreeSearchContext();
+        FreeSearchContext(node);
     }
 }
 

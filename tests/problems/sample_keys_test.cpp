@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "engine/run/search_context.h"
 #include "mate_oracle.h"
 #include "problems/problem_file.h"
 
@@ -53,7 +54,7 @@ struct TSearchableRoot {
         board.m_pProblem = nullptr;
         AttachSolveRun(board);
     }
-    ~TSearchableRoot() { board.FreeSearchContext(); }
+    ~TSearchableRoot() { FreeSearchContext(board); }
     TSearchableRoot(const TSearchableRoot&) = delete;
     TSearchableRoot& operator=(const TSearchableRoot&) = delete;
     TChessboard board{true};

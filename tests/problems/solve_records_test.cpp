@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/mate/candidate_evaluation.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/heuristics_params.h"
@@ -114,7 +115,7 @@ TEST(RootMoveExclusions, TwoThreadsReportIntoOneProblem) {
         f.board.m_byPass = 2;
         for (int i = 0; i < kRounds; ++i) {
             TMove replies[256];
-            const int n = f.board.GenerateBlackMoveList(replies);
+            const int n = GenerateBlackMoveList(f.board, replies);
             EXPECT_GT(OrderBlackRepliesReporting(f.board, n, replies), 0);
         }
     };
@@ -152,7 +153,7 @@ TEST(RootMoveExclusions, TwoThreadsReportIntoOneProblem) {
     AttachSolveRun(f.board);
     f.board.m_byPass = 2;
     TMove replies[256];
-    const int n = f.board.GenerateBlackMoveList(replies);
+    const int n = GenerateBlackMoveList(f.board, replies);
     EXPECT_GT(OrderBlackRepliesReporting(f.board, n, replies), 0);
     ASSERT_EQ(problem.m_vExcludedRootMoves.size(), 1u);
     EXPECT_TRUE(TMove::IsSameMove(problem.m_vExcludedRootMoves[0], MoveOf("a8", "a1")));

@@ -22,7 +22,7 @@ public:
     static constexpr int kIllegal = -1;
 
     explicit OneManEndgame(uint8_t piece) : m_byPiece(piece), m_board(true) { Solve(); }
-    ~OneManEndgame() { m_board.FreeSearchContext(); }
+    ~OneManEndgame() { FreeSearchContext(m_board); }
 
     // Moves to mate with White to move (0 no mate, -1 no legal position).
     int MateIn(uint8_t wk, uint8_t bk, uint8_t p) const {

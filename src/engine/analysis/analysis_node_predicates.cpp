@@ -5,13 +5,28 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/black_king_zone.h"
+#include "engine/predicates/black_one_steps.h"
+#include "engine/predicates/black_pawn_escape.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/double_attack.h"
+#include "engine/predicates/forcing_searches.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/piece_mobility.h"
+#include "engine/predicates/piece_route.h"
+#include "engine/predicates/reach_and_region.h"
+#include "engine/predicates/returning_checks.h"
+#include "engine/predicates/safe_occupation.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/analysis/square_lines.h"
+#include "engine/predicates/trapped_pieces.h"
 
 using namespace core::detail;
 
@@ -91,7 +106,7 @@ void FindKeyWhiteFigureLine(TChessboard& b, uint8_t* out) {
         if (b.m_aBoard[b.m_LastMove.m_byTo] == BLACK_KING && b.m_LastMove.m_byFrom != b.m_LastMove.m_byTo &&
             (kf == p.m_byBlackKingFile || kr == p.m_byBlackKingRank)) {
             TMove moves[kMoveRoom];
-            if (b.ListWhiteMovesWithoutRepetitionReply(moves)) {
+            if (ListWhiteMovesWithoutRepetitionReply(b, moves)) {
                 out[0] = k;
                 out[1] = 1;
             }
@@ -128,7 +143,7 @@ bool HasBlackPawnAheadOfWhitePawn(const TChessboard& b, uint8_t square) {
 
 bool HasMobileBlackFigure(TChessboard& b) {
     for (int s = 0; s < 64; ++s)
-        if (IsBlackFigure(b.m_aBoard[s]) && b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) return true;
+        if (IsBlackFigure(b.m_aBoard[s]) && CanBlackPieceOnSquareMoveLegally(b, FileOf(s), RankOf(s))) return true;
     return false;
 }
 
@@ -141,12 +156,12 @@ uint8_t FindAdvancingBlackPawn(TChessboard& b) {
         if (IsOnLineWith(f, r, kf, kr) && f != kf && CanBePinnedAtEdge(f, r, kf, kr) &&
             b.IsPinnedToBlackKing(uint8_t(f), uint8_t(r)))
             continue;
-        if (r > 0 && b.AreWhiteFiguresBelowSquareUntrapped(uint8_t(f), uint8_t(r - 1))) return uint8_t(s);
+        if (r > 0 && AreWhiteFiguresBelowSquareUntrapped(b, uint8_t(f), uint8_t(r - 1))) return uint8_t(s);
         for (const int side : {-1, 1}) {
             const int cf = f + side;
             if (r == 0 || !OnBoard(cf, r - 1)) continue;
             const uint8_t c = SquareOf(unsigned(cf), unsigned(r - 1));
-            if (b.m_aBoard[c] == WHITE_PAWN && b.AreWhiteFiguresBelowSquareUntrapped(uint8_t(cf), uint8_t(r - 1)) &&
+            if (b.m_aBoard[c] == WHITE_PAWN && AreWhiteFiguresBelowSquareUntrapped(b, uint8_t(cf), uint8_t(r - 1)) &&
                 !b.IsSquareAttackedByWhite(uint8_t(cf), uint8_t(r - 1)))
                 return uint8_t(s);
         }
@@ -187,7 +202,7 @@ uint8_t ClassifyPawnEnding(TChessboard& b, uint8_t /*unused*/) {
         for (int f = bf - 1; f <= bf + 1; ++f)
             for (int r = br - 2; r <= br - 1; ++r)
                 if (OnBoard(f, r) && b.m_aBoard[SquareOf(unsigned(f), unsigned(r))] == WHITE_PAWN) pawnInBox = true;
-        if (pawnInBox && b.CountWhiteFiguresReachingBlackKingZone() > 1) L = 1;
+        if (pawnInBox && CountWhiteFiguresReachingBlackKingZone(b) > 1) L = 1;
     }
     int n = 0;
     for (int df = -1; df <= 1 && n <= L; ++df)
@@ -236,7 +251,7 @@ bool CanWhiteWinLoneBlackFigure(TChessboard& b) {
         if (b.m_aBoard[s] >= 0x84) figure = s;
     if (figure < 0) return false;
     uint8_t list[64];
-    const uint8_t n = b.FindWhitePieceToOccupySquareSafelyB(FileOf(uint8_t(figure)), RankOf(uint8_t(figure)), list);
+    const uint8_t n = FindWhitePieceToOccupySquareSafelyB(b, FileOf(uint8_t(figure)), RankOf(uint8_t(figure)), list);
     for (int i = 0; i < n; ++i) {
         const uint8_t d = list[i];
         TMove m{d, uint8_t(figure), 0, 0};
@@ -351,7 +366,7 @@ bool IsLockedPawnFortress(TChessboard& b) {
             if (s == bk || (b.m_aBoard[s] & COLOUR_BLACK)) continue;
             if (!b.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) return false;
         }
-    return b.HasWhiteKingUnattackedNeighbour();
+    return HasWhiteKingUnattackedNeighbour(b);
 }
 
 // ---------------------------------------------------------------- bishops
@@ -405,7 +420,7 @@ bool IsBishopTrappedAfterCaptures(TChessboard& b, uint8_t s, int depth) {
                 const uint8_t t = SquareOf(unsigned(f), unsigned(r)), code = b.m_aBoard[t];
                 if (code == NO_PIECE) continue;
                 if (IsWhitePawnBlocked(b, t)) continue;
-                if ((code & COLOUR_WHITE) && !b.CanWhitePieceOnSquareMove(uint8_t(f), uint8_t(r))) continue;
+                if ((code & COLOUR_WHITE) && !CanWhitePieceOnSquareMove(b, uint8_t(f), uint8_t(r))) continue;
                 return false;
             }
             continue;
@@ -423,8 +438,8 @@ bool IsBishopTrappedAfterCaptures(TChessboard& b, uint8_t s, int depth) {
         // The record is copied whole and written back: the lifts and the
         // recursion leave every count and tracked square exactly as before.
         const TChessboard saved = b;
-        b.LiftPiece(n);
-        b.LiftPiece(s);
+        LiftPiece(b, n);
+        LiftPiece(b, s);
         b.SetPiece(n, WHITE_BISHOP);
         const bool trapped = IsBishopTrappedAfterCaptures(b, n, depth + 1);
         b = saved;
@@ -489,13 +504,13 @@ bool HasBishopStepToCentreOrKing(const TChessboard& b, uint8_t s) {
 
 bool IsBlackStalemated(TChessboard& b) {
     if (b.m_chBlackChecker >= 0) return false;
-    if (b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
+    if (HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
     for (int s = 0; s < 64; ++s) {
         const uint8_t code = b.m_aBoard[s];
         if (code == BLACK_PAWN) {
-            if (b.CanBlackPawnMoveLegally(uint8_t(s))) return false;
+            if (CanBlackPawnMoveLegally(b, uint8_t(s))) return false;
         } else if (IsBlackFigure(code)) {
-            if (b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) return false;
+            if (CanBlackPieceOnSquareMoveLegally(b, FileOf(s), RankOf(s))) return false;
         }
     }
     return true;
@@ -503,7 +518,7 @@ bool IsBlackStalemated(TChessboard& b) {
 
 bool AreAllWhiteMovesToSquareStalemating(TChessboard& b, uint8_t square) {
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateLegalWhiteMovesToSquare(square, moves);
+    const uint8_t n = GenerateLegalWhiteMovesToSquare(b, square, moves);
     for (int i = 0; i < n; ++i) {
         uint8_t made;
         TChessboard* after = PlayOnChild<Side::White>(b, moves[i], made);
@@ -573,7 +588,7 @@ namespace {
 // Square s against the black king along its edge: 255 no edge, else whether
 // the distance along the edge exceeds `limit`.
 uint8_t CompareAlongBlackKingEdge(const TChessboard& b, uint8_t s, int limit) {
-    const uint8_t edge = b.GetBlackKingEdgeSide();
+    const uint8_t edge = GetBlackKingEdgeSide(b);
     if (edge == NO_SQUARE) return NO_SQUARE;
     const int d = (edge & 1) ? Abs(int(RankOf(s)) - b.m_byBlackKingRank) : Abs(int(FileOf(s)) - b.m_byBlackKingFile);
     return d > limit ? 1 : 0;
@@ -641,7 +656,7 @@ bool HasVulnerableBlackFigure(const TChessboard& b) {
         if (code < BLACK_BISHOP) continue;
         const uint8_t f = FileOf(uint8_t(s)), r = RankOf(uint8_t(s));
         if (b.IsSquareAttackedByBlack(f, r)) {
-            if (b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r))) return true;
+            if (IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r))) return true;
             if (code == BLACK_QUEEN) {
                 uint8_t attackers[40];
                 const uint8_t n = b.ListWhiteAttackersOfSquareFlagged(f, r, attackers);
@@ -650,7 +665,7 @@ bool HasVulnerableBlackFigure(const TChessboard& b) {
             }
         } else {
             uint8_t reaching;
-            if (b.FindWhitePieceReachingSquare(f, r, &reaching)) return true;
+            if (FindWhitePieceReachingSquare(b, f, r, &reaching)) return true;
         }
     }
     return false;
@@ -735,7 +750,7 @@ uint8_t MeasureMarch(TChessboard& b, bool strict) {
                 continue;
         }
         TMove guards[kMoveRoom];
-        uint8_t n = s == bk ? 0 : b.ListBlackMovesToGuardSquare(FileOf(s), RankOf(s), guards);
+        uint8_t n = s == bk ? 0 : ListBlackMovesToGuardSquare(b, FileOf(s), RankOf(s), guards);
         n = RemoveMovesNearSquare(guards, n, bk, bk);
         if (n == 0) {
             allowed[s] = true;
@@ -754,7 +769,7 @@ uint8_t MeasureMarch(TChessboard& b, bool strict) {
     uint8_t map[64], route[64];
     for (int s = 0; s < 64; ++s) map[s] = allowed[s] ? 1 : 0;
     const uint8_t wk = b.WhiteKingSquare();
-    const int length = b.FindPieceRoute(FileOf(wk), RankOf(wk), FileOf(bk), RankOf(bk), map, route, 0, nullptr, -1);
+    const int length = FindPieceRoute(b, FileOf(wk), RankOf(wk), FileOf(bk), RankOf(bk), map, route, 0, nullptr, -1);
     return length > 1 ? route[1] : NO_SQUARE;
 }
 
@@ -793,7 +808,7 @@ uint8_t* FindWhiteKingRoute(TChessboard& b, uint8_t* out) {
         return 0;
     });
     for (int s = 0; s < 64; ++s)
-        if (allowed[s] && KingDistance(uint8_t(s), bk) > 1 && b.DoesBlackPawnEscapeKingOnSquare(uint8_t(s))) allowed[s] = false;
+        if (allowed[s] && KingDistance(uint8_t(s), bk) > 1 && DoesBlackPawnEscapeKingOnSquare(b, uint8_t(s))) allowed[s] = false;
     const uint8_t mode = (b.m_nHeuristics & SH_ONECOLORPLAYPOSSIBLE) ? uint8_t(b.m_byOneColorPlay & 3) : uint8_t(0);
     if (mode == 1 || mode == 2)
         for (int s = 0; s < 64; ++s)
@@ -815,7 +830,7 @@ uint8_t* FindWhiteKingRoute(TChessboard& b, uint8_t* out) {
                 b.m_aBoard[wk] = NO_PIECE;
                 b.m_aBoard[t] = WHITE_KING;
                 b.m_byWhiteKingFile = FileOf(t), b.m_byWhiteKingRank = RankOf(t);
-                const bool flight = b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+                const bool flight = HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
                 b.m_aBoard[t] = NO_PIECE;
                 b.m_aBoard[wk] = WHITE_KING;
                 b.m_byWhiteKingFile = wf, b.m_byWhiteKingRank = wr;

@@ -1,13 +1,18 @@
 // Position tests of the candidate analysis.
 #include "engine/analysis/candidate_analysis_predicates.h"
 
+#include "engine/predicates/black_guards.h"
+#include "engine/predicates/black_mobility.h"
 #include "engine/predicates/detail/check_lists.h"
 #include "engine/predicates/detail/free_to_capture.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
+#include "engine/predicates/piece_geometry.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_tests.h"
+#include "engine/predicates/white_legal_steps.h"
 
 using namespace core::detail;
 
@@ -88,7 +93,7 @@ bool AnyCheckingMoveOfPiece(TChessboard& b, uint8_t square, Accept&& accept) {
         uint8_t made;
         TChessboard* after = PlayOnChild<Side::White>(b, moves[i], made);
         if (!after || after->m_chBlackChecker < 0) continue;
-        const bool direct = after->DoesPieceAttackSquare(king, moves[i].m_byTo);
+        const bool direct = DoesPieceAttackSquare(*after, king, moves[i].m_byTo);
         if ((direct || kind == KIND_KING || !ownLine) && accept(*after, moves[i])) return true;
     }
     return false;
@@ -115,7 +120,7 @@ bool CanNeighbourUnmaskCheck(TChessboard& b, uint8_t square) {
         if (between >= 0) return false;  // two men: no single step uncovers the line
         between = r * 8 + f;
     }
-    if (between < 0 || !IsWhite(b.m_aBoard[between]) || !b.CanWhitePieceOnSquareMoveLegally(uint8_t(between)))
+    if (between < 0 || !IsWhite(b.m_aBoard[between]) || !CanWhitePieceOnSquareMoveLegally(b, uint8_t(between)))
         return false;
     const int pf = between & 7, pr = between >> 3;
     if (b.m_aBoard[between] == WHITE_PAWN && pf == FileOf(king)) {
@@ -194,7 +199,7 @@ bool HasUsefulMoveForBlackPiece(TChessboard& b, uint8_t square) {
         }
         return false;
     }
-    return b.HasUsefulBlackPieceMove(square, false);
+    return HasUsefulBlackPieceMove(b, square, false);
 }
 
 bool HasBlackPawnNextToKingWithUsefulMove(TChessboard& b) {
@@ -464,13 +469,13 @@ bool CanWhitePawnPromoteBesideKing(TChessboard& b) {
         if (b.m_pParent && KingDistance(b.m_pParent->WhiteKingSquare(), q) <= 1) continue;
         if (IsBlack(b.m_aBoard[q])) {
             if (b.IsSquareAttackedByBlack(FileOf(q), 7)) continue;
-            if (!b.HasOtherBlackPieceToGuardSquare(FileOf(q), 7)) return true;
+            if (!HasOtherBlackPieceToGuardSquare(b, FileOf(q), 7)) return true;
             continue;
         }
         uint8_t list[32];
         if (b.ListBlackPiecesCapturingOnSquareWithXRay(FileOf(q), 7, list) != 1) continue;
         TMove guards[kTrialMoveRoom];
-        if (b.CollectOtherBlackMovesToGuardSquare(FileOf(q), 7, guards, uint8_t(list[0] & 63)) == 0) return true;
+        if (CollectOtherBlackMovesToGuardSquare(b, FileOf(q), 7, guards, uint8_t(list[0] & 63)) == 0) return true;
     }
     return false;
 }
@@ -483,7 +488,7 @@ bool HasWhiteCandidateMoveForExpansion(TChessboard& b, uint8_t square) {
         uint8_t made;
         TChessboard* c = PlayOnChild<Side::White>(b, moves[i], made);
         if (!c || made != MOVE_MADE) continue;
-        if (c->IsSquareAttackedByWhite(FileOf(square), RankOf(square)) && c->AreAllBlackRepliesMatedInOne()) return true;
+        if (c->IsSquareAttackedByWhite(FileOf(square), RankOf(square)) && AreAllBlackRepliesMatedInOne(*c)) return true;
     }
     return false;
 }

@@ -7,8 +7,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/predicates/active_material.h"
+#include "engine/predicates/black_king_zone.h"
 #include "engine/predicates/black_occupation.h"
+#include "engine/predicates/blockade_tests.h"
+#include "engine/predicates/blocked_figure_choice.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/blocked_figures.h"
 #include "engine/analysis/candidate_analysis_predicates.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/forced_mate/forced_mate_limit.h"
+#include "engine/predicates/immobile_white_figures.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/listed_figure_counts.h"
+#include "engine/predicates/material_offer.h"
+#include "engine/ordering/move_ordering_keys.h"
+#include "engine/predicates/pawn_paths.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/promotion_tests.h"
+#include "engine/predicates/safe_black_moves.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/analysis/white_analysis_primitives.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
@@ -131,13 +150,13 @@ bool IsTakenFreeByFirstRankRook(TChessboard& R, uint8_t t) {
 // white attacker), and the queen has neither a safe move nor a black figure
 // to take while the reply freed a blocked figure.
 bool IsCheckingQueenHarassed(TChessboard& C, TChessboard& R, uint8_t q, uint8_t t) {
-    if (C.CanBlackCaptureOnSquare(FileOf(q), RankOf(q))) return false;
+    if (CanBlackCaptureOnSquare(C, FileOf(q), RankOf(q))) return false;
     uint8_t guard, attackers[32];
     const bool guarded = R.FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &guard) ||
                          (KingDistance(t, R.BlackKingSquare()) <= 1 &&
                           C.ListWhiteAttackersOfSquareFlagged(FileOf(t), RankOf(t), attackers) <= 1);
-    return guarded && !R.HasSafeNonRepeatingMoveOfWhitePiece(q) && !R.CanWhitePieceCaptureBlackFigure(q) &&
-           R.DidLastBlackMoveUnblockFigure();
+    return guarded && !R.HasSafeNonRepeatingMoveOfWhitePiece(q) && !CanWhitePieceCaptureBlackFigure(R, q) &&
+           DidLastBlackMoveUnblockFigure(R);
 }
 
 struct TEvaluationMember {
@@ -176,8 +195,8 @@ int LookCloserAtTwoReplies(TChessboard& n, TChessboard& c, TCandidateMoveInfo& i
         // covers the other step's square.
         const uint8_t king = c.BlackKingSquare();
         if (open[0].m_byFrom != king || open[1].m_byFrom != king || (n.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return k;
-        const uint8_t a = c.ChooseDontLetFigureUnblockSquaresAfterBlackMove(open[0]);
-        const uint8_t b = c.ChooseDontLetFigureUnblockSquaresAfterBlackMove(open[1]);
+        const uint8_t a = ChooseDontLetFigureUnblockSquaresAfterBlackMove(c, open[0]);
+        const uint8_t b = ChooseDontLetFigureUnblockSquaresAfterBlackMove(c, open[1]);
         if (a == 0 && b == 0) return k;
         const int first = b >= a ? 0 : 1;
         TChessboard* rp = PrepareChild(c);
@@ -188,8 +207,8 @@ int LookCloserAtTwoReplies(TChessboard& n, TChessboard& c, TCandidateMoveInfo& i
             info.m_bKingReplyAnswered = HasWhiteCandidateMoveForExpansion(*rp, open[1 - first].m_byTo);
         return k;
     }
-    const int active = CountWhiteFigures(n) - n.CountBlockedWhiteFigures() -
-                       (n.HasBlackPawnBlockedByWhiteFigureOnSecondRank() ? 1 : 0);
+    const int active = CountWhiteFigures(n) - CountBlockedWhiteFigures(n) -
+                       (HasBlackPawnBlockedByWhiteFigureOnSecondRank(n) ? 1 : 0);
     if (active > 2) return k;
     const bool deep = n.m_shPliesLeft > 29;
     const bool top = n.m_shPliesLeft == n.m_shPliesTotal;
@@ -210,7 +229,7 @@ int LookCloserAtTwoReplies(TChessboard& n, TChessboard& c, TCandidateMoveInfo& i
         --info.m_byFigureCaptureReplies;
         if (moved == BLACK_PAWN) {
             --info.m_byPawnReplies;
-            if ((mask & SH_DONTLETFIGUREUNBLOCK) && n.IsSquareHitFromListedSquare(r.m_byFrom)) --info.m_byDLFUPawnReplies;
+            if ((mask & SH_DONTLETFIGUREUNBLOCK) && IsSquareHitFromListedSquare(n, r.m_byFrom)) --info.m_byDLFUPawnReplies;
         } else if (moved == BLACK_KING) {
             --info.m_byKingReplies;
             if (IsEdge(r.m_byTo) && !IsCorner(r.m_byFrom)) --info.m_byKingToEdgeReplies;
@@ -252,8 +271,8 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     auto FewFigures = [&] {
         if (fewFigures < 0) {
             const int w = CountWhiteFigures(n);
-            fewFigures = w <= 2 || (w == 3 && 3 - n.CountImmobileWhiteFigures() -
-                                                      (n.HasBlackPawnBlockedByWhiteFigureOnSecondRank() ? 1 : 0) <=
+            fewFigures = w <= 2 || (w == 3 && 3 - CountImmobileWhiteFigures(n) -
+                                                      (HasBlackPawnBlockedByWhiteFigureOnSecondRank(n) ? 1 : 0) <=
                                                   2);
         }
         return fewFigures != 0;
@@ -282,12 +301,12 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     // 5. Material given away; a pawn's promotion threat.
     bool promotionThreat = false;
     if (c->m_aBoard[to] == WHITE_PAWN) {
-        info.m_bMaterialOffered = c->IsLoneWhiteHeavyPieceEnPrise() != 0;
+        info.m_bMaterialOffered = IsLoneWhiteHeavyPieceEnPrise(*c) != 0;
         if (RankOf(to) == 6)
             for (int p = 48; p < 56 && !promotionThreat; ++p)
-                promotionThreat = c->CanPawnPromoteSafelyFromSeventhRank(uint8_t(p));
+                promotionThreat = CanPawnPromoteSafelyFromSeventhRank(*c, uint8_t(p));
     } else {
-        n.AssessMaterialOffer(info, move, *c);
+        AssessMaterialOffer(n, info, move, *c);
     }
 
     // 6. Odd repetitions: how deep a reply's test may go.
@@ -297,7 +316,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
 
     // 7. Black's replies.
     TMove replies[NODE_MOVE_LIST_SIZE];
-    uint8_t count = c->GenerateBlackMoveList(replies);
+    uint8_t count = GenerateBlackMoveList(*c, replies);
     if (top) count = c->FilterLegalBlackMoves(replies, count);
 
     // 8. The test depth.
@@ -305,7 +324,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     auto capped = [&](int d) { return d < 7 ? d : 7; };
     uint8_t d;
     const bool pawnToSeventh = c->m_aBoard[to] == WHITE_PAWN && RankOf(to) == 6 && c->m_aBoard[to + 8] == NO_PIECE;
-    if (pawnToSeventh && !c->CanBlackCaptureOnSquare(FileOf(to), RankOf(to)) &&
+    if (pawnToSeventh && !CanBlackCaptureOnSquare(*c, FileOf(to), RankOf(to)) &&
         !WithSquareEmptied(*c, to, [&] { return c->IsSquareAttackedByBlackExceptKing(FileOf(to + 8), 7); }) &&
         (KingDistance(uint8_t(to + 8), c->BlackKingSquare()) > 1 ||
          c->IsAttackedByWhiteWithSquareLifted(FileOf(to + 8), 7, to)) &&
@@ -316,7 +335,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         d = uint8_t(capped(cp - 1));
     } else if (capture && (n.m_aBoard[to] & KIND_MASK) != KIND_PAWN &&
                KingDistance(n.WhiteKingSquare(), n.BlackKingSquare()) == 2 && CountWhiteFigures(n) <= 2 && n.m_pSearchContext && n.m_pSearchContext->m_lstAuxSquares.m_byCount != 0 &&
-               IsDLFUSquareInAuxList(n, to) && !c->CanBlackCaptureOnSquare(FileOf(to), RankOf(to))) {
+               IsDLFUSquareInAuxList(n, to) && !CanBlackCaptureOnSquare(*c, FileOf(to), RankOf(to))) {
         // A listed piece beside the black king taken for good: the replies
         // get the long test.
         d = uint8_t(capped(cp - 1));
@@ -351,7 +370,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     // while Black has at most one piece with a safe move. Counted before the
     // replies: the count uses the slots below the candidate.
     const bool deeperAfterRepetition = n.m_shPliesLeft >= 17 && (repeatDepth != 0 || nodeRepeat != 0) &&
-                                       !ctx.m_bQuickerMateRunning && d < 7 && c->CountBlackPiecesWithSafeMove() <= 1;
+                                       !ctx.m_bQuickerMateRunning && d < 7 && CountBlackPiecesWithSafeMove(*c) <= 1;
 
     // 9.-11. The reply loop.
     int k = 0;
@@ -363,7 +382,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     const bool toFar = KingDistance(to, uint8_t(nbk)) > 1;
     const bool pawnDoubleStep = n.m_aBoard[from] == WHITE_PAWN && to - from == 16;
     const int below = total - np;
-    const bool thoroughFirst = below <= 2 || (np >= 23 && below <= 4) || (np >= 23 && n.IsFindForcedMateLevelAbove3());
+    const bool thoroughFirst = below <= 2 || (np >= 23 && below <= 4) || (np >= 23 && IsFindForcedMateLevelAbove3(n));
     const TProblemSearchSettings settings = n.m_pProblem ? SearchSettingsOf(n) : TProblemSearchSettings{};
     for (uint8_t i = 0; i < count; ++i) {
         const TMove r = replies[i];
@@ -378,7 +397,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
             info.m_bPromotionKept = false;
             return int16_t(k + CANDIDATE_REPLY_ESCAPES);
         }
-        if (r.m_byTo == to || !rp->HasWhitePromotionMove()) info.m_bPromotionKept = false;
+        if (r.m_byTo == to || !HasWhitePromotionMove(*rp)) info.m_bPromotionKept = false;
         TChessboard& R = *rp;
         const int rPlies = R.m_shPliesLeft;
         bool mated = false, settled = false;
@@ -435,7 +454,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
                     }
                     if (target && d == kFullDepth && CountWhiteFigures(n) > 1) {
                         const bool fewFlights = WithSquareEmptied(n, uint8_t(nbk), [&] {
-                                                    return n.CountBlackKingFlightSquares();
+                                                    return CountBlackKingFlightSquares(n);
                                                 }) <= 1;
                         if (fewFlights && target != &R) {
                             target->m_nHeuristics |= SH_ASSERTBLACKKINGSURROUNDED;
@@ -469,16 +488,16 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         }
         info.m_LastOpenReply = r;
         if (k <= 2) openReplies[k - 1] = r;
-        const int16_t z = R.ScoreBlackKingZone();
+        const int16_t z = ScoreBlackKingZone(R);
         if (z < info.m_shLowestZoneScore) info.m_shLowestZoneScore = z;
         if (r.m_byTo == to && z < info.m_shLowestZoneScoreOnTarget) info.m_shLowestZoneScoreOnTarget = z;
         if (d == kFullDepth) {
-            if (moved == BLACK_PAWN && R.IsBlackPawnPathBlocked(r.m_byTo, true)) blockedPawns.AddUnique(r.m_byFrom);
+            if (moved == BLACK_PAWN && IsBlackPawnPathBlocked(R, r.m_byTo, true)) blockedPawns.AddUnique(r.m_byFrom);
             else d = 3;
         }
         if (moved == BLACK_PAWN) {
             ++info.m_byPawnReplies;
-            if ((mask & SH_DONTLETFIGUREUNBLOCK) && n.IsSquareHitFromListedSquare(r.m_byFrom))
+            if ((mask & SH_DONTLETFIGUREUNBLOCK) && IsSquareHitFromListedSquare(n, r.m_byFrom))
                 ++info.m_byDLFUPawnReplies;
         } else if (moved == BLACK_KING) {
             ++info.m_byKingReplies;
@@ -488,7 +507,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
                 IsTakenFreeByFirstRankRook(R, r.m_byTo))
                 ++info.m_byFiguresEnPriseToRook;
             const bool counts = PieceValueByKind[taken & KIND_MASK] > 1 ||
-                                (!R.IsSquareCapturableByWhitePawn(int8_t(FileOf(r.m_byTo)), int8_t(RankOf(r.m_byTo))) &&
+                                (!IsSquareCapturableByWhitePawn(R, int8_t(FileOf(r.m_byTo)), int8_t(RankOf(r.m_byTo))) &&
                                  (!R.IsSquareAttackedByWhite(FileOf(r.m_byTo), RankOf(r.m_byTo)) ||
                                   R.IsSquareAttackedByBlack(FileOf(r.m_byTo), RankOf(r.m_byTo))));
             if (counts && (M.listCounts || info.m_byActiveFigureReplies == 0)) ++info.m_byActiveFigureReplies;
@@ -503,17 +522,17 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         }
         // A listed figure that leaves its square for one White cannot hold.
         if (mask & SH_DONTLETFIGUREUNBLOCK) {
-            const uint8_t index = c->FindDontLetFigureUnblockIndex(r.m_byFrom);
+            const uint8_t index = FindDontLetFigureUnblockIndex(*c, r.m_byFrom);
             if (index < 8) {
                 const uint8_t listed = ctx.m_aDLFUSquares[index];
                 const bool tested = ctx.m_bDLFUPerBoard ? KingDistance(r.m_byTo, listed) > 1 : r.m_byTo != listed;
-                if (tested && !R.CanWhiteOccupySquareSafely(FileOf(r.m_byTo), RankOf(r.m_byTo)))
+                if (tested && !CanWhiteOccupySquareSafely(R, FileOf(r.m_byTo), RankOf(r.m_byTo)))
                     ++info.m_byDLFUFigureEscapes;
             }
         }
         const int checker = c->m_chBlackChecker;
         if (checker >= 0 && checker < 64 && c->m_aBoard[checker] == WHITE_QUEEN && !info.m_bCheckingQueenHarassed &&
-            r.m_byTo != checker && moved != BLACK_QUEEN && R.DoesPieceAttackSquare(r.m_byTo, uint8_t(checker)) &&
+            r.m_byTo != checker && moved != BLACK_QUEEN && DoesPieceAttackSquare(R, r.m_byTo, uint8_t(checker)) &&
             FewFigures() && IsCheckingQueenHarassed(*c, R, uint8_t(checker), r.m_byTo))
             info.m_bCheckingQueenHarassed = true;
         if (IsWhiteFigure(taken)) ++info.m_byFigureCaptureReplies;
@@ -528,7 +547,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
                 // push counts for nothing with the king beside its square.
                 const uint8_t front = uint8_t(watched + 8);
                 if (KingDistance(r.m_byTo, front) <= 1 && !R.IsSquareAttackedByWhite(FileOf(front), RankOf(front)) &&
-                    (RankOf(watched) < 6 || !R.CanPawnPromoteSafelyFromSeventhRank(watched, true)))
+                    (RankOf(watched) < 6 || !CanPawnPromoteSafelyFromSeventhRank(R, watched, true)))
                     info.m_bWatchedPawnStopped = true;
             }
         }
@@ -543,9 +562,9 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         static constexpr uint8_t kOrder[32] = {0, 5, 1, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 2};
         if (!r.IsPass() && taken != NO_PIECE && kOrder[taken & KIND_MASK] > 1) {
             const bool pawnRetakes = move.PromotionKind() != 0 &&
-                                     c->IsSquareCapturableByWhitePawn(int8_t(FileOf(r.m_byTo)), int8_t(RankOf(r.m_byTo)));
+                                     IsSquareCapturableByWhitePawn(*c, int8_t(FileOf(r.m_byTo)), int8_t(RankOf(r.m_byTo)));
             const bool kingEdge = c->m_aBoard[r.m_byFrom] == BLACK_KING && IsEdge(r.m_byTo) &&
-                                  c->TryBlackKingMoveTo(FileOf(r.m_byTo), RankOf(r.m_byTo)) != 0;
+                                  TryBlackKingMoveTo(*c, FileOf(r.m_byTo), RankOf(r.m_byTo)) != 0;
             if (!pawnRetakes && !kingEdge) info.m_bMaterialOffered = true;
         }
         if (!capture) {
@@ -563,14 +582,14 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
 
     // 14. Closing.
     if (info.m_bMaterialOffered && info.m_byCapturesOfMovedPiece == 0 && info.m_byFarCapturesOfMovedPiece == 0 &&
-        c->IsLoneWhiteHeavyPieceEnPrise() <= 1)
+        IsLoneWhiteHeavyPieceEnPrise(*c) <= 1)
         info.m_bMaterialOffered = false;
     if (allMated) return 0;
 
     // 15. Full depth: Black's pawn moves beside his king all lose to a mate
     // in one while Black keeps a free move elsewhere.
     if (d == kFullDepth && !info.m_bMaterialOffered && c->m_chBlackChecker < 0 &&
-        !CanBlackOccupySquareSafely(*c, FileOf(to), RankOf(to)) && !c->ThreatensMateInOne()) {
+        !CanBlackOccupySquareSafely(*c, FileOf(to), RankOf(to)) && !ThreatensMateInOne(*c)) {
         TMove legal[NODE_MOVE_LIST_SIZE];
         std::copy(replies, replies + count, legal);
         const uint8_t nLegal = c->FilterLegalBlackMoves(legal, count);
@@ -587,7 +606,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
                 const uint8_t made = rp->MakeBlackMove(rm, false);
                 if (made == MOVE_REFUSED) continue;
                 refuted = static_cast<int8_t>(made) >= 0 && IsMateInOne(*rp);
-            } else if (piece == BLACK_KING || !c->IsBlackFigureBlocked(r.m_byFrom, true, true)) {
+            } else if (piece == BLACK_KING || !IsBlackFigureBlocked(*c, r.m_byFrom, true, true)) {
                 freeMove = true;
             }
         }

@@ -3,14 +3,30 @@
 #include <algorithm>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_guards.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/guard_moves.h"
+#include "engine/predicates/hanging_piece.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/analysis/pawn_analysis_predicates.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/promotion_tests.h"
+#include "engine/predicates/reach_and_region.h"
+#include "engine/ordering/reply_ordering_lines.h"
+#include "engine/predicates/safe_captures.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/analysis/square_lines.h"
+#include "engine/predicates/unstoppable_pawn.h"
+#include "engine/predicates/white_promotion_paths.h"
+#include "engine/predicates/winning_captures.h"
 #include "engine/mate/mate_search.h"
 
 using namespace core::detail;
@@ -26,8 +42,8 @@ template <class Fn>
 auto WithWhiteMoveOnRecord(TChessboard& b, uint8_t from, uint8_t to, Fn fn) {
     const TChessboard saved = b;
     const uint8_t code = b.m_aBoard[from];
-    if (b.m_aBoard[to] != NO_PIECE) b.LiftPiece(to);
-    b.LiftPiece(from);
+    if (b.m_aBoard[to] != NO_PIECE) LiftPiece(b, to);
+    LiftPiece(b, from);
     b.SetPiece(to, code == WHITE_PAWN && to >= 56 ? uint8_t(WHITE_QUEEN) : code);
     if (code == WHITE_KING) b.m_byWhiteKingFile = FileOf(to), b.m_byWhiteKingRank = RankOf(to);
     const auto answer = fn();
@@ -66,12 +82,12 @@ uint8_t DoesHeavyPieceFreePawnBelowReply(TChessboard& b, TChessboard& after, con
 
 // The black king has no flight (its own square counted as attacked).
 bool IsBlackKingConfined(TChessboard& b) {
-    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); }) == 0;
+    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); }) == 0;
 }
 
 // Black's replies: evasions in check, else every piece's moves and, in
 // one-colour play, the king's pass.
-uint8_t BlackReplies(const TChessboard& b, TMove* out) { return b.GenerateBlackMoveList(out); }
+uint8_t BlackReplies(const TChessboard& b, TMove* out) { return GenerateBlackMoveList(b, out); }
 
 // The cheapest plain (unmarked) entry of an attacker list: its square, 255 none.
 uint8_t CheapestPlainEntry(const TChessboard& b, const uint8_t* list, uint8_t n) {
@@ -142,14 +158,14 @@ bool CanBlackQueenCheckWhiteKing(TChessboard& b) {
     const int queen = FirstSquareHolding(b, BLACK_QUEEN);
     if (queen < 0) return false;
     const uint8_t wk = b.WhiteKingSquare();
-    if (b.DoesPieceAttackSquare(wk, uint8_t(queen))) return true;
+    if (DoesPieceAttackSquare(b, wk, uint8_t(queen))) return true;
     TMove moves[kMoveRoom];
     const uint8_t n = b.GenerateBlackPieceMoves(uint8_t(queen), moves);
     for (int i = 0; i < n; ++i) {
         const uint8_t t = moves[i].m_byTo, atT = b.m_aBoard[t];
         b.m_aBoard[queen] = NO_PIECE;
         b.m_aBoard[t] = BLACK_QUEEN;
-        const bool checks = b.DoesPieceAttackSquare(wk, t);
+        const bool checks = DoesPieceAttackSquare(b, wk, t);
         b.m_aBoard[t] = atT;
         b.m_aBoard[queen] = BLACK_QUEEN;
         if (checks) return true;
@@ -189,7 +205,7 @@ bool CanWhiteWinBlackFigure(TChessboard& b) {
     auto wins = [&](uint8_t t) {
         uint8_t list[24];
         uint8_t n = b.ListWhiteAttackersOfSquareFlagged(FileOf(t), RankOf(t), list);
-        if (sweeping) b.KeepOnlyWhiteRookSquares(list, n);
+        if (sweeping) KeepOnlyWhiteRookSquares(b, list, n);
         const uint8_t w = CheapestPlainEntry(b, list, n);
         if (w == NO_SQUARE) return false;
         uint8_t plain = 0;
@@ -227,7 +243,7 @@ bool CanWhiteSafelyTakeOnOwnColour(TChessboard& b) {
         const int parity = (FileOf(uint8_t(s)) + RankOf(uint8_t(s))) & 1;
         if ((mode == 1 && parity == 0) || (mode == 2 && parity == 1)) continue;
         const uint8_t code = b.m_aBoard[s];
-        if ((code & COLOUR_BLACK) && code != BLACK_KING && b.CanWhiteOccupySquareSafely(FileOf(s), RankOf(s))) return true;
+        if ((code & COLOUR_BLACK) && code != BLACK_KING && CanWhiteOccupySquareSafely(b, FileOf(s), RankOf(s))) return true;
     }
     return false;
 }
@@ -239,7 +255,7 @@ uint8_t ListCapturableBlackFigures(TChessboard& b, uint8_t* squares, uint8_t* fl
         if (code < 0x84) continue;
         const uint8_t f = FileOf(s), r = RankOf(s);
         if (b.IsSquareAttackedByBlack(f, r)) {
-            bool list = b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r));
+            bool list = IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r));
             if (!list && code == BLACK_QUEEN) {
                 uint8_t attackers[24];
                 const uint8_t a = b.ListWhiteAttackersOfSquareFlagged(f, r, attackers);
@@ -306,7 +322,7 @@ uint8_t RateSafeSquaresInList(TChessboard& b, const TSmallSquareList& list) {
     uint8_t result = 0;
     for (int i = 0; i < list.m_byCount; ++i) {
         const uint8_t s = list.m_aSquares[i];
-        if (!b.CanWhiteOccupySquareSafely(FileOf(s), RankOf(s))) continue;
+        if (!CanWhiteOccupySquareSafely(b, FileOf(s), RankOf(s))) continue;
         if (FileOf(s) == 0 || FileOf(s) == 7 || s >= 55 || s <= 8) return 2;
         result = 1;
     }
@@ -361,7 +377,7 @@ bool AreAllBlackRepliesPunished(TChessboard& b) {
         made = true;
         if ((taken & COLOUR_WHITE) && (taken & KIND_MASK) > KIND_PAWN) return false;
         const bool figure = a->m_aBoard[replies[i].m_byTo] >= 0x84;
-        if ((figure && a->IsLastMovedPieceHanging()) || a->HasWhitePawnPromotingInTime()) continue;
+        if ((figure && IsLastMovedPieceHanging(*a)) || HasWhitePawnPromotingInTime(*a)) continue;
         const uint8_t freed = DoesHeavyPieceFreePawnBelowReply(b, *a, replies[i]);
         if (freed == 255) return false;
         if (freed == 1) return true;
@@ -515,8 +531,8 @@ bool DoesWhiteKeepMaterialGain(TChessboard& b, uint8_t depth, uint8_t edge) {
         const int threshold = PromotionGain(m, 1) + e + 2;
         if (CanWhiteWinMaterial(*a, depth, int16_t(threshold), 0, edge)) continue;
         // A second, deeper look when the reply left its piece hanging.
-        const bool retry = depth + 4 < b.m_shPliesLeft && a->IsLastMovedPieceHanging() &&
-                           (a->m_chWhiteChecker >= 0 || a->HasBlackPieceUsableTarget(m.m_byTo));
+        const bool retry = depth + 4 < b.m_shPliesLeft && IsLastMovedPieceHanging(*a) &&
+                           (a->m_chWhiteChecker >= 0 || HasBlackPieceUsableTarget(*a, m.m_byTo));
         if (retry && CanWhiteWinMaterial(*a, uint16_t(depth + 2), int16_t(threshold), 0, 255)) continue;
         return false;
     }
@@ -613,7 +629,7 @@ bool HasUnguardedWhitePromotionStep(TChessboard& b) {
         if (b.m_aBoard[s] != WHITE_PAWN || b.m_aBoard[s + 8] != NO_PIECE) continue;
         const uint8_t f = FileOf(uint8_t(s));
         if (b.IsSquareAttackedByBlack(f, 6) || b.IsSquareAttackedByBlack(f, 7)) continue;
-        if (!b.HasOtherBlackPieceToGuardSquare(f, 7)) return true;
+        if (!HasOtherBlackPieceToGuardSquare(b, f, 7)) return true;
     }
     return false;
 }
@@ -630,12 +646,12 @@ bool ArePawnsFarViaNeighbour(TChessboard& b, const TSmallSquareList& pawns, cons
         TChessboard trial = b;
         const uint8_t bk = trial.BlackKingSquare();
         if (bk != from) {
-            trial.LiftPiece(bk);
-            if (trial.m_aBoard[from] != NO_PIECE) trial.LiftPiece(from);
+            LiftPiece(trial, bk);
+            if (trial.m_aBoard[from] != NO_PIECE) LiftPiece(trial, from);
             trial.SetPiece(from, BLACK_KING);
         }
-        if (trial.m_aBoard[q] != NO_PIECE) trial.LiftPiece(q);
-        trial.LiftPiece(trial.WhiteKingSquare());
+        if (trial.m_aBoard[q] != NO_PIECE) LiftPiece(trial, q);
+        LiftPiece(trial, trial.WhiteKingSquare());
         trial.SetPiece(q, WHITE_KING);
         if (AreBlackPawnsFarFromWhiteKing(trial, pawns) != 0) return true;
     }
@@ -697,7 +713,7 @@ uint8_t AppendMovesToOrGuarding(TChessboard& b, uint8_t square, TMove* out, uint
         if (all[i].m_byTo == square) out[n++] = all[i];
     if (n == start) {
         TMove guards[kMoveRoom];
-        const uint8_t g = b.GenerateWhiteMovesToGuardSquare(FileOf(square), RankOf(square), guards);
+        const uint8_t g = GenerateWhiteMovesToGuardSquare(b, FileOf(square), RankOf(square), guards);
         for (int i = 0; i < g && n < kRaceRoom; ++i) out[n++] = guards[i];
     }
     return n;
@@ -726,7 +742,7 @@ uint8_t ListRaceCandidates(TChessboard& b, TMove* out) {
     for (int s = 0; s < 64; ++s) {
         if (b.m_aBoard[s] <= BLACK_PAWN) continue;  // black figures only
         uint8_t takers[24];
-        const uint8_t t = b.ListWhitePiecesCapturingOnSquareSafely(FileOf(uint8_t(s)), RankOf(uint8_t(s)), takers);
+        const uint8_t t = ListWhitePiecesCapturingOnSquareSafely(b, FileOf(uint8_t(s)), RankOf(uint8_t(s)), takers);
         for (int i = 0; i < t && n + 4 <= kRaceRoom; ++i) {
             const uint8_t from = takers[i] & 63;
             if (b.m_aBoard[from] == WHITE_PAWN && RankOf(from) == 6) {
@@ -751,7 +767,7 @@ bool CanBlackPieceTakeSeventhRankPawn(const TChessboard& b, uint8_t square) {
     const bool line = code == BLACK_BISHOP || code == BLACK_ROOK || code == BLACK_QUEEN;
     if (line && b.IsPinnedToBlackKing(FileOf(square), RankOf(square))) return false;
     for (uint8_t p = 48; p < 56; ++p) {
-        if (b.m_aBoard[p] != WHITE_PAWN || !b.DoesPieceAttackSquare(p, square)) continue;
+        if (b.m_aBoard[p] != WHITE_PAWN || !DoesPieceAttackSquare(b, p, square)) continue;
         if (code != BLACK_KING || !b.IsSquareAttackedByWhite(FileOf(p), RankOf(p))) return true;
     }
     return false;
@@ -791,7 +807,7 @@ uint8_t SearchPawnRace(TChessboard& b, uint16_t n, TMove* out, int16_t B) {
             if (n == 1 || !seventh) return 0;
             count = b.GenerateWhiteCheckEvasions(moves);
         } else {
-            if (b.HasWhitePromotionMove()) return out ? 0 : 1;
+            if (HasWhitePromotionMove(b)) return out ? 0 : 1;
             if (B >= 4 && BlackFigureCount(b) == 0 && !out) return 1;
             if (n == 1) return 0;
             count = ListRaceCandidates(b, moves);
@@ -941,7 +957,7 @@ bool CanWhiteTakeLoneBlackFigureInstead(TChessboard& b, const TMove& move) {
         if (!after) continue;
         uint8_t reach;
         const bool reaches = KingDistance(t, after->BlackKingSquare()) > 3 ||
-                             after->FindWhitePieceReachingSquare(FileOf(t), RankOf(t), &reach);
+                             FindWhitePieceReachingSquare(*after, FileOf(t), RankOf(t), &reach);
         if (reaches && !CanBlackReplyCoverFigure(*after, t)) return true;
     }
     return false;
@@ -1017,7 +1033,7 @@ bool DidMoveFreeWhitePawnPath(TChessboard& b) {
 bool HasUnstoppableWhitePawn(TChessboard& b) {
     if (b.m_aPieceCounts[PC_WP] == 0) return false;
     for (int s = 8; s < 56; ++s)
-        if (b.m_aBoard[s] == WHITE_PAWN && b.CanWhitePawnPromote(uint8_t(s))) return true;
+        if (b.m_aBoard[s] == WHITE_PAWN && CanWhitePawnPromote(b, uint8_t(s))) return true;
     return false;
 }
 
@@ -1068,7 +1084,7 @@ bool DoesBlockadeStalemate(TChessboard& b, uint8_t file, uint8_t rank, const uin
             }
         }
     const TChessboard saved = b;
-    b.LiftPiece(pawn);
+    LiftPiece(b, pawn);
     b.m_bPieceSquaresTracked = false;
     bool all = true;
     for (int i = 0; i < n && all; ++i) {
@@ -1077,7 +1093,7 @@ bool DoesBlockadeStalemate(TChessboard& b, uint8_t file, uint8_t rank, const uin
         b.m_aBoard[front] = code;
         const uint8_t wkf = b.m_byWhiteKingFile, wkr = b.m_byWhiteKingRank;
         if (code == WHITE_KING) b.m_byWhiteKingFile = FileOf(front), b.m_byWhiteKingRank = RankOf(front);
-        all = !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+        all = !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
         b.m_byWhiteKingFile = wkf, b.m_byWhiteKingRank = wkr;
         b.m_aBoard[front] = NO_PIECE;
         b.m_aBoard[from] = code;

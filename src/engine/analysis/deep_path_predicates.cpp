@@ -6,6 +6,7 @@
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
+#include "engine/predicates/white_lines_at_black_king.h"
 
 using namespace core::detail;
 
@@ -246,7 +247,7 @@ bool IsTwoRooksVersusMinorEnding(TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
     if (c[PC_WR] != 2 || c[PC_WQ] != 0 || c[PC_WB] + c[PC_WN] != 1) return false;
     if (c[PC_BB] + c[PC_BN] != 1 || c[PC_BR] + c[PC_BQ] != 0) return false;
-    return b.CountWhiteRooksCuttingOffBlackKing() != 0;
+    return CountWhiteRooksCuttingOffBlackKing(b) != 0;
 }
 
 uint8_t FindRookCutRank(TChessboard& b, uint8_t* rook) { return FindRookCut<true>(b, rook); }

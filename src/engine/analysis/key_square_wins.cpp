@@ -1,7 +1,9 @@
 // The key-square searches by depth.
 #include "engine/analysis/key_square_wins.h"
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/search_context.h"
 
 using namespace core::detail;
@@ -40,7 +42,7 @@ struct TKeySearch {
 bool IsTargetWon(TChessboard& afterWhite, uint8_t target) {
     const uint8_t code = afterWhite.m_aBoard[target];
     if (code == NO_PIECE || !(code & COLOUR_WHITE) || code == WHITE_KING) return false;
-    return !afterWhite.CanBlackCaptureOnSquare(FileOf(target), RankOf(target));
+    return !CanBlackCaptureOnSquare(afterWhite, FileOf(target), RankOf(target));
 }
 
 // The extended member's extra goal: White attacks the target and Black has
@@ -63,7 +65,7 @@ bool WhiteReaches(TChessboard& b, int depth, const TKeySearch& k, TMove* first);
 // White moves. No legal reply: only a mate counts.
 bool EveryReplyLoses(TChessboard& b, int depth, const TKeySearch& k) {
     TMove replies[kMoveRoom];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(b, replies);
     const bool inCheck = b.m_chBlackChecker >= 0;
     bool made = false;
     for (int i = 0; i < n; ++i) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "board/legal_moves.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/problem_access.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
@@ -159,7 +161,7 @@ int8_t NestedSearchWhiteToMove(TChessboard& board, uint16_t d, TMove* out, bool 
         bool proved = false;
         if (taken == BLACK_KNIGHT && IsKnightWon(*child, move.m_byTo)) {
             if (!full) {
-                proved = !child->HasBlackKingFlightFromSquare(child->m_byBlackKingFile, child->m_byBlackKingRank);
+                proved = !HasBlackKingFlightFromSquare(*child, child->m_byBlackKingFile, child->m_byBlackKingRank);
                 if (proved && out) *out = moves[i];
             } else {
                 proved = FindMateBlackToMove(*child) == NODE_MATE;
@@ -182,7 +184,7 @@ int8_t NestedSearchWhiteToMove(TChessboard& board, uint16_t d, TMove* out, bool 
 
 bool NestedSearchBlackToMove(TChessboard& board, uint16_t d, bool full, TMoveTree* node) {
     TMove replies[NODE_MOVE_LIST_SIZE];
-    uint8_t count = board.GenerateBlackMoveList(replies);
+    uint8_t count = GenerateBlackMoveList(board, replies);
     if (full) {
         const int ordered = OrderBlackReplies(board, count, replies);
         if (ordered < 0) return false;

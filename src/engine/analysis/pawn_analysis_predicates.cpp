@@ -3,13 +3,19 @@
 #include <algorithm>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_guards.h"
 #include "engine/analysis/candidate_test_predicates.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/guard_candidates.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "board/geometry.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/reach_and_region.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/analysis/square_lines.h"
+#include "engine/predicates/white_promotion_paths.h"
 
 using namespace core::detail;
 
@@ -171,7 +177,7 @@ void ClassifyCapturableBlackPawns(TChessboard& b, TSmallSquareList& accepted, ui
         } else {
             real = kingTakes;
         }
-        codes[accepted.m_byCount] = !real ? 0 : b.CanWhiteOccupySquareSafely(f, r) ? 2 : 1;
+        codes[accepted.m_byCount] = !real ? 0 : CanWhiteOccupySquareSafely(b, f, r) ? 2 : 1;
         accepted.AddUnique(uint8_t(s));
     }
 }
@@ -196,7 +202,7 @@ bool HasSafeWhitePromotion(TChessboard& b) {
 }
 
 bool DoesLiftingPieceLetPawnPromote(TChessboard& b, uint8_t square) {
-    return WithPieceLifted(b, square, [&] { return b.HasWhitePawnPromotingInTime(); });
+    return WithPieceLifted(b, square, [&] { return HasWhitePawnPromotingInTime(b); });
 }
 
 bool DoesPromotionThreatSurviveAllBlackReplies(TChessboard& b) {
@@ -226,7 +232,7 @@ uint8_t FindFarthestLooseWhitePawn(const TChessboard& b, TSquareList& list) {
     list.Clear();
     int8_t best = -1;
     for (int s = 8; s < 56; ++s) {
-        if (b.m_aBoard[s] != WHITE_PAWN || b.IsSquareCapturableByWhitePawn(int8_t(FileOf(s)), int8_t(RankOf(s)))) continue;
+        if (b.m_aBoard[s] != WHITE_PAWN || IsSquareCapturableByWhitePawn(b, int8_t(FileOf(s)), int8_t(RankOf(s)))) continue;
         list.AddUnique(uint8_t(s));
         const int8_t code = int8_t(DistanceCode(b.WhiteKingSquare(), uint8_t(s)));
         if (code > best) best = code;
@@ -278,8 +284,8 @@ uint8_t AreBlackPawnsFarFromWhiteKingB(TChessboard& b, const TSmallSquareList& l
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] != 0 || W > 1) return 0;
     const TChessboard saved = b;
     if (W == 1) {
-        const uint8_t figure = b.FindFirstWhiteFigure();
-        if (figure < 64) b.LiftPiece(figure);
+        const uint8_t figure = FindFirstWhiteFigure(b);
+        if (figure < 64) LiftPiece(b, figure);
     }
     int count = 0, sum = 0, worst = 0;
     uint8_t result = 1;
@@ -466,8 +472,8 @@ bool DoesCaptureKeepBlackPawnsFromPromoting(TChessboard& b, uint8_t a, uint8_t p
         for (int i = 0; i < n; ++i) {
             const TChessboard saved = b;
             const uint8_t code = b.m_aBoard[a];
-            b.LiftPiece(pawn);
-            b.LiftPiece(a);
+            LiftPiece(b, pawn);
+            LiftPiece(b, a);
             b.SetPiece(pawn, code);
             if (code == WHITE_KING) b.m_byWhiteKingFile = FileOf(pawn), b.m_byWhiteKingRank = RankOf(pawn);
             b.m_aBoard[l] = NO_PIECE;
@@ -528,7 +534,7 @@ TAttackedPawnCounts CountAttackedBlackPawns(TChessboard& b, const TSmallSquareLi
                         const uint8_t code = b.m_aBoard[q];
                         if (!(code & COLOUR_BLACK) || q == s) continue;
                         if (!IsAskedForGuard(b, q)) continue;
-                        guardable = b.CanBlackPieceMoveToGuardSquare(uint8_t(q), uint8_t(s));
+                        guardable = CanBlackPieceMoveToGuardSquare(b, uint8_t(q), uint8_t(s));
                     }
                     if ((pinnedOff || frontCovered) && !guardable) ++out.nUnguardableLowPawns;
                 }
@@ -816,7 +822,7 @@ bool CanWhitePieceCatchBlackPawn(TChessboard& b, uint8_t P, uint8_t W, uint8_t n
     }
     if (b.m_aBoard[P] != BLACK_PAWN) return false;
     TMove moves[kMoveRoom];
-    const uint8_t m = b.GenerateBlackMoveList(moves);
+    const uint8_t m = GenerateBlackMoveList(b, moves);
     if (m == 0) return true;
     for (int i = 0; i < m; ++i) {
         uint8_t result;
@@ -836,7 +842,7 @@ bool CanWhiteCatchBothBlackPawns(TChessboard& b, const TSmallSquareList& list) {
     if (pawns != 2) return false;
     uint8_t figure = NO_SQUARE;
     if (!b.m_bPieceSquaresTracked) {
-        figure = b.FindFirstWhiteFigure();
+        figure = FindFirstWhiteFigure(b);
     } else {
         const uint8_t* c = b.m_aPieceCounts;
         figure = c[PC_WQ] ? b.m_byWhiteQueenSquare

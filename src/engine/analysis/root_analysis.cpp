@@ -6,7 +6,10 @@
 
 #include "engine/analysis/analysis_node_predicates.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/problem_access.h"
+#include "engine/ordering/reply_strength.h"
+#include "engine/sea_snake/sea_snake_finder.h"
 #include "engine/analysis/white_analysis_primitives.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
@@ -40,7 +43,7 @@ int ProveFirstMove(TChessboard& root, const TMove& move) {
     TChessboard* after = PlayOnChild<Side::White>(root, move, made);
     if (!after || made != MOVE_MADE) return -1;
     TMove replies[kMoveRoom];
-    const uint8_t n = after->GenerateLegalBlackMoves(replies);
+    const uint8_t n = GenerateLegalBlackMoves(*after, replies);
     if (n == 0) return after->m_chBlackChecker >= 0 ? 1 : 0;
     const int r = after->m_shPliesLeft - 1;
     bool allLost = true;
@@ -96,7 +99,7 @@ uint8_t CountQuietThreatMoves(TChessboard& b, uint8_t count, const TMove* moves)
         uint8_t made;
         TChessboard* after = PlayOnChild<Side::White>(b, moves[i], made);
         if (!after || after->m_chBlackChecker >= 0) continue;
-        if (after->IsLastMovedWhitePieceEnPrise()) continue;
+        if (IsLastMovedWhitePieceEnPrise(*after)) continue;
         if (HasWhiteMateInOneThreat(*after) || HasWhiteShortMateThreat(*after)) ++n;
     }
     return n;
@@ -184,7 +187,7 @@ uint8_t AnalyseRootWhiteMoves(TChessboard& root, uint8_t count, TMove* moves, bo
     // the problem fixes the mask); the user may now review it.
     if (askHeuristics && !IsTablebaseFallbackRun()) PromptForHeuristics(root);
     // The sea snake's king region, before any search asks the cache for it.
-    if (root.m_nHeuristics & SH_SEASNAKE) root.PrepareSeaSnakeRegionData();
+    if (root.m_nHeuristics & SH_SEASNAKE) PrepareSeaSnakeRegionData(root);
     // The black pieces beside the black king, for the tests of the listed
     // figures taken beside it (the automatic choice will fill it too).
     ListBlackPiecesNextToBlackKing(root, ctx.m_lstAuxSquares);

@@ -56,17 +56,17 @@ uint8_t RemoveMovesNearSquare(TMove* moves, uint8_t count, uint8_t from, uint8_t
     return kept;
 }
 
-bool TChessboard::IsBlackLinePieceBehindSquare(TMove m, uint8_t k) const {
+bool IsBlackLinePieceBehindSquare(const TChessboard& board, TMove m, uint8_t k) {
     const uint8_t t = m.m_byTo;
-    if (t == k || !AreSquaresAligned(t, k) || !IsPathClear(*this, t, k)) return false;
+    if (t == k || !AreSquaresAligned(t, k) || !IsPathClear(board, t, k)) return false;
     const int df = SignOf(FileOf(k) - FileOf(t)), dr = SignOf(RankOf(k) - RankOf(t));
-    const int s = FirstOccupied(*this, FileOf(k), RankOf(k), df, dr);
+    const int s = FirstOccupied(board, FileOf(k), RankOf(k), df, dr);
     if (s < 0) return false;
     const uint8_t mask = (df == 0 || dr == 0) ? 0x88 : 0x84;
-    return (m_aBoard[s] & mask) == mask;
+    return (board.m_aBoard[s] & mask) == mask;
 }
 
-bool TChessboard::CanRouteStepNextToSquare(const uint8_t* route, int8_t n, uint8_t t) const {
+bool CanRouteStepNextToSquare(const TChessboard& board, const uint8_t* route, int8_t n, uint8_t t) {
     for (int i = 0; i < n; ++i) {
         const uint8_t r = route[i];
         const int d = KingDistance(r, t);
@@ -76,7 +76,7 @@ bool TChessboard::CanRouteStepNextToSquare(const uint8_t* route, int8_t n, uint8
             ListCommonNeighbourSquares(r, t, common);
             for (int j = 0; j < common.m_byCount; ++j) {
                 const uint8_t q = common.m_aSquares[j];
-                if (!(m_aBoard[q] & COLOUR_WHITE) && !IsSquareAttackedByBlack(FileOf(q), RankOf(q))) return true;
+                if (!(board.m_aBoard[q] & COLOUR_WHITE) && !board.IsSquareAttackedByBlack(FileOf(q), RankOf(q))) return true;
             }
         }
     }

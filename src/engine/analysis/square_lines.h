@@ -17,3 +17,11 @@ void ListAlternativePromotionKinds(uint8_t promotion, TSmallSquareList& out);
 // Removes the moves from `from` onto `s` or a neighbour of it, keeping the
 // order of the rest; the new count.
 uint8_t RemoveMovesNearSquare(TMove* moves, uint8_t count, uint8_t from, uint8_t s);
+
+// --- square and line geometry on a position ---
+// Beyond k, seen from m's target along their shared line (empty between),
+// the first piece is a black slider of that line's kind.
+bool IsBlackLinePieceBehindSquare(const TChessboard& board, TMove m, uint8_t k);
+// Some square of the route reaches next to t, directly or through a
+// free common neighbour Black does not attack.
+bool CanRouteStepNextToSquare(const TChessboard& board, const uint8_t* route, int8_t n, uint8_t t);

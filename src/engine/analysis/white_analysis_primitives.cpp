@@ -3,10 +3,14 @@
 
 #include <algorithm>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 
 using namespace core::detail;
@@ -51,7 +55,7 @@ bool HeavyBehind(const TChessboard& b, int file, int rank, bool alongRank) {
 
 uint8_t MaxBlackKingFlightsAfterReplies(TChessboard& board) {
     TMove replies[kMoveRoom];
-    const uint8_t n = board.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(board, replies);
     uint8_t most = 0;
     for (int i = 0; i < n; ++i) {
         uint8_t result;
@@ -59,7 +63,7 @@ uint8_t MaxBlackKingFlightsAfterReplies(TChessboard& board) {
         if (IsEscape(result)) return 9;
         if (!child) continue;
         const uint8_t flights =
-            WithSquareEmptied(*child, child->BlackKingSquare(), [&] { return child->CountBlackKingFlightSquares(); });
+            WithSquareEmptied(*child, child->BlackKingSquare(), [&] { return CountBlackKingFlightSquares(*child); });
         most = std::max(most, flights);
     }
     return most;
@@ -94,7 +98,7 @@ bool IsLastWhiteCaptureSafeNearKing(TChessboard& board) {
                            board.m_pParent->m_aBoard[to] == NO_PIECE;
     if (board.m_pParent->m_aBoard[to] == NO_PIECE && !enPassant) return false;
     if (KingDistance(to, board.BlackKingSquare()) > 3) return false;
-    return !board.CanBlackCaptureOnSquare(FileOf(to), RankOf(to));
+    return !CanBlackCaptureOnSquare(board, FileOf(to), RankOf(to));
 }
 
 bool IsFileBelowEmptyAndUnguarded(const TChessboard& board, uint8_t square) {
@@ -162,7 +166,7 @@ bool TestReplyUnderDontLetFigureUnblock(TChessboard& board) {
     if (afterWhite.m_aBoard[white.m_byTo] == WHITE_PAWN && FileOf(white.m_byFrom) != FileOf(white.m_byTo)) return false;
     if (board.m_LastMove.m_byTo == white.m_byTo) return false;
     for (uint8_t s = 0; s < 64; ++s)
-        if (IsBlackFigure(board.m_aBoard[s]) && !board.CanWhiteOccupySquareSafely(FileOf(s), RankOf(s))) return false;
+        if (IsBlackFigure(board.m_aBoard[s]) && !CanWhiteOccupySquareSafely(board, FileOf(s), RankOf(s))) return false;
     const int front = white.m_byFrom + 8;
     return front < 64 && board.m_aBoard[front] == BLACK_PAWN;
 }

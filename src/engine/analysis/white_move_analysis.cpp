@@ -4,9 +4,18 @@
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_king_surroundings.h"
+#include "engine/predicates/black_king_zone.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/geometry.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/line_tests.h"
 #include "engine/run/problem_access.h"
+#include "engine/predicates/promotion_races.h"
+#include "engine/predicates/promotion_tests.h"
+#include "engine/predicates/reach_and_region.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/candidate_expansion.h"
@@ -36,7 +45,7 @@ int8_t ShiftMainPathKey(int8_t key) { return key == -128 || key == 127 ? key : i
 
 uint8_t FindSafelyPromotingPawn(TChessboard& b) {
     for (uint8_t p = 48; p < 56; ++p)
-        if (b.CanPawnPromoteSafelyFromSeventhRank(p)) return p;
+        if (CanPawnPromoteSafelyFromSeventhRank(b, p)) return p;
     return NO_SQUARE;
 }
 
@@ -85,7 +94,7 @@ bool HintMatches(const TMoveHint& h, const TChessboard& node, TChessboard& after
         !DoesLineMatchStoredMoves(h.m_vMoves, node, 2 * h.m_shLineLength - 2))
         return false;
     if (!h.m_sPattern.empty() && !DoesBoardRowMatchPattern(node, h.m_sPattern)) return false;
-    if (h.m_bSafeTarget && after.CanBlackCaptureOnSquare(FileOf(m.m_byTo), RankOf(m.m_byTo))) return false;
+    if (h.m_bSafeTarget && CanBlackCaptureOnSquare(after, FileOf(m.m_byTo), RankOf(m.m_byTo))) return false;
     return true;
 }
 
@@ -132,8 +141,8 @@ bool white_move_analysis::ChooseDeepPath(TAnalysisFrame& f) {
     const bool onEdge = (b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0;
     const int distance = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
     const uint8_t bk = b.BlackKingSquare();
-    auto flights = [&] { return int(WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); })); };
-    const int adjacent = b.CountBlackPiecesAroundSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+    auto flights = [&] { return int(WithSquareEmptied(b, bk, [&] { return CountBlackKingFlightSquares(b); })); };
+    const int adjacent = CountBlackPiecesAroundSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         // Read on every attempt: the retry below clears flag 0x4.
@@ -145,7 +154,7 @@ bool white_move_analysis::ChooseDeepPath(TAnalysisFrame& f) {
                 return 0;
             if ((sf & 0x100) && Q == 0 && !onEdge && R + B + N < 2 && flights() > 1) return 0;
             if (sf & 0x2) {
-                if (R + Q == 0 && f.nBlackFigures == 0 && !b.HasKingConfinementHeuristic(true)) return 0;
+                if (R + Q == 0 && f.nBlackFigures == 0 && !HasKingConfinementHeuristic(b, true)) return 0;
                 if (R + Q == 0 && !onEdge && flights() >= 3) return 0;
             }
             if ((b.m_byOneColorPlay & 3) + f.chQueenEndingState > 0 || f.bLoneFigureWin || f.bPawnEndingUnclear ||
@@ -192,7 +201,7 @@ bool white_move_analysis::ChooseDeepPath(TAnalysisFrame& f) {
     }
     // The wrong-bishop pawn ending: White's bishop cannot help the rook pawn.
     if (f.nBlackFigures == 0 && N + R + Q == 0 && P > 0 && c[PC_BP] > 0 && B > 0 &&
-        (B < 2 || b.AreWhiteBishopsOnSameColour()) && b.AreAllWhitePawnsOnOneRookFile()) {
+        (B < 2 || b.AreWhiteBishopsOnSameColour()) && AreAllWhitePawnsOnOneRookFile(b)) {
         int lowest = -1, bishop = -1, pawnFile = -1;
         for (int s = 0; s < 64; ++s) {
             if (b.m_aBoard[s] == WHITE_PAWN && lowest < 0) lowest = s, pawnFile = s & 7;
@@ -255,12 +264,12 @@ bool LeavesKeyFigureLine(const TAnalysisFrame& f, const TMove& m) {
 // bearing on it, keep it quick.
 bool IsQuickEvaluationEnough(const TChessboard& b) {
     if (b.m_aPieceCounts[PC_WQ] && b.m_byBlackKingRank >= 6 && KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) <= 2 &&
-        b.HasWhitePawnReadyToPromoteNearBlackKing())
+        HasWhitePawnReadyToPromoteNearBlackKing(b))
         return false;
     TSmallSquareList defenders{};
     defenders.Clear();
-    if (b.ListBlackDefendersOfBlackKingZone(defenders) != 0) return true;
-    return b.CountWhiteFiguresReachingBlackKingZone() < 3;
+    if (ListBlackDefendersOfBlackKingZone(b, defenders) != 0) return true;
+    return CountWhiteFiguresReachingBlackKingZone(b) < 3;
 }
 
 // Returns the kept count, or -1 to hand the sorted list over to the main path.
@@ -281,7 +290,7 @@ int RunDeepPath(TAnalysisFrame& f) {
     const bool uncapturableCheck = HasCandidateCheckWithUncapturableChecker(b);
     ctx.m_pAnalysisSavedMoves = nullptr;
     ctx.m_byAnalysisSavedMoveCount = 0;
-    const int16_t kingZoneScore = b.ScoreBlackKingZone();
+    const int16_t kingZoneScore = ScoreBlackKingZone(b);
     bool unpinnedFigures = false;
     for (int s = 0; s < 64 && !unpinnedFigures; ++s) {
         const uint8_t code = b.m_aBoard[s];
@@ -459,7 +468,7 @@ int RunDeepPath(TAnalysisFrame& f) {
                 manhattan(t0) == d && manhattan(t1) == d) {
                 const uint8_t cf = ClampToInnerCoordinate(b.m_byBlackKingFile), cr = ClampToInnerCoordinate(b.m_byBlackKingRank);
                 auto uncovered = [&](int t) {
-                    return b.CountUncoveredSquaresOnRay(cf, cr, int8_t((t & 7) - cf), int8_t((t >> 3) - cr));
+                    return CountUncoveredSquaresOnRay(b, cf, cr, int8_t((t & 7) - cf), int8_t((t >> 3) - cr));
                 };
                 if (uncovered(t0) > uncovered(t1)) std::swap(moves[0], moves[1]);
             }

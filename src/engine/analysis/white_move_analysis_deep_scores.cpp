@@ -7,14 +7,33 @@
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_king_surroundings.h"
+#include "engine/predicates/black_king_zone.h"
+#include "engine/predicates/black_one_steps.h"
 #include "engine/analysis/candidate_analysis_predicates.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/analysis/deep_path_predicates.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/king_zone_counts.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/listed_figure_counts.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/ordering/move_ordering_keys.h"
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/pin_lines.h"
+#include "engine/predicates/reach_and_region.h"
+#include "engine/ordering/reply_strength.h"
+#include "engine/predicates/small_position_tests.h"
+#include "engine/analysis/square_lines.h"
+#include "engine/predicates/uncapturable_checks.h"
 #include "engine/analysis/white_analysis_primitives.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/white_promotion_paths.h"
 #include "engine/analysis/key_square_wins.h"
 #include "engine/mate/mate_search.h"
 #include "engine/analysis/white_move_analysis.h"
@@ -109,7 +128,7 @@ struct TChain {
     }
 
     uint8_t MoverKind() const { return mover & KIND_MASK; }
-    bool BlackCanTake(uint8_t s) const { return A->CanBlackCaptureOnSquare(FileOf(s), RankOf(s)); }
+    bool BlackCanTake(uint8_t s) const { return CanBlackCaptureOnSquare(*A, FileOf(s), RankOf(s)); }
     const TMove* ParentMove() const { return N.m_pParent ? &N.m_pParent->m_LastMove : nullptr; }
     int WhiteFiguresOnly() const { return Figures(N, 0); }
 
@@ -184,10 +203,10 @@ void TChain::QueenRule() {
     if (!besideOnLine) {
         bool applies = false;
         const uint8_t s = WalkNextToKing(N, from, applies,
-                                         [&](uint8_t q) { return !N.CanBlackCaptureOnSquare(FileOf(q), RankOf(q)); });
+                                         [&](uint8_t q) { return !CanBlackCaptureOnSquare(N, FileOf(q), RankOf(q)); });
         if (s == NO_SQUARE) return;
     }
-    const uint8_t P = A->FindBlackPiecePinnedBy(to);
+    const uint8_t P = FindBlackPiecePinnedBy(*A, to);
     if (P == 0) return;
     bool walk = true;
     if (KingDistance(P, K) == 1) {
@@ -199,7 +218,7 @@ void TChain::QueenRule() {
         const uint8_t s = WalkNextToKing(*A, P, applies, [&](uint8_t q) { return !BlackCanTake(q); });
         if (s != NO_SQUARE) return;
     }
-    if (A->CanWhiteOccupySquareSafely(FileOf(P), RankOf(P)) && !N.CanWhiteOccupySquareSafely(FileOf(P), RankOf(P))) return;
+    if (CanWhiteOccupySquareSafely(*A, FileOf(P), RankOf(P)) && !CanWhiteOccupySquareSafely(N, FileOf(P), RankOf(P))) return;
     S = S * 4 / 3;
 }
 
@@ -221,7 +240,7 @@ void TChain::Rules9To10() {
 
 void TChain::Rules11To12() {
     if (capClass < 1) return;
-    victimMobile = IsKind(captured, KIND_PAWN) || N.CanBlackPieceOnSquareMove(FileOf(to), RankOf(to));
+    victimMobile = IsKind(captured, KIND_PAWN) || CanBlackPieceOnSquareMove(N, FileOf(to), RankOf(to));
     if (T >= 1) {
         entombed = IsBlackFigureEntombed(N, to);
         if (entombed != 0) {
@@ -233,8 +252,8 @@ void TChain::Rules11To12() {
         if (!victimMobile) dd /= 2;
         S = std::max(0, S - dd);
         if (capClass == 1) return;
-        if (KingDistance(to, N.BlackKingSquare()) == 1 && N.CanBlackPieceOnSquareMoveLegally(FileOf(to), RankOf(to)) &&
-            N.CountBlackNonPawnsNearBlackKing() < 2) {
+        if (KingDistance(to, N.BlackKingSquare()) == 1 && CanBlackPieceOnSquareMoveLegally(N, FileOf(to), RankOf(to)) &&
+            CountBlackNonPawnsNearBlackKing(N) < 2) {
             S /= capClass;
             if (mover == WHITE_PAWN && RankOf(to) >= 5 && !IsPawnPathAttackedByBlack(*A, FileOf(to), RankOf(to))) S /= 2;
         }
@@ -285,18 +304,18 @@ void TChain::Rules13To19() {
         S = info.m_bMaterialOffered ? (S + 5 * PieceValue(mover)) / 4 : S / 4;
     } else if (info.m_bMaterialOffered) {
         if (!(S == 1 && (WhiteFiguresOnly() > 3 || capClass > 1))) {
-            const int v = A->IsLoneWhiteHeavyPieceEnPrise() ? 1 : 0;
+            const int v = IsLoneWhiteHeavyPieceEnPrise(*A) ? 1 : 0;
             const bool noHeavy = c[PC_WQ] + c[PC_BQ] + c[PC_WR] + c[PC_BR] == 0;
             const int u = promotion ? 4
                           : (noHeavy && (MoverKind() == KIND_BISHOP || MoverKind() == KIND_KNIGHT)) ? 3
                                                                                                   : PieceOrder(mover);
-            if (capClass < std::max(v, u) && !(marked && A->IsEdgeSquareGuardedOnlyByBlackKnight(to)))
+            if (capClass < std::max(v, u) && !(marked && IsEdgeSquareGuardedOnlyByBlackKnight(*A, to)))
                 S += 4 * std::max(v, promotion ? 9 : PieceValue(mover));
         }
         if (captured == NO_PIECE && info.m_shLowestZoneScoreOnTarget < d.shKingZoneScore - 6) S *= 2;
     }
     // 15.
-    if (d.bParentMoveMarked && !N.IsBlackLinePieceBehindSquare(m, N.m_LastMove.m_byTo)) S += 16;
+    if (d.bParentMoveMarked && !IsBlackLinePieceBehindSquare(N, m, N.m_LastMove.m_byTo)) S += 16;
     // 16. Promotions.
     if (promotion) {
         bool strong = false;
@@ -349,8 +368,8 @@ void TChain::KeySearchQueen() {
     const uint8_t bk = N.BlackKingSquare();
     const bool check = info.m_bGivesCheck;
     if (!check) {
-        if (to == target && A->FindBlackPiecePinnedBy(to) != 0) S -= 5;
-        if (A->HasBlackCheckNotRefutedByCapture()) S += std::max(S, 3);
+        if (to == target && FindBlackPiecePinnedBy(*A, to) != 0) S -= 5;
+        if (HasBlackCheckNotRefutedByCapture(*A)) S += std::max(S, 3);
     } else if (IsBlackKingOnEdge(N) && info.m_byKingReplies &&
                ((FileOf(to) == FileOf(bk) && FileOf(bk) != 0 && FileOf(bk) != 7) ||
                 (RankOf(to) == RankOf(bk) && RankOf(bk) != 0 && RankOf(bk) != 7))) {
@@ -377,8 +396,8 @@ void TChain::Rules21To28() {
             const TChessboard* root = N.m_pSearchContext->m_pLineRootBoard;
             // The listed figures still held do not count (the held counts,
             // aliases CountFreedListedBlackQueens/Rooks/Bishops/Knights).
-            const int figures = f.nBlackFigures - N.CountHeldListedBlackQueens() - N.CountHeldListedBlackRooks() -
-                                N.CountHeldListedBlackBishops() - N.CountHeldListedBlackKnights();
+            const int figures = f.nBlackFigures - CountHeldListedBlackQueens(N) - CountHeldListedBlackRooks(N) -
+                                CountHeldListedBlackBishops(N) - CountHeldListedBlackKnights(N);
             const bool pawnOrNothing = captured == NO_PIECE || captured == BLACK_PAWN;
             if (root && root->m_aPieceCounts[PC_WR] && (figures >= 2 || (figures == 1 && pawnOrNothing))) {
                 N.m_shSearchFlags = int16_t(N.m_shSearchFlags | 0x200);
@@ -423,9 +442,9 @@ void TChain::Rules21To28() {
                 S -= S / 4;
         } else if (others && f.nWhiteFigures == 1) {
             const uint8_t bk = N.BlackKingSquare();
-            const int flights = WithSquareEmptied(N, bk, [&] { return int(N.CountBlackKingFlightSquares()); });
-            if (!BlackCanTake(to) && (c[PC_WP] <= 1 || N.CountWhitePawnsInWideBlackKingZone() <= 1) && flights >= 3 &&
-                !(N.FindLastWhitePawnSquare() != NO_SQUARE && N.FindLastWhitePawnSquare() > 31 && N.HasPromotingWhitePawn()))
+            const int flights = WithSquareEmptied(N, bk, [&] { return int(CountBlackKingFlightSquares(N)); });
+            if (!BlackCanTake(to) && (c[PC_WP] <= 1 || CountWhitePawnsInWideBlackKingZone(N) <= 1) && flights >= 3 &&
+                !(FindLastWhitePawnSquare(N) != NO_SQUARE && FindLastWhitePawnSquare(N) > 31 && HasPromotingWhitePawn(N)))
                 S = 0;
         }
         if (others && capClass >= 2 && (N.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) && N.m_pParent) {
@@ -454,7 +473,7 @@ void TChain::Rule29() {
         if (captured == NO_PIECE) {
             if (info.m_bGivesCheck && mover == WHITE_QUEEN && IsAuxDLFUSquareNearUnattacked(N, to)) lower(4, 1, 3, 4);
         } else if (IsDLFUSquareInAuxList(N, to) || (!IsKind(captured, KIND_PAWN) && (mask & SH_DONTLETPROMOTEDFIGUREMOVE) &&
-                                                    N.IsPieceFromRecentBlackPawn(to))) {
+                                                    IsPieceFromRecentBlackPawn(N, to))) {
             if (info.m_bGivesCheck) lower(3, 2, 2, 3);
             else lower(4, 1, 3, 4);
         }
@@ -496,8 +515,8 @@ void TChain::SweepingRook() {
             int firstPawn = 64;
             for (int s = 0; s < 64 && firstPawn == 64; ++s)
                 if (A->m_aBoard[s] == BLACK_PAWN) firstPawn = s;
-            const bool leave = (firstPawn < 16 && A->m_chBlackChecker < 0 && !A->ThreatensMateInOne()) ||
-                               A->IsLastMovedWhitePieceEnPrise();
+            const bool leave = (firstPawn < 16 && A->m_chBlackChecker < 0 && !ThreatensMateInOne(*A)) ||
+                               IsLastMovedWhitePieceEnPrise(*A);
             if (!leave) S = (to >= 32 && HasBlackPawnAboveOnFile(*A, FileOf(to), RankOf(to))) ? S / 6 : S / 10;
         }
     }
@@ -516,9 +535,9 @@ void TChain::SweepingRook() {
     // (2) The black figure that moved last attacks the rook: each pawn move
     // Black gains counts against it.
     if (const uint8_t last = FindLastMovedBlackFigureSquare(N);
-        last != NO_SQUARE && last != to && A->DoesPieceAttackSquare(to, last) &&
+        last != NO_SQUARE && last != to && DoesPieceAttackSquare(*A, to, last) &&
         !A->IsBlackPieceFrozenByPin(FileOf(last), RankOf(last)))
-        S = S + A->CountLegalBlackPawnMoves() - info.m_byPawnReplies + 1;
+        S = S + CountLegalBlackPawnMoves(*A) - info.m_byPawnReplies + 1;
     if (kr == 0) return;
     if (RankOf(to) == 0 && !info.m_bMaterialOffered && CanFileMoveAttackFigureNextToBlackKing(*A, to)) S /= 2;
     if (FileOf(to) != kf && RankOf(to) != kr && FileOf(from) != FileOf(to) && d.byRookLiftSquare >= 0 &&
@@ -675,7 +694,7 @@ void TChain::Rule32() {
         CanWhitePieceReachBlackKingZone(*A, FileOf(to), RankOf(to)) && !HasWhiteHeavyPieceBehindOnLine(*A, FileOf(to), RankOf(to)) &&
         (IsBlackFigure(captured) ||
          (!IsOnLongDiagonal(from) && !CanWhitePieceReachBlackKingZone(N, FileOf(from), RankOf(from)))) &&
-        !N.ExceedsBlackKingFlightLimit(0)) {
+        !ExceedsBlackKingFlightLimit(N, 0)) {
         bool possible = false;
         const bool mate = ThreatTest(possible);
         if (!possible || (!mate && !IsBlackFigure(captured))) return;
@@ -692,7 +711,7 @@ void TChain::Rules34To44() {
     if ((N.m_shSearchFlags & 0x200) && corner < 64 && !info.m_bGivesCheck && IsEdgeSquare(bk) &&
         AreSquaresAligned(to, corner)) {
         uint8_t taker;
-        if (!A->FindBlackNonKingPieceCapturingOnSquare(FileOf(to), RankOf(to), &taker) && A->ThreatensMateInOne() &&
+        if (!A->FindBlackNonKingPieceCapturingOnSquare(FileOf(to), RankOf(to), &taker) && ThreatensMateInOne(*A) &&
             CanWhiteKeepBlackKingOffInnerSquares(*A, 2, KingDistance(A->WhiteKingSquare(), A->BlackKingSquare()) == 2))
             S /= 2;
     }
@@ -700,7 +719,7 @@ void TChain::Rules34To44() {
     if (f.bBishopBarrier) {
         const uint8_t q = N.m_byWhiteQueenSquare;
         if (q < 64 && RankOf(q) == 7) {
-            const uint8_t s = TChessboard::FindFirstBlackPieceOnLongDiagonal(N.m_aBoard, q);
+            const uint8_t s = FindFirstBlackPieceOnLongDiagonal(N.m_aBoard, q);
             if (s < 64 ? to == s
                        : (from == q && Abs(FileOf(to) - FileOf(q)) == Abs(RankOf(to) - RankOf(q)) && KingDistance(from, to) <= 2))
                 S /= 16;
@@ -733,7 +752,7 @@ void TChain::Rules34To44() {
         uint8_t pawn = 0;
         while (N.m_aBoard[pawn] != BLACK_PAWN) ++pawn;
         uint8_t attackers[64];
-        if (FileOf(to) == FileOf(pawn) && N.ListWhiteAttackersOfSquareWithXRay(FileOf(to), RankOf(to), attackers) > 2)
+        if (FileOf(to) == FileOf(pawn) && ListWhiteAttackersOfSquareWithXRay(N, FileOf(to), RankOf(to), attackers) > 2)
             S /= 2;
     }
     // 37.
@@ -780,7 +799,7 @@ void TChain::Rules34To44() {
             case KIND_ROOK: bears = df == 0 || dr == 0; break;
             case KIND_BISHOP: bears = df == dr; break;
             case KIND_KNIGHT: bears = (df == 1 && dr == 2) || (df == 2 && dr == 1); break;
-            case KIND_PAWN: bears = A->IsSquareCapturableByWhitePawn(int8_t(FileOf(F)), int8_t(RankOf(F))); break;
+            case KIND_PAWN: bears = IsSquareCapturableByWhitePawn(*A, int8_t(FileOf(F)), int8_t(RankOf(F))); break;
             default: break;
             }
             uint8_t sq = 0;
@@ -788,7 +807,7 @@ void TChain::Rules34To44() {
             if (bears && !A->FindBlackNonKingPieceCapturingOnSquare(FileOf(to), RankOf(to), &sq) &&
                 (KingDistance(to, bk) != 1 || A->FindWhitePieceAttackingSquare(FileOf(to), RankOf(to), &sq)) &&
                 !A->FindBlackPieceCapturingOnSquare(FileOf(F), RankOf(F), &sq) &&
-                (dist > 2 || (dist == 2 && A->AreCommonNeighbourSquaresWhiteAttacked(FileOf(F), RankOf(F), FileOf(bk), RankOf(bk)))))
+                (dist > 2 || (dist == 2 && AreCommonNeighbourSquaresWhiteAttacked(*A, FileOf(F), RankOf(F), FileOf(bk), RankOf(bk)))))
                 S /= 2;
         }
     }
@@ -854,7 +873,7 @@ void ComputeDeepPathFeatures(TAnalysisFrame& f, TDeepPathFeatures& d, uint8_t pr
     d.bLoneWhiteBishop = c[PC_WP] + c[PC_WN] + c[PC_WR] + c[PC_WQ] == 0 && c[PC_WB] == 1;
     d.byKingZoneCaptures = CountWhiteCapturesAroundBlackKing(b);
     if ((mask & SH_DONTLEAVEMAINDIAGONAL) && ctx.m_byMainDiagonalSquare != NO_SQUARE) {
-        const uint8_t s = b.TraceSquareThroughMoveChain(ctx.m_byMainDiagonalSquare);
+        const uint8_t s = TraceSquareThroughMoveChain(b, ctx.m_byMainDiagonalSquare);
         if (s < 64 && Abs(FileOf(s) - int(b.m_byBlackKingFile)) == Abs(RankOf(s) - int(b.m_byBlackKingRank)) &&
             s != b.BlackKingSquare()) {
             d.byDiagonalSquare = s;
@@ -892,12 +911,12 @@ void ComputeDeepPathFeatures(TAnalysisFrame& f, TDeepPathFeatures& d, uint8_t pr
     }
     const uint8_t bk = b.BlackKingSquare();
     const bool corner = bk == 0 || bk == 7 || bk == 56 || bk == 63;
-    d.byKingBoxScore = uint8_t(CountWhiteAttackersAroundBlackKing(b) + b.CountBlackPiecesAroundBlackKing() + (corner ? 1 : 0) +
+    d.byKingBoxScore = uint8_t(CountWhiteAttackersAroundBlackKing(b) + CountBlackPiecesAroundBlackKing(b) + (corner ? 1 : 0) +
                                (IsBlackKingOnEdge(b) ? 4 : 0));
-    d.byBlackKingFlights = WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); });
+    d.byBlackKingFlights = WithSquareEmptied(b, bk, [&] { return CountBlackKingFlightSquares(b); });
     d.nWhiteMaterial = Material(b, 0);
     d.nBlackMaterial = Material(b, 1);
-    d.shKingZoneScore = b.ScoreBlackKingZone();
+    d.shKingZoneScore = ScoreBlackKingZone(b);
 
     // The key-square searches, deep enough before the horizon.
     TSearchContext& context = *b.m_pSearchContext;

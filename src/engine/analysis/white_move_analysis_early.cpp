@@ -6,10 +6,20 @@
 #include <optional>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_guards.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/checking_move_tests.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/piece_mobility.h"
+#include "engine/predicates/promotion_tests.h"
+#include "engine/predicates/promotion_threats.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/white_promotion_paths.h"
 #include "stores/global_register/global_register.h"
 #include "stores/global_register/packed_buffer.h"
 #include "register_tools/precalc_settings.h"
@@ -50,8 +60,8 @@ void ApplyPromotionFollowUp(TChessboard& b) {
     const TMove& promotion = b.m_pParent->m_LastMove;
     if (promotion.PromotionKind() != KIND_QUEEN || b.m_LastMove.m_byTo == promotion.m_byTo) return;
     const uint8_t bk = b.BlackKingSquare();
-    const uint8_t flights = WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); });
-    if (flights == 0 || (flights < 2 && !b.HasMobileBlackPawn())) return;
+    const uint8_t flights = WithSquareEmptied(b, bk, [&] { return CountBlackKingFlightSquares(b); });
+    if (flights == 0 || (flights < 2 && !HasMobileBlackPawn(b))) return;
     uint8_t list[24];
     if (b.ListBlackAttackersOfSquareWithXRay(FileOf(promotion.m_byTo), RankOf(promotion.m_byTo), list) != 0) return;
     b.m_nHeuristics |= SH_SAVEQUEENROOK;
@@ -175,7 +185,7 @@ bool IsPromotionTargetHeld(TChessboard& b, int s, int t) {
     if (b.m_chBlackChecker < 0 || b.m_chBlackChecker == t) {
         uint8_t capturer;
         held = !(nextToKing && !b.IsSquareAttackedByWhite(tf, tr)) && !b.FindBlackNonKingPieceCapturingOnSquare(tf, tr, &capturer);
-        if (!held && t != s + 8 && b.IsSquareCapturableByWhitePawn(int8_t(tf), int8_t(tr))) {
+        if (!held && t != s + 8 && IsSquareCapturableByWhitePawn(b, int8_t(tf), int8_t(tr))) {
             // A second pawn covers the capture square: at most one taker left.
             const int other = FileOf(uint8_t(s)) < tf ? s + 2 : s - 2;
             if (other >= 48 && other < 56 && b.m_aBoard[other] == WHITE_PAWN) {
@@ -241,8 +251,8 @@ bool HasSettlingSixthRankPawn(TChessboard& b) {
             TChessboard* after = PlayOnChild<Side::White>(b, TMove{uint8_t(s), uint8_t(below), 0, 0}, made);
             if (!after) continue;
             if (after->IsSquareAttackedByBlack(FileOf(uint8_t(T)), RankOf(uint8_t(T)))) continue;
-            if (after->HasOtherBlackPieceToGuardSquare(FileOf(uint8_t(T)), RankOf(uint8_t(T)))) continue;
-            if (after->HasBlackCheckingMove()) continue;
+            if (HasOtherBlackPieceToGuardSquare(*after, FileOf(uint8_t(T)), RankOf(uint8_t(T)))) continue;
+            if (HasBlackCheckingMove(*after)) continue;
             return true;
         }
     }
@@ -253,7 +263,7 @@ bool HasSettlingSixthRankPawn(TChessboard& b) {
 
 bool DoesRecaptureLeavePromotion(TChessboard& b, uint8_t square) {
     TMove replies[kMoveRoom];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(b, replies);
     for (int i = 0; i < n; ++i) {
         if (replies[i].m_byTo != square) continue;
         uint8_t result;
@@ -263,8 +273,8 @@ bool DoesRecaptureLeavePromotion(TChessboard& b, uint8_t square) {
         const bool inCheck = a->m_chWhiteChecker >= 0;
         const bool answered = HasSettlingSeventhRankPromotion(*a) ||
                               (!inCheck && a->m_shPliesLeft > 1 && HasSettlingSixthRankPawn(*a)) ||
-                              (inCheck && a->HasPromotableWhitePawnOnSeventhRank()) ||
-                              a->HasWhitePawnPromotingInTime();
+                              (inCheck && HasPromotableWhitePawnOnSeventhRank(*a)) ||
+                              HasWhitePawnPromotingInTime(*a);
         if (!answered) return false;
     }
     return true;
@@ -307,18 +317,18 @@ void TestPromotionRaceAfterCapture(TChessboard& b) {
         };
         gate = figureTaken(b) || (b.m_pParent && figureTaken(*b.m_pParent));
     }
-    if (!gate || !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) return;
+    if (!gate || !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank)) return;
     bool setFlag;
     if (b.IsWhiteToMove()) {
         if (HasSettlingSeventhRankPromotion(b)) return;
-        if (b.m_chWhiteChecker >= 0) setFlag = !b.HasPromotableWhitePawnOnSeventhRank();
+        if (b.m_chWhiteChecker >= 0) setFlag = !HasPromotableWhitePawnOnSeventhRank(b);
         else setFlag = b.m_shPliesLeft == 1 || !HasSettlingSixthRankPawn(b);
     } else {
         if (c[PC_WP] == 0) {
             setFlag = true;
         } else {
             TMove moves[kMoveRoom];
-            const uint8_t n = b.GenerateBlackMoveList(moves);
+            const uint8_t n = GenerateBlackMoveList(b, moves);
             bool made = false;
             setFlag = false;
             for (int i = 0; i < n && !setFlag; ++i) {
@@ -326,7 +336,7 @@ void TestPromotionRaceAfterCapture(TChessboard& b) {
                 TChessboard* after = PlayOnChild<Side::Black>(b, moves[i], result);
                 if (result == MOVE_REFUSED) continue;
                 made = true;
-                if (IsEscape(result) || !after->HasWhitePawnThreateningPromotion()) setFlag = true;
+                if (IsEscape(result) || !HasWhitePawnThreateningPromotion(*after)) setFlag = true;
             }
             if (!made) setFlag = true;
         }

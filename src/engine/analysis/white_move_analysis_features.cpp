@@ -8,8 +8,18 @@
 #include <vector>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_guards.h"
+#include "engine/predicates/black_mobility.h"
+#include "engine/predicates/blockade_tests.h"
+#include "engine/predicates/blocked_figure_choice.h"
+#include "engine/predicates/blocked_figure_list.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/forcing_searches.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/ordering/move_ordering_keys.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/reach_and_region.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/forced_mate/services.h"
@@ -50,7 +60,7 @@ bool HasSafeCaptureOfBlackFigureWithThreat(TChessboard& b) {
         } else if (nextToKing && !a->IsAttackedByWhiteWithSquareLifted(tf, tr, a->BlackKingSquare())) {
             continue;
         }
-        if (a->m_chBlackChecker >= 0 || a->ThreatensMateInOne()) return true;
+        if (a->m_chBlackChecker >= 0 || ThreatensMateInOne(*a)) return true;
     }
     return false;
 }
@@ -101,11 +111,11 @@ void ReadMarchMode(TAnalysisFrame& f) {
     f.byWhiteKingMarch = MeasureWhiteKingMarch(b);
     if (f.byWhiteKingMarch != NO_SQUARE) return;
     uint8_t trapped[16];
-    const uint8_t n = b.CountTrappedWhitePieces(trapped);
+    const uint8_t n = CountTrappedWhitePieces(b, trapped);
     const uint8_t wk = b.WhiteKingSquare();
     for (int i = 0; i < n; ++i) {
         const uint8_t s = trapped[i];
-        if (KingDistance(s, wk) == 1 && b.DoesPieceAttackSquare(s, wk)) {
+        if (KingDistance(s, wk) == 1 && DoesPieceAttackSquare(b, s, wk)) {
             const uint8_t r = FindSquareUnattackedByBlackInBox(b, wk, s);
             if (r != NO_SQUARE && IsWhiteKingMarchThroughSquare(b, s)) {
                 f.byWhiteKingMarch = r;
@@ -139,25 +149,25 @@ void SetUpKingMarch(TAnalysisFrame& f) {
     const bool crowded = b.m_pParent && CountBlackFiguresNextToBlackKing(b) > CountBlackFiguresNextToBlackKing(*b.m_pParent);
     if (!crowded && !CanWhiteKingMarchToBlackKing(b, false)) return;
     const uint8_t bk = b.BlackKingSquare();
-    if (WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); }) > 1) return;
+    if (WithSquareEmptied(b, bk, [&] { return CountBlackKingFlightSquares(b); }) > 1) return;
     if (HasSafeCaptureOfBlackFigureWithThreat(b)) return;
     uint8_t squares[8];
-    const uint8_t n = b.ChooseDontLetFigureUnblockSquares(squares, true);
+    const uint8_t n = ChooseDontLetFigureUnblockSquares(b, squares, true);
     if (n == 0) return;
     if (b.m_aBoard[squares[0]] != BLACK_QUEEN && (n < 2 || !IsBlackRookOrQueenOnListedSquare(b.m_aBoard, n, squares)))
         return;
-    b.SetDontLetFigureUnblockSquares(n, squares);
+    SetDontLetFigureUnblockSquares(b, n, squares);
     b.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
     f.bDLFUChosen = true;
     ctx.m_bDLFUSetByAnalysis = true;
     bool keySquareSet = false;
     if (b.m_aBoard[b.m_LastMove.m_byTo] == BLACK_KING && !(b.m_nHeuristics & SH_KEYSQUARE)) {
         const uint8_t s = FindMostValuableDLFUPiece(b);
-        if (s != NO_SQUARE && b.DoesPieceAttackSquare(s, bk)) {
+        if (s != NO_SQUARE && DoesPieceAttackSquare(b, s, bk)) {
             b.m_nHeuristics |= SH_KEYSQUARE;
             ctx.m_byKeySquare = bk;
             keySquareSet = true;
-            if (c[PC_WN] == 0) b.SetDontLetFigureUnblockSquares(1, &s);  // KeepOnlyDLFUSquare
+            if (c[PC_WN] == 0) SetDontLetFigureUnblockSquares(b, 1, &s);  // KeepOnlyDLFUSquare
         }
     }
     b.m_nHeurParams = ComputeHeurParams(b);
@@ -183,10 +193,10 @@ int8_t QueenEndingState(TAnalysisFrame& f) {
     if (figures >= 1 && (figures >= 2 || c[PC_BQ] + c[PC_BR] > 0)) {
         const uint8_t* unlisted = b.m_pSearchContext->m_aRootFreeBlackFigures;
         const bool any = unlisted[0] | unlisted[1] | unlisted[2] | unlisted[3];
-        return (any && b.CountMobileBlackPieces(false) < 2 && FindAdvancingBlackPawn(b) != NO_SQUARE) ? int8_t(-1)
+        return (any && CountMobileBlackPieces(b, false) < 2 && FindAdvancingBlackPawn(b) != NO_SQUARE) ? int8_t(-1)
                                                                                                             : int8_t(0);
     }
-    const int around = b.CountBlackPiecesAroundSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+    const int around = CountBlackPiecesAroundSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
     const bool offEdge = (b.m_shBoardFlags & BF_EDGE_DISTANCE) != 0;
     const uint8_t bk = b.BlackKingSquare();
     const bool corner = bk == 0 || bk == 7 || bk == 56 || bk == 63;
@@ -238,7 +248,7 @@ void ComputeNodeFeatures(TAnalysisFrame& f) {
     // Step 4: material.
     f.nWhiteQueens = c[PC_WQ];
     uint8_t queenOnlyChecker = 0;
-    if (c[PC_WQ] && b.m_chWhiteChecker >= 0 && (b.m_shSearchFlags & 0x2) && (b.m_shSearchFlags & 0x4) && b.IsWhiteQueenTrapped(&queenOnlyChecker))
+    if (c[PC_WQ] && b.m_chWhiteChecker >= 0 && (b.m_shSearchFlags & 0x2) && (b.m_shSearchFlags & 0x4) && IsWhiteQueenTrapped(b, &queenOnlyChecker))
         --f.nWhiteQueens;
     f.nWhiteFigures = c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN];
     f.nBlackFigures = c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN];
@@ -403,7 +413,7 @@ void CollectBlackReachSquares(TChessboard& p, const TMoveNodes& nodes, TSquareLi
             for (int j = 0; j < 64; ++j) {
                 if (j == bk || list.Contains(uint8_t(j))) continue;
                 uint8_t reach[24];
-                const uint8_t r = c->ListBlackNonKingPiecesReachingSquare(FileOf(j), RankOf(j), reach);
+                const uint8_t r = ListBlackNonKingPiecesReachingSquare(*c, FileOf(j), RankOf(j), reach);
                 bool add = false;
                 for (int k = 0; k < r && !add; ++k) {
                     const uint8_t s = reach[k] & 63;
@@ -411,7 +421,7 @@ void CollectBlackReachSquares(TChessboard& p, const TMoveNodes& nodes, TSquareLi
                 }
                 if (!add && KingDistance(uint8_t(j), bk) > 3) {
                     TMove guards[kMoveRoom];
-                    const uint8_t g = c->CollectOtherBlackMovesToGuardSquare(FileOf(j), RankOf(j), guards, NO_SQUARE);
+                    const uint8_t g = CollectOtherBlackMovesToGuardSquare(*c, FileOf(j), RankOf(j), guards, NO_SQUARE);
                     for (int k = 0; k < g && !add; ++k) {
                         const uint8_t s = guards[k].m_byFrom;
                         add = !(c->m_aBoard[s] == BLACK_PAWN && KingDistance(s, bk) > 2);

@@ -9,15 +9,32 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "engine/predicates/active_material.h"
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_guards.h"
+#include "engine/predicates/black_king_zone.h"
 #include "engine/analysis/candidate_test_predicates.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "engine/predicates/detail/predicate_includes.h"
+#include "engine/predicates/forcing_searches.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/last_white_move_class.h"
+#include "engine/predicates/mate_classification.h"
 #include "engine/analysis/pawn_analysis_predicates.h"
+#include "engine/predicates/pawn_stop.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/promotion_threats.h"
+#include "engine/predicates/reach_and_region.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/analysis/square_lines.h"
+#include "engine/predicates/trapped_pieces.h"
+#include "engine/predicates/white_immediate_gains.h"
+#include "engine/predicates/white_promotion_paths.h"
+#include "engine/predicates/winning_captures.h"
 #include "engine/forced_mate/king_route.h"
 #include "engine/predicates/line_predicates.h"
 #include "engine/mate/node_context.h"
@@ -47,10 +64,10 @@ bool DoesMaterialRouteReachPawnTest(TChessboard& N, int blackFigures) {
     const int black = 3 * (c[PC_BB] + c[PC_BN]) + 5 * c[PC_BR] + 9 * c[PC_BQ];
     const int white = 3 * (c[PC_WB] + c[PC_WN]) + 5 * c[PC_WR] + 9 * c[PC_WQ];
     if (black <= 10) return false;
-    const int active = N.SumActiveBlackFigureMaterial();
+    const int active = SumActiveBlackFigureMaterial(N);
     if (active <= 10 || active < 3 * white / 2) return false;
     const uint8_t bk = N.BlackKingSquare();
-    return WithSquareEmptied(N, bk, [&] { return N.CountBlackKingFlightSquares(); }) > 2;
+    return WithSquareEmptied(N, bk, [&] { return CountBlackKingFlightSquares(N); }) > 2;
 }
 
 // The black pawns in the 5 x 5 box around the square.
@@ -174,7 +191,7 @@ bool QueenWinsRunawayPawn(TChessboard& b, const TMainPathFeatures& x) {
 uint8_t GetBishopDistanceToBlackKing(TChessboard& b, uint8_t bishop, uint8_t lifted) {
     if (bishop > 63) return NO_SQUARE;
     const TChessboard saved = b;
-    if (lifted < 64 && (b.m_aBoard[lifted] & COLOUR_WHITE)) b.LiftPiece(lifted);
+    if (lifted < 64 && (b.m_aBoard[lifted] & COLOUR_WHITE)) LiftPiece(b, lifted);
     uint8_t best = NO_SQUARE;
     const int colour = (FileOf(bishop) + RankOf(bishop)) & 1;
     for (int df = -1; df <= 1; ++df)
@@ -234,7 +251,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
         uint8_t capturers[24] = {};
         if (p < 16) {
             const TChessboard saved = b;
-            b.LiftPiece(p);
+            LiftPiece(b, p);
             g = b.ListWhitePiecesCapturingOnSquareWithKing(pf, 0, capturers);
             b = saved;
         }
@@ -245,11 +262,11 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
                                (g == 1 && !IsSquareAttackedByBlackIgnoringSquare(b, SquareOf(pf, 0), p));
         x.bAdvancingPawnAttacked = b.IsSquareAttackedByWhite(pf, pr);
     }
-    x.bWhitePromotionThreat = (b.HasWhitePawnThreateningPromotion() != 0);
-    x.bWhitePawnPromotes = x.bWhitePromotionThreat || b.HasWhitePawnPromotingInTime();
+    x.bWhitePromotionThreat = (HasWhitePawnThreateningPromotion(b) != 0);
+    x.bWhitePawnPromotes = x.bWhitePromotionThreat || HasWhitePawnPromotingInTime(b);
     x.bPromotionOrMinorWin = x.bWhitePawnPromotes ||
                              (f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 &&
-                              (b.CanWinBlackMinorPiece(x.byBlackMinorSquare) ||
+                              (CanWinBlackMinorPiece(b, x.byBlackMinorSquare) ||
                                DoesLiftingPieceLetPawnPromote(b, x.byBlackMinorSquare)));
     x.bPawnEnding = f.nWhiteFigures == 0 && f.nBlackFigures == 0;
     x.bPawnEndingPromotion = x.bWhitePromotionThreat && x.bPawnEnding && HasSafeWhitePromotion(b);
@@ -276,7 +293,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     }
     // F8, F9.
     if (!(c[PC_WR] || c[PC_WQ] || c[PC_WN] + c[PC_WB] >= 3 || f.nBlackFigures == 0))
-        x.bBlackKingLonely = b.CountBlackPiecesAroundSquare(uint8_t(bkf), uint8_t(bkr)) < 2;
+        x.bBlackKingLonely = CountBlackPiecesAroundSquare(b, uint8_t(bkf), uint8_t(bkr)) < 2;
     x.bRookVsPawns = c[PC_WR] == 1 && c[PC_WN] + c[PC_WB] + c[PC_WQ] == 0 && f.nBlackFigures == 0 && c[PC_BP] > 0 &&
                      FindRookBarrierFiles(b, x.aRookVsPawnsFiles);
     x.AllListedBlackPawns = x.CapturableBlackPawns;
@@ -289,7 +306,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     // F10: the watched pawns White's single figure catches in time. The
     // advancing pawn's byte stays 0 unless it is watched and caught.
     if (x.byAdvancingBlackPawn < 64) x.aPawnKnightVerdict[x.byAdvancingBlackPawn] = 0;
-    const uint8_t figure = f.nWhiteFigures == 1 ? b.FindFirstWhiteFigure() : NO_SQUARE;
+    const uint8_t figure = f.nWhiteFigures == 1 ? FindFirstWhiteFigure(b) : NO_SQUARE;
     for (int i = 0; i < x.PawnsToWatch.m_byCount; ++i) {
         const uint8_t s = x.PawnsToWatch.m_aSquares[i];
         x.aPawnKnightVerdict[s] = figure < 64 && CanWhitePieceCatchBlackPawn(b, s, figure, 3) ? 1 : 0;
@@ -311,7 +328,7 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     if (c[PC_WP] == 0 && f.nBlackFigures > 0 &&
         (f.nWhiteFigures == 1 || (f.nWhiteFigures == 2 && c[PC_WR] + c[PC_WQ] == 0)) &&
         !(x.bBlackKingInCorner && HasBlackPieceNextToBlackKing(b))) {
-        x.byKeySquare = b.FindFirstBlackFigure();
+        x.byKeySquare = FindFirstBlackFigure(b);
         if (x.byKeySquare < 64) {
             x.chKeySquareFile = int8_t(FileOf(x.byKeySquare));
             x.chKeySquareRank = int8_t(RankOf(x.byKeySquare));
@@ -327,12 +344,12 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
         }
     }
     // Step 15.
-    if (b.m_chWhiteChecker >= 0) x.chCheckingPiece = b.GetWhiteKingChecker(&x.chCheckingPieceFile, &x.chCheckingPieceRank);
+    if (b.m_chWhiteChecker >= 0) x.chCheckingPiece = GetWhiteKingChecker(b, &x.chCheckingPieceFile, &x.chCheckingPieceRank);
     for (uint8_t& v : x.aOriginDiagonalMobility) v = 0xFF;
     x.byWhitePieceEnPrise = FindWhitePieceEnPrise(b);
     x.chEnPriseValue = x.byWhitePieceEnPrise < 64 ? Value(b.m_aBoard[x.byWhitePieceEnPrise]) : 0;
     x.bLoopRestarted = false;
-    x.nBlackPiecesNearWhiteKing = b.CountBlackPiecesAroundSquare(b.m_byWhiteKingFile, b.m_byWhiteKingRank);
+    x.nBlackPiecesNearWhiteKing = CountBlackPiecesAroundSquare(b, b.m_byWhiteKingFile, b.m_byWhiteKingRank);
     x.nKingsDistance = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare());
     x.nKingsManhattan = Abs(int(b.m_byWhiteKingFile) - bkf) + Abs(int(b.m_byWhiteKingRank) - bkr);
     if ((b.m_nHeuristics & SH_AREKINGSNEAR) && (b.m_nHeuristics & SH_ONECOLORPLAYPOSSIBLE)) {
@@ -365,13 +382,13 @@ void ComputeMainPathFeatures(TAnalysisFrame& f, TMainPathFeatures& x) {
     x.byPromotionGuard = x.nPawnRaceMoves == 0 ? EvaluateWhitePawnOnSeventh(b) : NO_SQUARE;
     ListBlockedBlackPawnsFacingWhitePawns(b, x.BlockedBlackPawns);
     ComputePawnRoutes(f, x);
-    x.nTrappedWhiteFigures = b.CountTrappedWhitePieces(nullptr);
+    x.nTrappedWhiteFigures = CountTrappedWhitePieces(b, nullptr);
     // F17, the king steps and the region, F18.
     if (b.m_shPliesLeft >= 17 && f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 &&
         b.m_aBoard[x.byBlackMinorSquare] == BLACK_BISHOP)
         x.chBishopTrapBefore = GetBishopDistanceToBlackKing(b, x.byBlackMinorSquare, b.m_byWhiteQueenSquare);
-    if (b.m_shPliesLeft >= 17) x.nWhiteKingStepsBefore = b.GetWhiteKingApproachDistance();
-    x.nBlackKingRegionWidth = f.chQueenEndingState != 0 && b.m_shPliesLeft >= 17 ? b.GetBlackKingRegionWidth()
+    if (b.m_shPliesLeft >= 17) x.nWhiteKingStepsBefore = GetWhiteKingApproachDistance(b);
+    x.nBlackKingRegionWidth = f.chQueenEndingState != 0 && b.m_shPliesLeft >= 17 ? GetBlackKingRegionWidth(b)
                                                                                 : uint8_t(x.nBlackKingEdgeDistance + 1);
     const bool L = f.chQueenEndingState != 0;
     x.bQueenChase = L && !x.bWhitePawnPromotes && !x.bWhitePromotionThreat && x.nWhiteKingStepsBefore >= 5 &&
@@ -445,7 +462,7 @@ void TestCaptures(TCandidate& c) {
             c.pawnCaptureFlag = cnt[PC_WQ] > 0 && c.to < 32 &&
                                 (x.bWhitePawnPromotes || x.bPromotionOrMinorWin ||
                                  (c.f.chQueenEndingState != 0 && c.to != uint8_t(x.byRunawayStopSquare + 8) &&
-                                  x.nBlackKingRegionWidth == 1 && A.GetBlackKingRegionWidth() > 1 && x.nWhiteKingStepsBefore <= 5));
+                                  x.nBlackKingRegionWidth == 1 && GetBlackKingRegionWidth(A) > 1 && x.nWhiteKingStepsBefore <= 5));
             if (Has(x.BlockedBlackPawns, c.to) && !c.pawnCaptureFlag) {
                 if (c.f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 && x.bWhiteWinsBlackFigure) {
                     c.fine = int8_t(c.startFine - 2);
@@ -458,12 +475,12 @@ void TestCaptures(TCandidate& c) {
             }
             if (c.pawnCaptureFlag) Add(c.fine, 1);
             if (c.mover == WHITE_PAWN) {
-                if (c.tr >= 1 && (N.AreWhiteFiguresBelowSquareUntrapped(c.tf, uint8_t(c.tr - 1)) ||
-                                  N.AreWhiteFiguresBelowSquareUntrapped(c.ff, uint8_t(c.tr - 1)))) {
+                if (c.tr >= 1 && (AreWhiteFiguresBelowSquareUntrapped(N, c.tf, uint8_t(c.tr - 1)) ||
+                                  AreWhiteFiguresBelowSquareUntrapped(N, c.ff, uint8_t(c.tr - 1)))) {
                     c.captureValue = c.tr <= 2 ? uint8_t(F + 2) : uint8_t(c.captureValue + 1);
                     if (N.m_aBoard[SquareOf(c.ff, c.tr)] != BLACK_PAWN && x.bPawnEndingPromotion) Add(c.coarse, -4);
                 }
-            } else if (N.AreWhiteFiguresBelowSquareUntrapped(c.tf, c.tr)) {
+            } else if (AreWhiteFiguresBelowSquareUntrapped(N, c.tf, c.tr)) {
                 const TChessboard saved = A;
                 const bool instead = CanWhiteTakeLoneBlackFigureInstead(N, c.m);
                 A = saved;
@@ -472,7 +489,7 @@ void TestCaptures(TCandidate& c) {
                     if (c.tr <= 2) {
                         ++c.captureValue;
                         if (c.f.nWhiteFigures != 0 && c.moveClass == 0 && !A.IsSquareAttackedByBlack(c.tf, c.tr) &&
-                            A.HasOtherBlackPieceToGuardSquare(c.tf, c.tr))
+                            HasOtherBlackPieceToGuardSquare(A, c.tf, c.tr))
                             c.captureValue = uint8_t(F + 4);
                     }
                 }
@@ -483,7 +500,7 @@ void TestCaptures(TCandidate& c) {
             if (c.to == x.byPromotionGuard &&
                 (KingDistance(c.to, N.BlackKingSquare()) >= 2 || IsSquareGuardedByOtherWhitePiece(N, c.to, c.from)))
                 c.coarse = -3;
-            if (!x.bWhitePawnPromotes && ((A.HasWhitePawnThreateningPromotion() != 0) || AreAllBlackRepliesPunished(A)))
+            if (!x.bWhitePawnPromotes && ((HasWhitePawnThreateningPromotion(A) != 0) || AreAllBlackRepliesPunished(A)))
                 Add(c.coarse, -2);
             if (c.f.chQueenEndingState != 0 && c.to == x.byBlackMinorSquare) {
                 const uint8_t now = A.m_aBoard[c.to];
@@ -503,10 +520,10 @@ void TestCaptures(TCandidate& c) {
                 AreAllBlackRepliesPunished(A))
                 Add(c.fine, -6);
         } else if (A.m_aPieceCounts[PC_BQ] + A.m_aPieceCounts[PC_BR] + A.m_aPieceCounts[PC_BB] + A.m_aPieceCounts[PC_BN] == 0 &&
-                   (A.HasWhitePawnThreateningPromotion() != 0)) {
+                   (HasWhitePawnThreateningPromotion(A) != 0)) {
             if (c.captured != BLACK_PAWN || (c.to < 16 && !N.IsSquareAttackedByWhite(c.tf, c.tr))) Add(c.coarse, -6);
         }
-        if (x.nTrappedWhiteFigures != 0 && A.CountTrappedWhitePieces(nullptr) < x.nTrappedWhiteFigures &&
+        if (x.nTrappedWhiteFigures != 0 && CountTrappedWhitePieces(A, nullptr) < x.nTrappedWhiteFigures &&
             !(A.m_aBoard[c.to] > 0x42 && (A.m_aBoard[c.to] & COLOUR_WHITE) && BlackCanTake(A, c.to)))
             Add(c.coarse, -3);
         if (!Has(x.BlockedBlackPawns, c.to) && DidMoveFreeWhitePawnPath(A)) Add(c.coarse, -3);
@@ -540,10 +557,10 @@ void TestHangingAndLines(TCandidate& c) {
     TMainPathFeatures& x = c.x;
     // T13.
     if (x.byPromotionGuard < 64 && x.byPromotionGuard != c.to && x.BlockedBlackPawns.m_byCount &&
-        A.DoesPieceAttackSquare(c.to, x.byPromotionGuard))
+        DoesPieceAttackSquare(A, c.to, x.byPromotionGuard))
         for (int i = 0; i < x.BlockedBlackPawns.m_byCount; ++i) {
             const uint8_t s = x.BlockedBlackPawns.m_aSquares[i];
-            if (s != c.to && A.DoesPieceAttackSquare(c.to, s)) {
+            if (s != c.to && DoesPieceAttackSquare(A, c.to, s)) {
                 Add(c.fine, -7);
                 break;
             }
@@ -562,7 +579,7 @@ void TestHangingAndLines(TCandidate& c) {
             uint8_t takers[24];
             if (A.ListBlackPiecesCapturingOnSquare(FileOf(e), RankOf(e), takers) == 1) {
                 const uint8_t t = takers[0] & 63;
-                if (N.m_aBoard[t] >= BLACK_BISHOP && A.DoesPieceAttackSquareWithSquareLifted(c.to, e, t)) {
+                if (N.m_aBoard[t] >= BLACK_BISHOP && DoesPieceAttackSquareWithSquareLifted(A, c.to, e, t)) {
                     uint8_t onTo[24];
                     const uint8_t k = A.ListBlackNonKingPiecesCapturingOnSquare(c.tf, c.tr, onTo);
                     const uint8_t q = k ? uint8_t(onTo[0] & 63) : NO_SQUARE;
@@ -586,12 +603,12 @@ void TestHangingAndLines(TCandidate& c) {
                 if (CanBlackReplyCoverFigure(A, s) || IsFigureOnDLFUSquare(A, s)) continue;
                 const uint8_t w = Value(N.m_aBoard[s]);
                 if (w <= best) continue;
-                if (quiet && N.DoesPieceAttackSquare(c.from, s) && !IsSquareAttackedByBlackIgnoringSquare(N, s, c.from) &&
+                if (quiet && DoesPieceAttackSquare(N, c.from, s) && !IsSquareAttackedByBlackIgnoringSquare(N, s, c.from) &&
                     CanBlackKingLeaveEdgeOrCapture(A))
                     continue;
                 best = w, bestSquare = s;
             }
-            if (best != 0 && quiet && N.DoesPieceAttackSquare(c.from, bestSquare) &&
+            if (best != 0 && quiet && DoesPieceAttackSquare(N, c.from, bestSquare) &&
                 !IsSquareAttackedByBlackIgnoringSquare(N, bestSquare, c.from))
                 Add(c.fine, -2 * best);
             else
@@ -655,7 +672,7 @@ void TestHangingAndLines(TCandidate& c) {
             if (c.mover == WHITE_ROOK &&
                 (x.byAdvancingBlackPawn == NO_SQUARE ||
                  (A.m_chBlackChecker == c.to &&
-                  WithSquareEmptied(A, A.BlackKingSquare(), [&] { return A.CountBlackKingFlightSquares(); }) <= 1)))
+                  WithSquareEmptied(A, A.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(A); }) <= 1)))
                 d += SignOf(d) * std::min(Abs(d), 4);
             Add(c.fine, -d);
         }
@@ -668,7 +685,7 @@ void TestHangingAndLines(TCandidate& c) {
     c.freePawnBonus = false;
     if ((N.m_shSearchFlags & 0x8) && x.byLeadingWhitePawn < 64) {
         const uint8_t sq = c.from == x.byLeadingWhitePawn ? c.to : x.byLeadingWhitePawn;
-        if (!A.IsSquareCapturableByWhitePawn(int8_t(FileOf(sq)), int8_t(RankOf(sq))) &&
+        if (!IsSquareCapturableByWhitePawn(A, int8_t(FileOf(sq)), int8_t(RankOf(sq))) &&
             CanBlackWinPieceWithin(A, sq, A.m_shPliesLeft < 3 ? 1 : 3)) {
             if (x.bOtherPawnCanAdvance) Add(c.coarse, 1);
             else Add(c.coarse, 2), c.freePawnBonus = true;
@@ -777,7 +794,7 @@ void TestByMovingPiece(TCandidate& c) {
         if (blocked) coarse = fine = 0;
         Add(c.coarse, coarse);
         Add(c.fine, fine);
-        Add(c.fine, -SignOf(int(N.CountBlackPiecesAroundSquare(c.tf, c.tr)) - int(x.nBlackPiecesNearWhiteKing)));
+        Add(c.fine, -SignOf(int(CountBlackPiecesAroundSquare(N, c.tf, c.tr)) - int(x.nBlackPiecesNearWhiteKing)));
         return;
     }
     if (c.mover == WHITE_KNIGHT) {  // N1
@@ -899,8 +916,8 @@ void TestCommon(TCandidate& c) {
         auto inCorridor = [&](int file) { return file == cf || file == cf + 1; };
         // Black pawns on both corridor files from rank `from` up.
         auto held = [&](int from) {
-            return cf + 1 <= 7 && N.HasBlackPawnOnRanksInRange(cf, uint8_t(from), cf) &&
-                   N.HasBlackPawnOnRanksInRange(uint8_t(cf + 1), uint8_t(from), uint8_t(cf + 1));
+            return cf + 1 <= 7 && HasBlackPawnOnRanksInRange(N, cf, uint8_t(from), cf) &&
+                   HasBlackPawnOnRanksInRange(N, uint8_t(cf + 1), uint8_t(from), uint8_t(cf + 1));
         };
         if (c.tr < 7 && inCorridor(c.tf) && held(std::min(c.tr + 1, 6))) {
             const bool fromToo = inCorridor(c.ff) && held(std::min(c.fr + 1, 7));
@@ -964,7 +981,7 @@ void TestCommon(TCandidate& c) {
             const bool queenSafe = !(KingDistance(c.to, A.BlackKingSquare()) == 1 && !A.IsSquareAttackedByWhite(c.tf, c.tr));
             if (!kingHolds && !A.IsSquareAttackedByBlackExceptKing(FileOf(pawn), RankOf(pawn)) &&
                 !A.IsSquareAttackedByBlackExceptKing(c.tf, c.tr) && queenSafe &&
-                !A.CanBlackSaveThreatenedPiece(FileOf(pawn), RankOf(pawn)))
+                !CanBlackSaveThreatenedPiece(A, FileOf(pawn), RankOf(pawn)))
                 Add(c.coarse, x.FlaggedBlackPawns.m_byCount > 2 ? -6 : -4);
         }
         if (c.to == stop) Add(c.coarse, -3);
@@ -981,9 +998,9 @@ void TestCommon(TCandidate& c) {
                 const int queen = WhiteQueenSquareOf(A);
                 const bool queenLine = c.mover == WHITE_QUEEN && c.Checks() && AreSquaresAligned(c.to, minor);
                 const bool otherCheck = c.mover != WHITE_QUEEN && c.Checks() && A.IsSquareAttackedByWhite(FileOf(minor), RankOf(minor));
-                const bool pin = queen >= 0 && A.FindBlackPiecePinnedByWhitePiece(uint8_t(queen)) != 0;
+                const bool pin = queen >= 0 && FindBlackPiecePinnedByWhitePiece(A, uint8_t(queen)) != 0;
                 if ((queenLine || otherCheck || pin) && queen >= 0 && !BlackCanTake(A, uint8_t(queen)) &&
-                    !A.CanBlackSaveThreatenedPiece(FileOf(minor), RankOf(minor)))
+                    !CanBlackSaveThreatenedPiece(A, FileOf(minor), RankOf(minor)))
                     Add(c.coarse, -5);
             }
         }
@@ -998,7 +1015,7 @@ void TestCommon(TCandidate& c) {
     const bool figureTaken = (c.captured & KIND_MASK) > KIND_PAWN;
     if (N.m_shPliesLeft >= 17 && !figureTaken && x.nWhiteKingStepsBefore <= 31 &&
         !(c.mover == WHITE_PAWN && KingDistance(c.to, N.BlackKingSquare()) > 2)) {  // T9
-        const int v = int(A.GetBlackKingRegionWidth()) - int(x.nBlackKingRegionWidth);
+        const int v = int(GetBlackKingRegionWidth(A)) - int(x.nBlackKingRegionWidth);
         if (!x.bWhiteWinsBlackFigure && !x.bScoreKingSteps && !x.bQueenChase && (v >= 0 || x.chBishopTrapBefore <= c.trapAfter))
             Add(c.coarse, v);
         else
@@ -1061,7 +1078,7 @@ void TestPawnRaces(TCandidate& c) {
     TMainPathFeatures& x = c.x;
     if ((N.m_nHeuristics & SH_KEEPKINGWITHINEXTEDGE) && N.m_aPieceCounts[PC_WR] == 2 && N.m_aPieceCounts[PC_WQ] == 0 &&
         c.mover == WHITE_ROOK) {  // T10
-        const uint8_t e = N.GetBlackKingEdgeSide();
+        const uint8_t e = GetBlackKingEdgeSide(N);
         if (e != 255) {
             auto along = [&](const TChessboard& b, uint8_t s) {
                 return (e == 1 || e == 3) ? Abs(RankOf(s) - b.m_byBlackKingRank) : Abs(FileOf(s) - b.m_byBlackKingFile);
@@ -1123,13 +1140,13 @@ void TestPawnRaces(TCandidate& c) {
                 const uint8_t t = SquareOf(unsigned(cf), unsigned(r - 1));
                 if (!(A.m_aBoard[t] & COLOUR_WHITE) || A.m_aBoard[t] == WHITE_KING) continue;
                 if (IsPinnedOffLine<Side::Black>(A, f, r, side, -1)) continue;
-                if (!A.AreWhiteFiguresBelowSquareUntrapped(uint8_t(cf), uint8_t(r - 1))) continue;
+                if (!AreWhiteFiguresBelowSquareUntrapped(A, uint8_t(cf), uint8_t(r - 1))) continue;
                 if (IsBoxAttackedByWhite(A, uint8_t(cf), uint8_t(cf), uint8_t(r - 1), runner)) continue;
                 s = side < 0 ? (r < 2 ? 4 : 3) : (r < 2 ? 3 : 2);
             }
             if (!s && A.m_aBoard[runner - 8] == NO_PIECE &&
                 !DoesWhiteControlSquareInBoxWithout(A, uint8_t(f), uint8_t(f), uint8_t(r - 1), runner) &&
-                A.AreWhiteFiguresBelowSquareUntrapped(uint8_t(f), uint8_t(r - 1)))
+                AreWhiteFiguresBelowSquareUntrapped(A, uint8_t(f), uint8_t(r - 1)))
                 s = r < 2 ? 3 : 2;
         }
         if (s >= 3 && !c.Checks() && r == 1) {
@@ -1137,7 +1154,7 @@ void TestPawnRaces(TCandidate& c) {
                 // The evaluation plays its trials in the slot that holds the
                 // position after the candidate: it is put back afterwards.
                 const TChessboard kept = A;
-                const uint8_t e = N.EvaluateBlackPawnPromotionOnFile(int8_t(f), int8_t(r));
+                const uint8_t e = EvaluateBlackPawnPromotionOnFile(N, int8_t(f), int8_t(r));
                 A = kept;
                 if (int8_t(e) > 0) s += 3;
             }
@@ -1145,7 +1162,7 @@ void TestPawnRaces(TCandidate& c) {
         }
         if (s > 0) {
             if (c.Checks() && A.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r)) && !A.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)) &&
-                !A.HasOtherBlackPieceToGuardSquare(uint8_t(f), uint8_t(r))) {
+                !HasOtherBlackPieceToGuardSquare(A, uint8_t(f), uint8_t(r))) {
             } else if (r < 3) {
                 Add(c.coarse, s);
             } else {
@@ -1164,7 +1181,7 @@ void TestPawnRaces(TCandidate& c) {
             uint8_t n;
             {
                 const TChessboard saved = A;
-                A.LiftPiece(runner);
+                LiftPiece(A, runner);
                 n = A.ListWhitePiecesCapturingOnSquareWithKing(uint8_t(f), 0, capturers);
                 A = saved;
             }
@@ -1190,7 +1207,7 @@ void TestPawnRaces(TCandidate& c) {
             }
             const int d = mval - int(x.bAdvancingPawnHeld);
             if (!(d < 0 && c.Checks() && !A.IsSquareAttackedByBlack(uint8_t(f), 0) && A.IsSquareAttackedByWhite(uint8_t(f), 0) &&
-                  !A.HasOtherBlackPieceToGuardSquare(uint8_t(f), 0))) {
+                  !HasOtherBlackPieceToGuardSquare(A, uint8_t(f), 0))) {
                 Add(c.coarse, -d);
                 const uint8_t* ac = A.m_aPieceCounts;
                 if (ac[PC_BQ] + ac[PC_BR] + ac[PC_BB] + ac[PC_BN] == 0 && (c.f.nWhiteFigures > 1 || x.byLeadingWhitePawn < 64))
@@ -1202,7 +1219,7 @@ void TestPawnRaces(TCandidate& c) {
                 bool otherLow = false;
                 for (int q = runner + 1; q < 24 && !otherLow; ++q) otherLow = A.m_aBoard[q] == BLACK_PAWN;
                 if (!otherLow && A.IsSquareAttackedByWhite(uint8_t(f), 0) && KingDistance(runner, A.BlackKingSquare()) > 2 &&
-                    !A.IsSquareAttackedByBlackExceptKing(uint8_t(f), 0) && !A.HasOtherBlackPieceToGuardSquare(uint8_t(f), 0))
+                    !A.IsSquareAttackedByBlackExceptKing(uint8_t(f), 0) && !HasOtherBlackPieceToGuardSquare(A, uint8_t(f), 0))
                     Add(c.coarse, -2);
             }
         }
@@ -1393,7 +1410,7 @@ void TestFinal(TCandidate& c) {
         // catches from there: one capturer and one winnable pawn fewer, and
         // the distances count as before the move.
         if (c.mover == WHITE_KING) {
-            const uint8_t figure = N.FindFirstWhiteFigure();
+            const uint8_t figure = FindFirstWhiteFigure(N);
             for (int i = 0; i < x.PawnsToWatch.m_byCount; ++i) {
                 const uint8_t s = x.PawnsToWatch.m_aSquares[i];
                 if (KingDistance(s, c.to) != 1 || !x.aPawnKnightVerdict[s]) continue;
@@ -1486,11 +1503,11 @@ int8_t ScoreMainPathCandidate(TAnalysisFrame& f, TMainPathFeatures& x, int index
     TChessboard& N = f.board;
     c.startFine = move.PromotionKind() == KIND_QUEEN ? int8_t(-1) : int8_t(0);
     c.fine = c.startFine;
-    c.stepsAfter = N.m_shPliesLeft >= 17 ? after.GetWhiteKingApproachDistance() : uint8_t(255);
+    c.stepsAfter = N.m_shPliesLeft >= 17 ? GetWhiteKingApproachDistance(after) : uint8_t(255);
     if (N.m_shPliesLeft >= 17 && f.chQueenEndingState != 0 && x.byBlackMinorSquare < 64 &&
         N.m_aBoard[x.byBlackMinorSquare] == BLACK_BISHOP && move.m_byTo != x.byBlackMinorSquare)
         c.trapAfter = GetBishopDistanceToBlackKing(after, x.byBlackMinorSquare, after.m_byWhiteQueenSquare);
-    c.moveClass = after.ClassifyLastWhiteMove(true);
+    c.moveClass = ClassifyLastWhiteMove(after, true);
     // Tests that ask the node may play their trial moves in the slot that
     // holds the position after the candidate: it is put back after each.
     const TChessboard snapshot = after;

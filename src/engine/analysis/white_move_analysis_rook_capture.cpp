@@ -3,6 +3,7 @@
 
 #include "engine/predicates/detail/probes.h"
 #include "board/geometry.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/predicates/rook_pawn_capture.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/forced_mate/services.h"
@@ -99,7 +100,7 @@ bool DoesOrderingAcceptCapture(TChessboard& b, uint8_t r, uint8_t o) {
     TChessboard* c = PlayOnChild<Side::White>(b, TMove{r, o, 0, 0}, made);
     if (!c) return false;
     TMove replies[kTrialRoom];
-    const uint8_t n = c->GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(*c, replies);
     return OrderBlackReplies(*c, n, replies) >= 0;
 }
 

@@ -6,8 +6,10 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
 #include "engine/mate/global_register_finders.h"
+#include "engine/predicates/incremental_generation.h"
 #include "stores/global_register/global_register.h"
 #include "engine/analysis/white_move_analysis_frame.h"
 
@@ -55,7 +57,7 @@ TGlobalRegister* NoMoveRegister(const TChessboard& typeOf) {
 
 uint16_t ProbeReducedPosition(TChessboard& b, uint16_t pliesLeft) {
     TMove replies[kMoveRoom];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(b, replies);
     uint16_t result = 1;
     for (int i = 0; i < n; ++i) {
         uint8_t made;
@@ -97,9 +99,9 @@ uint16_t ProbeNoMoveTable(TChessboard& b) {
     int found = rook;
     for (int s = 0; s < 64 && found < 0; ++s)
         if (b.m_aBoard[s] == WHITE_ROOK) found = s;
-    if (found >= 0) b.LiftPiece(uint8_t(found));
+    if (found >= 0) LiftPiece(b, uint8_t(found));
     for (int s = 8; s < 56; ++s)
-        if (b.m_aBoard[s] == BLACK_PAWN) b.LiftPiece(uint8_t(s));
+        if (b.m_aBoard[s] == BLACK_PAWN) LiftPiece(b, uint8_t(s));
     const uint16_t result = ProbeReducedPosition(b, saved.m_shPliesLeft);
     b = saved;
     return result;

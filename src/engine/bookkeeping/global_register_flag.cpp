@@ -3,7 +3,9 @@
 // the nodes may look the position up instead of asking the cache each time?
 #include "engine/predicates/chessboard.h"
 #include "engine/mate/global_register_finders.h"
+#include "engine/bookkeeping/global_register_flag.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/single_queen_pattern.h"
 #include "engine/heuristics/special_heuristic.h"
 
 namespace {
@@ -27,9 +29,9 @@ bool IsLoadedRegisterHeldPlainly(const TChessboard& b) {
 
 }  // namespace
 
-void TChessboard::UpdateGlobalRegisterFlag() {
-    const TSearchContext* ctx = m_pSearchContext;
-    const int m = m_shPliesLeft;
+void UpdateGlobalRegisterFlag(TChessboard& board) {
+    const TSearchContext* ctx = board.m_pSearchContext;
+    const int m = board.m_shPliesLeft;
     const bool normalSearch = ctx == nullptr || ctx->m_byQuickerMateNesting == 0 || ctx->m_shQuickerMateExtraMoves == 0;
     const uint32_t ratio = core_registers::MaxMemRatioForPrecalculatedData();
     // The normal search loads a register only where a lookup can save a
@@ -37,33 +39,33 @@ void TChessboard::UpdateGlobalRegisterFlag() {
     const bool probeOnly = ratio == 0 || (normalSearch && m < 11);
     if (!probeOnly) {
         unsigned men = 0;
-        for (uint8_t c : m_aPieceCounts) men += c;
-        if (men == 0) return SetFlag(*this, false);
-        auto find = [&]() { return normalSearch ? core_registers::FindGlobalRegisterForSearch(*this) : core_registers::FindGlobalRegister(*this); };
+        for (uint8_t c : board.m_aPieceCounts) men += c;
+        if (men == 0) return SetFlag(board, false);
+        auto find = [&]() { return normalSearch ? core_registers::FindGlobalRegisterForSearch(board) : core_registers::FindGlobalRegister(board); };
         auto decide = [&](TGlobalRegister* found) {
             TGlobalRegisterUse use(found);
             const TGlobalRegisterHolding h = GlobalRegisterFinders()->Holding(*found);
-            SetFlag(*this, !normalSearch || h.InMemory() || m >= 13);
+            SetFlag(board, !normalSearch || h.InMemory() || m >= 13);
         };
         bool lookUp = true;
         if (men > 5) {
             // Only a custom type around the single-queen pattern has a register.
-            const bool root = m_shPliesLeft == m_shPliesTotal;
-            const TMove& last = m_LastMove;
-            const bool captured = m_pParent != nullptr && !last.IsPass() && m_pParent->m_aBoard[last.m_byTo] != NO_PIECE;
+            const bool root = board.m_shPliesLeft == board.m_shPliesTotal;
+            const TMove& last = board.m_LastMove;
+            const bool captured = board.m_pParent != nullptr && !last.IsPass() && board.m_pParent->m_aBoard[last.m_byTo] != NO_PIECE;
             const bool promoted = last.PromotionKind() != 0;
-            if (!(m_nHeuristics & SH_SINGLEQUEENMATE) && !root && !captured && !promoted) lookUp = false;
-            if (lookUp && !IsSingleQueenMatePattern(false) && !IsSingleQueenMatePattern(true)) lookUp = false;
+            if (!(board.m_nHeuristics & SH_SINGLEQUEENMATE) && !root && !captured && !promoted) lookUp = false;
+            if (lookUp && !IsSingleQueenMatePattern(board, false) && !IsSingleQueenMatePattern(board, true)) lookUp = false;
             if (lookUp && !root) {
-                if (m_aPieceCounts[PC_WQ] == 0) return SetFlag(*this, false);
+                if (board.m_aPieceCounts[PC_WQ] == 0) return SetFlag(board, false);
                 if (captured && ctx && ctx->m_StaticPieceSquares.Contains(last.m_byTo) &&
                     !ctx->m_FixedBlackPawnSquares.Contains(last.m_byTo))
-                    return SetFlag(*this, false);
+                    return SetFlag(board, false);
             }
         }
         if (lookUp) {
             if (TGlobalRegister* found = find()) return decide(found);
         }
     }
-    SetFlag(*this, IsLoadedRegisterHeldPlainly(*this));
+    SetFlag(board, IsLoadedRegisterHeldPlainly(board));
 }

@@ -6,8 +6,13 @@
 #include "engine/predicates/chessboard.h"
 #include "engine/bookkeeping/detail/make_move_steps.h"
 #include "board/detail/rules.h"
+#include "engine/bookkeeping/global_register_flag.h"
+#include "engine/bookkeeping/material_verdicts.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/single_queen_pattern.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/static_piece_lists.h"
+#include "engine/predicates/winning_captures.h"
 #include "engine/heuristics/special_heuristics.h"
 
 using namespace core::detail;
@@ -65,12 +70,12 @@ void WhiteCaptureRelaxations(TChessboard& b, uint8_t captured) {
         if (!n[PC_WQ] && !n[PC_WR]) return;
         if (!(blackFigures == 0 || (blackFigures == 1 && n[PC_BB] + n[PC_BN] == 1 && n[PC_WQ]))) return;
         if (ctx->m_byRootFreeBlackFigures == 0) return;
-        const bool looseKing = (!surrounded && n[PC_WQ]) || (n[PC_BP] < 5 && b.CountBlackPawnsNearBlackKing() < 3);
+        const bool looseKing = (!surrounded && n[PC_WQ]) || (n[PC_BP] < 5 && CountBlackPawnsNearBlackKing(b) < 3);
         const bool heavyRoot = ctx->m_byRootBlackHeavyPieces != 0 &&
                                (whiteFigures > 1 ||
                                 (n[PC_WQ] && KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) <= 3));
         if (!looseKing && !heavyRoot) return;
-        if (b.CanBlackCaptureOtherWhiteHeavyPiece(NO_SQUARE)) return;
+        if (CanBlackCaptureOtherWhiteHeavyPiece(b, NO_SQUARE)) return;
         for (int s = 0; s < 64; ++s)
             if (b.m_aBoard[s] == BLACK_PAWN) {
                 if (s < 16) return;
@@ -152,7 +157,7 @@ void BlackSingleQueenSetUp(TChessboard& b, bool replyCaptured) {
     }
     if (!materialChanged) return;
     if (b.m_nHeuristics & SH_SINGLEQUEENMATE) {
-        b.UpdateGlobalRegisterFlag();
+        UpdateGlobalRegisterFlag(b);
         RecomputeHeurParams(b);
         return;
     }
@@ -163,13 +168,13 @@ void BlackSingleQueenSetUp(TChessboard& b, bool replyCaptured) {
         lifted = b.LiftSingleWhiteMinorPiece(&liftedSquare);
         if (lifted == NO_PIECE) return;
     }
-    if (!b.TrySetSingleQueenMateHeuristic()) {
+    if (!TrySetSingleQueenMateHeuristic(b)) {
         if (lifted != NO_PIECE) b.SetPiece(liftedSquare, lifted);
         return;
     }
     if (lifted == NO_PIECE) {
-        b.ListStaticPieceSquares(ctx->m_StaticPieceSquares, ctx->m_FixedBlackPawnSquares);
-        b.UpdateGlobalRegisterFlag();
+        ListStaticPieceSquares(b, ctx->m_StaticPieceSquares, ctx->m_FixedBlackPawnSquares);
+        UpdateGlobalRegisterFlag(b);
         RecomputeHeurParams(b);
         return;
     }

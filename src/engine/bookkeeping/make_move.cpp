@@ -7,6 +7,8 @@
 #include "engine/bookkeeping/detail/make_move_steps.h"
 #include "board/detail/make_move_rules.h"
 #include "board/detail/rules.h"
+#include "engine/bookkeeping/global_register_flag.h"
+#include "engine/predicates/returning_checks.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 
@@ -102,7 +104,7 @@ void KeyWhiteFigureTest(TChessboard& b, const TMove& move, int f, int t, bool ca
     --b.m_shPliesLeft;
     b.m_chBlackChecker = -1;
     TMove moves[256];
-    if (b.m_shPliesLeft < 3 || b.ListWhiteMovesWithoutRepetitionReply(moves) == 0) {
+    if (b.m_shPliesLeft < 3 || ListWhiteMovesWithoutRepetitionReply(b, moves) == 0) {
         b.m_nHeuristics &= ~uint32_t(SH_KEYWHITEFIGURE);
         RecomputeHeurParams(b);
     }
@@ -243,7 +245,7 @@ struct TBookkeeping {
 
     [[gnu::always_inline]] static bool AfterWhiteCapture(TChessboard& b, const TMove& move, uint8_t captured, uint8_t square) {
         if constexpr (M.heuristicBookkeeping) WhiteCaptureHeuristicSquares(b, move, captured, square);
-        if constexpr (M.registerFlag) b.UpdateGlobalRegisterFlag();
+        if constexpr (M.registerFlag) UpdateGlobalRegisterFlag(b);
         if constexpr (M.knightEndingRefusal) {
             if (IsKnightEndingCaptureRefused(b)) return false;
         }
@@ -258,7 +260,7 @@ struct TBookkeeping {
         }
         if constexpr (M.promotionFollowUps) {
             if (promotion) {
-                if constexpr (M.registerFlag) b.UpdateGlobalRegisterFlag();
+                if constexpr (M.registerFlag) UpdateGlobalRegisterFlag(b);
                 if (promotion == KIND_QUEEN) WhiteQueenPromotionRelaxation(b, uint8_t(t));
                 WrongBishopCleanUp(b);
             }
@@ -286,7 +288,7 @@ struct TBookkeeping {
                                                                                             : blackResult;
             } else if (quiet) {
                 if constexpr (M.registerFlag) {
-                    if (promotion) b.UpdateGlobalRegisterFlag();
+                    if (promotion) UpdateGlobalRegisterFlag(b);
                 }
             } else {
                 // A verdict ends the make-move; the position is complete.
@@ -298,7 +300,7 @@ struct TBookkeeping {
                     if (WrongBishopTest(b, M.wrongBishop == TWrongBishop::Full) == VERDICT_ESCAPE)
                         return MOVE_MADE_BLACK_ESCAPES;
                 }
-                if constexpr (M.registerFlag) b.UpdateGlobalRegisterFlag();
+                if constexpr (M.registerFlag) UpdateGlobalRegisterFlag(b);
             }
         }
         if constexpr (M.heuristicBookkeeping) BlackSingleQueenSetUp(b, captured != 0);

@@ -3,9 +3,15 @@
 // reply ruled an escape), and the material marks of the record are kept.
 #include <algorithm>
 
+#include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/bookkeeping/detail/make_move_steps.h"
 #include "board/detail/rules.h"
+#include "engine/bookkeeping/material_test.h"
+#include "engine/bookkeeping/material_verdicts.h"
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/predicates/pawn_structure.h"
+#include "engine/predicates/promotion_races.h"
 #include "engine/run/search_context.h"
 
 using namespace core::detail;
@@ -41,21 +47,21 @@ int BlackNeighbours(const TChessboard& b) {
 // (none left: no mate). Without a slot for the copy: "mate possible".
 bool ShortMateTest(TChessboard& b) {
     const int m = b.m_shPliesLeft;
-    if (m <= 1) return b.IsMateInOneForMaterialTest();
-    if (m <= 3) return b.IsMateInTwoForMaterialTest();
+    if (m <= 1) return IsMateInOneForMaterialTest(b);
+    if (m <= 3) return IsMateInTwoForMaterialTest(b);
     // Longer lines: a copy in the next slot with three half-moves left.
     TSearchContext* ctx = b.m_pSearchContext;
     if (ctx == nullptr || m >= PLY_STACK_SLOTS) return true;
     TChessboard& copy = ctx->m_pPlyStack[m];
     copy = b;
     copy.m_shPliesLeft = 3;
-    return copy.IsMateInTwoForMaterialTest();
+    return IsMateInTwoForMaterialTest(copy);
 }
 
 // Test M of the knight endings: Black is mated now.
 bool IsBlackMatedNow(TChessboard& b) {
     if (b.m_chBlackChecker < 0) return false;
-    if (b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
+    if (HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
     const int checker = b.m_chBlackChecker;
     if (checker >= 64) return true;  // double check: only the king could answer
     const uint8_t checkerSquare = uint8_t(checker);
@@ -125,13 +131,13 @@ bool WhiteCaptureMaterialSteps(TChessboard& b, uint8_t captured, uint8_t mover, 
             if (!rookFile) b.m_shBoardFlags &= uint16_t(~BF_WRONG_BISHOP);
         } else if (onlyBishops && rookFile && n[PC_WB] > 0 && AreWhiteBishopsOfOneColour(b) &&
                    FirstWhiteBishopColour(b) != (file == 0 ? kA8Colour : kH8Colour) &&
-                   b.AreAllWhitePawnsOnOneRookFile()) {
+                   AreAllWhitePawnsOnOneRookFile(b)) {
             b.m_shBoardFlags |= BF_WRONG_BISHOP;
         }
     } else if (onlyBishops && n[PC_WP] > 0 && n[PC_WB] > 0 && AreWhiteBishopsOfOneColour(b)) {
         const int p = FirstWhitePawnSquare(b);
         if (p >= 0 && SquareColour(uint8_t(56 + (p & 7))) != FirstWhiteBishopColour(b) &&
-            b.AreAllWhitePawnsOnOneRookFile())
+            AreAllWhitePawnsOnOneRookFile(b))
             b.m_shBoardFlags |= BF_WRONG_BISHOP;
     }
     return true;
@@ -144,7 +150,7 @@ bool IsKnightEndingCaptureRefused(TChessboard& b) {
     const int B = BlackFigures(b);
     const bool onlyHeavy = n[PC_BB] == 0 && n[PC_BN] == 0;
     if (B > 1 && !onlyHeavy) return false;
-    const bool noFlight = !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+    const bool noFlight = !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
     if (B == 0) return !(n[PC_WN] == 2 && IsKingOnEdge(b) && b.m_chBlackChecker >= 0 && noFlight);
     if (!onlyHeavy) return false;  // one black bishop or knight: the capture stands
     if (n[PC_BR] == 0) {           // queens only
@@ -169,8 +175,8 @@ uint8_t KingAndPawnVerdict(const TChessboard& b) {
     const uint8_t* n = b.m_aPieceCounts;
     if (!(b.m_shSearchFlags & SF_BLACK_BARE_KING) || n[PC_WP] != 1 || n[PC_WN] || n[PC_WR] || n[PC_WQ])
         return VERDICT_NONE;
-    if (n[PC_WB] == 0) return b.IsKingAndPawnEndingDrawn() ? VERDICT_ESCAPE : VERDICT_NONE;
-    if (n[PC_WB] == 1) return b.IsWrongBishopRookPawnDrawn() ? VERDICT_ESCAPE : VERDICT_NONE;
+    if (n[PC_WB] == 0) return IsKingAndPawnEndingDrawn(b) ? VERDICT_ESCAPE : VERDICT_NONE;
+    if (n[PC_WB] == 1) return IsWrongBishopRookPawnDrawn(b) ? VERDICT_ESCAPE : VERDICT_NONE;
     return VERDICT_NONE;
 }
 
@@ -200,19 +206,19 @@ uint8_t MinorPieceClassification(TChessboard& b, bool replyCaptured, bool genera
             return mark();
         }
         if (B == 1 && n[PC_BQ] == 1)
-            return !edge || !b.IsMateInOneForMaterialTest() ? VERDICT_ESCAPE : mark();
+            return !edge || !IsMateInOneForMaterialTest(b) ? VERDICT_ESCAPE : mark();
         if (B == 1 && n[PC_BR] == 1) return !edge || !ShortMateTest(b) ? VERDICT_ESCAPE : mark();
         if (B == 1) return mark();
         if (n[PC_BB] + n[PC_BN] > 0) return mark();
         if (!edge) return VERDICT_ESCAPE;
-        if (n[PC_BR] == 0) return !b.IsMateInOneForMaterialTest() ? VERDICT_ESCAPE : mark();
+        if (n[PC_BR] == 0) return !IsMateInOneForMaterialTest(b) ? VERDICT_ESCAPE : mark();
         return !ShortMateTest(b) ? VERDICT_ESCAPE : mark();
     }
     if (n[PC_WN] + n[PC_WB] == 0) {
         if (n[PC_WP] == 0) return VERDICT_ESCAPE;
         // The register generator has no promotion race: the reply stands.
         if (generator) return VERDICT_NONE;
-        return b.CanNoWhitePawnPromoteInTime() ? VERDICT_ESCAPE : VERDICT_NONE;
+        return CanNoWhitePawnPromoteInTime(b) ? VERDICT_ESCAPE : VERDICT_NONE;
     }
     if (n[PC_WN] + n[PC_WB] == 1) {
         if (n[PC_WP]) return VERDICT_NONE;
@@ -227,7 +233,7 @@ uint8_t MinorPieceClassification(TChessboard& b, bool replyCaptured, bool genera
             return VERDICT_ESCAPE;
         }
         const bool rookFile = kf == 0 || kf == 7;
-        if ((!rookFile || !b.HasBlackPawnOnFile(uint8_t(kf))) && n[PC_BP] + B <= 1) return VERDICT_ESCAPE;
+        if ((!rookFile || !HasBlackPawnOnFile(b, uint8_t(kf))) && n[PC_BP] + B <= 1) return VERDICT_ESCAPE;
         if (n[PC_BP]) return VERDICT_NONE;
         // The king boxed in by its own men in a corner or on the edge.
         int score = (IsKingInCorner(b) ? 2 : 0) + (edge ? 3 : 0);
@@ -243,7 +249,7 @@ uint8_t MinorPieceClassification(TChessboard& b, bool replyCaptured, bool genera
 uint8_t WrongBishopTest(TChessboard& b, bool cornerVerdicts) {
     const uint8_t* n = b.m_aPieceCounts;
     const bool fits = n[PC_WN] + n[PC_WR] + n[PC_WQ] == 0 && n[PC_WP] > 0 && n[PC_WB] > 0 &&
-                      AreWhiteBishopsOfOneColour(b) && b.AreAllWhitePawnsOnOneRookFile();
+                      AreWhiteBishopsOfOneColour(b) && AreAllWhitePawnsOnOneRookFile(b);
     if (!(b.m_shBoardFlags & BF_WRONG_BISHOP)) {
         if (!fits) return VERDICT_NONE;
         const int p = FirstWhitePawnSquare(b);
@@ -284,11 +290,11 @@ bool TChessboard::HasBlackPawnPairInReach(uint8_t p) const {
     return false;
 }
 
-uint8_t TChessboard::CountBlackPawnsNearBlackKing() const {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+uint8_t CountBlackPawnsNearBlackKing(const TChessboard& board) {
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
     uint8_t count = 0;
     for (int r = kr - 2; r <= kr + 2; ++r)
         for (int f = kf - 2; f <= kf + 2; ++f)
-            if (OnBoard(f, r) && m_aBoard[SquareOf(f, r)] == BLACK_PAWN) ++count;
+            if (OnBoard(f, r) && board.m_aBoard[SquareOf(f, r)] == BLACK_PAWN) ++count;
     return count;
 }

@@ -1,6 +1,11 @@
 #include "engine/forced_mate/black_reply_tests.h"
 
+#include "engine/predicates/black_piece_safe_moves.h"
+#include "engine/predicates/forcing_check_lines.h"
+#include "engine/predicates/last_white_move_class.h"
+#include "engine/mate/quicker_mate_escapes.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/forced_mate/gathered_services.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
@@ -25,8 +30,8 @@ bool ShortMateAfterReply(TChessboard& child) {
 }  // namespace
 
 uint8_t CountBlackDefencesAfterReturn(TChessboard& g) {
-    return (g.m_nHeuristics & SH_SEASNAKE) ? g.CountBlackPiecesWithMoveAvoidingMateInTwo()
-                                           : g.CountBlackPiecesWithMoveAvoidingMateInOne();
+    return (g.m_nHeuristics & SH_SEASNAKE) ? CountBlackPiecesWithMoveAvoidingMateInTwo(g)
+                                           : CountBlackPiecesWithMoveAvoidingMateInOne(g);
 }
 
 bool FindOnlyEscapingBlackReply(TChessboard& b, TMove* out) {
@@ -34,7 +39,7 @@ bool FindOnlyEscapingBlackReply(TChessboard& b, TMove* out) {
     uint8_t escapes = 0;
     const bool walked = PlayEachBlackReply(b, [&](const TMove& reply, TChessboard& child, uint8_t made) {
         if (made != MOVE_MADE) return false;
-        if (IsMateInOne(child) || ShortMateAfterReply(child) || child.HasWhiteMoveForcingOnlyReply(7)) return true;
+        if (IsMateInOne(child) || ShortMateAfterReply(child) || HasWhiteMoveForcingOnlyReply(child, 7)) return true;
         *out = reply;
         return ++escapes < 2;
     });
@@ -44,9 +49,9 @@ bool FindOnlyEscapingBlackReply(TChessboard& b, TMove* out) {
 bool HasNoWhiteMoveConfiningBlackKing(TChessboard& b) {
     if (b.m_shPliesLeft == 0) return true;
     return PlayEachWhiteMove(b, [](const TMove&, TChessboard& child, uint8_t) {
-        if (CountBlackKingFlightsKingLifted(child) != 0 && child.CanBlackPieceMoveSafely(child.BlackKingSquare()))
+        if (CountBlackKingFlightsKingLifted(child) != 0 && CanBlackPieceMoveSafely(child, child.BlackKingSquare()))
             return true;
-        return child.ClassifyLastWhiteMove(true) != 0;
+        return ClassifyLastWhiteMove(child, true) != 0;
     });
 }
 

@@ -1,6 +1,12 @@
 #include "engine/forced_mate/check_sequences.h"
 
 #include "board/geometry.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/line_tests.h"
+#include "engine/predicates/move_trials.h"
+#include "engine/predicates/only_defence.h"
+#include "engine/predicates/safe_moves.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/forced_mate/black_reply_tests.h"
@@ -101,7 +107,7 @@ bool IsCheckUncapturable(TChessboard& b, const TMove& m) {
         return !IsPawnCheckDefusedEnPassant(*child, uint8_t(d));
     }
     if (LeavesPinLine(b, m)) return false;
-    return !b.CanBlackCaptureOnSquareWithSquareLifted(FileOf(t), RankOf(t), from);
+    return !CanBlackCaptureOnSquareWithSquareLifted(b, FileOf(t), RankOf(t), from);
 }
 
 // White in check: is the evasion M a check Black cannot simply answer by
@@ -109,7 +115,7 @@ bool IsCheckUncapturable(TChessboard& b, const TMove& m) {
 bool IsEvasionUncapturableCheck(TChessboard& b, const TMove& m) {
     const uint8_t from = m.m_byFrom, t = m.m_byTo, mover = b.m_aBoard[from];
     const bool enPassant = mover == WHITE_PAWN && FileOf(from) != FileOf(t) && b.m_aBoard[t] == NO_PIECE;
-    const bool discovers = enPassant ? b.DoesWhiteMoveDiscoverCheck(m)
+    const bool discovers = enPassant ? DoesWhiteMoveDiscoverCheck(b, m)
                                      : FindDiscoveredCheckerForWhiteMove(b, m) != NO_SQUARE;
     if (discovers) {
         TChessboard* child = PrepareChild(b);
@@ -119,7 +125,7 @@ bool IsEvasionUncapturableCheck(TChessboard& b, const TMove& m) {
         return !(NextToBlackKing(*child, t) && !AttackedByWhite(*child, t));
     }
     if (mover == WHITE_KING) return false;
-    if (b.CanBlackCaptureOnSquareWithSquareLifted(FileOf(t), RankOf(t), from)) return false;
+    if (CanBlackCaptureOnSquareWithSquareLifted(b, FileOf(t), RankOf(t), from)) return false;
     return EvasionChecksFrom(b, m);
 }
 
@@ -136,17 +142,17 @@ bool IsSafeCheckToFollow(TChessboard& b, const TMove& m, bool* mayTake) {
     const uint8_t c = FindDiscoveredCheckerForWhiteMove(b, m);
     bool capturable;
     if (c != NO_SQUARE) {
-        capturable = b.IsSquareAttackedByBlackAfterMove(FileOf(c), RankOf(c), m);
+        capturable = IsSquareAttackedByBlackAfterMove(b, FileOf(c), RankOf(c), m);
     } else {
         const uint8_t mover = b.m_aBoard[from];
-        b.LiftPiece(from);
+        LiftPiece(b, from);
         uint8_t capturer = NO_SQUARE;
         capturable = b.FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &capturer);
         b.SetPiece(from, mover);
         if (!capturable && NextToBlackKing(b, t)) {
             const uint8_t k = b.BlackKingSquare();
-            b.LiftPiece(from);
-            b.LiftPiece(k);
+            LiftPiece(b, from);
+            LiftPiece(b, k);
             capturable = !b.FindWhitePieceAttackingSquare(FileOf(t), RankOf(t), &capturer);
             b.SetPiece(k, BLACK_KING);
             b.SetPiece(from, mover);
@@ -180,7 +186,7 @@ bool ChecksWithSingleRepliesT(TChessboard& b, int budget) {
         TMove played = checks[i];
         if (!c->MakeWhiteMove(played)) continue;
         TMove reply{};
-        const uint8_t g = c->FindOnlyBlackReplyWithKingConfined(reply, NO_SQUARE);
+        const uint8_t g = FindOnlyBlackReplyWithKingConfined(*c, reply, NO_SQUARE);
         if (g == 0) continue;
         if (g == 2) return true;
         if (Safe && !mayTake && reply.m_byTo == checks[i].m_byTo) continue;
@@ -197,7 +203,7 @@ bool ChecksWithSingleRepliesT(TChessboard& b, int budget) {
 uint8_t FindDiscoveredCheckerForWhiteMove(TChessboard& b, const TMove& m) {
     const uint8_t from = m.m_byFrom, t = m.m_byTo, k = b.BlackKingSquare();
     if (b.m_aBoard[from] == WHITE_PAWN && FileOf(from) != FileOf(t) && b.m_aBoard[t] == NO_PIECE)
-        return b.FindDiscoveredCheckerForWhiteEnPassant(m);  // alias FindDiscoveredCheckerForWhitePawnMove
+        return FindDiscoveredCheckerForWhiteEnPassant(b, m);  // alias FindDiscoveredCheckerForWhitePawnMove
     if (!AreSquaresAligned(from, k)) return NO_SQUARE;
     const int step = StepToward(from, k);
     for (int s = from + step; s != k; s += step)
@@ -240,7 +246,7 @@ bool FindSingleCheckWithAtMostOneReply(TChessboard& b, TMove* out) {
     if (!c->MakeWhiteMove(played)) return false;
     const uint8_t k = c->BlackKingSquare();
     c->m_aBoard[k] = NO_PIECE;
-    const uint8_t f = c->ListBlackKingFlightSquares();
+    const uint8_t f = ListBlackKingFlightSquares(*c);
     c->m_aBoard[k] = BLACK_KING;
     if (f > 1) return false;
     if (f == 1 && (b.m_aBoard[c->m_pSearchContext->m_aBlackKingFlightSquares[0]] & COLOUR_WHITE)) return false;

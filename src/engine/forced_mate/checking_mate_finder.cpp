@@ -2,6 +2,7 @@
 
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_tests.h"
 #include "engine/mate/detail/check_scan.h"
 #include "engine/forced_mate/gathered_services.h"
 #include "engine/mate/mate_search.h"
@@ -24,7 +25,7 @@ bool MatesOrForcesMate(TChessboard& b, TMove move) {
     TChessboard* child = MadeOnScratch(b, move);
     if (child == nullptr || child->m_chBlackChecker < 0) return false;
     if (!child->CanBlackEscapeCheck()) return true;
-    return b.m_shPliesLeft > 1 && child->AreAllBlackRepliesMatedInOne();
+    return b.m_shPliesLeft > 1 && AreAllBlackRepliesMatedInOne(*child);
 }
 
 // Direct checks must mate at once; promotions, discovered checks, castling
@@ -71,7 +72,7 @@ bool FindMateAmongEvasions(TChessboard& b) {
         const bool capture = b.m_aBoard[e.m_byTo] != NO_PIECE && e.m_byFrom != e.m_byTo;
         if (!capture || b.m_shPliesLeft <= 1) continue;
         if ((KingDistance(e.m_byTo, k) <= 1 || OpensLineToKing(*child, e.m_byTo)) &&
-            child->AreAllBlackRepliesMatedInOne())
+            AreAllBlackRepliesMatedInOne(*child))
             return true;
     }
     return false;
@@ -87,7 +88,7 @@ bool FindLineOpeningCaptureMate(TChessboard& b) {
         for (uint8_t i = 0; i < n; ++i) {
             TChessboard* child = MadeOnScratch(b, captures[i]);
             if (child != nullptr && OpensLineToKing(*child, captures[i].m_byTo) &&
-                child->AreAllBlackRepliesMatedInOne())
+                AreAllBlackRepliesMatedInOne(*child))
                 return true;
         }
     }

@@ -7,6 +7,9 @@
 #include <atomic>
 
 #include "board/geometry.h"
+#include "engine/predicates/hanging_piece.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/reach_and_region.h"
 #include "engine/run/search_context.h"
 #include "engine/forced_mate/forcing_appenders.h"
 #include "engine/mate/candidate_predicates.h"
@@ -43,7 +46,7 @@ bool ForcingInCheckAllowed(TChessboard& b) {
     const TChessboard* twoBack = b.m_pParent ? b.m_pParent->m_pParent : nullptr;
     if (twoBack == nullptr || twoBack->m_chWhiteChecker < 0) return true;
     const uint8_t checker = uint8_t(b.m_chWhiteChecker);
-    return checker == b.m_LastMove.m_byTo && b.m_aBoard[checker] != BLACK_PAWN && b.IsLastMovedPieceHanging() &&
+    return checker == b.m_LastMove.m_byTo && b.m_aBoard[checker] != BLACK_PAWN && IsLastMovedPieceHanging(b) &&
            !candidate_predicates::AreAllWhiteMovesToSquareStalemating(b, checker);
 }
 
@@ -58,7 +61,7 @@ bool PreviousMoveTookQueen(const TChessboard& b) {
 uint8_t KingFlightsWithKingLifted(TChessboard& b) {
     const uint8_t king = b.BlackKingSquare();
     b.m_aBoard[king] = NO_PIECE;
-    const uint8_t t = b.CountBlackKingFlightSquares();
+    const uint8_t t = CountBlackKingFlightSquares(b);
     b.m_aBoard[king] = BLACK_KING;
     return t;
 }
@@ -194,11 +197,11 @@ uint8_t GenerateFFMCandidatesType9NoVerify(TChessboard& b, TMove* l, uint8_t f) 
 uint8_t GenerateFFMCandidatesType9(TChessboard& b, TMove* l, uint8_t f) { return GenerateT<9, true, false>(b, l, f); }
 
 // The compact search's candidates: the type member of the context's level.
-uint8_t TChessboard::GenerateFFMCandidatesForLevel(TMove* list, uint8_t flag) {
-    const TSearchContext& ctx = *m_pSearchContext;
+uint8_t GenerateFFMCandidatesForLevel(TChessboard& board, TMove* list, uint8_t flag) {
+    const TSearchContext& ctx = *board.m_pSearchContext;
     const int level = ctx.m_chFFMLevel;
     if (level < 0 || level > 9) return 0;
-    return DispatchType(*this, ctx.m_chVerifyHeuristics == 1 || ctx.m_bFFMCustom, uint8_t(level), list, flag);
+    return DispatchType(board, ctx.m_chVerifyHeuristics == 1 || ctx.m_bFFMCustom, uint8_t(level), list, flag);
 }
 
 uint8_t GenerateFFMOrderingCandidates(TChessboard& b, TMove* list, uint8_t flag) {
@@ -348,6 +351,6 @@ bool HasBlackFigureThatCanMove(TChessboard& b) {
     const uint8_t* c = b.m_aPieceCounts;
     if (c[PC_BQ] + c[PC_BR] + c[PC_BB] + c[PC_BN] == 0) return false;
     for (uint8_t s = 0; s < 64; ++s)
-        if (IsBlackFigureCode(b.m_aBoard[s]) && b.CanBlackPieceOnSquareMove(FileOf(s), RankOf(s))) return true;
+        if (IsBlackFigureCode(b.m_aBoard[s]) && CanBlackPieceOnSquareMove(b, FileOf(s), RankOf(s))) return true;
     return false;
 }

@@ -90,3 +90,10 @@ void CollectInnerSquaresOfPieceCode(const uint8_t* squares, TSquareList& list, u
 // on the board held by black men other than the king, and (but knights) no
 // neighbour that could move away and release it.
 bool AreAllBlackFiguresWalledIn(TChessboard& b);
+
+// --- FindForcedMate candidates by level (defined with the generators, engine/forced_mate/ffm_generators.cpp) ---
+// engine/forced_mate/ffm_generators.cpp) ---
+// The type generator of the context's m_chFFMLevel (0 to 9; above: none),
+// its verifying member when m_chVerifyHeuristics is 1 or m_bFFMCustom is
+// set; the count written.
+uint8_t GenerateFFMCandidatesForLevel(TChessboard& board, TMove* list, uint8_t flag);

@@ -2,13 +2,25 @@
 
 #include <cstdlib>
 
+#include "engine/predicates/black_checks.h"
+#include "engine/predicates/black_king_zone.h"
+#include "engine/predicates/blockade_tests.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/side_traits.h"
 #include "engine/analysis/analysis_node_predicates.h"
 #include "board/geometry.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/king_zone_reach.h"
 #include "engine/heuristics/material_counts.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/predicates/open_lines.h"
+#include "engine/predicates/promotion_threats.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/trapped_pieces.h"
+#include "engine/predicates/uncapturable_checks.h"
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/mate/mate_search.h"
 
@@ -54,7 +66,7 @@ uint8_t WhiteQueenSquare(const TChessboard& b) {
     return FirstSquareOf(b, WHITE_QUEEN);
 }
 
-bool PromotionThreat(TChessboard& b) { return b.m_aPieceCounts[PC_WP] > 0 && b.HasWhitePawnThreateningPromotion() != 0; }
+bool PromotionThreat(TChessboard& b) { return b.m_aPieceCounts[PC_WP] > 0 && HasWhitePawnThreateningPromotion(b) != 0; }
 
 // The black pieces of each figure kind (Q, R, B, N) that the choice did not
 // put on the SH_DONTLETFIGUREUNBLOCK list.
@@ -86,7 +98,7 @@ uint8_t AdjustBlackMaterialForPromotions(const TChessboard& b, int black) {
 int AdjustWhiteMaterialForPromotionAndQueen(TChessboard& b, int white) {
     if (PromotionThreat(b)) white += 8;
     uint8_t out = 0;
-    if (b.m_aPieceCounts[PC_WQ] == 1 && b.IsWhiteQueenTrapped(&out)) white -= 7;
+    if (b.m_aPieceCounts[PC_WQ] == 1 && IsWhiteQueenTrapped(b, &out)) white -= 7;
     return white;
 }
 
@@ -194,7 +206,7 @@ bool IsCorneredKingShieldedByRook(TChessboard& b) {
         return false;
     for (uint8_t s = 0; s < 64; ++s) {
         if (b.m_aBoard[s] != BLACK_ROOK || !CanRookReachBlackKingLine(b, s)) continue;
-        return TestBlackPawnShield(b) && b.ListWhitePiecesReachingBlackKingZone(nullptr) <= 1;
+        return TestBlackPawnShield(b) && ListWhitePiecesReachingBlackKingZone(b, nullptr) <= 1;
     }
     return false;
 }
@@ -211,7 +223,7 @@ bool CanWhiteTakeChecker(TChessboard& afterCheck) {
 
 uint8_t CountUntakeableBlackChecks(TChessboard& b) {
     TMove checks[256];
-    const uint8_t n = b.FilterLegalBlackMoves(checks, b.GenerateBlackChecks(checks));
+    const uint8_t n = b.FilterLegalBlackMoves(checks, GenerateBlackChecks(b, checks));
     uint8_t count = 0;
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
@@ -259,7 +271,7 @@ bool TestWhitePieceApproach(TChessboard& b, uint8_t square) {
         TChessboard* child = PlayOnChild<Side::White>(b, moves[i], result);
         if (child == nullptr) continue;
         TSmallSquareList reach{};
-        child->ListWhitePiecesReachingBlackKingZone(&reach);
+        ListWhitePiecesReachingBlackKingZone(*child, &reach);
         if (reach.Contains(moves[i].m_byTo)) return true;
     }
     return false;
@@ -320,7 +332,7 @@ uint8_t CountDangerousBlackChecks(TChessboard& b) {
     if (!b.IsWhiteToMove()) return CountUntakeableBlackChecks(b);
     if (b.m_chWhiteChecker >= 0) return 1;
     TChessboard* child = PrepareChild(b);
-    if (child == nullptr || !child->MakeWhiteNullMove()) return 0;
+    if (child == nullptr || !MakeWhiteNullMove(*child)) return 0;
     return CountUntakeableBlackChecks(*child);
 }
 
@@ -339,7 +351,7 @@ bool HasSafeWhiteRookNextToBlackKing(TChessboard& b) {
 
 bool PrefersThreatStartLevel(TChessboard& b) {
     if (b.m_aPieceCounts[PC_WQ] > 0 && BlackAround(b, 2) == 0) return true;
-    return b.CountWhiteNonPawnsNearBlackKing() >= 4 &&
+    return CountWhiteNonPawnsNearBlackKing(b) >= 4 &&
            CountAroundBlackKing(b, 2, [](uint8_t c) { return c == WHITE_ROOK || c == WHITE_QUEEN; }) > 0;
 }
 
@@ -425,8 +437,8 @@ uint8_t FindDefenderRouteSquare(const TChessboard& b, uint8_t s, uint8_t t) {
 }
 
 bool CanWhiteStopDefenderRoute(TChessboard& b, uint8_t s, uint8_t t) {
-    if (b.IsSquareCapturableByWhitePawn(int8_t(FileOf(s)), int8_t(RankOf(s))) ||
-        b.CanWhiteOccupySquareSafely(FileOf(s), RankOf(s)))
+    if (IsSquareCapturableByWhitePawn(b, int8_t(FileOf(s)), int8_t(RankOf(s))) ||
+        CanWhiteOccupySquareSafely(b, FileOf(s), RankOf(s)))
         return true;
     const uint8_t kind = Kind(b.m_aBoard[s]);
     if (kind != KIND_BISHOP && kind != KIND_ROOK && kind != KIND_QUEEN) return false;
@@ -439,7 +451,7 @@ bool CanWhiteStopDefenderRoute(TChessboard& b, uint8_t s, uint8_t t) {
         r += SignOf(RankOf(t) - r);
         const uint8_t q = SquareOf(f, r);
         if (q == t) return false;
-        if (r == 0 || !b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r))) continue;
+        if (r == 0 || !IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r))) continue;
         const uint8_t below = SquareOf(f, r - 1);
         if (b.m_aBoard[below] != WHITE_PAWN) continue;
         if (!AreSquaresAligned(below, wk) || FileOf(below) == FileOf(wk) ||
@@ -459,14 +471,14 @@ uint8_t ScoreMaterialForForcedMate(TChessboard& b, int m, int l, bool o) {
             return (minors + pc[PC_WQ] + 1 > 2 || 5 * m / 2 > l) ? 2 : 4;
     }
     if (l > 2 * m && F <= 3) return pc[PC_WQ] > 0 ? 2 : 3;
-    const int V = b.SumDlfuFigureValuesGuardingSquare(bk);
+    const int V = SumDlfuFigureValuesGuardingSquare(b, bk);
     if (V == 0 || l - V > m) {
         if (pc[PC_WR] <= 2 && pc[PC_WQ] == 0 && minors + (KingsDistance(b) == 2 ? 1 : 0) >= 3) {
             bool applies = !KingInCorner(b);
-            if (!applies && b.CountBlackNonPawnsNearBlackKing() == 0) {
+            if (!applies && CountBlackNonPawnsNearBlackKing(b) == 0) {
                 TSmallSquareList defenders;
                 defenders.Clear();
-                b.ListBlackFigureDefendersOfBlackKingZone(defenders);
+                ListBlackFigureDefendersOfBlackKingZone(b, defenders);
                 applies = defenders.m_byCount == 0 ||
                           (defenders.m_byCount == 1 &&
                            CanWhiteStopDefenderRoute(b, defenders.m_aSquares[0],
@@ -477,7 +489,7 @@ uint8_t ScoreMaterialForForcedMate(TChessboard& b, int m, int l, bool o) {
         if (pc[PC_WQ] == 0 && o) return 2;
     }
     if (l < 2 * m - 2) {
-        if ((KingsDistance(b) == 2 && b.CountWhiteKingFlightSquares() < 3) || l >= 37) return 1;
+        if ((KingsDistance(b) == 2 && CountWhiteKingFlightSquares(b) < 3) || l >= 37) return 1;
         if (l >= 35) {
             int takers = 0;
             for (int df = -1; df <= 1; ++df)
@@ -514,11 +526,11 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
     if (pc[PC_WQ] == 0) {
         if (pc[PC_WR] != 2) return 0;
         bool twoRookCount = minors >= 2;
-        if (minors >= 3 && b.CountWhiteNonPawnsAroundBlackKing() < 3) return 1;
+        if (minors >= 3 && CountWhiteNonPawnsAroundBlackKing(b) < 3) return 1;
         if (twoRookCount && HasSafeWhiteRookNextToBlackKing(b)) {
             TSmallSquareList reach;
             reach.Clear();
-            int sum = b.ListWhitePiecesReachingBlackKingZone(&reach) + (KingsDistance(b) == 3 ? 1 : 0);
+            int sum = ListWhitePiecesReachingBlackKingZone(b, &reach) + (KingsDistance(b) == 3 ? 1 : 0);
             for (uint8_t s = 0; s < 64; ++s)
                 if (IsWhite(b.m_aBoard[s]) && !reach.Contains(s) && TestWhitePieceApproach(b, s)) ++sum;
             if (sum > 2) return 2 * W - 2 <= B ? 2 : 1;
@@ -539,14 +551,14 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
         if (flights >= 2) {
             int trappedRooks = 0;
             for (uint8_t s = 0; s < 64; ++s)
-                if (b.m_aBoard[s] == WHITE_ROOK && b.IsWhiteLinePieceTrappedByBlackPawns(s)) ++trappedRooks;
-            if (pc[PC_WQ] + pc[PC_WR] - trappedRooks == 1 && b.CountWhiteNonPawnsWithinThreeOfBlackKing() < 3 &&
+                if (b.m_aBoard[s] == WHITE_ROOK && IsWhiteLinePieceTrappedByBlackPawns(b, s)) ++trappedRooks;
+            if (pc[PC_WQ] + pc[PC_WR] - trappedRooks == 1 && CountWhiteNonPawnsWithinThreeOfBlackKing(b) < 3 &&
                 F + pc[PC_WP] + 1 > 3) {  // men: the king counts
                 int trapped = 0;
                 for (uint8_t s = 0; s < 64; ++s) {
                     const uint8_t c = b.m_aBoard[s];
                     if (c == WHITE_BISHOP) trapped += IsWhiteBishopTrappedAfterCaptures(b, s);
-                    else if (c == WHITE_ROOK || c == WHITE_QUEEN || c == WHITE_KNIGHT) trapped += b.IsWhiteFigureTrappedByBlackPawns(s);
+                    else if (c == WHITE_ROOK || c == WHITE_QUEEN || c == WHITE_KNIGHT) trapped += IsWhiteFigureTrappedByBlackPawns(b, s);
                 }
                 if (F - trapped > 1) return 1;
             }
@@ -569,7 +581,7 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
                         const uint8_t c = b.m_aBoard[SquareOf(f, r)];
                         if (IsBlack(c) && Kind(c) != KIND_PAWN && Kind(c) != KIND_KING && defended(f, r)) ++figures;
                     }
-                if (figures > 0 && F >= 2) return b.CanQueenReachGuardedSquareNextToBlackKing(WhiteQueenSquare(b)) ? 1 : 2;
+                if (figures > 0 && F >= 2) return CanQueenReachGuardedSquareNextToBlackKing(b, WhiteQueenSquare(b)) ? 1 : 2;
             }
         }
     }
@@ -581,9 +593,9 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
     defenders.Clear();
     const int blackPawnsNear = CountAroundBlackKing(b, 2, [](uint8_t c) { return c == BLACK_PAWN; });
     const int blackPawnsNext = CountAroundBlackKing(b, 1, [](uint8_t c) { return c == BLACK_PAWN; });
-    if (b.ScoreBlackKingZone() > 4 && blackPawnsNext > 0 && blackPawnsNear > 1 && F + BlackFigures(pc) > 8 &&
-        pc[PC_WQ] + pc[PC_WR] + pc[PC_BQ] + pc[PC_BR] > 4 && b.CountWhitePiecesReachingBlackKingZone() > 2 &&
-        b.ListBlackDefendersOfBlackKingZone(defenders) > 2 && !b.HasWhiteCheckWithUncapturableCheckerQuick())
+    if (ScoreBlackKingZone(b) > 4 && blackPawnsNext > 0 && blackPawnsNear > 1 && F + BlackFigures(pc) > 8 &&
+        pc[PC_WQ] + pc[PC_WR] + pc[PC_BQ] + pc[PC_BR] > 4 && CountWhitePiecesReachingBlackKingZone(b) > 2 &&
+        ListBlackDefendersOfBlackKingZone(b, defenders) > 2 && !HasWhiteCheckWithUncapturableCheckerQuick(b))
         return 3;
     // 11. Both queens, Black's pawns on the second rank against White's on the seventh.
     int p7 = 0;
@@ -591,7 +603,7 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
     if (b.m_byWhiteKingFile > 5 || b.m_byWhiteKingRank > 5 || pc[PC_WQ] == 0 || pc[PC_BQ] == 0 ||
         BlackFigures(pc) < 5 || F > 3 || p2 < 2 || p7 == 0)
         return 0;
-    return b.HasBlackCheckNotRefutedByCapture() && !b.HasWhiteCheckWithUncapturableCheckerQuick() ? 0x302 : 0;
+    return HasBlackCheckNotRefutedByCapture(b) && !HasWhiteCheckWithUncapturableCheckerQuick(b) ? 0x302 : 0;
 }
 
 uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights) {
@@ -610,7 +622,7 @@ uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights
     }
     // 3. A king without flights against minor pieces.
     if (flights == 0 &&
-        (pc[PC_WQ] + pc[PC_WR] == 0 || (o && B - b.SumDlfuFigureValuesGuardingSquare(bk) >= W)) &&
+        (pc[PC_WQ] + pc[PC_WR] == 0 || (o && B - SumDlfuFigureValuesGuardingSquare(b, bk) >= W)) &&
         pc[PC_WB] + pc[PC_WN] + (o ? 1 : 0) >= 3 && Men(pc) > 9)
         return uint16_t(ScoreMaterialForForcedMate(b, W, AdjustBlackMaterialForPromotions(b, B), o) + 1);
     // 4. Queen patterns.
@@ -618,19 +630,19 @@ uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights
         TSmallSquareList defenders;
         defenders.Clear();
         if (pc[PC_WR] + pc[PC_WN] + pc[PC_WP] == 0 && pc[PC_BB] > 0 && F == 2 && B >= 3 * W / 2 &&
-            b.ListBlackDefendersOfBlackKingZone(defenders) == 0 && b.CountBlackNonPawnsNearBlackKing() == 0)
+            ListBlackDefendersOfBlackKingZone(b, defenders) == 0 && CountBlackNonPawnsNearBlackKing(b) == 0)
             return 3;
         TSmallSquareList figureDefenders;
         figureDefenders.Clear();
-        if (BlackAround(b, 1) >= 5 && F <= 3 && pc[PC_WQ] + pc[PC_WR] == 1 && !b.TestEachWhiteQueen() &&
-            b.ListBlackFigureDefendersOfBlackKingZone(figureDefenders) >= 3 && BlackKingRegionSize(b) > 28)
+        if (BlackAround(b, 1) >= 5 && F <= 3 && pc[PC_WQ] + pc[PC_WR] == 1 && !TestEachWhiteQueen(b) &&
+            ListBlackFigureDefendersOfBlackKingZone(b, figureDefenders) >= 3 && BlackKingRegionSize(b) > 28)
             return 4;
         if (uint8_t(BlackFigures(pc) - b.m_pSearchContext->m_byDLFUChosenFigures) < 3 || Men(pc) <= 12) return 0;
         if (BlackAround(b, 2) == 0 && F <= 2) return 0;
         if (BlackAround(b, 1) > 3 && W < 4 * B / 3 && flights <= 1) {
             defenders.Clear();
-            const int black = b.ListBlackDefendersOfBlackKingZone(defenders);
-            if (black > b.ListWhitePiecesReachingBlackKingZone(nullptr)) return 2;
+            const int black = ListBlackDefendersOfBlackKingZone(b, defenders);
+            if (black > ListWhitePiecesReachingBlackKingZone(b, nullptr)) return 2;
         }
     }
     // 5. Is the attack hopeful at all?
@@ -684,7 +696,7 @@ uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights
     // 6.8 The lone queen two squares from the king.
     const uint8_t q = WhiteQueenSquare(b);
     uint8_t out = 0;
-    const bool trapped = b.IsWhiteQueenTrapped(&out) != 0;
-    if (q < 64 && KingDistance(q, bk) == 2 && b.TestWhiteChecksOfPiece(q) == 0) return trapped ? 3 : 2;
+    const bool trapped = IsWhiteQueenTrapped(b, &out) != 0;
+    if (q < 64 && KingDistance(q, bk) == 2 && TestWhiteChecksOfPiece(b, q) == 0) return trapped ? 3 : 2;
     return trapped ? 3 : 0;
 }

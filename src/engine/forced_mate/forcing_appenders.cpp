@@ -4,6 +4,8 @@
 #include "engine/forced_mate/forcing_appenders.h"
 
 #include "board/geometry.h"
+#include "engine/predicates/blocked_black_pieces.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
@@ -90,7 +92,7 @@ bool PassesSafeCapture(TSafeCapture rule, TChessboard& p, TChessboard& c, const 
     if (!IsBlackFigure(p.m_aBoard[m.m_byTo])) return false;
     if (KingDistance(m.m_byTo, p.BlackKingSquare()) > 3 || BlackFigureCount(p) > 4) return false;
     if (CanBlackCapturePieceOnSquare(c, m.m_byTo)) return false;
-    return !p.IsBlackPieceOnSquareBlocked(int8_t(FileOf(m.m_byTo)), int8_t(RankOf(m.m_byTo)));  // the captured figure had a move
+    return !IsBlackPieceOnSquareBlocked(p, int8_t(FileOf(m.m_byTo)), int8_t(RankOf(m.m_byTo)));  // the captured figure had a move
 }
 
 template <const TForcingMember& M>
@@ -361,8 +363,8 @@ uint8_t AppendCapturesNearBlackKing(TChessboard& p, uint8_t n, TMove* list) {
             if (!candidate_predicates::DoesBlackFigureGuardKingZone(p, s)) continue;
             if (p.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r))) continue;  // defended
             TMove captures[64];
-            const uint8_t nc = p.m_bPieceSquaresTracked ? p.GenerateWhiteCapturesOnSquareTracked(captures, s)
-                                                         : p.GenerateWhiteCapturesOnSquare(captures, s);
+            const uint8_t nc = p.m_bPieceSquaresTracked ? GenerateWhiteCapturesOnSquareTracked(p, captures, s)
+                                                         : GenerateWhiteCapturesOnSquare(p, captures, s);
             for (uint8_t i = 0; i < nc; ++i) {
                 TMove c = captures[i];
                 c.m_chScore = 0;  // appended unplayed: no make-move wrote it
@@ -383,8 +385,8 @@ uint8_t AppendCapturesOfLoneBlackQueen(TChessboard& p, uint8_t n, TMove* list) {
     while (q < 64 && p.m_aBoard[q] != BLACK_QUEEN) ++q;
     if (q == 64) return n;
     TMove captures[64];
-    const uint8_t k = p.m_bPieceSquaresTracked ? p.GenerateWhiteCapturesOnSquareTracked(captures, q)
-                                                : p.GenerateWhiteCapturesOnSquare(captures, q);
+    const uint8_t k = p.m_bPieceSquaresTracked ? GenerateWhiteCapturesOnSquareTracked(p, captures, q)
+                                                : GenerateWhiteCapturesOnSquare(p, captures, q);
     const uint8_t listed = n;
     for (uint8_t i = 0; i < k; ++i) {
         captures[i].m_chScore = 0;

@@ -5,6 +5,7 @@
 
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
 #include "engine/heuristics/special_heuristics.h"
@@ -160,7 +161,7 @@ uint8_t TestMateAfterRelocatingPiece(TChessboard& b, uint8_t fromFile, uint8_t f
         w = PrepareChild(b);
         if (w == nullptr || !w->MakeBlackNullMove()) return 0;
     }
-    if (b.m_chWhiteChecker == int8_t(to) && b.CanWhiteOccupySquareSafely(toFile, toRank)) return FindMatePlain(*w) ? 1 : 0;
+    if (b.m_chWhiteChecker == int8_t(to) && CanWhiteOccupySquareSafely(b, toFile, toRank)) return FindMatePlain(*w) ? 1 : 0;
     if (w->m_shPliesLeft <= 1) return IsMateInOne(*w) ? 1 : 0;
     TChessboard shortened = *w;
     if (shortened.m_shPliesLeft > 3) shortened.m_shPliesLeft = 3;

@@ -4,6 +4,7 @@
 
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/winning_captures.h"
 #include "engine/forced_mate/gathered_services.h"
 #include "engine/forced_mate/trial_moves.h"
 #include "engine/run/run_problem_fields.h"
@@ -104,7 +105,7 @@ uint8_t SpreadBlackBishopDistances(TChessboard& b, int8_t* distance, TSquareList
                         // The bishop can stand on s (never on the white king's square);
                         // CanWhiteWinSquareAfterMove is CanWhiteWinMovedPiece.
                         bool walk = s == t;
-                        if (!walk && code != WHITE_KING && !b.CanWhiteWinSquareAfterMove(uint8_t(f), uint8_t(r), t, s)) {
+                        if (!walk && code != WHITE_KING && !CanWhiteWinSquareAfterMove(b, uint8_t(f), uint8_t(r), t, s)) {
                             walk = true;
                             if (KingDistance(s, b.WhiteKingSquare()) <= 1) {
                                 const uint8_t piece = b.m_aBoard[t];

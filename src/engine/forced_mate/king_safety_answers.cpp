@@ -3,7 +3,10 @@
 #include "engine/forced_mate/king_safety_answers.h"
 
 #include "board/geometry.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/mate/quicker_mate_escapes.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/forced_mate/gathered_services.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
 #include "engine/forced_mate/trial_moves.h"
@@ -72,7 +75,7 @@ bool IsPawnCheckSettledByKing(TChessboard& g, const TMove& reply, const TMarkedP
     const uint8_t t = reply.m_byTo;
     if (g.m_chWhiteChecker != int8_t(t) || g.m_aBoard[t] != BLACK_PAWN) return false;
     if (g.IsSquareAttackedByBlack(FileOf(t), RankOf(t))) return false;
-    g.LiftPiece(t);
+    LiftPiece(g, t);
     const bool safe = AskKingSafety<C>(g, t, marked, squares);
     g.SetPiece(t, BLACK_PAWN);
     return safe;
@@ -172,8 +175,8 @@ bool DefenceT(TChessboard& h, TMove previous) {
         // Back where Black's previous move came from: a defence only when a
         // black piece still has a move that avoids the mate.
         if (p <= 1) return true;
-        const uint8_t count = p == 3 ? g->CountBlackPiecesWithMoveAvoidingMateInOne()
-                                     : g->CountBlackPiecesWithMoveAvoidingMateInTwo();
+        const uint8_t count = p == 3 ? CountBlackPiecesWithMoveAvoidingMateInOne(*g)
+                                     : CountBlackPiecesWithMoveAvoidingMateInTwo(*g);
         if (count != 0) return true;
     }
     return false;
@@ -257,8 +260,8 @@ bool TestWhiteKingOnSquareD(TChessboard& pos, uint8_t file, uint8_t rank, const 
     const TChessboard saved = pos;
     const uint8_t sq = SquareOf(file, rank), wk = pos.WhiteKingSquare();
     if (sq != wk) {
-        pos.LiftPiece(wk);
-        if (pos.m_aBoard[sq] != NO_PIECE) pos.LiftPiece(sq);
+        LiftPiece(pos, wk);
+        if (pos.m_aBoard[sq] != NO_PIECE) LiftPiece(pos, sq);
         pos.SetPiece(sq, WHITE_KING);
     }
     pos.m_chWhiteChecker = -1;

@@ -3,6 +3,7 @@
 // White, given what it did to listed figure k?
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/forced_mate/gathered_services.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
 
@@ -59,6 +60,6 @@ bool IsListedFigureLoose(TChessboard& b, uint8_t k) {
         if (b.m_chWhiteChecker < 0) return false;
         if (!IsEqualOrStrongerListedFigureFreed(b, k)) return false;
     }
-    if (!b.CanWhiteOccupySquareSafely(FileOf(a), RankOf(a))) return true;
+    if (!CanWhiteOccupySquareSafely(b, FileOf(a), RankOf(a))) return true;
     return IsEqualOrStrongerListedFigureFreed(b, k);
 }

@@ -1,6 +1,8 @@
 #include "engine/forced_mate/pruning_position_tests.h"
 
 #include "board/geometry.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/piece_geometry.h"
 #include "engine/run/search_context.h"
 #include "engine/forced_mate/gathered_services.h"
 #include "engine/forced_mate/trial_moves.h"
@@ -207,8 +209,8 @@ bool IsSquareGuardedByBlack(const TChessboard& b, uint8_t file, uint8_t rank) {
 bool DoesBlackMoveAbandonPromotionSquare(TChessboard& b, const TMove& move, uint8_t pawnSquare) {
     const uint8_t p = static_cast<uint8_t>(pawnSquare + 8), from = move.m_byFrom, to = move.m_byTo;
     if (to == p || from == b.BlackKingSquare() || from == p || b.m_aBoard[p] != NO_PIECE) return false;
-    b.LiftPiece(pawnSquare);
-    bool onlyGuard = b.DoesPieceAttackSquare(p, from);
+    LiftPiece(b, pawnSquare);
+    bool onlyGuard = DoesPieceAttackSquare(b, p, from);
     if (onlyGuard) {
         uint8_t guards[32];
         const uint8_t n = b.ListBlackAttackersOfSquareWithXRay(FileOf(p), RankOf(p), guards);
@@ -232,7 +234,7 @@ bool DoesBlackMoveAbandonPromotionSquare(TChessboard& b, const TMove& move, uint
     if (!lineTest) return true;
     // The piece, moved to the target, still sees P unless a man stands between.
     const uint8_t mover = b.m_aBoard[from];
-    b.LiftPiece(from);
+    LiftPiece(b, from);
     const int df = SignOf(int(FileOf(p)) - int(FileOf(to))), dr = SignOf(7 - int(RankOf(to)));
     bool blocked = false;
     for (int f = FileOf(to) + df, r = RankOf(to) + dr; OnBoard(f, r) && SquareOf(f, r) != p && !blocked;
@@ -246,7 +248,7 @@ TPromotionValue EvaluateBlackPromotionMove(TChessboard& b, uint8_t pf, uint8_t p
     const uint8_t pawn = SquareOf(pf, pr), t = SquareOf(tf, tr), k = b.BlackKingSquare();
     if (b.m_chBlackChecker >= 0 && b.m_chBlackChecker != int8_t(t)) return {0, 0};
     if (b.IsPinnedToBlackKing(pf, pr) && !Collinear(k, pawn, t)) return {0, 0};
-    b.LiftPiece(pawn);
+    LiftPiece(b, pawn);
     TPromotionValue value{0, 0};
     uint8_t w = NO_SQUARE;
     const bool hasW = b.FindWhiteNonKingPieceCapturingOnSquare(tf, tr, &w);

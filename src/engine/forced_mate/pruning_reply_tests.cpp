@@ -1,6 +1,9 @@
 #include "engine/forced_mate/pruning_reply_tests.h"
 
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/hanging_piece.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/forced_mate/gathered_services.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
 #include "engine/forced_mate/trial_moves.h"
@@ -18,8 +21,8 @@ bool HasUnrefutedMoveOfBlackPiece(TChessboard& b, uint8_t square, uint8_t) {
     // The walk stops at the first move that is not refuted at once.
     return !PlayEachBlackMoveOf(b, moves, n, [pawn](const TMove&, TChessboard& child, uint8_t made) {
         if (made != MOVE_MADE) return false;
-        return (!pawn && ffm::IsLastMovedWhitePieceSafe(child) != 0) || child.TestBlackQueenOnVacatedDiagonal() != 0 ||
-               (!pawn && child.IsLastMovedPieceHanging()) || IsMateInOne(child);
+        return (!pawn && ffm::IsLastMovedWhitePieceSafe(child) != 0) || TestBlackQueenOnVacatedDiagonal(child) != 0 ||
+               (!pawn && IsLastMovedPieceHanging(child)) || IsMateInOne(child);
     });
 }
 
@@ -30,7 +33,7 @@ uint8_t CountUnrefutedMovesOfBlackPiece(TChessboard& b, uint8_t square, uint8_t)
     uint8_t count = 0;
     PlayEachBlackMoveOf(b, moves, n, [&count](const TMove&, TChessboard& child, uint8_t made) {
         if (made != MOVE_MADE || (ffm::IsLastMovedWhitePieceSafe(child) == 0 &&
-                                  child.TestBlackQueenOnVacatedDiagonal() == 0 && !IsMateInOne(child)))
+                                  TestBlackQueenOnVacatedDiagonal(child) == 0 && !IsMateInOne(child)))
             ++count;
         return true;
     });
@@ -65,7 +68,7 @@ uint8_t ClassifyFewBlackReplies(TChessboard& b) {
     if (n >= 3) return 0;
     const bool onEdge = (b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0;
     const bool pawnMoves = b.m_aBoard[legal[0].m_byFrom] == BLACK_PAWN && b.m_aBoard[legal[1].m_byFrom] == BLACK_PAWN;
-    return onEdge && pawnMoves && !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank) ? 2 : 0;
+    return onEdge && pawnMoves && !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank) ? 2 : 0;
 }
 
 bool IsShortMateAfterEveryBlackReply(TChessboard& b) {

@@ -3,7 +3,9 @@
 #include "engine/forced_mate/quick_mate_solvers.h"
 
 #include "board/geometry.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/static_exchange.h"
 #include "engine/forced_mate/checking_mate_finder.h"
 #include "engine/forced_mate/gathered_services.h"
 #include "engine/forced_mate/quick_solver_register.h"
@@ -89,7 +91,7 @@ bool AnsweredDeep(TChessboard& next, bool allMoves) {
     if (IsMateInOne(next)) return true;
     if (next.m_shPliesLeft <= 1) return false;
     if (FindMateByCheckPatterns(next)) return true;
-    return (allMoves || next.CanWhiteCaptureCheckingPiece()) && IsMateWithinTwoMoves(next);
+    return (allMoves || CanWhiteCaptureCheckingPiece(next)) && IsMateWithinTwoMoves(next);
 }
 
 // A second move that gives no check is followed only when it captured and
@@ -113,7 +115,7 @@ bool FindSecondMove(TChessboard& g, bool& escapeSeen) {
     TMove moves[NODE_MOVE_LIST_SIZE];
     uint8_t n = 0;
     bool allMoves = false;
-    if (M.second == SecondMoves::Deep && g.CanWhiteCaptureCheckingPiece()) {
+    if (M.second == SecondMoves::Deep && CanWhiteCaptureCheckingPiece(g)) {
         n = GenerateAllWhiteMoves(g, moves);
         allMoves = true;
     } else {
@@ -163,8 +165,8 @@ bool IsDeferredReplyAnswered(TChessboard& c, const TMove& deferred) {
     TMove reply = deferred;
     if (g->MakeBlackMove(reply, false) != MOVE_MADE) return false;
     TMove captures[64];
-    const uint8_t n = g->m_bPieceSquaresTracked ? g->GenerateWhiteCapturesOnSquareTracked(captures, deferred.m_byTo)
-                                                : g->GenerateWhiteCapturesOnSquare(captures, deferred.m_byTo);
+    const uint8_t n = g->m_bPieceSquaresTracked ? GenerateWhiteCapturesOnSquareTracked(*g, captures, deferred.m_byTo)
+                                                : GenerateWhiteCapturesOnSquare(*g, captures, deferred.m_byTo);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* h = PrepareChild(*g);
         if (h == nullptr) return false;
@@ -196,7 +198,7 @@ Outcome JudgeFirstMove(TChessboard& c, bool& deep, bool& escapeSeen) {
         if (M.second != SecondMoves::None && g->m_shPliesLeft > 1) {
             deep = true;
             if (FindSecondMove<M>(*g, escapeSeen)) continue;
-            if (M.second == SecondMoves::Deep && g->CanWhiteCaptureCheckingPiece()) {
+            if (M.second == SecondMoves::Deep && CanWhiteCaptureCheckingPiece(*g)) {
                 ++deferredCount;
                 deferred = replies[i];
                 continue;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/run/node_numbering.h"
 #include "engine/run/search_context.h"
 #include "platform/clock.h"
 #include "engine/mate/node_context.h"
@@ -69,7 +70,7 @@ void WithdrawServedRequest(TChessboard& node) {
     TSolveRun* const solveRun = RunOf(node);
     if (solveRun == nullptr || RunStateOf(solveRun) != RUNSTATE_SKIP) return;
     const int16_t thread = RunStateThreadOf(solveRun);
-    if (thread != RUNSTATE_ALL_THREADS && thread != Context(node).m_shWorkerId && !node.IsStopMarkerInSubtree(thread))
+    if (thread != RUNSTATE_ALL_THREADS && thread != Context(node).m_shWorkerId && !IsStopMarkerInSubtree(node, thread))
         return;
     const TReorderRequest request = ReorderRequestOf(solveRun);
     if (static_cast<uint16_t>(request.m_shReorderLevel) >= node.m_shPliesLeft) return;

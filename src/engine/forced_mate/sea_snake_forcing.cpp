@@ -4,11 +4,16 @@
 // below the position; the position itself is left as it was.
 #include <algorithm>
 
+#include "engine/predicates/black_mobility_after_pass.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/mate/quicker_mate_escapes.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
+#include "engine/forced_mate/sea_snake_forcing.h"
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/pruning_test.h"
@@ -48,19 +53,19 @@ bool IsReplyAnsweredShortly(TChessboard& after) {
 
 }  // namespace
 
-bool TChessboard::ForceMateOrPieceToSquare(uint8_t budget, uint8_t tracked, uint8_t goal) {
-    if (IsMateInOne(*this)) return true;
-    if (budget <= 1 || m_shPliesLeft <= 1) return false;
-    if (IsMateWithinHorizon(*this, WhiteHorizon(budget, m_shPliesLeft))) return true;
+bool ForceMateOrPieceToSquare(TChessboard& board, uint8_t budget, uint8_t tracked, uint8_t goal) {
+    if (IsMateInOne(board)) return true;
+    if (budget <= 1 || board.m_shPliesLeft <= 1) return false;
+    if (IsMateWithinHorizon(board, WhiteHorizon(budget, board.m_shPliesLeft))) return true;
 
-    const bool lastTookWhiteFigure = m_pParent && m_LastMove.m_byFrom != m_LastMove.m_byTo &&
-                                     IsWhiteFigure(m_pParent->m_aBoard[m_LastMove.m_byTo]);
+    const bool lastTookWhiteFigure = board.m_pParent && board.m_LastMove.m_byFrom != board.m_LastMove.m_byTo &&
+                                     IsWhiteFigure(board.m_pParent->m_aBoard[board.m_LastMove.m_byTo]);
     TMove moves[kMoveRoom];
-    const uint8_t n = core::detail::GenerateWhiteMoveList(*this, moves);
+    const uint8_t n = core::detail::GenerateWhiteMoveList(board, moves);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& m = moves[i];
         uint8_t result;
-        TChessboard* child = PlayOnChild<Side::White>(*this, m, result);
+        TChessboard* child = PlayOnChild<Side::White>(board, m, result);
         if (!child) continue;
         // A piece the black king cannot take keeps its tempo: the plan gets
         // more room. A piece White loses at once costs it.
@@ -68,14 +73,14 @@ bool TChessboard::ForceMateOrPieceToSquare(uint8_t budget, uint8_t tracked, uint
         const bool kingTakes = KingDistance(m.m_byTo, child->BlackKingSquare()) == 1 &&
                                !child->IsSquareAttackedByWhite(FileOf(m.m_byTo), RankOf(m.m_byTo));
         if (!kingTakes && !lastTookWhiteFigure) moveBudget += 6;
-        if (child->CanLastMovedPieceBeWon()) moveBudget -= 4;
+        if (CanLastMovedPieceBeWon(*child)) moveBudget -= 4;
         moveBudget = std::max(moveBudget, kMinimumMoveBudget);
         // Room beyond the half-moves left buys nothing.
         moveBudget = std::min<int>(moveBudget, child->m_shPliesLeft + 1);
         const uint8_t followed = m.m_byTo == tracked ? NO_SQUARE : tracked;
 
         TMove replies[kMoveRoom];
-        const uint8_t count = child->GenerateBlackMoveList(replies);
+        const uint8_t count = GenerateBlackMoveList(*child, replies);
         bool made = false, failed = false;
         for (uint8_t j = 0; j < count && !failed; ++j) {
             TMove r = replies[j];
@@ -89,7 +94,7 @@ bool TChessboard::ForceMateOrPieceToSquare(uint8_t budget, uint8_t tracked, uint
             } else {
                 const uint8_t now = followed != NO_SQUARE && r.m_byFrom == followed ? r.m_byTo : followed;
                 if (now != NO_SQUARE && now == goal) continue;
-                failed = !after->ForceMateOrPieceToSquare(uint8_t(moveBudget - 2), now, goal);
+                failed = !ForceMateOrPieceToSquare(*after, uint8_t(moveBudget - 2), now, goal);
             }
         }
         if (failed) continue;
@@ -98,29 +103,29 @@ bool TChessboard::ForceMateOrPieceToSquare(uint8_t budget, uint8_t tracked, uint
     return false;
 }
 
-bool TChessboard::HasBlackReplyEscapingShortMateExcept(uint16_t blackMove) {
+bool HasBlackReplyEscapingShortMateExcept(TChessboard& board, uint16_t blackMove) {
     const uint8_t exceptFrom = uint8_t(blackMove >> 8), exceptTo = uint8_t(blackMove & 0xFF);
     TMove replies[kMoveRoom];
-    const uint8_t n = GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(board, replies);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& r = replies[i];
         if (r.m_byFrom == exceptFrom && r.m_byTo == exceptTo) continue;
         uint8_t result;
-        TChessboard* after = PlayOnChild<Side::Black>(*this, r, result);
+        TChessboard* after = PlayOnChild<Side::Black>(board, r, result);
         if (!after) continue;
         if (IsEscape(result)) return true;
         if (IsReplyAnsweredShortly(*after)) continue;
         if (r.m_byTo != exceptTo || after->m_shPliesLeft <= 1) return true;
         // Onto the square Black's move went to: a defence only when some
         // black piece still has a move that avoids the mate.
-        const uint8_t avoiding = after->m_shPliesLeft == 3 ? after->CountBlackPiecesWithMoveAvoidingMateInOne()
-                                                            : after->CountBlackPiecesWithMoveAvoidingMateInTwo();
+        const uint8_t avoiding = after->m_shPliesLeft == 3 ? CountBlackPiecesWithMoveAvoidingMateInOne(*after)
+                                                            : CountBlackPiecesWithMoveAvoidingMateInTwo(*after);
         if (avoiding != 0) return true;
     }
     return false;
 }
 
-bool TChessboard::IsSeaSnakeKingSquareUsable(uint8_t file, uint8_t rank, TSeaSnakeRecord& state,
-                                             TSmallSquareList& kingSquares, uint8_t* pawnFlag) {
-    return IsSquareSafeForWhiteKingC(file, rank, state, kingSquares, pawnFlag) == 1;
+bool IsSeaSnakeKingSquareUsable(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnakeRecord& state,
+                                TSmallSquareList& kingSquares, uint8_t* pawnFlag) {
+    return board.IsSquareSafeForWhiteKingC(file, rank, state, kingSquares, pawnFlag) == 1;
 }

@@ -5,6 +5,7 @@
 #include "engine/mate/candidate_expansion.h"
 
 #include "board/legal_moves.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/run/search_context.h"
 #include "engine/forced_mate/detail/bounded_lists.h"
 #include "engine/mate/mate_search.h"
@@ -89,7 +90,7 @@ bool HasBlackFigureThatCanMove(TChessboard& b) { return ::HasBlackFigureThatCanM
 
 // 1 when the side to move can win the man that made the last move (with
 // Black to move the mirror question for White's man).
-uint8_t IsLastMovedWhitePieceSafe(TChessboard& board) { return board.CanSideToMoveWinLastMovedPiece() ? 1 : 0; }
+uint8_t IsLastMovedWhitePieceSafe(TChessboard& board) { return CanSideToMoveWinLastMovedPiece(board) ? 1 : 0; }
 
 // ------------------------------------------------------------ moves log
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/ordering/move_ordering_keys.h"
 #include "engine/run/search_context.h"
 #include "engine/forced_mate/detail/bounded_lists.h"
 #include "engine/forced_mate/pass_tests.h"
@@ -62,7 +63,7 @@ bool ShallowMate(TChessboard& b, uint16_t a, int8_t followed, int8_t goal) {
     const int generated = detail::WhiteMovesOrNone(b, moves);
     if (generated < 0) return false;
     uint8_t n = static_cast<uint8_t>(generated);
-    if (a >= 7) n = b.AssignMoveSortKeys(n, moves);
+    if (a >= 7) n = AssignMoveSortKeys(b, n, moves);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) return false;

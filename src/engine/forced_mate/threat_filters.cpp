@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/predicates/blocked_black_pieces.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/run/search_context.h"
 #include "engine/forced_mate/detail/bounded_lists.h"
 #include "engine/forced_mate/services.h"
@@ -66,7 +68,7 @@ bool CannotBeRetaken(const TChessboard& c, uint8_t t) {
 uint8_t FlightsWithKingLifted(TChessboard& c) {
     const uint8_t k = c.BlackKingSquare();
     c.m_aBoard[k] = NO_PIECE;
-    const uint8_t flights = c.CountBlackKingFlightSquares();
+    const uint8_t flights = CountBlackKingFlightSquares(c);
     c.m_aBoard[k] = BLACK_KING;
     return flights;
 }
@@ -101,7 +103,7 @@ uint8_t AddThreatMovesT(TChessboard& n, uint8_t count, TMove* list) {
         const bool capturedFigure = v >= BLACK_BISHOP;
         if (!take && capturedFigure && (!NearKingNeedsHeavy || heavy) &&
             KingDistance(t, c->BlackKingSquare()) <= 3 && fewBlackFigures && CannotBeRetaken(*c, t))
-            take = !n.IsBlackPieceOnSquareBlocked(int8_t(FileOf(t)), int8_t(RankOf(t)));
+            take = !IsBlackPieceOnSquareBlocked(n, int8_t(FileOf(t)), int8_t(RankOf(t)));
         if (!take) {
             bool deep = v != NO_PIECE && heavy && fewBlackFigures;
             if (deep && PieceValueByKind[v & KIND_MASK] <= 3) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/predicates/chessboard.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/move_lists.h"
 
@@ -48,7 +49,7 @@ inline bool IsAttackedByBlackWithWhiteKingLifted(TChessboard& b, uint8_t square)
 inline uint8_t CountBlackKingFlightsKingLifted(TChessboard& b) {
     const uint8_t k = b.BlackKingSquare();
     b.m_aBoard[k] = NO_PIECE;
-    const uint8_t flights = b.CountBlackKingFlightSquares();
+    const uint8_t flights = CountBlackKingFlightSquares(b);
     b.m_aBoard[k] = BLACK_KING;
     return flights;
 }

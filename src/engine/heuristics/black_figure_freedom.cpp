@@ -2,6 +2,7 @@
 // white bishop. Trials are made on the next ply slots.
 #include "engine/heuristics/black_figure_freedom.h"
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
@@ -114,7 +115,7 @@ uint8_t CountStuckBlackFigures(TChessboard& board) {
     for (uint8_t s = 0; s < 64; ++s) {
         if (!IsBlackFigure(b->m_aBoard[s]) || s == checker || IsHeldByOwnList(*b, s)) continue;
         const bool free = HasMove(*b, s, [](TChessboard& c, const TMove&) {
-            return !IsMateInOne(c) && !c.CanSideToMoveWinLastMovedPiece();
+            return !IsMateInOne(c) && !CanSideToMoveWinLastMovedPiece(c);
         });
         if (!free) ++stuck;
     }
@@ -127,7 +128,7 @@ bool HasBlackPawnBreak(TChessboard& board) {
     for (uint8_t s = 0; s < 64; ++s) {
         if (b->m_aBoard[s] != BLACK_PAWN) continue;
         if (HasMove(*b, s, [](TChessboard& c, const TMove& m) {
-                return !c.CanWhiteCaptureOnSquare(FileOf(m.m_byTo), RankOf(m.m_byTo));
+                return !CanWhiteCaptureOnSquare(c, FileOf(m.m_byTo), RankOf(m.m_byTo));
             }))
             return true;
     }
@@ -148,7 +149,7 @@ bool AreBlackPawnAdvancesCoveredByWhiteBishop(TChessboard& b) {
             }
         }
         const uint8_t below = uint8_t(s - 8);
-        if (b.CanBlackCaptureOnSquareWithSquareLifted(FileOf(below), RankOf(below), uint8_t(s))) return false;
+        if (CanBlackCaptureOnSquareWithSquareLifted(b, FileOf(below), RankOf(below), uint8_t(s))) return false;
         uint8_t takers[40];
         const uint8_t count = b.ListWhitePiecesCapturingOnSquare(FileOf(below), RankOf(below), takers);
         bool bishop = false;

@@ -6,10 +6,23 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/predicates/black_mobility.h"
+#include "engine/predicates/blockade_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/forced_mate/forced_mate_limit.h"
+#include "engine/heuristics/heuristic_choice_tests.h"
+#include "engine/predicates/immobile_white_figures.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_zone_patterns.h"
+#include "engine/predicates/line_mobility.h"
+#include "engine/predicates/promotion_threats.h"
+#include "engine/sea_snake/sea_snake_finder.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/single_queen_pattern.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/static_piece_lists.h"
+#include "engine/predicates/white_promotion_paths.h"
 #include "stores/registers/temporary_register.h"
 #include "engine/heuristics/heuristics_choice.h"
 #include "engine/heuristics/heuristics_choice_rules.h"
@@ -41,7 +54,7 @@ void ResetSeaSnakeState(TSearchContext& ctx) {
 void ChooseSeaSnake(TChessboard& b, TSearchContext& ctx) {
     TSeaSnakeRecord record{};
     std::vector<TSeaSnakeRoute> routes;
-    b.FindSeaSnake(record, routes);
+    FindSeaSnake(b, record, routes);
     if (record.m_bySquare1 == NO_SQUARE) return;
     b.m_nHeuristics |= SH_SEASNAKE;
     ctx.m_SeaSnake = record;
@@ -123,7 +136,7 @@ void ApplyPredefinedTexts(TChessboard& b) {
 void AdjustForcedMateSettings(TChessboard& b) {
     const TSearchContext& ctx = *b.m_pSearchContext;
     if ((b.m_nHeuristics & SH_FINDFORCEDMATE) && ctx.m_chVerifyHeuristics != 1 && !ctx.m_bFFMPreliminary)
-        b.ChooseForcedMateCustomLimit();
+        ChooseForcedMateCustomLimit(b);
 }
 
 // The replies to `move` that White cannot answer with a mate in one (0 for
@@ -143,7 +156,7 @@ TOpenReplies CountOpenRepliesUpTo(TChessboard& root, const TMove& move, int32_t 
     TChessboard* after = PlayOnChild<Side::White>(root, move, made);
     if (!after || made != MOVE_MADE) return r;
     TMove replies[kMoveRoom];
-    const uint8_t n = after->GenerateLegalBlackMoves(replies);
+    const uint8_t n = GenerateLegalBlackMoves(*after, replies);
     r.replies = n;
     if (n == 0) {
         r.key = after->m_chBlackChecker >= 0 ? 0 : -1;
@@ -278,7 +291,7 @@ void DropSeaSnakeSquaresFromUnblockList(TChessboard& b, bool found) {
     if (!(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) || !((b.m_nHeuristics & SH_SEASNAKE) || found) || !r.m_bQuickProbe)
         return;
     const uint8_t pair[2] = {r.m_bySquare1, r.m_bySquare2};
-    b.RemoveDontLetFigureUnblockSquaresAt(pair);
+    RemoveDontLetFigureUnblockSquaresAt(b, pair);
 }
 
 void DecideSafeModeForChoice(TChessboard& b, bool seaSnakeFound, TTrialCache* cache) {
@@ -318,26 +331,26 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootCandidateSu
 
     // 2.-4. Root facts.
     const uint8_t* n = b.m_aPieceCounts;
-    ctx.m_bRootPromotionThreat = n[PC_WP] > 0 && b.HasWhitePawnThreateningPromotion() != 0;
+    ctx.m_bRootPromotionThreat = n[PC_WP] > 0 && HasWhitePawnThreateningPromotion(b) != 0;
     ctx.m_bStartPromotionThreat = ctx.m_bRootPromotionThreat;
     ctx.m_byRootBlackHeavyPieces = uint8_t(n[PC_BQ] + n[PC_BR]);
     ctx.m_byRootWhiteHeavyPieces = uint8_t(n[PC_WQ] + n[PC_WR]);
     ctx.m_byRootWhiteMinorPieces = uint8_t(n[PC_WB] + n[PC_WN]);
-    ctx.m_byRootImmobileWhiteFigures = b.CountImmobileWhiteFigures();
+    ctx.m_byRootImmobileWhiteFigures = CountImmobileWhiteFigures(b);
     uint8_t exchange = 0;
-    ctx.m_bRootWhiteQueenTrapped = b.IsWhiteQueenTrapped(&exchange) != 0;
+    ctx.m_bRootWhiteQueenTrapped = IsWhiteQueenTrapped(b, &exchange) != 0;
     uint8_t figures = 0, pawns = 0, whiteFigures = 0, whitePawns = 0;
-    b.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
+    CountFiguresAndPawns(b, figures, pawns, whiteFigures, whitePawns);
     const int men = figures + pawns;
 
     // 5. Start mask: nothing of an earlier solve survives.
     b.m_nHeuristics = IsQueenVersusRookAndPawnsOnEdge(b) ? uint32_t(SH_REDUCTIONTOGLOBREGPOS) : 0u;
 
     // 6. Flights, mobility, material.
-    ctx.m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
-    b.UpdateWrongBishopFlag();  // the bishop-colour mark from the start (UpdateBishopColourFlag)
+    ctx.m_byRootMobileBlackPieces = CountMobileBlackPieces(b, true);
+    UpdateWrongBishopFlag(b);  // the bishop-colour mark from the start (UpdateBishopColourFlag)
     const int whiteMaterial = WhiteMaterial(n), blackMaterial = BlackMaterial(n);
-    ctx.m_shRootWhitePawnsOnSeventh = b.CountWhitePawnsOnSeventhRank();
+    ctx.m_shRootWhitePawnsOnSeventh = CountWhitePawnsOnSeventhRank(b);
 
     // 7. The pattern rules: main diagonal.
     TChoiceState rules;
@@ -347,7 +360,7 @@ uint16_t ChooseSpecialHeuristics(TChessboard& b, uint8_t, const TRootCandidateSu
     ChooseSeaSnake(b, ctx);
 
     // 9. Single queen (the test sets its bit itself).
-    if (b.TrySetSingleQueenMateHeuristic()) b.ListStaticPieceSquares(ctx.m_StaticPieceSquares, ctx.m_FixedBlackPawnSquares);
+    if (TrySetSingleQueenMateHeuristic(b)) ListStaticPieceSquares(b, ctx.m_StaticPieceSquares, ctx.m_FixedBlackPawnSquares);
     // 10. The pattern rules: the queen-distance flag.
     ChooseQueenDistanceFlag(b, rules);
 

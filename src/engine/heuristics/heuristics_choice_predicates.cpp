@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
+#include "engine/predicates/blocked_figures.h"
 #include "engine/heuristics/material_counts.h"
+#include "engine/ordering/reply_strength.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/heuristics_choice_rules.h"
@@ -133,10 +135,10 @@ bool IsWhiteMinorBlockedOnBackRank(const TChessboard& b) {
 
 bool IsLoneBlackDefenderHeavy(TChessboard& b) {
     TSmallSquareList mobile{};
-    if (b.ListMobileBlackPieces(&mobile) != 1 || mobile.m_byCount != 1) return false;
+    if (ListMobileBlackPieces(b, &mobile) != 1 || mobile.m_byCount != 1) return false;
     const uint8_t code = b.m_aBoard[mobile.m_aSquares[0] & 63];
     if (code != BLACK_ROOK && code != BLACK_QUEEN) return false;
-    return !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+    return !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
 }
 
 uint8_t ListCapturableSoleGuards(TChessboard& b, TSmallSquareList& out) {

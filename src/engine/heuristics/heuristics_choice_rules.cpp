@@ -9,10 +9,29 @@
 #include "engine/heuristics/black_figure_freedom.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
+#include "engine/predicates/black_king_surroundings.h"
+#include "engine/predicates/black_mobility.h"
+#include "engine/predicates/black_mobility_after_pass.h"
+#include "engine/predicates/blockade_tests.h"
+#include "engine/predicates/blocked_figure_choice.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/immobile_white_figures.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_zone_counts.h"
+#include "engine/predicates/king_zone_patterns.h"
+#include "engine/predicates/listed_figure_counts.h"
 #include "engine/heuristics/material_counts.h"
+#include "engine/predicates/promotion_threats.h"
+#include "engine/sea_snake/sea_snake_finder.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/side_mobility.h"
+#include "engine/predicates/single_queen_mating_squares.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/unstoppable_pawn.h"
+#include "engine/predicates/white_promotion_paths.h"
 #include "engine/heuristics/heuristics_choice_rules.h"
 #include "engine/forced_mate/forced_mate_analysis.h"
 #include "engine/mate/mate_search.h"
@@ -44,7 +63,7 @@ bool FindSeaSnakeAlongForcedLine(TChessboard& b) {
     if (!b.m_pSearchContext->m_bSeaSnakeOption || b.m_shPliesLeft < 17) return false;
     TMove moves[256];
     const uint8_t n = b.GenerateWhiteMoveList(moves);
-    return b.FindSeaSnakeAlongForcedLine(n, moves) || (b.m_shPliesLeft > 15 && b.FindSeaSnakeFallback());
+    return b.FindSeaSnakeAlongForcedLine(n, moves) || (b.m_shPliesLeft > 15 && FindSeaSnakeFallback(b));
 }
 
 // A white figure (not the key figure) has a legal move after which Black
@@ -61,7 +80,7 @@ uint8_t HasWhiteFigureWithFreeMove(TChessboard& b) {
             TChessboard* child = PrepareChild(b);
             if (!child) return 0;
             TMove m = moves[i];
-            if (child->MakeWhiteMove(m) != MOVE_REFUSED && !child->CanBlackWinLastMovedWhitePiece()) return 1;
+            if (child->MakeWhiteMove(m) != MOVE_REFUSED && !CanBlackWinLastMovedWhitePiece(*child)) return 1;
         }
     }
     return 0;
@@ -92,7 +111,7 @@ void ChooseForcedMateLevel(TChessboard& b, TChoiceState& st) {
         if (wm <= bm / 2) {
             if (n[PC_WQ] + n[PC_WR] == 0 && kd == 2 && wm / 2 + 2 * wm < bm && st.m_nK == 0)
                 ctx.m_chFFMLevelLimit = 3;
-            else if (wf == 1 && b.CountBlackPiecesAroundBlackKing() >= 2 && b.CountBlackPiecesNearBlackKing() >= 4)
+            else if (wf == 1 && CountBlackPiecesAroundBlackKing(b) >= 2 && CountBlackPiecesNearBlackKing(b) >= 4)
                 ctx.m_chFFMLevelLimit = 1;
         } else if (wm + wm / 2 <= bm && wf <= 2 && kd == 2) {
             ctx.m_chFFMLevelLimit = 2;
@@ -119,8 +138,8 @@ void ApplyMaterialDecisions(TChessboard& b, TChoiceState& st) {
     const uint8_t* n = b.m_aPieceCounts;
     uint32_t& mask = b.m_nHeuristics;
     const int wm = st.m_nWhiteMaterial, bm = st.m_nBlackMaterial;
-    const uint8_t fQ = b.CountHeldListedBlackQueens(), fR = b.CountHeldListedBlackRooks();
-    const uint8_t fB = b.CountHeldListedBlackBishops(), fN = b.CountHeldListedBlackKnights();
+    const uint8_t fQ = CountHeldListedBlackQueens(b), fR = CountHeldListedBlackRooks(b);
+    const uint8_t fB = CountHeldListedBlackBishops(b), fN = CountHeldListedBlackKnights(b);
     const bool corner = (b.m_byBlackKingFile == 0 || b.m_byBlackKingFile == 7) &&
                         (b.m_byBlackKingRank == 0 || b.m_byBlackKingRank == 7);
 
@@ -142,7 +161,7 @@ void ApplyMaterialDecisions(TChessboard& b, TChoiceState& st) {
         if (go) {
             bool promotes = false;
             for (uint8_t f = 0; f < 8 && !promotes; ++f)
-                promotes = b.m_aBoard[SquareOf(f, 6)] == WHITE_PAWN && b.CanWhitePawnPromote(SquareOf(f, 6));
+                promotes = b.m_aBoard[SquareOf(f, 6)] == WHITE_PAWN && CanWhitePawnPromote(b, SquareOf(f, 6));
             go = !promotes;
         }
         if (go) {
@@ -152,10 +171,10 @@ void ApplyMaterialDecisions(TChessboard& b, TChoiceState& st) {
             const int count = WhiteFigures(n);
             if (count <= 1 || c >= count) {
                 mask |= SH_SAVEQUEENROOK;
-            } else if (b.CountWhitePawnsBelowBlackKing() > 2 ||
-                       (c + 2 < count && b.CountBlackFiguresWithMoveAvoidingMateInOne() <= count)) {
+            } else if (CountWhitePawnsBelowBlackKing(b) > 2 ||
+                       (c + 2 < count && CountBlackFiguresWithMoveAvoidingMateInOne(b) <= count)) {
                 if (count < 4 && n[PC_WQ] + n[PC_WR] == 1 && KingsDistance(b) > 2 &&
-                    b.CountBlackPiecesWithMoveAvoidingMateInOne() == 0)
+                    CountBlackPiecesWithMoveAvoidingMateInOne(b) == 0)
                     mask |= SH_SAVEQUEENROOK;
             } else {
                 mask |= SH_SAVEQUEENROOK;
@@ -166,7 +185,7 @@ void ApplyMaterialDecisions(TChessboard& b, TChoiceState& st) {
     if (n[PC_WQ] == 0 && n[PC_WR] == 1 && (n[PC_WB] + n[PC_WN]) - (IsWhiteMinorBlockedOnBackRank(b) ? 1 : 0) <= 1) {
         if (!b.HasMobileBlackFigure() && CountFreeSecondRingSquares(b) > 5) {
             mask |= SH_SAVEQUEENROOK;
-        } else if (b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank) &&
+        } else if (HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank) &&
                    CountAdvanceableWhitePawnsOnSeventh(b) <= 1 && bm > 17) {
             int low = 0;
             for (uint8_t s = 0; s < 16; ++s) low += b.m_aBoard[s] == BLACK_PAWN;
@@ -181,10 +200,10 @@ void ApplyMaterialDecisions(TChessboard& b, TChoiceState& st) {
             mask |= SH_DONTLETPROMOTEDQUEENMOVE;
     }
     // 4. The receding king.
-    if (st.m_nHeavy == 0 && n[PC_BR] + n[PC_BQ] == 0 && !b.HasPromotingWhitePawn() && KingsDistance(b) == 2 &&
+    if (st.m_nHeavy == 0 && n[PC_BR] + n[PC_BQ] == 0 && !HasPromotingWhitePawn(b) && KingsDistance(b) == 2 &&
         BlackKingEdgeDistance(b) != 0 && b.CountWhitePawnsNearBlackKing() < 4 && !st.m_bS1)
         mask |= SH_DONTRECEDEBLACKKING;
-    if (BlackKingEdgeDistance(b) > 1 && b.IsQueenKnightAgainstOpenKing()) mask |= SH_DONTRECEDEBLACKKING;
+    if (BlackKingEdgeDistance(b) > 1 && IsQueenKnightAgainstOpenKing(b)) mask |= SH_DONTRECEDEBLACKKING;
     // 5. Black queen checks.
     if (n[PC_BQ] > 0 && n[PC_BQ] - fQ > 0) mask |= SH_DONTLETBLACKQUEENCHECKTWICE;
     if (n[PC_BQ] > 0 && !ConfirmQueenCheckTwiceHeuristic(b)) mask &= ~uint32_t(SH_DONTLETBLACKQUEENCHECKTWICE);
@@ -199,7 +218,7 @@ void InitChoiceState(TChessboard& b, TChoiceState& st) {
     const uint8_t* n = b.m_aPieceCounts;
     st.m_bP = ctx.m_bRootPromotionThreat;
     uint8_t exchange = 0;
-    const int trapped = b.IsWhiteQueenTrapped(&exchange) ? 1 : 0;
+    const int trapped = IsWhiteQueenTrapped(b, &exchange) ? 1 : 0;
     st.m_nWQ = n[PC_WQ] - trapped;
     st.m_nF = WhiteFigures(n) - trapped;
     st.m_nHeavy = st.m_nWQ + n[PC_WR];
@@ -215,7 +234,7 @@ void ChooseMainDiagonal(TChessboard& b, TChoiceState& st) {
     TSearchContext& ctx = *b.m_pSearchContext;
     if (ctx.m_byRootMobileBlackPieces > 3) return;
     TSmallSquareList safe{};
-    st.m_bySafeMoveCount = b.ListBlackPiecesWithSafeMove(&safe);
+    st.m_bySafeMoveCount = ListBlackPiecesWithSafeMove(b, &safe);
     if (st.m_bySafeMoveCount != 1 || safe.m_byCount != 1) return;
     const uint8_t s = safe.m_aSquares[0] & 63, k = b.BlackKingSquare();
     st.m_bySafeMoveSquare = s;
@@ -224,8 +243,8 @@ void ChooseMainDiagonal(TChessboard& b, TChoiceState& st) {
     const bool corner = (FileOf(k) == 0 || FileOf(k) == 7) && (RankOf(k) == 0 || RankOf(k) == 7);
     if (!corner || !OnDiagonal(s, k)) return;
     TMove captures[NODE_MOVE_LIST_SIZE];
-    const uint8_t count = b.m_bPieceSquaresTracked ? b.GenerateWhiteCapturesOnSquareTracked(captures, s)
-                                                   : b.GenerateWhiteCapturesOnSquare(captures, s);
+    const uint8_t count = b.m_bPieceSquaresTracked ? GenerateWhiteCapturesOnSquareTracked(b, captures, s)
+                                                   : GenerateWhiteCapturesOnSquare(b, captures, s);
     if (count == 0) return;
     uint8_t bishop = 0xFF;
     for (int i = 0; i < count; ++i) {
@@ -247,7 +266,7 @@ void ChooseMainDiagonal(TChessboard& b, TChoiceState& st) {
 void ChooseQueenDistanceFlag(TChessboard& b, TChoiceState& st) {
     const uint8_t* n = b.m_aPieceCounts;
     if (BlackFigures(n) == 0 && n[PC_BP] > 0 && ((st.m_nF == 1 && st.m_nWQ == 1) || (st.m_nF == 0 && st.m_bP)))
-        st.m_bQ1 = IsMatingSquareFarFromWhiteKing(b, b.PackSingleQueenMatingSquares());
+        st.m_bQ1 = IsMatingSquareFarFromWhiteKing(b, PackSingleQueenMatingSquares(b));
 }
 
 uint16_t ApplyFewMenRules(TChessboard& b, TChoiceState& st) {
@@ -276,16 +295,16 @@ void ApplyLargerMaterialRules(TChessboard& b, TChoiceState& st) {
     if (!(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) && b.m_shPliesLeft >= 7 &&
         (st.m_nHeavy <= 2 || st.m_nWhiteMaterial * 2 / 3 < st.m_nBlackMaterial) &&
         (ctx.m_byDLFUCount > 0 || ctx.m_bDLFUListAtRoot))
-        b.RebuildDontLetFigureUnblockList();
+        RebuildDontLetFigureUnblockList(b);
     ctx.m_bFFMCustom = false;
     ChooseForcedMateLevel(b, st);
     ApplyMaterialDecisions(b, st);
     ChooseKingConfinementAtoD(b, st);
     if (b.m_nHeuristics & SH_KEYWHITEFIGURE) {
         uint8_t squares[16];
-        const uint8_t count = b.ChooseDontLetFigureUnblockSquares(squares, false);
+        const uint8_t count = ChooseDontLetFigureUnblockSquares(b, squares, false);
         if (count > 0 && (n[PC_WR] + st.m_nWQ < 3 || st.m_nWhiteMaterial * 2 / 3 < st.m_nBlackMaterial))
-            b.SetDontLetFigureUnblockSquares(count, squares);
+            SetDontLetFigureUnblockSquares(b, count, squares);
     }
     b.m_nHeurParams = ComputeHeurParams(b);
 }
@@ -304,7 +323,7 @@ void ApplyAfterMoveMapRules(TChessboard& b, TChoiceState& st) {
         mask &= ~uint32_t(SH_FINDFORCEDMATE);
         if ((mask & (SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE)) ||
             ((mask & SH_KEEPKINGONTHEEDGE) && ctx.m_bKeepKingOnEdgeStrict && ctx.m_bKeepKingOnEdgeAlmostStrict)) {
-            if (!b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) {
+            if (!HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank)) {
                 mask &= ~uint32_t(SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE);
                 mask |= SH_KEEPKINGONTHEEDGE;
                 ctx.m_bKeepKingOnEdgeStrict = true;
@@ -346,7 +365,7 @@ void ApplyAfterMoveMapRules(TChessboard& b, TChoiceState& st) {
     if (mask & SH_DONTLETPROMOTEDQUEENMOVE) {
         int low = 0;
         for (uint8_t s = 0; s < 16; ++s) low += b.m_aBoard[s] == BLACK_PAWN;
-        if (low >= 5 && (n[PC_WQ] > 0 || b.HasWhitePawnThreateningPromotion())) {
+        if (low >= 5 && (n[PC_WQ] > 0 || HasWhitePawnThreateningPromotion(b))) {
             mask &= ~uint32_t(SH_DONTLETPROMOTEDQUEENMOVE);
             mask |= SH_DONTLETBLACKQUEENCHECKTWICE;
         }
@@ -379,7 +398,7 @@ void ApplyLateClosingRules(TChessboard& b, TChoiceState& st) {
             for (uint8_t s = 0; s < 64; ++s) {
                 const uint8_t code = b.m_aBoard[s];
                 if ((code & COLOUR_BLACK) && code != BLACK_KING && (code == BLACK_PAWN) == pawns)
-                    b.AddDontLetFigureUnblockSquareUpdatingParams(s);
+                    AddDontLetFigureUnblockSquareUpdatingParams(b, s);
             }
     }
     if (mask & SH_DONTLETFIGUREUNBLOCK) {
@@ -403,28 +422,28 @@ void ApplyLateClosingRules(TChessboard& b, TChoiceState& st) {
             }
         }
         uint8_t squares[16];
-        const uint8_t count = p->ChooseDontLetFigureUnblockSquares(squares, false);
+        const uint8_t count = ChooseDontLetFigureUnblockSquares(*p, squares, false);
         uint8_t kept[16];
         int k = 0;
         for (int i = 0; i < count && i < 16; ++i)
             if (squares[i] != p->m_LastMove.m_byTo) kept[k++] = squares[i];
         if (k > 0) {
             if (mask & SH_DONTLETFIGUREUNBLOCK) {
-                for (int i = 0; i < k; ++i) b.AddDontLetFigureUnblockSquareUpdatingParams(kept[i]);
+                for (int i = 0; i < k; ++i) AddDontLetFigureUnblockSquareUpdatingParams(b, kept[i]);
             } else {
-                b.SetDontLetFigureUnblockSquares(uint8_t(k), kept);
+                SetDontLetFigureUnblockSquares(b, uint8_t(k), kept);
             }
         }
         if ((mask & SH_KEEPKINGONTHEEDGE) && ctx.m_bKeepKingOnEdgeStrict && HasWhiteFigureWithFreeMove(*p) == 1 &&
-            p->CountBlackPiecesWithMoveAvoidingMateInOne() <= 1)
+            CountBlackPiecesWithMoveAvoidingMateInOne(*p) <= 1)
             SetSafeMode(b);
     }
     if ((mask & SH_KEYWHITEFIGURE) && (mask & SH_DONTLETFIGUREUNBLOCK) && !(mask & SH_SEASNAKE) && !st.m_bFound &&
-        WhiteFigures(n) > 1 && HasWhiteFigureWithFreeMove(b) == 0 && b.CountBlackPiecesWithMoveAvoidingMateInOne() > 1) {
+        WhiteFigures(n) > 1 && HasWhiteFigureWithFreeMove(b) == 0 && CountBlackPiecesWithMoveAvoidingMateInOne(b) > 1) {
         for (uint8_t s = 0; s < 64; ++s) {
             const uint8_t code = b.m_aBoard[s];
             if ((code & COLOUR_BLACK) && code != BLACK_KING && code != BLACK_PAWN)
-                b.AddDontLetFigureUnblockSquareUpdatingParams(s);
+                AddDontLetFigureUnblockSquareUpdatingParams(b, s);
         }
         PruneDontLetFigureUnblockSquares(b, 0xFF, &st.m_TrialCache);
         SetSafeMode(b);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/predicates/king_flight.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/material_counts.h"
 #include "engine/heuristics/special_heuristic.h"
@@ -76,7 +77,7 @@ bool IsLonePredefinedRookSquareMoot(TChessboard& b, const TSearchContext& ctx, u
             const uint8_t s = SquareOf(unsigned(f), unsigned(r));
             if (!(b.m_aBoard[s] & COLOUR_BLACK) && !b.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) ++inner;
         }
-    const int flights = b.CountBlackKingFlightSquares();
+    const int flights = CountBlackKingFlightSquares(b);
     b.m_aBoard[k] = king;
     return flights == inner;
 }

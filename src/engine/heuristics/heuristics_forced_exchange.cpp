@@ -2,7 +2,13 @@
 // figure with its single taker, Black wins back White's only vulnerable top
 // figure, and the black king is no freer afterwards.
 #include "board/geometry.h"
+#include "engine/predicates/active_material.h"
+#include "engine/predicates/black_one_steps.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/king_zone_counts.h"
 #include "engine/heuristics/material_counts.h"
+#include "engine/predicates/reach_and_region.h"
+#include "engine/predicates/safe_white_checks.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/heuristics_choice_rules.h"
@@ -39,7 +45,7 @@ void ListTopKindFigures(TChessboard& b, bool black, TSmallSquareList& out) {
             present = true;
             bool moves;
             if (black) {
-                moves = b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s));
+                moves = CanBlackPieceOnSquareMoveLegally(b, FileOf(s), RankOf(s));
             } else {
                 TMove list[NODE_MOVE_LIST_SIZE];
                 const uint8_t n = b.GenerateWhitePieceMoves(s, list);
@@ -69,7 +75,7 @@ struct TMaskCleared {
 
 TChessboard* FindForcedExchangePosition(TChessboard& b) {
     if (b.m_shPliesLeft <= 1 || material::BlackFigures(b) == 0 || material::WhiteFigures(b) == 0) return nullptr;
-    if (b.HasSafeNonRepeatingWhiteMove(0xFF, 0)) return nullptr;
+    if (HasSafeNonRepeatingWhiteMove(b, 0xFF, 0)) return nullptr;
     const TMaskCleared cleared(b);
     const uint8_t startFlights = CountLiftedBlackKingFlights(b);
 
@@ -78,7 +84,7 @@ TChessboard* FindForcedExchangePosition(TChessboard& b) {
     if (top.m_byCount != 1) return nullptr;
     const uint8_t s = top.m_aSquares[0];
     const int v = ValueOf(b.m_aBoard[s]);
-    if (int(b.SumActiveBlackMaterial()) - b.m_aPieceCounts[PC_BP] - v > v) return nullptr;
+    if (int(SumActiveBlackMaterial(b)) - b.m_aPieceCounts[PC_BP] - v > v) return nullptr;
 
     // White's single taker.
     const uint8_t wk = SquareOf(b.m_byWhiteKingFile, b.m_byWhiteKingRank);
@@ -96,7 +102,7 @@ TChessboard* FindForcedExchangePosition(TChessboard& b) {
         c = wk;
     }
     if (takers != 1) return nullptr;
-    if (KingDistance(s, b.BlackKingSquare()) == 1 && !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank))
+    if (KingDistance(s, b.BlackKingSquare()) == 1 && !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank))
         return nullptr;
     if ((cleared.mask & SH_KEYWHITEFIGURE) && c == b.m_pSearchContext->m_byKeyWhiteFigureSquare) return nullptr;
     if (b.m_aBoard[c] == WHITE_PAWN && RankOf(c) == 6) return nullptr;
@@ -112,8 +118,8 @@ TChessboard* FindForcedExchangePosition(TChessboard& b) {
     if (c == wk) {
         const int before = KingDistance(wk, b.BlackKingSquare());
         if (before == 2 && KingDistance(s, after->BlackKingSquare()) > 2) return nullptr;
-    } else if (b.DoesWhitePieceBearOnBlackKingZone(FileOf(c), RankOf(c)) &&
-               !after->DoesWhitePieceBearOnBlackKingZone(FileOf(s), RankOf(s))) {
+    } else if (DoesWhitePieceBearOnBlackKingZone(b, FileOf(c), RankOf(c)) &&
+               !DoesWhitePieceBearOnBlackKingZone(*after, FileOf(s), RankOf(s))) {
         return nullptr;
     }
 
@@ -133,10 +139,10 @@ TChessboard* FindForcedExchangePosition(TChessboard& b) {
                 wins = true;
             } else if (code == BLACK_KING) {
                 wins = !after->IsAttackedByWhiteWithSquareLifted(FileOf(w), RankOf(w), p) ||
-                       !after->FindWhitePieceReachingSquare(FileOf(w), RankOf(w), &reach);
+                       !FindWhitePieceReachingSquare(*after, FileOf(w), RankOf(w), &reach);
             } else {
                 after->m_aBoard[p] = NO_PIECE;
-                wins = !after->FindWhitePieceReachingSquare(FileOf(w), RankOf(w), &reach);
+                wins = !FindWhitePieceReachingSquare(*after, FileOf(w), RankOf(w), &reach);
                 after->m_aBoard[p] = code;
             }
             if (wins) first = p;

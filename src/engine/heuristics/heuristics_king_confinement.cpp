@@ -5,10 +5,31 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
+#include "engine/predicates/black_king_flight_predicates.h"
+#include "engine/predicates/black_king_surroundings.h"
+#include "engine/predicates/black_mobility_after_pass.h"
+#include "engine/predicates/blockade_tests.h"
+#include "engine/predicates/immobile_white_figures.h"
 #include "engine/heuristics/king_confinement_predicates.h"
+#include "engine/predicates/king_zone_counts.h"
+#include "engine/predicates/king_zone_patterns.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/king_zone_threats.h"
+#include "engine/predicates/listed_figure_counts.h"
+#include "engine/mate/mate_threats.h"
 #include "engine/heuristics/material_counts.h"
+#include "engine/bookkeeping/material_verdicts.h"
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/predicates/promotion_threats.h"
+#include "engine/predicates/safe_black_moves.h"
+#include "engine/predicates/safe_white_checks.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/surrounded_black_king.h"
+#include "engine/predicates/uncapturable_checks.h"
+#include "engine/predicates/white_promotion_paths.h"
 #include "engine/heuristics/heuristics_choice_rules.h"
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/run/run_problem_fields.h"
@@ -20,19 +41,19 @@ namespace {
 
 // The choice's names for predicates its other callers know by other names.
 // A black figure has a move that does not lose it, White passing first.
-bool HasBlackFigureWithQuietEscape(TChessboard& b) { return b.HasBlackFigureWithNonLosingMove() != 0; }
+bool HasBlackFigureWithQuietEscape(TChessboard& b) { return HasBlackFigureWithNonLosingMove(b) != 0; }
 // 1 when the black king is wedged in (a pawn wedge with the white king below,
 // or a guarded white bishop beside it), the first edge pattern's count.
-uint8_t CountBlackKingEscapeRoutes(TChessboard& b) { return b.IsBlackKingWedgedIn() ? 1 : 0; }
+uint8_t CountBlackKingEscapeRoutes(TChessboard& b) { return IsBlackKingWedgedIn(b) ? 1 : 0; }
 // Black pieces but pawns with a move that neither loses the piece nor lets
 // White mate at once, counted up to 3.
-uint8_t CountBlackPiecesWithSafeReply(TChessboard& b) { return b.CountBlackPiecesWithNonLosingMateFreeMove(); }
+uint8_t CountBlackPiecesWithSafeReply(TChessboard& b) { return CountBlackPiecesWithNonLosingMateFreeMove(b); }
 // A quiet white move that keeps the black king without a flight and
 // threatens mate in one.
-bool HasWhiteMoveKeepingKingBoxed(TChessboard& b) { return b.HasWhiteQuietMateThreat(); }
+bool HasWhiteMoveKeepingKingBoxed(TChessboard& b) { return HasWhiteQuietMateThreat(b); }
 // A double check leaves the black king at most two flights wherever it goes;
 // the argument is not used.
-bool IsBlackKingSurroundable(TChessboard& b, uint8_t) { return b.IsBlackKingSurroundedAfterDoubleCheck(); }
+bool IsBlackKingSurroundable(TChessboard& b, uint8_t) { return IsBlackKingSurroundedAfterDoubleCheck(b); }
 
 using namespace material;
 
@@ -95,8 +116,8 @@ struct TConfiner {
     }
     // (BQ - fQ) + (BR - fR) + (BB - fB) - fN + BP, as a byte.
     uint8_t FreeBlackMaterialCount() {
-        return uint8_t(n[PC_BR] - b.CountHeldListedBlackRooks() + n[PC_BB] - b.CountHeldListedBlackBishops() + n[PC_BQ] -
-                       b.CountHeldListedBlackQueens() - b.CountHeldListedBlackKnights() + n[PC_BP]);
+        return uint8_t(n[PC_BR] - CountHeldListedBlackRooks(b) + n[PC_BB] - CountHeldListedBlackBishops(b) + n[PC_BQ] -
+                       CountHeldListedBlackQueens(b) - CountHeldListedBlackKnights(b) + n[PC_BP]);
     }
 
     void PhaseA();
@@ -113,7 +134,7 @@ struct TConfiner {
 void TConfiner::PhaseAFirstPattern() {
     const int K = st.m_nK;
     const uint8_t kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
-    const int a = b.CountBlackPiecesAroundBlackKing(), g = CountWhiteAttackedNeighbours(b, kf, kr);
+    const int a = CountBlackPiecesAroundBlackKing(b), g = CountWhiteAttackedNeighbours(b, kf, kr);
     const int c = CountBlackKingEscapeRoutes(b);
     if (K != 0 || (c + 2 < a && c + g < 7)) return;
     TSmallSquareList l2{}, l3{}, lines{};
@@ -126,7 +147,7 @@ void TConfiner::PhaseAFirstPattern() {
     }
     bool set = true;
     if (c + n[PC_WN] < 2) set = false;
-    else if (WhiteFigures(n) + 2 * c < 4 && n[PC_WR] + n[PC_WQ] == 0 && !b.HasSafeNonRepeatingWhiteMove(0xFF, 0))
+    else if (WhiteFigures(n) + 2 * c < 4 && n[PC_WR] + n[PC_WQ] == 0 && !HasSafeNonRepeatingWhiteMove(b, 0xFF, 0))
         set = false;
     else if (c == 0 && a + g < 11) {
         TSmallSquareList lineGuards{};
@@ -184,24 +205,24 @@ void TConfiner::PhaseA() {
             }
         }
         if (!Has(SH_KEEPKINGONTHEEDGE) && K == 0 && WM() <= BM() &&
-            b.SumDlfuFigureValuesGuardingSquare(b.BlackKingSquare()) > 4 && CountBlackPiecesWithSafeReply(b) < 3)
+            SumDlfuFigureValuesGuardingSquare(b, b.BlackKingSquare()) > 4 && CountBlackPiecesWithSafeReply(b) < 3)
             SetStrictEdge();
     }
     if (!Has(SH_KEEPKINGONTHEEDGE) && WM() > 20 && WM() * 3 / 2 < BM() && K == 0 && HasWhiteMoveKeepingKingBoxed(b))
         SetStrictEdge();
-    if (!Has(SH_KEEPKINGONTHEEDGE) && WM() * 2 < BM() && K == 0 && b.HasBlackCheckNotRefutedByCapture())
+    if (!Has(SH_KEEPKINGONTHEEDGE) && WM() * 2 < BM() && K == 0 && HasBlackCheckNotRefutedByCapture(b))
         SetStrictEdge();
 }
 
 void TConfiner::PhaseB() {
     st.m_bT = IsBlackKingOpenOnOneSide(b);
     if (BlackKingEdgeDistance(b) != 0 && !st.m_bT) return;
-    if (st.m_nHeavy > 2 && b.IsWhiteHeavyPieceAimedAtBlackKing() && !HasBlackPawnShieldLow(b)) return;
+    if (st.m_nHeavy > 2 && IsWhiteHeavyPieceAimedAtBlackKing(b) && !HasBlackPawnShieldLow(b)) return;
     Set(SH_KEEPKINGONTHEEDGE);
     const int u = IsBlackFigureEnPrise(b) ? 1 : 0;
     const bool strictCandidate = IsBlackKingInCorner(b) || int(st.m_bP) + st.m_nWQ + n[PC_WR] != 0 ||
                                  CountFreeBlackFigures(b) < u + 2 ||
-                                 b.CountBlackPiecesWithMoveAvoidingMateInOne() < u + 2 || HasZugzwangPositions(b);
+                                 CountBlackPiecesWithMoveAvoidingMateInOne(b) < u + 2 || HasZugzwangPositions(b);
     if (strictCandidate) {
         ctx.m_bKeepKingOnEdgeStrict = true;
         if (!CachedStrictTrial()) {
@@ -232,7 +253,7 @@ void TConfiner::PhaseCRoutes(int q7) {
     else at = (st.m_nWQ > 0 || q7 + 1 < n[PC_WR] || minors > 2) ? SUB22 : SUB24;
     if (at == SUB22) {
         if (Has(SH_KEEPKINGONTHEEDGE) && !st.m_bE) at = STEP3;
-        else if (heavy == 0) at = (b.HasPromotingWhitePawn() || minors > 4) ? SUB23 : SUB25;
+        else if (heavy == 0) at = (HasPromotingWhitePawn(b) || minors > 4) ? SUB23 : SUB25;
         else at = SUB23;
     }
     if (at == SUB23) {
@@ -258,8 +279,8 @@ void TConfiner::PhaseCRoutes(int q7) {
         else if (b.CountWhitePawnsNearBlackKing() < 3 - std::max(F - 2, 0)) node = R;
         else node = T;
         if (node == R)
-            node = (F > 2 && KingsDistance(b) < 4 && b.CountWhitePawnsInWideBlackKingZone() > 3 &&
-                    b.HasProtectedWhitePawnNextToBlackKing())
+            node = (F > 2 && KingsDistance(b) < 4 && CountWhitePawnsInWideBlackKingZone(b) > 3 &&
+                    HasProtectedWhitePawnNextToBlackKing(b))
                        ? U
                        : S;
         if (node == S) {
@@ -319,7 +340,7 @@ bool TConfiner::QueenNearKing() {
 
 void TConfiner::PhaseCSurround() {
     const int K = st.m_nK, F = st.m_nF;
-    if (BM() + 1 < WM() || K > 4 || ctx.m_byRootMobileBlackPieces < 2 || b.CountBlackRooksNearWhiteKing() > 1) return;
+    if (BM() + 1 < WM() || K > 4 || ctx.m_byRootMobileBlackPieces < 2 || CountBlackRooksNearWhiteKing(b) > 1) return;
     if (BlackKingEdgeDistance(b) != 0) {
         if (!Has(SH_SINGLEQUEENMATE) && (!Has(SH_KEEPKINGONTHEEDGE) || st.m_bG)) {
             const bool keep = WhiteFigures(n) < 2 && n[PC_WB] + 1 + n[PC_WP] + n[PC_WN] + n[PC_WR] + n[PC_WQ] < 6 && K > 2;
@@ -333,13 +354,13 @@ void TConfiner::PhaseCSurround() {
     if (!st.m_bG || K > 3 || IsBlackKingWalledIn(b)) return;
     if (F < 3) {
         if (st.m_nHeavy != 2) return;
-        const int freeHeavy = (n[PC_BQ] - b.CountHeldListedBlackQueens()) - b.CountHeldListedBlackRooks() + n[PC_BR];
-        if (freeHeavy > 1 && b.CountBlackPiecesWithSafeMove() < 2) return;
-    } else if (st.m_nHeavy == 0 && b.CountFreeSquaresTwoFromBlackKing() != 0) {
+        const int freeHeavy = (n[PC_BQ] - CountHeldListedBlackQueens(b)) - CountHeldListedBlackRooks(b) + n[PC_BR];
+        if (freeHeavy > 1 && CountBlackPiecesWithSafeMove(b) < 2) return;
+    } else if (st.m_nHeavy == 0 && CountFreeSquaresTwoFromBlackKing(b) != 0) {
         return;
     }
-    if (BlackPiecesInBox5(b) == 0 && b.CountWhitePiecesReachingBlackKingZone() >= 3) return;
-    const int K2 = K + b.CountBlackKingSecondRingFreeSquares();
+    if (BlackPiecesInBox5(b) == 0 && CountWhitePiecesReachingBlackKingZone(b) >= 3) return;
+    const int K2 = K + CountBlackKingSecondRingFreeSquares(b);
     bool surround = false;
     bool rest = true;  // go on at 6.6
     if (n[PC_WR] >= 2 && F == n[PC_WR] && BM() > WM()) {
@@ -354,7 +375,7 @@ void TConfiner::PhaseCSurround() {
     }
     if (rest) {
         TSmallSquareList reach{};
-        const int reaching = b.ListWhitePiecesReachingBlackKingZone(&reach);
+        const int reaching = ListWhitePiecesReachingBlackKingZone(b, &reach);
         int innerFree = 0;
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
@@ -365,11 +386,11 @@ void TConfiner::PhaseCSurround() {
             }
         if (reaching < 2 && K > 2 && innerFree > 1 && BlackPiecesNextToKing(b) > 1) {
             surround = true;
-        } else if ((K2 - K < 4 || Has(SH_FINDFORCEDMATE)) && b.CountBlackPawnsNearBlackKing() < 4) {
+        } else if ((K2 - K < 4 || Has(SH_FINDFORCEDMATE)) && CountBlackPawnsNearBlackKing(b) < 4) {
             TSmallSquareList figures{}, defenders{};
-            b.ListWhiteFiguresReachingBlackKingZone(figures);
+            ListWhiteFiguresReachingBlackKingZone(b, figures);
             DropPinnedFromList(b, figures);
-            if (KingsDistance(b) > 4 && figures.m_byCount > 2 && b.ListBlackFigureDefendersOfBlackKingZone(defenders) == 0)
+            if (KingsDistance(b) > 4 && figures.m_byCount > 2 && ListBlackFigureDefendersOfBlackKingZone(b, defenders) == 0)
                 ctx.m_bKeepKingOnEdgeStrict = false;
             else
                 surround = true;
@@ -384,7 +405,7 @@ void TConfiner::PhaseCSurround() {
 bool TConfiner::PhaseCPass(int pass) {
     const int q7 = IsBlackKingFortified(b, 1) ? 1 : 0;
     const int K = st.m_nK;
-    if (BlackKingEdgeDistance(b) != 0 && !b.HasPromotingWhitePawn()) PhaseCRoutes(q7);
+    if (BlackKingEdgeDistance(b) != 0 && !HasPromotingWhitePawn(b)) PhaseCRoutes(q7);
     // A knight and a queen against a crowd of black pieces far away.
     if (BlackKingEdgeDistance(b) != 0 && KingsDistance(b) >= 5 && st.m_nF == 2 && n[PC_WP] == 0 && !st.m_bS1 && n[PC_WN] == 1 &&
         n[PC_WQ] == 1 && BlackPiecesNextToKing(b) <= 1 && q7 == 0 && WM() * 3 / 2 < BM())
@@ -407,17 +428,17 @@ bool TConfiner::PhaseCPass(int pass) {
     // G: the surround analysis applies.
     st.m_bG = false;
     if (st.m_bE) {
-        bool g = K > 0 || b.m_byBlackKingRank > 0 || b.CountBlackPawnsNearBlackKing() < 3;
+        bool g = K > 0 || b.m_byBlackKingRank > 0 || CountBlackPawnsNearBlackKing(b) < 3;
         g = g && !st.m_bT && WhiteFigures(n) + BlackFigures(n) + 2 >= 7;
-        g = g && !(WM() * 2 <= BM() && n[PC_WQ] + n[PC_WR] > 0 && n[PC_BQ] == b.CountHeldListedBlackQueens());
-        g = g && !(IsBlackKingInCorner(b) && WhiteFigures(n) > 3 && b.CanBlackCaptureWhiteRookOrQueen() &&
+        g = g && !(WM() * 2 <= BM() && n[PC_WQ] + n[PC_WR] > 0 && n[PC_BQ] == CountHeldListedBlackQueens(b));
+        g = g && !(IsBlackKingInCorner(b) && WhiteFigures(n) > 3 && CanBlackCaptureWhiteRookOrQueen(b) &&
                    CountWhiteFiguresNearBlackKing(b) < 2);
         g = g && CountFlightsAfterForcedExchange(b) != 0;
         if (g && WM() < BM()) {
-            const int p = b.HasWhitePawnThreateningPromotion() ? 1 : 0;
+            const int p = HasWhitePawnThreateningPromotion(b) ? 1 : 0;
             TSmallSquareList reach{};
             g = !(n[PC_WQ] + n[PC_WR] + n[PC_WB] + p < 2 && WhiteFigures(n) < 4 &&
-                  b.ListWhitePiecesReachingBlackKingZone(&reach) <= 2);
+                  ListWhitePiecesReachingBlackKingZone(b, &reach) <= 2);
         }
         st.m_bG = g;
     }
@@ -447,16 +468,16 @@ void TConfiner::PhaseD() {
         Clear(SH_ASSERTBLACKKINGSURROUNDED);
         Set(SH_KEEPKINGONTHEEDGE);
     }
-    if (Has(SH_ASSERTBLACKKINGSURROUNDED) && !b.IsQueenKnightAgainstOpenKing()) Clear(SH_DONTRECEDEBLACKKING);
+    if (Has(SH_ASSERTBLACKKINGSURROUNDED) && !IsQueenKnightAgainstOpenKing(b)) Clear(SH_DONTRECEDEBLACKKING);
     if (BlackKingEdgeDistance(b) == 0 && !IsBlackKingInCorner(b) && Has(SH_KEEPKINGONTHEEDGE)) {
         const int k = (Has(SH_KEYWHITEFIGURE) && n[PC_WQ] + n[PC_WR] == 0) ? 1 : 0;
         if (st.m_nF - k >= 4 && st.m_nK <= 2 && st.m_bG && !IsLoneBlackDefenderHeavy(b)) {
             bool goOn = true;
             if (n[PC_BQ] == 0 && n[PC_BR] == 0)
-                goOn = b.CountWhitePiecesReachingBlackKingZone() > 2 || BM() * 3 < WM() ||
-                       (b.HasWhiteMateInTwoOrThreat() && n[PC_WQ] + n[PC_WR] > 1);
+                goOn = CountWhitePiecesReachingBlackKingZone(b) > 2 || BM() * 3 < WM() ||
+                       (HasWhiteMateInTwoOrThreat(b) && n[PC_WQ] + n[PC_WR] > 1);
             if (goOn) {
-                if (BlackPiecesInBox5(b) == 0 && b.CountWhitePiecesReachingBlackKingZone() > 2) {
+                if (BlackPiecesInBox5(b) == 0 && CountWhitePiecesReachingBlackKingZone(b) > 2) {
                     ctx.m_bKeepKingOnEdgeStrict = false;
                 } else {
                     Set(SH_ASSERTBLACKKINGSURROUNDED);
@@ -497,15 +518,15 @@ void TConfiner::PhaseF() {
         }
     }
     if (st.m_nK <= 1 && Has(SH_KEEPKINGONTHEEDGE) && !ctx.m_bKeepKingOnEdgeStrict && st.m_nF >= 2 && KingsDistance(b) <= 3 &&
-        b.CountWhitePawnsInWideBlackKingZone() >= 3 && CountBlackPawnsAroundBlackKing(b) >= 2 &&
+        CountWhitePawnsInWideBlackKingZone(b) >= 3 && CountBlackPawnsAroundBlackKing(b) >= 2 &&
         TryMaskTrialCached(b, SH_KEEPKINGWITHINEXTEDGE, st.m_byTrialX, &st.m_TrialCache)) {
         Set(SH_KEEPKINGWITHINEXTEDGE);
         Clear(SH_KEEPKINGONTHEEDGE);
     }
     // A lone black queen free to check: the edge heuristics let it be taken.
-    if ((Has(SH_KEEPKINGONTHEEDGE) || Has(SH_KEEPKINGWITHINEXTEDGE)) && n[PC_BQ] - b.CountHeldListedBlackQueens() == 1 &&
-        n[PC_WQ] + n[PC_WR] == 0 && !st.m_bP && n[PC_BR] == b.CountHeldListedBlackRooks() &&
-        n[PC_BB] == b.CountHeldListedBlackBishops() && n[PC_BN] == b.CountHeldListedBlackKnights()) {
+    if ((Has(SH_KEEPKINGONTHEEDGE) || Has(SH_KEEPKINGWITHINEXTEDGE)) && n[PC_BQ] - CountHeldListedBlackQueens(b) == 1 &&
+        n[PC_WQ] + n[PC_WR] == 0 && !st.m_bP && n[PC_BR] == CountHeldListedBlackRooks(b) &&
+        n[PC_BB] == CountHeldListedBlackBishops(b) && n[PC_BN] == CountHeldListedBlackKnights(b)) {
         uint8_t q = 0xFF;
         for (uint8_t s = 0; s < 64 && q == 0xFF; ++s)
             if (b.m_aBoard[s] == BLACK_QUEEN) q = s;

@@ -5,8 +5,16 @@
 #include "engine/heuristics/black_figure_freedom.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
+#include "engine/predicates/black_mobility_after_pass.h"
+#include "engine/predicates/black_one_steps.h"
+#include "engine/predicates/black_piece_safe_moves.h"
+#include "engine/predicates/blockade_tests.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/checking_move_tests.h"
+#include "engine/predicates/piece_route.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/uncapturable_checks.h"
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/white_forcing_moves.h"
@@ -45,19 +53,19 @@ bool CanWhiteKingMarchToBlackKing(TChessboard& b, bool listFlag) {
     if (n[PC_BQ] + n[PC_BR] == 0 || (listFlag && !listed)) return false;
     const uint8_t wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
     if (KingDistance(wk, bk) < 4) return false;
-    if (!b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
-    if (!b.HasWhiteCheckWithUncapturableChecker()) return false;
+    if (!HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank)) return false;
+    if (!HasWhiteCheckWithUncapturableChecker(b)) return false;
     if (listed) {
         // One listed black piece must still be able to move.
         bool mobile = false;
         for (int i = 0; i < ctx.m_byDLFUCount && i < 8 && !mobile; ++i) {
             const uint8_t s = b.m_aDLFUBoardSquares[i];
-            mobile = s < 0x80 && (b.m_aBoard[s] & COLOUR_BLACK) && b.CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s));
+            mobile = s < 0x80 && (b.m_aBoard[s] & COLOUR_BLACK) && CanBlackPieceOnSquareMoveLegally(b, FileOf(s), RankOf(s));
         }
         if (!mobile) return false;
     }
-    uint8_t blocked = b.CountBlockedWhiteFigures();
-    if (blocked == 0) blocked = b.HasBlackPawnBlockedByWhiteFigureOnSecondRank() ? 1 : 0;
+    uint8_t blocked = CountBlockedWhiteFigures(b);
+    if (blocked == 0) blocked = HasBlackPawnBlockedByWhiteFigureOnSecondRank(b) ? 1 : 0;
     if (n[PC_WQ] + n[PC_WR] + n[PC_WB] + n[PC_WN] - blocked > 2) return false;
     if (CountStuckBlackFigures(b) > 1) return false;
 
@@ -76,11 +84,11 @@ bool CanWhiteKingMarchToBlackKing(TChessboard& b, bool listFlag) {
         map[s] = allowed ? 1 : 0;
     }
     uint8_t path[64];
-    const int8_t length = b.FindPieceRoute(FileOf(wk), RankOf(wk), FileOf(bk), RankOf(bk), map, path, 0, nullptr, -1);
+    const int8_t length = FindPieceRoute(b, FileOf(wk), RankOf(wk), FileOf(bk), RankOf(bk), map, path, 0, nullptr, -1);
     if (length < 2 || path[1] >= 64) return false;
 
     --b.m_shPliesLeft;
-    const bool blackChecks = b.HasBlackCheckingMove();
+    const bool blackChecks = HasBlackCheckingMove(b);
     ++b.m_shPliesLeft;
     if (blackChecks) return false;
     for (int df = -1; df <= 1; ++df)
@@ -88,7 +96,7 @@ bool CanWhiteKingMarchToBlackKing(TChessboard& b, bool listFlag) {
             const int f = b.m_byBlackKingFile + df, r = b.m_byBlackKingRank + dr;
             if ((!df && !dr) || f < 0 || f > 7 || r < 0 || r > 7) continue;
             const uint8_t s = SquareOf(unsigned(f), unsigned(r));
-            if (b.m_aBoard[s] == BLACK_PAWN && b.CanBlackPieceMoveSafely(s)) return false;
+            if (b.m_aBoard[s] == BLACK_PAWN && CanBlackPieceMoveSafely(b, s)) return false;
         }
     return true;
 }
@@ -102,7 +110,7 @@ bool CanForceWhiteKingMarch(TChessboard& b, uint8_t depth) {
         if (!afterWhite || afterWhite->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
         TMove defence{};
         const bool single = depth <= 1 ? FindSingleBlackReply(*afterWhite, defence)
-                                       : afterWhite->FindSingleBlackDefence(defence);
+                                       : FindSingleBlackDefence(*afterWhite, defence);
         if (!single) continue;
         TChessboard* afterBlack = PrepareChild(*afterWhite);
         if (!afterBlack || int8_t(afterBlack->MakeBlackMove(defence, false)) <= 0) continue;

@@ -5,9 +5,21 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
+#include "engine/predicates/blockade_tests.h"
+#include "engine/predicates/blocked_figure_choice.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/enclosed_bishop.h"
+#include "engine/predicates/king_zone_counts.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/listed_figure_counts.h"
 #include "engine/heuristics/material_counts.h"
+#include "engine/predicates/piece_mobility.h"
+#include "engine/predicates/promotion_threats.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/unstoppable_pawn.h"
+#include "engine/predicates/white_promotion_paths.h"
 #include "engine/heuristics/heuristics_choice_rules.h"
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/mate/node_services.h"
@@ -26,7 +38,7 @@ bool FindWalledInBlackBishopRegion(TChessboard& b, uint8_t bishop, TSmallSquareL
     uint8_t path[64];
     pawns.Clear();
     region.Clear();
-    return TChessboard::CollectEnclosedBishopRegion(b.m_aBoard, FileOf(bishop), RankOf(bishop), path, 0, pawns,
+    return CollectEnclosedBishopRegion(b.m_aBoard, FileOf(bishop), RankOf(bishop), path, 0, pawns,
                                                     region);
 }
 
@@ -113,7 +125,7 @@ bool HasLightWhiteMaterial(TChessboard& b) {
     if (w <= 1) return true;
     if (w == 2 && (n[PC_WB] == 2 || !pawns)) return true;
     const int heavy = n[PC_WQ] + n[PC_WR];
-    if (heavy == 0 && BlackFigures(n) >= 3 && b.CountBlackPiecesNearBlackKing() <= 3 && b.CountWhitePawnsNearBlackKing() <= 2)
+    if (heavy == 0 && BlackFigures(n) >= 3 && CountBlackPiecesNearBlackKing(b) <= 3 && b.CountWhitePawnsNearBlackKing() <= 2)
         return true;
     return !pawns && n[PC_BB] + n[PC_BN] == 0 && heavy == 0 && n[PC_WB] + n[PC_WN] <= 3;
 }
@@ -135,7 +147,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
 
     if (final) b.m_shSearchFlags = int16_t(b.m_shSearchFlags | 0x2);
     uint8_t exchange = 0;
-    const bool trapped = b.IsWhiteQueenTrapped(&exchange) != 0;
+    const bool trapped = IsWhiteQueenTrapped(b, &exchange) != 0;
     const int W = WhiteFigures(n) - trapped, Q = n[PC_WQ] - trapped;
     const int R = n[PC_WR], Bw = n[PC_WB], Nw = n[PC_WN], P = n[PC_WP];
     const int Bb0 = BlackFigures(n);
@@ -150,7 +162,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
     if (Bb0 + n[PC_BP] == 0) word |= 0x0400;
     if (fewOwn) word |= 0x0008;
 
-    if (!ctx.m_bDLFUListAtRoot) ctx.m_byDLFUCount = b.ChooseDontLetFigureUnblockSquares(ctx.m_aDLFUSquares, false);
+    if (!ctx.m_bDLFUListAtRoot) ctx.m_byDLFUCount = ChooseDontLetFigureUnblockSquares(b, ctx.m_aDLFUSquares, false);
 
     bool loneRook = false;
     if (b.m_bPieceSquaresTracked) {
@@ -160,7 +172,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
             const bool knight = n[PC_BN] == 1;
             if (W == 1) {
                 loneRook = true;
-                if (knight && b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank)) {
+                if (knight && HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank)) {
                     set(SH_CAPTUREKNIGHT);
                     ctx.m_byCaptureKnightQualifier = 0;
                     ctx.m_byEdgeRelaxCaptures = 1;
@@ -195,7 +207,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
             }
             if (trapped) ctx.m_bQueenLossExpected = true;
         } else if (W == 3 && R == 1 && Bw == 2 && P == 0 && wm + 2 < bm && !fewOwn) {
-            if (KingsDistance(b) > 4 && b.CountBlackPiecesNearBlackKing() == 0) set(SH_DONTLOSEANYFIGURES);
+            if (KingsDistance(b) > 4 && CountBlackPiecesNearBlackKing(b) == 0) set(SH_DONTLOSEANYFIGURES);
         }
         // One bishop each: bishops of opposite colours.
         if (n[PC_BQ] + n[PC_BR] == 0 && n[PC_BB] == 1) {
@@ -235,7 +247,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
                 }
             }
         }
-        if (n[PC_BQ] != b.CountHeldListedBlackQueens() && Q > 0 && W > 1 && n[PC_WP] + n[PC_BP] > 0)
+        if (n[PC_BQ] != CountHeldListedBlackQueens(b) && Q > 0 && W > 1 && n[PC_WP] + n[PC_BP] > 0)
             set(SH_DONTLETBLACKQUEENCHECKTWICE);
         if (final && Q == 1 && R == 0) {
             bool advanced = false;
@@ -266,11 +278,11 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
                 set(SH_DONTLETPROMOTEDQUEENMOVE);
         }
         if (Q + R < 2 && (ctx.m_byDLFUCount > 0 || ctx.m_PredefinedDLFUSquares.m_byCount > 0))
-            b.RebuildDontLetFigureUnblockList();
+            RebuildDontLetFigureUnblockList(b);
         if (final && (Q + R == 0 || WhiteFigures(n) + P == 1)) {
             bool except = false;
             uint8_t away = 0;
-            if (W > 0 && b.HasPromotingWhitePawn(&away) && (!away || (W > 1 && Bb == 0 && (W != 2 || BlackKingEdgeDistance(b) < 2))))
+            if (W > 0 && HasPromotingWhitePawn(b, &away) && (!away || (W > 1 && Bb == 0 && (W != 2 || BlackKingEdgeDistance(b) < 2))))
                 except = true;
             if (!except && BlackKingEdgeDistance(b) == 0 && W > 2 && Bb == 0 && BlackMenInBox(b, 2, 0) > 0 &&
                 TryEdgeTrial(b, false, false, false, cache))
@@ -300,7 +312,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
         } else if (BlackKingEdgeDistance(b) >= 2) {
             bool skip = false;
             for (uint8_t s = 0; s < 64 && !skip; ++s)
-                skip = b.m_aBoard[s] == WHITE_PAWN && b.CanWhitePawnPromote(s);
+                skip = b.m_aBoard[s] == WHITE_PAWN && CanWhitePawnPromote(b, s);
             skip = skip || (Q + R == 0 && Bw + Nw > 3) || (Q + R > 0 && !(Q == 0 && R == 1 && Bw + Nw < 3));
             skip = skip || BlackMenInBox(b, 1, BLACK_PAWN) > 1;
             if (!skip) {
@@ -312,7 +324,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
                 skip = whitePawns > 2;
             }
             if (!skip) {
-                if (R > 0 && plies / 3 >= BlackKingEdgeDistance(b) && Bb == 0 && !b.HasMobileBlackPawn()) set(SH_SAVEQUEENROOK);
+                if (R > 0 && plies / 3 >= BlackKingEdgeDistance(b) && Bb == 0 && !HasMobileBlackPawn(b)) set(SH_SAVEQUEENROOK);
                 else if (!fewOwn) set(SH_DONTLOSEANYFIGURES);
                 if (KingsDistance(b) == 2 && !fewOwn) {
                     // A black pawn beside the white king that Black does not
@@ -346,12 +358,12 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
     {
         const int c = CountLiftedBlackKingFlights(b);
         TSmallSquareList reach{};
-        if ((BlackKingEdgeDistance(b) >= 1 && c <= 2) || (c == 3 && b.ListWhitePiecesReachingBlackKingZone(&reach) >= 4 && Bb == 0)) {
+        if ((BlackKingEdgeDistance(b) >= 1 && c <= 2) || (c == 3 && ListWhitePiecesReachingBlackKingZone(b, &reach) >= 4 && Bb == 0)) {
             if (W >= 3) {
                 set(SH_ASSERTBLACKKINGSURROUNDED);
             } else if (W == 2 && !(KingsDistance(b) > 2 || men <= 4)) {
                 if (Nw != 2 || b.CountWhitePawnsNearBlackKing() != 0) set(SH_ASSERTBLACKKINGSURROUNDED);
-                else if (P > 0 && b.HasWhitePawnThreateningPromotion()) set(SH_ASSERTBLACKKINGSURROUNDED);
+                else if (P > 0 && HasWhitePawnThreateningPromotion(b)) set(SH_ASSERTBLACKKINGSURROUNDED);
                 else if (c == 0 && P > 0) set(SH_ASSERTBLACKKINGSURROUNDED);
             }
         }
@@ -404,9 +416,9 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
         }
         if (count > 0) {
             if (listed) {
-                for (int i = 0; i < count; ++i) b.AddDontLetFigureUnblockSquareUpdatingParams(squares[i]);
+                for (int i = 0; i < count; ++i) AddDontLetFigureUnblockSquareUpdatingParams(b, squares[i]);
             } else {
-                b.SetDontLetFigureUnblockSquares(uint8_t(count), squares);
+                SetDontLetFigureUnblockSquares(b, uint8_t(count), squares);
                 ctx.m_bDLFUHasBlackPawn = false;
                 ctx.m_bDLFUListAtRoot = b.m_shPliesTotal == b.m_shPliesLeft;
                 ctx.m_shDLFUListPly = b.m_shPliesLeft;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
+#include "engine/predicates/pin_lines.h"
 #include "engine/heuristics/heuristics_choice_rules.h"
 #include "engine/mate/mate_search.h"
 
@@ -190,7 +191,7 @@ bool CanWhitePieceAttackBlackKingNeighbour(TChessboard& b, uint8_t t) {
             const uint8_t n = SquareOf(f, r);
             if (inCheck) {
                 for (int i = 0; i < legalCount; ++i)
-                    if (b.DoesMoveAttackSquare(legal[i], n)) return true;
+                    if (DoesMoveAttackSquare(b, legal[i], n)) return true;
                 continue;
             }
             bool hit = false;

@@ -3,10 +3,21 @@
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_king_surroundings.h"
+#include "engine/predicates/blockade_tests.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/king_zone_counts.h"
+#include "engine/predicates/king_zone_reach.h"
 #include "engine/heuristics/material_counts.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
+#include "engine/predicates/only_defence.h"
+#include "engine/predicates/safe_black_moves.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/square_control.h"
+#include "engine/predicates/trapped_pieces.h"
+#include "engine/predicates/unstoppable_pawn.h"
 #include "engine/forced_mate/forced_mate_analysis.h"
 #include "engine/heuristics/heuristics_patterns.h"
 
@@ -69,7 +80,7 @@ uint8_t CountLiftedBlackKingFlights(TChessboard& b) {
     const uint8_t k = b.BlackKingSquare();
     const uint8_t king = b.m_aBoard[k];
     b.m_aBoard[k] = NO_PIECE;
-    const uint8_t n = b.CountBlackKingFlightSquares();
+    const uint8_t n = CountBlackKingFlightSquares(b);
     b.m_aBoard[k] = king;
     return n;
 }
@@ -148,14 +159,14 @@ bool IsSweepingWhiteRookApplicable(TChessboard& b) {
         for (uint8_t s = 0; s < 8; ++s)
             if (s != rook && b.m_aBoard[s] != NO_PIECE) return false;
     }
-    return b.CountBlackPiecesWithSafeMove() < 2;
+    return CountBlackPiecesWithSafeMove(b) < 2;
 }
 
 bool IsSweepingRookPreferred(TChessboard& b) {
     const uint8_t rook = FirstSquareHolding(b, WHITE_ROOK);
     if (rook == NO_SQUARE) return false;
     if (RankOf(rook) > 0) return true;
-    if (b.m_byBlackKingRank > 0 || b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank))
+    if (b.m_byBlackKingRank > 0 || HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank))
         return true;
     for (uint8_t s = 0; s < 64; ++s)
         if (b.m_aBoard[s] == BLACK_PAWN && FileOf(s) != FileOf(rook) && FileOf(s) != b.m_byBlackKingFile) return true;
@@ -213,7 +224,7 @@ bool IsBlackRookTied(TChessboard& b, uint8_t s) {
     int mobile = 0;
     for (uint8_t q = 0; q < 64; ++q) {
         if (b.m_aBoard[q] == BLACK_ROOK && CountRookEscapeSquares(b, q) > 1) ++mobile;
-        if (b.m_aBoard[q] == BLACK_QUEEN && b.CountQueenGuardedSquaresAroundSquare(q) > 1) ++mobile;
+        if (b.m_aBoard[q] == BLACK_QUEEN && CountQueenGuardedSquaresAroundSquare(b, q) > 1) ++mobile;
     }
     return mobile < 2;
 }
@@ -221,7 +232,7 @@ bool IsBlackRookTied(TChessboard& b, uint8_t s) {
 bool IsBlackHeavyPieceTied(TChessboard& b) {
     if (b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR] == 0) return false;
     for (uint8_t q = 0; q < 64; ++q) {
-        if (b.m_aBoard[q] != BLACK_QUEEN || b.CountQueenGuardedSquaresAroundSquare(q) != 1) continue;
+        if (b.m_aBoard[q] != BLACK_QUEEN || CountQueenGuardedSquaresAroundSquare(b, q) != 1) continue;
         uint8_t whiteQueen = NO_SQUARE;
         for (int df = -1; df <= 1 && whiteQueen == NO_SQUARE; ++df)
             for (int dr = -1; dr <= 1 && whiteQueen == NO_SQUARE; ++dr) {
@@ -241,14 +252,14 @@ bool IsBlackHeavyPieceTied(TChessboard& b) {
 bool IsForcedMateAtFirstLevelIndicated(TChessboard& b, uint16_t w, uint16_t black, uint8_t flights) {
     if (EdgeDistance(b) == 0 || flights > 3 || black < w) return false;
     const int figures = material::WhiteFigures(b);
-    if (figures - b.CountBlockedWhiteFigures() > 2) return false;
+    if (figures - CountBlockedWhiteFigures(b) > 2) return false;
     if (flights > 1) {
         int trapped = 0;
         for (uint8_t s = 0; s < 64; ++s) {
             const uint8_t c = b.m_aBoard[s];
             if (c == WHITE_BISHOP && IsWhiteBishopTrappedAfterCaptures(b, s)) ++trapped;
-            if (c == WHITE_ROOK && b.IsWhiteLinePieceTrappedByBlackPawns(s)) ++trapped;
-            if (c == WHITE_KNIGHT && b.AreKnightSquaresGuardedByBlackPawns(s)) ++trapped;
+            if (c == WHITE_ROOK && IsWhiteLinePieceTrappedByBlackPawns(b, s)) ++trapped;
+            if (c == WHITE_KNIGHT && AreKnightSquaresGuardedByBlackPawns(b, s)) ++trapped;
         }
         const int near = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) < 3 ? 1 : 0;
         if (near + figures - trapped < 2) return false;
@@ -272,9 +283,9 @@ uint8_t IsQueenAgainstPawnWallPattern(TChessboard& b) {
     if (b.m_byWhiteKingRank != 0 || b.m_aBoard[SquareOf(wf, 1)] != BLACK_PAWN ||
         !b.IsSquareAttackedByBlackExceptKing(uint8_t(wf), 1))
         return 0;
-    if (b.HasLegallyMobileBlackFigure()) return 0;
+    if (HasLegallyMobileBlackFigure(b)) return 0;
     for (uint8_t s = 0; s < 64; ++s)
-        if (b.m_aBoard[s] == WHITE_PAWN && b.CanWhitePawnPromote(s)) return 0;
+        if (b.m_aBoard[s] == WHITE_PAWN && CanWhitePawnPromote(b, s)) return 0;
     return kr == 3 ? 0xFF : 1;
 }
 
@@ -365,7 +376,7 @@ void ChooseAssertBKSStrict(TChessboard& b) {
     const uint8_t flights = CountLiftedBlackKingFlights(b);
     const int figures = material::WhiteFigures(b);
     if (flights == 0) {
-        const uint8_t around = b.CountBlackPiecesAroundBlackKing();
+        const uint8_t around = CountBlackPiecesAroundBlackKing(b);
         int limit;
         if (EdgeDistance(b) != 0) {
             if (around < 4 || CountWhiteAttackedNeighbours(b, b.m_byBlackKingFile, b.m_byBlackKingRank) < 5) return;
@@ -375,21 +386,21 @@ void ChooseAssertBKSStrict(TChessboard& b) {
             }
             limit = 7;
         } else {
-            if (around < 3 || figures < 3 || b.CountWhiteFiguresReachingBlackKingZone() < 3) return;
+            if (around < 3 || figures < 3 || CountWhiteFiguresReachingBlackKingZone(b) < 3) return;
             limit = 3;
         }
-        if (b.CountFreeSquaresTwoFromBlackKing() < limit) ctx.m_bAssertBKSStrict = true;
+        if (CountFreeSquaresTwoFromBlackKing(b) < limit) ctx.m_bAssertBKSStrict = true;
         return;
     }
     if (flights != 1) return;
     TMove moves[256];
     const uint8_t n = ListSafeWhiteMoves(b, moves, 255);
     for (int i = 0; i < n; ++i) {
-        if (b.CountBlackKingFlightsAfterMove(moves[i]) != 0) continue;
+        if (CountBlackKingFlightsAfterMove(b, moves[i]) != 0) continue;
         TChessboard* child = PrepareChild(b);
         if (!child || child->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
         TMove reply{};
-        if (child->FindOnlyBlackReplyWithKingConfined(reply, 255) == 1 &&
+        if (FindOnlyBlackReplyWithKingConfined(*child, reply, 255) == 1 &&
             KingDistance(reply.m_byTo, b.BlackKingSquare()) == 1) {
             ctx.m_bAssertBKSStrict = true;
             return;

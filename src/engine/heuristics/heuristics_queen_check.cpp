@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "board/geometry.h"
+#include "engine/predicates/king_zone_reach.h"
 #include "engine/heuristics/material_counts.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
@@ -176,7 +177,7 @@ bool ConfirmQueenCheckTwiceHeuristic(TChessboard& b) {
     const int flights = CountLiftedBlackKingFlights(b);
     if (flights >= 2) return true;
     if (flights == 1 && q < 64 && !SeesAlongLine(q, SquareOf(b.m_byWhiteKingFile, b.m_byWhiteKingRank))) return true;
-    if (b.CountWhiteNonPawnsNearBlackKing() == 0) return true;
+    if (CountWhiteNonPawnsNearBlackKing(b) == 0) return true;
     // The black queens and figures in the 5x5 box around the black king.
     int queens = 0, figures = 0;
     bool whiteQueenNext = false;

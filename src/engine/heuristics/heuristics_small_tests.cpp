@@ -2,6 +2,7 @@
 // pruning test.
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/unstoppable_pawn.h"
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/heuristics/special_heuristics.h"
 
@@ -22,7 +23,7 @@ bool HasWhitePawnPromotionChance(TChessboard& b, uint8_t square) {
         }
         return false;
     }
-    return b.CanWhitePawnPromote(square);
+    return CanWhitePawnPromote(b, square);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/black_mobility_after_pass.h"
+#include "engine/predicates/black_one_steps.h"
+#include "engine/predicates/blocked_figures.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/material_counts.h"
 #include "engine/heuristics/special_heuristic.h"
@@ -59,24 +62,24 @@ uint8_t ChooseTrialDepth(TChessboard& b) {
         pawnsNearPromotion += (s >= 48 && s < 56 && b.m_aBoard[s] == WHITE_PAWN) || (s < 16 && b.m_aBoard[s] == BLACK_PAWN);
     if (Men(n) <= 7 && pawnsNearPromotion >= 2) return h < 25 ? 4 : 6;
     const int wf = WhiteFigures(n), heavy = n[PC_WQ] + n[PC_WR];
-    if (h >= 25 && wf <= 2 && b.CountBlackFiguresWithMoveAvoidingMateInOne() <= (heavy == 0 ? 1 : 0)) return 10;
+    if (h >= 25 && wf <= 2 && CountBlackFiguresWithMoveAvoidingMateInOne(b) <= (heavy == 0 ? 1 : 0)) return 10;
     if (h > 28) {
         if (wf + n[PC_WP] <= 2 && n[PC_BR] + n[PC_BQ] == 0) return 10;
         if ((b.m_nHeuristics & SH_DONTLETPROMOTEDQUEENMOVE) && heavy == 0) {
             bool blackHeavyMoves = false;
             for (uint8_t s = 0; s < 64 && !blackHeavyMoves; ++s)
                 if (b.m_aBoard[s] == BLACK_ROOK || b.m_aBoard[s] == BLACK_QUEEN)
-                    blackHeavyMoves = b.CanBlackPieceOnSquareMoveLegally(s & 7, s >> 3);
+                    blackHeavyMoves = CanBlackPieceOnSquareMoveLegally(b, s & 7, s >> 3);
             if (!blackHeavyMoves && HasUncoveredBlackPromotion(b)) return 10;
         }
     }
     if (h >= 25 && wf <= 1 && BlackFigures(n) == 0) return 8;
     // A black figure escapes mate in one after a white pass.
-    const bool figureEscapes = BlackFigures(n) > 0 && b.CountBlackFiguresWithMoveAvoidingMateInOne() > 0;
+    const bool figureEscapes = BlackFigures(n) > 0 && CountBlackFiguresWithMoveAvoidingMateInOne(b) > 0;
     if (h < 23 || n[PC_WQ] > 0 || (BlackFigures(n) > 0 && figureEscapes)) {
         const TSearchContext& ctx = *b.m_pSearchContext;
         if (h > 18 && (b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) && ctx.m_bKeepKingOnEdgeStrict &&
-            !ctx.m_bKeepKingOnEdgeAlmostStrict && b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank) &&
+            !ctx.m_bKeepKingOnEdgeAlmostStrict && HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank) &&
             wf <= 2 && n[PC_BQ] > 0) {
             const int kings = std::max(std::abs(int(b.m_byWhiteKingFile) - int(b.m_byBlackKingFile)),
                                        std::abs(int(b.m_byWhiteKingRank) - int(b.m_byBlackKingRank)));

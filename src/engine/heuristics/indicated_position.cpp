@@ -4,8 +4,13 @@
 // whether White can force it, or a mate, within a few half-moves.
 #include <algorithm>
 
+#include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/heuristics/indicated_position.h"
+#include "engine/predicates/only_defence.h"
+#include "engine/predicates/reach_lists.h"
 #include "engine/mate/quicker_mate.h"
 
 using namespace core::detail;
@@ -35,13 +40,13 @@ void ForEachSquareFileByFile(Visit&& visit) {
 
 }  // namespace
 
-uint8_t TChessboard::ListDisplacedWhitePieces(const uint8_t* indicated, const TSmallSquareList& pawns,
-                                              TSmallSquareList& out) const {
-    const int missing = MissingFigures(m_aBoard, indicated, COLOUR_WHITE);
+uint8_t ListDisplacedWhitePieces(const TChessboard& board, const uint8_t* indicated, const TSmallSquareList& pawns,
+                                 TSmallSquareList& out) {
+    const int missing = MissingFigures(board.m_aBoard, indicated, COLOUR_WHITE);
     if (missing > 0) return uint8_t(missing);
     ForEachSquareFileByFile([&](uint8_t q) {
-        if (m_aBoard[q] == indicated[q] || !(m_aBoard[q] & COLOUR_WHITE)) return;
-        if (m_aBoard[q] == WHITE_PAWN) {
+        if (board.m_aBoard[q] == indicated[q] || !(board.m_aBoard[q] & COLOUR_WHITE)) return;
+        if (board.m_aBoard[q] == WHITE_PAWN) {
             // Excused when a black pawn could have come down to take it.
             bool excused = false;
             if (pawns.m_byCount) {
@@ -49,7 +54,7 @@ uint8_t TChessboard::ListDisplacedWhitePieces(const uint8_t* indicated, const TS
                     excused = CanBlackPawnReachSquareOn(indicated, FileOf(q), RankOf(q), pawns.m_aSquares[i]);
             } else {
                 for (int e = 0; e < 64 && !excused; ++e)
-                    excused = m_aBoard[e] == BLACK_PAWN &&
+                    excused = board.m_aBoard[e] == BLACK_PAWN &&
                               CanBlackPawnReachSquareOn(indicated, FileOf(q), RankOf(q), uint8_t(e));
             }
             if (excused) return;
@@ -59,18 +64,18 @@ uint8_t TChessboard::ListDisplacedWhitePieces(const uint8_t* indicated, const TS
     return 0;
 }
 
-uint8_t TChessboard::ListDisplacedBlackPieces(const uint8_t* indicated, TSmallSquareList pawns,
-                                              TSmallSquareList& out) const {
-    const int missing = MissingFigures(m_aBoard, indicated, COLOUR_BLACK);
+uint8_t ListDisplacedBlackPieces(const TChessboard& board, const uint8_t* indicated, TSmallSquareList pawns,
+                                 TSmallSquareList& out) {
+    const int missing = MissingFigures(board.m_aBoard, indicated, COLOUR_BLACK);
     if (missing > 0) return uint8_t(missing);
     ForEachSquareFileByFile([&](uint8_t q) {
-        if (m_aBoard[q] == indicated[q] || !(m_aBoard[q] & COLOUR_BLACK)) return;
-        if (m_aBoard[q] == BLACK_PAWN) {
+        if (board.m_aBoard[q] == indicated[q] || !(board.m_aBoard[q] & COLOUR_BLACK)) return;
+        if (board.m_aBoard[q] == BLACK_PAWN) {
             // An entry of the list that is no black pawn here may excuse one
             // square, and is used up by it. Without a list nothing excuses.
             for (int i = 0; i < pawns.m_byCount; ++i) {
                 const uint8_t e = pawns.m_aSquares[i];
-                if (m_aBoard[e] == BLACK_PAWN || !CanBlackPawnReachSquareOn(indicated, FileOf(q), RankOf(q), e))
+                if (board.m_aBoard[e] == BLACK_PAWN || !CanBlackPawnReachSquareOn(indicated, FileOf(q), RankOf(q), e))
                     continue;
                 std::copy(pawns.m_aSquares + i + 1, pawns.m_aSquares + pawns.m_byCount, pawns.m_aSquares + i);
                 --pawns.m_byCount;
@@ -82,16 +87,16 @@ uint8_t TChessboard::ListDisplacedBlackPieces(const uint8_t* indicated, TSmallSq
     return 0;
 }
 
-bool TChessboard::MatchesIndicatedPosition(const uint8_t* indicated, const TSmallSquareList& pawns) const {
+bool MatchesIndicatedPosition(const TChessboard& board, const uint8_t* indicated, const TSmallSquareList& pawns) {
     const bool listed = pawns.m_byCount != 0;
-    const uint8_t bk = BlackKingSquare();
+    const uint8_t bk = board.BlackKingSquare();
     for (uint8_t q = 0; q < 64; ++q) {
-        const uint8_t here = m_aBoard[q], there = indicated[q];
+        const uint8_t here = board.m_aBoard[q], there = indicated[q];
         if (here == there) continue;
         if (here != NO_PIECE) {
             if ((here & KIND_MASK) != KIND_PAWN || (there != NO_PIECE && (there & KIND_MASK) != KIND_PAWN)) return false;
         } else if (there == WHITE_PAWN) {
-            if (q == m_LastMove.m_byFrom) return false;
+            if (q == board.m_LastMove.m_byFrom) return false;
         } else if (there != BLACK_PAWN) {
             return false;
         }
@@ -105,10 +110,10 @@ bool TChessboard::MatchesIndicatedPosition(const uint8_t* indicated, const TSmal
     return true;
 }
 
-void TChessboard::OrderMovesTowardPosition(TMove* moves, uint8_t count, const uint8_t* indicated,
-                                           const TSmallSquareList& pawns) {
+void OrderMovesTowardPosition(TChessboard& board, TMove* moves, uint8_t count, const uint8_t* indicated,
+                              const TSmallSquareList& pawns) {
     for (uint8_t i = 0; i < count; ++i) {
-        TChessboard* child = PrepareChild(*this);
+        TChessboard* child = PrepareChild(board);
         TMove trial = moves[i];
         if (!child || !child->MakeWhiteMove(trial)) {
             moves[i].m_chScore = 127;
@@ -120,50 +125,50 @@ void TChessboard::OrderMovesTowardPosition(TMove* moves, uint8_t count, const ui
         int score = safe ? 0 : 10;
         if (child->m_chBlackChecker >= 0) score -= 5;
         // A move that reaches the indication goes first.
-        if (child->MatchesIndicatedPosition(indicated, pawns)) score = -128;
+        if (MatchesIndicatedPosition(*child, indicated, pawns)) score = -128;
         moves[i].m_chScore = int8_t(score);
     }
     SortMovesBySignedScore(moves, count);
 }
 
-bool TChessboard::CanReachIndicatedPosition(uint16_t budget, const uint8_t* indicated, const TSmallSquareList& pawns,
-                                            bool checksOnly, bool quickerMate) {
+bool CanReachIndicatedPosition(TChessboard& board, uint16_t budget, const uint8_t* indicated, const TSmallSquareList& pawns,
+                               bool checksOnly, bool quickerMate) {
     // No half-move left: nothing more can be reached (and no ply slot is left).
     if (budget == 0) return false;
     TMove moves[kMoveRoom];
     if ((budget & 1) == 0) {
-        const uint8_t n = GenerateBlackMoveList(moves);
+        const uint8_t n = GenerateBlackMoveList(board, moves);
         for (uint8_t i = 0; i < n; ++i) {
-            TChessboard* child = PrepareChild(*this);
+            TChessboard* child = PrepareChild(board);
             if (!child) return false;
             TMove reply = moves[i];
             const uint8_t result = child->MakeBlackMove(reply, false);
             if (result == MOVE_REFUSED) continue;
             if (static_cast<int8_t>(result) < 0) return false;
-            const bool capture = !moves[i].IsPass() && m_aBoard[moves[i].m_byTo] != NO_PIECE;
+            const bool capture = !moves[i].IsPass() && board.m_aBoard[moves[i].m_byTo] != NO_PIECE;
             const bool holds =
-                !capture && child->CanReachIndicatedPosition(uint16_t(budget - 1), indicated, pawns, checksOnly, quickerMate);
+                !capture && CanReachIndicatedPosition(*child, uint16_t(budget - 1), indicated, pawns, checksOnly, quickerMate);
             if (!holds && !(quickerMate && LookForQuickerMate(*child))) return false;
         }
         return true;
     }
-    const uint8_t n = budget > 1 && checksOnly ? GenerateWhiteChecks(moves) : GenerateWhiteMoveList(moves);
-    OrderMovesTowardPosition(moves, n, indicated, pawns);
+    const uint8_t n = budget > 1 && checksOnly ? board.GenerateWhiteChecks(moves) : board.GenerateWhiteMoveList(moves);
+    OrderMovesTowardPosition(board, moves, n, indicated, pawns);
     for (uint8_t i = 0; i < n; ++i) {
         if (moves[i].m_chScore == 127) continue;
-        TChessboard* child = PrepareChild(*this);
+        TChessboard* child = PrepareChild(board);
         if (!child) return false;
         TMove move = moves[i];
         if (!child->MakeWhiteMove(move)) continue;
-        if (child->MatchesIndicatedPosition(indicated, pawns)) return true;
+        if (MatchesIndicatedPosition(*child, indicated, pawns)) return true;
         if (budget != 1) {
-            if (child->CanReachIndicatedPosition(uint16_t(budget - 1), indicated, pawns, checksOnly, quickerMate))
+            if (CanReachIndicatedPosition(*child, uint16_t(budget - 1), indicated, pawns, checksOnly, quickerMate))
                 return true;
             continue;
         }
         if (child->m_chBlackChecker >= 0 && !child->CanBlackEscapeCheck()) return true;
-        if (child->m_shPliesLeft > 1 && !child->HasBlackKingFlightFromSquare(child->m_byBlackKingFile, child->m_byBlackKingRank) &&
-            child->AreAllBlackRepliesMated())
+        if (child->m_shPliesLeft > 1 && !HasBlackKingFlightFromSquare(*child, child->m_byBlackKingFile, child->m_byBlackKingRank) &&
+            AreAllBlackRepliesMated(*child))
             return true;
     }
     return false;

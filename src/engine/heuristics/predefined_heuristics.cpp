@@ -6,6 +6,7 @@
 
 #include "board/fen_text.h"
 #include "board/perft.h"
+#include "engine/predicates/blocked_figure_list.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/run/run_problem_fields.h"
@@ -93,7 +94,7 @@ void ApplyText(TChessboard& b, const std::string& text, const TRelaxationProblem
         // Black pawns first, then the other squares, each group in text order.
         for (const bool pawns : {true, false})
             for (const uint8_t s : squares)
-                if ((b.m_aBoard[s] == BLACK_PAWN) == pawns) b.AddDontLetFigureUnblockSquare(s);
+                if ((b.m_aBoard[s] == BLACK_PAWN) == pawns) AddDontLetFigureUnblockSquare(b, s);
     } else if (EqualsIgnoringCase(text, "SafeMode")) {
         if (problem.m_pSafeMode != nullptr) *problem.m_pSafeMode = true;
     } else if (StartsWith(text, "AssertBKS")) {

@@ -7,10 +7,15 @@
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/repetition.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/ordering/move_ordering_keys.h"
+#include "engine/predicates/moves_to_square.h"
+#include "engine/predicates/reach_and_region.h"
 #include "engine/forced_mate/check_sequences.h"
 #include "engine/forced_mate/trial_moves.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
@@ -35,7 +40,7 @@ bool IsSlider(uint8_t code) {
 uint8_t ListFlightsKingLifted(TChessboard& b) {
     const uint8_t k = b.BlackKingSquare();
     b.m_aBoard[k] = NO_PIECE;
-    const uint8_t n = b.ListBlackKingFlightSquares();
+    const uint8_t n = ListBlackKingFlightSquares(b);
     b.m_aBoard[k] = BLACK_KING;
     return n;
 }
@@ -111,7 +116,7 @@ bool DoesQueenCheckFork(TChessboard& b, const TMove& check, uint8_t t) {
     if (KingDistance(q, k) == 1 && !c->FindWhitePieceAttackingSquare(q & 7, q >> 3, &x)) return false;
     if (c->FindBlackPieceCapturingOnSquare(t & 7, t >> 3, &x)) return false;
     const int d = KingDistance(k, t);
-    return d > 2 || (d == 2 && c->AreCommonNeighbourSquaresWhiteAttacked(k & 7, k >> 3, t & 7, t >> 3));
+    return d > 2 || (d == 2 && AreCommonNeighbourSquaresWhiteAttacked(*c, k & 7, k >> 3, t & 7, t >> 3));
 }
 
 }  // namespace
@@ -128,7 +133,7 @@ bool CanWhiteOccupyOrCaptureOnSquare(TChessboard& b, uint8_t square) {
     if (code & COLOUR_WHITE) return false;
     if (code == NO_PIECE) {
         TMove moves[MAX_MOVES];
-        return b.GenerateWhiteMovesToSquare(square, moves) != 0;
+        return GenerateWhiteMovesToSquare(b, square, moves) != 0;
     }
     const uint8_t f = square & 7, r = square >> 3, wk = b.WhiteKingSquare();
     if (KingDistance(wk, square) == 1 && !b.IsSquareAttackedByBlackIgnoringSquare(f, r, wk)) return true;
@@ -188,12 +193,12 @@ bool HasCheckingWhitePromotion(TChessboard& b) {
         if (f < 7 && takeable(s + 9)) targets[n++] = uint8_t(s + 9);
         for (int i = 0; i < n; ++i) {
             const uint8_t t = targets[i];
-            if (b.CanBlackCaptureOnSquareWithSquareLifted(t & 7, t >> 3, s)) continue;
+            if (CanBlackCaptureOnSquareWithSquareLifted(b, t & 7, t >> 3, s)) continue;
             TChessboard* c = PrepareChild(b);
             if (c == nullptr) return false;
             TMove promotion{s, t, KIND_QUEEN, 0};
             if (c->MakeWhiteMove(promotion) == MOVE_REFUSED) continue;
-            if (c->m_chBlackChecker >= 0 || c->ThreatensMateInOne()) return true;
+            if (c->m_chBlackChecker >= 0 || ThreatensMateInOne(*c)) return true;
         }
     }
     return false;

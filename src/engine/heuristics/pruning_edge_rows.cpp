@@ -5,11 +5,17 @@
 // king kept within the two outer rings); with the figure-bearing test.
 #include <cstdlib>
 
+#include "engine/predicates/black_king_surroundings.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/hanging_piece.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/material_balance.h"
+#include "engine/predicates/promotion_threats.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/white_guard_tests.h"
 #include "engine/forced_mate/gathered_services.h"
 #include "engine/forced_mate/services.h"
 #include "engine/forced_mate/trial_moves.h"
@@ -69,7 +75,7 @@ bool HasRealBlackFigure(const TChessboard& b) {
 // TChessboard::HasAdvancedWhitePawn.
 bool HasAdvancedWhitePawn(TChessboard& b) {
     if (b.m_aPieceCounts[PC_WP] == 0) return false;
-    if (b.HasWhitePawnThreateningPromotion() != 0) return true;
+    if (HasWhitePawnThreateningPromotion(b) != 0) return true;
     if (BlackFigures(b) != 0) return false;
     const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
     for (int s = 8; s < 56; ++s) {
@@ -323,7 +329,7 @@ TRowOutcome DeferEdgeCheck(TPruneFrame& f, int32_t bit) {
     if (ctx.m_bSkipDeferIfNoBalanceChange && BlackFigures(b) == 0 &&
         (!ctx.m_bEdgeRelaxCountPawns || b.m_aPieceCounts[PC_BP] == 0)) {
         if (b.m_aPieceCounts[PC_WP] == 0) return DoubtfulCut(bit);
-        const uint8_t pawn = b.FindLastWhitePawnSquare();
+        const uint8_t pawn = FindLastWhitePawnSquare(b);
         if (pawn < 64 && (pawn >> 3) < 7 - d) return DoubtfulCut(bit);
     }
     if (f.m_pBlackReply != nullptr) {
@@ -422,12 +428,12 @@ TRowOutcome EdgeForm(TPruneFrame& f) {
     if (b.m_shBoardFlags & BF_EDGE_BREACH) return DeadlineCheck(b, SH_KEEPKINGONTHEEDGE);
     if (ctx.m_shEdgeRelaxDeferMoves > 0 && ctx.m_byEdgeRelaxCaptures > 0 && !ctx.m_bEdgeRelaxExtEdgeOnly)
         return DeferEdgeCheck(f, SH_KEEPKINGONTHEEDGE);
-    if (WhiteFigures(b) >= 2 && (z.m_bCornerNeighbour || b.CountBlackKingFlightsUpToTwo() <= 1 ||
+    if (WhiteFigures(b) >= 2 && (z.m_bCornerNeighbour || CountBlackKingFlightsUpToTwo(b) <= 1 ||
                                  HasWhitePieceOnForeignLineToBlackKing(b) || HasSafeQueenContactCheck(b)) &&
         IsMateInOneThorough(b))
         return RowKeeps();
     if (n[PC_WQ] + n[PC_WR] + (KingsDistance(b) == 2 ? 1 : 0) < 3) return DoubtfulCut(SH_KEEPKINGONTHEEDGE);
-    if (b.CountBlackKingFlightsUpToTwo() > 1) return DoubtfulCut(SH_KEEPKINGONTHEEDGE);
+    if (CountBlackKingFlightsUpToTwo(b) > 1) return DoubtfulCut(SH_KEEPKINGONTHEEDGE);
     return FiveStepWideProbe(b) ? RowKeeps() : DoubtfulCut(SH_KEEPKINGONTHEEDGE);
 }
 
@@ -460,7 +466,7 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
         }
         const TChessboard* root = ctx.m_pLineRootBoard;
         if (e == 0 || (root != nullptr && root->BlackKingSquare() == k)) return RowPasses();
-        if (IsExcusedInterposition(b) || b.IsLastMovedPieceHanging()) return RowPasses();
+        if (IsExcusedInterposition(b) || IsLastMovedPieceHanging(b)) return RowPasses();
         return IsMateInOne(b) ? RowKeeps() : DoubtfulCut(kBit);
     }
     if (e <= 1) return RowPasses();
@@ -482,7 +488,7 @@ TRowOutcome KeepKingWithinExtendedEdgeRow(TPruneFrame& f) {
                     balance += CanLoneWhiteQueenWinBlackFigure(b, target);
                 }
             }
-            if (balance < c && b.HasWhitePawnThreateningPromotion() != 0) balance += 1;
+            if (balance < c && HasWhitePawnThreateningPromotion(b) != 0) balance += 1;
         }
         if (balance >= c) return RowPasses();
     }
@@ -528,7 +534,7 @@ TRowOutcome StrictKingMove(TPruneFrame& f) {
         return RowPasses();
     // The king left an eighth-rank square above a white pawn.
     if ((from >> 3) == 7 && b.m_aBoard[from - 8] == WHITE_PAWN && !b.IsSquareAttackedByBlackExceptKing(from & 7, 7) &&
-        (IsAttackedByWhite(b, from) || (BlackFigures(b) <= 1 && b.CanWhiteMoveToGuardSquare(from & 7, 7) != 0)))
+        (IsAttackedByWhite(b, from) || (BlackFigures(b) <= 1 && CanWhiteMoveToGuardSquare(b, from & 7, 7) != 0)))
         return RowPasses();
     if (ctx.m_byRootBlackHeavyPieces >= 1 && n[PC_BQ] + n[PC_BR] == 0 && n[PC_BB] + n[PC_BN] <= 1 &&
         n[PC_WQ] + n[PC_WR] >= ctx.m_byRootWhiteHeavyPieces && n[PC_WB] + n[PC_WN] >= ctx.m_byRootWhiteMinorPieces) {
@@ -571,7 +577,7 @@ TRowOutcome StrictOtherMove(TPruneFrame& f) {
         probe = 0;
     }
     // CanWhiteWinMaterialNearBlackKing.
-    if (b.m_LastMove.PromotionKind() != 0 && b.HasWhiteGainWithBlackKingZoneOverwhelmed()) return RowPasses();
+    if (b.m_LastMove.PromotionKind() != 0 && HasWhiteGainWithBlackKingZoneOverwhelmed(b)) return RowPasses();
     if (probe == 0) return DoubtfulCut(kEdgeBit);
     if (b.m_aPieceCounts[PC_WQ] == 0 || BlackKingEdgeDistance(b) != 0 || KingsDistance(b) > 2) return DoubtfulCut(kEdgeBit);
     return IsMateInOneThorough(b) ? RowKeeps() : DoubtfulCut(kEdgeBit);

@@ -5,6 +5,8 @@
 
 #include "engine/analysis/analysis_node_predicates.h"
 #include "board/geometry.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/predicates/only_defence.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/forced_mate/gathered_services.h"
 #include "engine/forced_mate/services.h"
@@ -40,7 +42,7 @@ bool TracedKnightEscapes(TChessboard& b) {
         bool listed = false;
         for (const uint8_t s : b.m_aDLFUBoardSquares) listed |= s == q;
         if (listed) continue;
-        const uint8_t start = b.TraceSquareBackToRoot(q);
+        const uint8_t start = TraceSquareBackToRoot(b, q);
         if (root == nullptr || start > 63 || root->m_aBoard[start] != BLACK_KNIGHT) continue;
         if (OnQueenSide(start) == OnQueenSide(q)) continue;
         if (IsKnightOutOfReach(b, q)) return true;
@@ -96,7 +98,7 @@ bool HasForcedMateByChecks(TChessboard& b, int limit) {
     if (d <= 1) return false;
     return AnyWhiteCheck(b, [d](TChessboard& child) {
         TMove reply{};
-        const uint8_t answer = child.FindOnlyBlackReplyWithKingConfined(reply, NO_SQUARE);
+        const uint8_t answer = FindOnlyBlackReplyWithKingConfined(child, reply, NO_SQUARE);
         if (answer != 1) return answer >= 2;
         TChessboard* next = PrepareChild(child);
         return next != nullptr && next->MakeBlackMove(reply, false) == MOVE_MADE && HasForcedMateByChecks(*next, d - 2);

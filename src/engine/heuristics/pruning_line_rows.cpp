@@ -2,6 +2,9 @@
 // main-diagonal piece (row 19), the sea-snake queen (row 20), the bishop of
 // the sweeping rook (row 21) and a promoted piece in one-colour play (row 22).
 #include "board/geometry.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/pruning_rows.h"
@@ -51,10 +54,10 @@ TRowOutcome MainDiagonalRow(TPruneFrame& f) {
     if (!(b.m_nHeuristics & SH_KEEPKINGONTHEEDGE) || ctx.m_byMainDiagonalSquare == 0xFF ||
         !ctx.m_bKeepKingOnEdgeStrict)
         return RowPasses();
-    const uint8_t m = b.TraceSquareThroughMoveChain(ctx.m_byMainDiagonalSquare);
+    const uint8_t m = TraceSquareThroughMoveChain(b, ctx.m_byMainDiagonalSquare);
     const uint8_t k = b.BlackKingSquare(), t = b.m_LastMove.m_byTo;
     if (m < 64 && !OnOneDiagonal(m, k)) {
-        const bool takenBack = b.IsSquareCapturableByWhitePawn(int8_t(t & 7), int8_t(t >> 3)) ||
+        const bool takenBack = IsSquareCapturableByWhitePawn(b, int8_t(t & 7), int8_t(t >> 3)) ||
                                (IsAttackedByWhite(b, t) && !b.IsSquareAttackedByBlack(t & 7, t >> 3));
         if (!takenBack) return IsMateInOneThorough(b) ? RowKeeps() : DoubtfulCut(SH_DONTLEAVEMAINDIAGONAL);
     }
@@ -99,7 +102,7 @@ TRowOutcome SweepingRookRow(TPruneFrame& f) {
         if ((df == 0) != (dr == 0) && KingDistance(o, rk) == 1) n = FindDiagonalNeighbourNextToBlackKing(*root, o);
     }
     if (t == o || OnOneDiagonal(t, o) || (n != NO_SQUARE && (t == n || OnOneDiagonal(t, n)))) return RowPasses();
-    if (!b.CanWhiteOccupySquareSafely(t & 7, t >> 3)) return ladder();
+    if (!CanWhiteOccupySquareSafely(b, t & 7, t >> 3)) return ladder();
     return RowPasses();
 }
 

@@ -6,10 +6,15 @@
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_king_surroundings.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/heuristics/endgame_cuts.h"
 #include "engine/heuristics/material_counts.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/side_traits.h"
 #include "board/square_masks.h"
+#include "engine/bookkeeping/material_verdicts.h"
+#include "engine/predicates/pawn_patterns.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/forced_mate/trial_moves.h"
 #include "engine/heuristics/pruning_rows.h"
@@ -103,7 +108,7 @@ bool HasBlackQueenNoSafeSquare(TChessboard& b, uint8_t q) {
             for (int f = qf + df, r = qr + dr; OnBoard(f, r); f += df, r += dr) {
                 const uint8_t c = b.m_aBoard[SquareOf(unsigned(f), unsigned(r))];
                 if (c & COLOUR_BLACK) break;
-                bool covered = b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r));
+                bool covered = IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r));
                 if (!covered && b.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) {
                     b.m_aBoard[q] = NO_PIECE;
                     covered = !b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r));
@@ -118,7 +123,7 @@ bool HasBlackQueenNoSafeSquare(TChessboard& b, uint8_t q) {
 
 // TChessboard::IsBlackRookFreeAndSafe is the core's rook test against two
 // minor pieces.
-bool IsBlackRookFreeAndSafe(const TChessboard& b) { return b.IsBlackRookSafeFromMinorPieces(); }
+bool IsBlackRookFreeAndSafe(const TChessboard& b) { return IsBlackRookSafeFromMinorPieces(b); }
 
 bool IsInCorner(uint8_t s) { return (s == 0 || s == 7 || s == 56 || s == 63); }
 
@@ -139,7 +144,7 @@ int8_t EstimateMaterialVerdict(TChessboard& b, int32_t* code) {
     // A. Rook or nothing.
     bool toB = true;
     if (n[PC_WR] <= 1 && n[PC_WQ] == 0 && n[PC_WB] == 0 && n[PC_WN] == 0 && !nearPromotion) {
-        if (b.HasBlackPieceNearBlackKing(uint8_t(L / 2 + 1)) || CountWhitePawnsAroundBlackKing(b, m + 1) > 1 ||
+        if (HasBlackPieceNearBlackKing(b, uint8_t(L / 2 + 1)) || CountWhitePawnsAroundBlackKing(b, m + 1) > 1 ||
             kd + 2 * (e - 1) <= m)
             toB = false;  // on to G
         else
@@ -150,7 +155,7 @@ int8_t EstimateMaterialVerdict(TChessboard& b, int32_t* code) {
     if (toB && (n[PC_WQ] || n[PC_WR])) toG = true;
     if (!toG) {
         if (n[PC_WB] + n[PC_WN] == 1 && L >= 2) {
-            const bool promotes = n[PC_WP] && !b.CanNoWhitePawnPromoteInTime();
+            const bool promotes = n[PC_WP] && !CanNoWhitePawnPromoteInTime(b);
             if (!promotes) {
                 const bool pawnsByKing = n[PC_BP] && CountBlackPawnsAroundBlackKing(b, L / 2) != 0;
                 if (!pawnsByKing && (blackFigures == 0 || CountBlackFiguresNextToBlackKing(b) == 0)) return cut(2, -3);
@@ -161,12 +166,12 @@ int8_t EstimateMaterialVerdict(TChessboard& b, int32_t* code) {
             }
         }
         // C. Bishops and knight far from the edge.
-        const bool toE = n[PC_WB] > 2 || n[PC_WN] > 1 || e < m || b.HasBlackPieceNearBlackKing(uint8_t(L / 2 + 1)) ||
+        const bool toE = n[PC_WB] > 2 || n[PC_WN] > 1 || e < m || HasBlackPieceNearBlackKing(b, uint8_t(L / 2 + 1)) ||
                          CountWhitePawnsAroundBlackKing(b, m + 1) != 0 || nearPromotion;
         if (!toE) return cut(2, -6);
         // E. Two knights.
         if (n[PC_WB] == 0 && n[PC_WN] == 2 && CountWhitePawnsAroundBlackKing(b, m + 1) == 0 && !nearPromotion &&
-            b.CountBlackPiecesAroundBlackKing() + b.CountBlackPawnsNearBlackKing() <= 1 && kd > m + 1)
+            CountBlackPiecesAroundBlackKing(b) + CountBlackPawnsNearBlackKing(b) <= 1 && kd > m + 1)
             return cut(2, -9);
     }
     // G. Without pawns and rooks.
@@ -211,7 +216,7 @@ TRowOutcome ReductionRow(TPruneFrame& f) {
     // is put back whole.
     const TChessboard saved = b;
     // DoesGlobalRegisterDenyMateAfterReduction.
-    const bool denied = b.IsNoMateInReducedPosition();
+    const bool denied = IsNoMateInReducedPosition(b);
     b = saved;
     return denied ? DoubtfulCut(SH_REDUCTIONTOGLOBREGPOS) : RowPasses();
 }

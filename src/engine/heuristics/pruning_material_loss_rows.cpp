@@ -1,9 +1,11 @@
 // Row 10 of the pruning test, SH_DONTLOSEANYFIGURES: a black reply that wins
 // a white figure (or, by the qualifier, a pawn) refutes the line unless
 // White mates quickly anyway or keeps the black king boxed in.
+#include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/detail/probes.h"
 #include "engine/heuristics/material_counts.h"
 #include "board/geometry.h"
+#include "engine/predicates/safe_white_checks.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/forced_mate/trial_moves.h"
 #include "engine/mate/mate_search.h"
@@ -24,7 +26,7 @@ constexpr uint16_t kWhiteTookFigure = 0x2000;
 
 bool IsFigure(uint8_t code) { return (code & KIND_MASK) >= KIND_BISHOP; }
 
-bool HasBlackKingFlight(TChessboard& b) { return b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank); }
+bool HasBlackKingFlight(TChessboard& b) { return HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank); }
 
 // TChessboard::LookForQuickerMate11OnEdge / ...9OnEdge: the quicker-mate
 // search with the black king held on the edge when it stands there (or on
@@ -113,7 +115,7 @@ TRowOutcome DontLoseAnyFiguresRow(TPruneFrame& f) {
     const bool boxedIn = !HasBlackKingFlight(b) && WhiteFigures(b) >= 1 &&
                          (n[PC_WR] || n[PC_WQ] || n[PC_WB] + n[PC_WN] > 1 || n[PC_WP] > 1);
     if (!boxedIn) {
-        if (CountBlackKingFlightsKingLifted(b) > 1 || WhiteFigures(b) <= 1 || !b.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0))
+        if (CountBlackKingFlightsKingLifted(b) > 1 || WhiteFigures(b) <= 1 || !HasSafeNonRepeatingWhiteMove(b, NO_SQUARE, 0))
             return DoubtfulCut(SH_DONTLOSEANYFIGURES);
     }
     f.Mark(0x80);

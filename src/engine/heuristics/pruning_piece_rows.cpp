@@ -2,6 +2,7 @@
 // the problem's key line or key diagonal (row 8), or a black queen checking
 // the white king again (row 9).
 #include "board/geometry.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/run/problem_access.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/pruning_rows.h"
@@ -72,7 +73,7 @@ TRowOutcome BlackQueenCheckTwiceRow(TPruneFrame& f) {
         if (p4 == nullptr || p4->m_pParent == nullptr || !IsWhiteInCheck(p4)) return RowPasses();
     }
     if (IsQueenPawnMateNetOnH7(b) && !HasBlackQueenCheckedFourTimes(b)) return RowPasses();
-    if (b.CanWhiteWinLastMovedPiece()) return RowPasses();
+    if (CanWhiteWinLastMovedPiece(b)) return RowPasses();
     if (b.m_aPieceCounts[PC_WQ] <= 1) return DoubtfulCut(SH_DONTLETBLACKQUEENCHECKTWICE);
     uint8_t taker = 0;
     if (!b.FindWhiteNonKingPieceCapturingOnSquare(s & 7, s >> 3, &taker)) return DoubtfulCut(SH_DONTLETBLACKQUEENCHECKTWICE);

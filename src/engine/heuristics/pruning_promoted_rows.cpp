@@ -2,9 +2,14 @@
 // promoted on the line is taken as a refutation unless the piece went where
 // White wins it, White promotes too, or White mates soon.
 #include "board/geometry.h"
+#include "engine/predicates/discovered_captures.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/heuristics/material_counts.h"
 #include "board/legal_moves.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/predicates/open_lines.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/static_exchange.h"
 #include "engine/forced_mate/services.h"
 #include "engine/forced_mate/trial_moves.h"
 #include "engine/mate/mate_probes.h"
@@ -79,11 +84,11 @@ TFlightStep FlightStep(TChessboard& b) {
     const uint8_t k = b.BlackKingSquare();
     if (IsCorner(k)) return TFlightStep::Ladder;
     b.m_aBoard[k] = NO_PIECE;
-    const uint8_t n = b.ListBlackKingFlightSquares();
+    const uint8_t n = ListBlackKingFlightSquares(b);
     b.m_aBoard[k] = BLACK_KING;
     if (n > 1) return TFlightStep::Next;
     if (n == 0) return TFlightStep::Ladder;
-    return b.CanWhiteDiscoverAttackOnSquare(b.m_pSearchContext->m_aBlackKingFlightSquares[0]) ? TFlightStep::Ladder
+    return CanWhiteDiscoverAttackOnSquare(b, b.m_pSearchContext->m_aBlackKingFlightSquares[0]) ? TFlightStep::Ladder
                                                                                                : TFlightStep::Next;
 }
 
@@ -98,7 +103,7 @@ TRowOutcome QueenProcedure(TPruneFrame& f) {
     const uint8_t s = b.m_LastMove.m_byTo;
     const bool strict = ctx.m_bDontLetPromotedStrict || (ctx.m_nStartHeuristics & SH_SWEEPINGWHITEROOK);
     const bool safeCapture =
-        (p.m_aBoard[s] & KIND_ROOK) && (p.m_aBoard[s] & COLOUR_WHITE) && p.m_chBlackChecker < 0 && b.IsLastMoveTargetSafeFromWhite();
+        (p.m_aBoard[s] & KIND_ROOK) && (p.m_aBoard[s] & COLOUR_WHITE) && p.m_chBlackChecker < 0 && IsLastMoveTargetSafeFromWhite(b);
     const bool attacked = IsAttackedByWhite(b, s) && !safeCapture;
     if (strict) {
         if (attacked) {
@@ -120,8 +125,8 @@ TRowOutcome QueenProcedure(TPruneFrame& f) {
     const int figures = WhiteFigures(b);
     const bool fewFigures =
         figures <= 3 || (figures == 4 && b.m_aPieceCounts[PC_WR] + b.m_aPieceCounts[PC_WQ] == 1);
-    if (b.m_chWhiteChecker < 0 && BlackKingEdgeDistance(b) == 0 && b.WasQueenPromotedRecently() && fewFigures &&
-        b.TestEachWhiteQueen() && (ctx.m_byShortMateNesting != 0 || LookForQuickerMate11(b)))
+    if (b.m_chWhiteChecker < 0 && BlackKingEdgeDistance(b) == 0 && WasQueenPromotedRecently(b) && fewFigures &&
+        TestEachWhiteQueen(b) && (ctx.m_byShortMateNesting != 0 || LookForQuickerMate11(b)))
         return RowPasses();
     if (HasWhiteCheckWithoutParry(b, 7)) return RowPasses();
     return DoubtfulCut(kQueenReason);

@@ -4,9 +4,13 @@
 // estimate, never a proof.
 #include <algorithm>
 
+#include "engine/predicates/black_checks.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/free_to_capture.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/geometry.h"
+#include "engine/predicates/listed_figure_counts.h"
+#include "engine/ordering/reply_strength.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/move_lists.h"
 #include "engine/heuristics/pruning_rows.h"
@@ -92,13 +96,13 @@ bool BlackHeavyPiecesIdle(TChessboard& b) {
     const int heavy = b.m_aPieceCounts[PC_BQ] + b.m_aPieceCounts[PC_BR];
     if (heavy == 0) return true;
     if (!(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
-    return heavy == b.CountHeldListedBlackQueens() + b.CountHeldListedBlackRooks();
+    return heavy == CountHeldListedBlackQueens(b) + CountHeldListedBlackRooks(b);
 }
 bool BlackBishopsIdle(TChessboard& b) {
     const int bishops = b.m_aPieceCounts[PC_BB];
     if (bishops == 0) return true;
     if (!(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
-    return bishops == b.CountHeldListedBlackBishops();
+    return bishops == CountHeldListedBlackBishops(b);
 }
 
 // The pawn's own estimate (255 none) with White to move.
@@ -206,7 +210,7 @@ bool CanBlackStopSeventhRankPawn(TChessboard& b, uint8_t s) {
     if (left && right) return false;  // three pawns abreast: one gets through
     uint8_t list[32];
     const uint8_t n = b.ListBlackPiecesCapturingOnSquareWithXRay(pf, pr, list);
-    const bool pawnRetakes = b.IsSquareCapturableByWhitePawn(int8_t(pf), int8_t(pr));
+    const bool pawnRetakes = IsSquareCapturableByWhitePawn(b, int8_t(pf), int8_t(pr));
     if (n > 0) {
         if (!pawnRetakes || n > 1) return true;
         if (left && CanBlackTakeOn(b, uint8_t(s - 1))) return true;
@@ -217,7 +221,7 @@ bool CanBlackStopSeventhRankPawn(TChessboard& b, uint8_t s) {
         // The guard is asked with the pawn gone (it may block a line to the
         // square); the tempo check runs on the real position, whose copies
         // must stay whole.
-        if (WithSquareEmptied(b, s, [&] { return b.HasBlackPieceGuardingSquare(pf, pr); })) return true;
+        if (WithSquareEmptied(b, s, [&] { return HasBlackPieceGuardingSquare(b, pf, pr); })) return true;
         return CanBlackGuardSquareWithTempoCheck(b, p);
     }
     const uint8_t retaker = left ? uint8_t(s - 1) : uint8_t(s + 1);
@@ -238,7 +242,7 @@ bool CanBlackStopSeventhRankPawn(TChessboard& b, uint8_t s) {
     }
     if (b.m_shPliesLeft <= 2) return false;
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t c = b.GenerateBlackChecks(checks);
+    const uint8_t c = GenerateBlackChecks(b, checks);
     for (uint8_t i = 0; i < c; ++i) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
@@ -265,7 +269,7 @@ bool CanBlackGuardSquareWithTempoCheck(TChessboard& b, uint8_t p) {
     if (b.m_shPliesLeft <= 2) return false;
     const uint8_t pf = FileOf(p), pr = RankOf(p);
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t c = b.GenerateBlackChecks(checks);
+    const uint8_t c = GenerateBlackChecks(b, checks);
     for (uint8_t i = 0; i < c; ++i) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
@@ -280,7 +284,7 @@ bool CanBlackGuardSquareWithTempoCheck(TChessboard& b, uint8_t p) {
             if (next == nullptr) return false;
             if (next->MakeWhiteMove(answers[j]) == MOVE_REFUSED) continue;
             uint8_t by;
-            guarded = next->FindBlackPieceCapturingOnSquare(pf, pr, &by) || next->HasBlackPieceGuardingSquare(pf, pr);
+            guarded = next->FindBlackPieceCapturingOnSquare(pf, pr, &by) || HasBlackPieceGuardingSquare(*next, pf, pr);
         }
         if (guarded) return true;
     }

@@ -4,6 +4,8 @@
 // form lets the loss pass while White can soon promote, mate or leave Black
 // almost without moves, and then holds White to a deadline.
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/promotion_threats.h"
+#include "engine/predicates/safe_occupation.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/forced_mate/trial_moves.h"
 #include "engine/mate/mate_search.h"
@@ -123,7 +125,7 @@ TRowOutcome DeferredForm(TPruneFrame& f, uint8_t captured) {
         return RowPasses();
     if (CountBlackKingFlightsKingLifted(p0) > 2) return SaveQueenRookTail(f, captured);
     if (IsMateInOne(p0)) return RowKeeps();
-    if (p0.HasWhitePawnThreateningPromotion() != 0) return SaveQueenRookTail(f, captured);
+    if (HasWhitePawnThreateningPromotion(p0) != 0) return SaveQueenRookTail(f, captured);
     const int8_t r = FindShortMateForPruningBAnswer(p0, 10);
     if (r > 0) return RowKeeps();
     if (r < 0) return RowPasses();
@@ -191,7 +193,7 @@ uint8_t CanWhiteLeaveBlackNearlyMoveless(TChessboard& p0) {
         // The men that take back safely; a pinned one is dropped by the
         // legality filter, a pawn reaching the eighth rank becomes a queen.
         uint8_t occupiers[64];
-        const uint8_t n = p0.FindWhitePieceToOccupySquareSafelyB(target & 7, target >> 3, occupiers);
+        const uint8_t n = FindWhitePieceToOccupySquareSafelyB(p0, target & 7, target >> 3, occupiers);
         TMove captures[64];
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t s = occupiers[i] & 63;

@@ -7,6 +7,11 @@
 #include "engine/analysis/analysis_node_predicates.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/black_king_surroundings.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/king_zone_counts.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/forced_mate/trial_moves.h"
 #include "engine/mate/mate_search.h"
@@ -50,15 +55,15 @@ bool FewPiecesCut(TChessboard& b, int heavy, int minor) {
     if (e == 0) {
         if (heavy + minor > 1 || kd < m + 2) return false;
         if (q != nullptr && q->m_shPliesLeft + 7 >= q->m_shPliesTotal) return false;
-        if (b.CountBlackPiecesNearBlackKing() != 0) return false;
+        if (CountBlackPiecesNearBlackKing(b) != 0) return false;
         const int kf = b.m_byBlackKingFile;
         for (int r = b.m_byBlackKingRank + 1; r <= 6; ++r)
             if (b.m_aBoard[SquareOf(unsigned(kf), unsigned(r))] == BLACK_PAWN) return false;
-        if (b.CountWhitePawnsInWideBlackKingZone() != 0) return false;
+        if (CountWhitePawnsInWideBlackKingZone(b) != 0) return false;
         return b.m_aPieceCounts[PC_WP] == 0 || promotion > m + 1;
     }
-    if (b.CountBlackPiecesAroundBlackKing() > 1 || b.CountWhitePawnsNearBlackKing() > 1) return false;
-    if (CountBlackKingFlightsKingLifted(b) < 5 || b.CountFreeSquaresTwoFromBlackKing() < 12) return false;
+    if (CountBlackPiecesAroundBlackKing(b) > 1 || b.CountWhitePawnsNearBlackKing() > 1) return false;
+    if (CountBlackKingFlightsKingLifted(b) < 5 || CountFreeSquaresTwoFromBlackKing(b) < 12) return false;
     if (m > kd + e - 2) return false;
     return b.m_aPieceCounts[PC_WP] == 0 || promotion + 3 > m;
 }
@@ -68,7 +73,7 @@ bool HeavyAndMinorCut(TChessboard& b, int minor) {
     if (minor != 1 || b.m_shPliesLeft >= 9) return false;
     const int m = WhiteMovesLeft(b);
     if (KingsDistance(b) - 2 < m || BlackKingEdgeDistance(b) < m) return false;
-    if (b.CountBlackPiecesAroundBlackKing() != 0 || GetWhitePawnPromotionDistance(b) < m) return false;
+    if (CountBlackPiecesAroundBlackKing(b) != 0 || GetWhitePawnPromotionDistance(b) < m) return false;
     const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
     int blockers = 0;
     for (int r = std::max(kr - 2, 0); r <= std::min(kr + 2, 7); ++r)
@@ -245,9 +250,9 @@ TRowOutcome AreKingsNearRow(TPruneFrame& f) {
     const bool onEdge = BlackKingEdgeDistance(b) == 0, corner = IsCornerSquare(k);
     if (onEdge && kr >= 2) {
         const int lowRank = kr > 5 ? kr - 3 : 1;
-        if (b.HasWhitePawnInRectangle(uint8_t(std::max(kf - 1, 0)), uint8_t(lowRank), uint8_t(std::min(kf + 1, 7)),
+        if (HasWhitePawnInRectangle(b, uint8_t(std::max(kf - 1, 0)), uint8_t(lowRank), uint8_t(std::min(kf + 1, 7)),
                                       uint8_t(kr - 1)) &&
-            b.ListWhitePiecesReachingBlackKingZone(nullptr) >= 3)
+            ListWhitePiecesReachingBlackKingZone(b, nullptr) >= 3)
             return RowPasses();
     }
     const bool loneRook = n[PC_BR] == 1 && n[PC_BQ] == 0 && n[PC_BB] == 0 && n[PC_BN] == 0;
@@ -261,7 +266,7 @@ TRowOutcome AreKingsNearRow(TPruneFrame& f) {
             if (rookByKing) return RowKeeps();
         }
     }
-    if (!corner && b.HasBlackKingFlightFromSquare(uint8_t(kf), uint8_t(kr))) return DoubtfulCut(SH_AREKINGSNEAR);
+    if (!corner && HasBlackKingFlightFromSquare(b, uint8_t(kf), uint8_t(kr))) return DoubtfulCut(SH_AREKINGSNEAR);
     return IsMateInOne(b) ? RowKeeps() : DoubtfulCut(SH_AREKINGSNEAR);
 }
 

@@ -8,7 +8,16 @@
 
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/black_king_flight_predicates.h"
+#include "engine/predicates/black_king_surroundings.h"
+#include "engine/predicates/black_king_zone.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/checking_move_tests.h"
+#include "engine/predicates/king_zone_counts.h"
 #include "engine/heuristics/material_counts.h"
+#include "engine/predicates/open_lines.h"
+#include "engine/predicates/promotion_threats.h"
+#include "engine/predicates/safe_occupation.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/forced_mate/trial_moves.h"
 #include "engine/mate/mate_search.h"
@@ -53,7 +62,7 @@ bool WasCheckBlocked(const TChessboard& b) {
 // the count to the real-escape test.
 uint8_t CountBlackKingEscapeSquares(TChessboard& b, uint8_t limit, int8_t mode, bool manyQueens) {
     auto count = [&](int8_t m) {
-        return manyQueens ? b.CountEffectiveBlackKingFlightsNearEdge(limit, m) : b.CountEffectiveBlackKingFlights(limit, m);
+        return manyQueens ? CountEffectiveBlackKingFlightsNearEdge(b, limit, m) : CountEffectiveBlackKingFlights(b, limit, m);
     };
     const uint8_t n = count(mode);
     if (mode == -1 && n > limit && WasCheckBlocked(b)) return count(1);
@@ -137,7 +146,7 @@ bool HasSafeWhitePromotionForSurround(TChessboard& b) {
             const TLiftedPiece lifted(b, s);
             safe = IsNewPieceSafe(b, q);
             if (!safe && capture && b.m_chWhiteChecker < 0 &&
-                b.IsSquareCapturableByWhitePawn(int8_t(q & 7), int8_t(q >> 3))) {
+                IsSquareCapturableByWhitePawn(b, int8_t(q & 7), int8_t(q >> 3))) {
                 // A second pawn backs the capture up.
                 const int second = s + 9 == q ? q - 7 : q - 9;
                 if (std::abs((second & 7) - (q & 7)) == 1 && b.m_aBoard[second] == WHITE_PAWN) {
@@ -174,7 +183,7 @@ bool HasPromotionAfterCapturingChecker(TChessboard& b, uint8_t c) {
             const uint8_t made = g->MakeBlackMove(replies[j], false);
             if (made == MOVE_REFUSED) continue;
             answered = true;
-            holds = made == MOVE_MADE && g->HasWhitePawnThreateningPromotion() != 0;
+            holds = made == MOVE_MADE && HasWhitePawnThreateningPromotion(*g) != 0;
         }
         if (answered && holds) return true;
     }
@@ -186,10 +195,10 @@ bool HasPromotionAfterCapturingChecker(TChessboard& b, uint8_t c) {
 bool CanWhiteReplaceCapturedPiece(TChessboard& b) {
     const TChessboard* p1 = b.m_pParent;
     const uint8_t q = b.m_LastMove.m_byTo;
-    if (b.m_chWhiteChecker >= 0 || p1 == nullptr || !p1->DoesWhitePieceBearOnBlackKingZone(q & 7, q >> 3)) return false;
+    if (b.m_chWhiteChecker >= 0 || p1 == nullptr || !DoesWhitePieceBearOnBlackKingZone(*p1, q & 7, q >> 3)) return false;
     const uint8_t lost = p1->m_aBoard[q] & KIND_MASK;
     uint8_t occupiers[64];
-    const uint8_t n = b.FindWhitePieceToOccupySquareSafelyB(q & 7, q >> 3, occupiers);
+    const uint8_t n = FindWhitePieceToOccupySquareSafelyB(b, q & 7, q >> 3, occupiers);
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t s = occupiers[i] & 63, kind = b.m_aBoard[s] & KIND_MASK;
         if (kind == KIND_PAWN && (s >> 3) == 6) return true;
@@ -262,7 +271,7 @@ bool HasConfiningWhiteKingApproach(TChessboard& b) {
                 (flights == 1 && (!kingMoved || !c->IsSquareAttackedByWhite(from & 7, from >> 3)));
             if (!confines) continue;
             c->m_shPliesLeft = int16_t(c->m_shPliesLeft - 1);
-            if (!c->HasBlackCheckingMove()) return true;
+            if (!HasBlackCheckingMove(*c)) return true;
         }
     return false;
 }
@@ -322,16 +331,16 @@ TRowOutcome FinalStage(TChessboard& b) {
     if (L != 1 && figures >= 2) {
         if (n[PC_WQ] != 0) {
             if (b.m_bPieceSquaresTracked && b.m_byWhiteQueenSquare < 64) {
-                if (b.CanQueenReachGuardedSquareNextToBlackKing(b.m_byWhiteQueenSquare)) return RowPasses();
+                if (CanQueenReachGuardedSquareNextToBlackKing(b, b.m_byWhiteQueenSquare)) return RowPasses();
             } else {
                 for (uint8_t s = 0; s < 64; ++s)
-                    if (b.m_aBoard[s] == WHITE_QUEEN && b.CanQueenReachGuardedSquareNextToBlackKing(s)) return RowPasses();
+                    if (b.m_aBoard[s] == WHITE_QUEEN && CanQueenReachGuardedSquareNextToBlackKing(b, s)) return RowPasses();
             }
             if (CountBlackFigureGuardsAroundBlackKing(b) == 0 && FindQueenCaptureOfKingShield(b) != NO_SQUARE)
                 return RowPasses();
         }
     }
-    if (n[PC_WQ] != 0 && figures >= 4 && (L <= 1 || b.TestEachWhiteQueen())) return RowPasses();
+    if (n[PC_WQ] != 0 && figures >= 4 && (L <= 1 || TestEachWhiteQueen(b))) return RowPasses();
     const TChessboard* p1 = b.m_pParent;
     const TChessboard* g = p1 != nullptr ? p1->m_pParent : nullptr;
     const uint8_t to = b.m_LastMove.m_byTo;
@@ -379,7 +388,7 @@ TRowOutcome GeneralForm(TChessboard& b) {
         escapes = CountBlackKingEscapeSquares(b, uint8_t(j), -1, true);
     }
     if (escapes <= j) return RowPasses();
-    if (b.CanSideToMoveWinLastMovedPiece()) return RowPasses();
+    if (CanSideToMoveWinLastMovedPiece(b)) return RowPasses();
     if (!(b.m_shSearchFlags & kNoPromotionResource) && blackFigures <= 3 && !(whiteFigures == 1 && n[PC_WQ] == 1)) {
         const uint8_t taken = WhiteCapture(b, 0);
         if (IsBlackHeavy(taken)) return RowPasses();
@@ -390,12 +399,12 @@ TRowOutcome GeneralForm(TChessboard& b) {
     if (p1 != nullptr && p1->m_aBoard[to] != NO_PIECE && !b.m_LastMove.IsPass()) {
         if (b.m_shPliesLeft <= 1 || CanWhiteReplaceCapturedPiece(b)) return RowPasses();
     }
-    if (blackFigures == 0 && n[PC_BP] == 0 && b.CountFreeSquaresTwoFromBlackKing() <= 3) return RowPasses();
+    if (blackFigures == 0 && n[PC_BP] == 0 && CountFreeSquaresTwoFromBlackKing(b) <= 3) return RowPasses();
     if (HasConfiningDoubleCheck(b)) return RowPasses();
     if (HasPromotionBearingOnKing(b)) return RowPasses();
     if (KingsDistance(b) <= 3) {
         uint8_t steps[8];
-        const uint8_t m = b.ListWhiteKingDiscoveredCheckSteps(steps);
+        const uint8_t m = ListWhiteKingDiscoveredCheckSteps(b, steps);
         for (uint8_t i = 0; i < m; ++i)
             if (KingDistance(steps[i], b.BlackKingSquare()) == 2) return RowPasses();
     }

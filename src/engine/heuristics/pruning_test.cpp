@@ -2,6 +2,7 @@
 // heuristics, the fixed order of the rows and the reason record of the twin.
 #include "engine/heuristics/pruning_test.h"
 
+#include "engine/predicates/check_answers.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/pruning_rows.h"
 
@@ -87,7 +88,7 @@ bool IsWhiteCheckmated(TChessboard& b) {
     // CanWhiteEscapeCheck (alias CanWhiteParryCheckWithoutKing) looks at the
     // king's flights first and confirms a "no" by White's legal evasions, so
     // the answer is exact.
-    return b.m_chWhiteChecker >= 0 && !b.CanWhiteEscapeCheck();
+    return b.m_chWhiteChecker >= 0 && !CanWhiteEscapeCheck(b);
 }
 
 int8_t PruneBySpecialHeuristics(TChessboard& board, TMove* pBlackReply) { return PruneT<false>(board, pBlackReply); }

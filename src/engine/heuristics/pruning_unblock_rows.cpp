@@ -8,11 +8,23 @@
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_one_steps.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/forcing_check_lines.h"
+#include "engine/predicates/king_zone_counts.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/listed_figure_counts.h"
 #include "engine/heuristics/material_counts.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/predicates/only_defence.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/promotion_threats.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/uncapturable_checks.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
 #include "engine/forced_mate/trial_moves.h"
 #include "engine/mate/mate_probes.h"
@@ -144,9 +156,9 @@ TStep ReadLadder(const TUnblockRun& u, uint8_t answer, None&& none) {
 
 TStep ProbeBranch(const TUnblockRun& u, uint8_t i, uint8_t nearFigures) {
     TChessboard& b = u.m_P0;
-    if (nearFigures == 0 && b.CountWhiteNonPawnsAroundBlackKing() >= 2 && b.CountWhiteNonPawnsNearBlackKing() >= 3)
+    if (nearFigures == 0 && CountWhiteNonPawnsAroundBlackKing(b) >= 2 && CountWhiteNonPawnsNearBlackKing(b) >= 3)
         return TStep::Next;
-    if (b.HasWhiteMoveForcingOnlyReply(7)) return TStep::Next;
+    if (HasWhiteMoveForcingOnlyReply(b, 7)) return TStep::Next;
     return ReadLadder(u, RunLadder(u, i, TLadder::MateInTwo), [&] {
         if (b.m_shPliesLeft < 5 || b.m_aPieceCounts[PC_WQ] < 2 || CountWhiteQueensBearingOnBlackKing(b) < 2 ||
             !FindMatePlain(b))
@@ -171,14 +183,14 @@ TStep LinePieceBranch(const TUnblockRun& u, uint8_t i) {
     }
     if (IsCornerBatteryHolding(b)) return TStep::Next;
     if (!u.TookFigure()) {
-        if (b.IsSquareCapturableByWhitePawn(int8_t(FileOf(s)), int8_t(RankOf(s)))) return u.Mark();
+        if (IsSquareCapturableByWhitePawn(b, int8_t(FileOf(s)), int8_t(RankOf(s)))) return u.Mark();
         if (AttackedByWhite(b, s) && (!AttackedByBlack(b, s) || CanWhiteSecurePromotionNearSquare(b, s)))
             return u.Mark();
     }
     int balance = FigureBalance(b);
-    if ((balance == 0 || balance == 1) && b.HasWhitePawnThreateningPromotion()) ++balance;
+    if ((balance == 0 || balance == 1) && HasWhitePawnThreateningPromotion(b)) ++balance;
     if (balance <= 0) return CheckBranch(u, i);
-    const uint8_t nearFigures = b.CountBlackFiguresNearBlackKing(s);
+    const uint8_t nearFigures = CountBlackFiguresNearBlackKing(b, s);
     if (balance == 1) return u.m_byFlights > 1 ? CheckBranch(u, i) : ProbeBranch(u, i, nearFigures);
     if (b.m_nHeuristics & SH_SEASNAKE) return u.Mark();
     return ProbeBranch(u, i, nearFigures);
@@ -208,7 +220,7 @@ bool BlocksKeyFigureLine(const TUnblockRun& u) {
     int occupied = 0;
     for (int f = FileOf(t) + sf, r = RankOf(t) + sr; SquareOf(f, r) != k; f += sf, r += sr)
         if (b.m_aBoard[SquareOf(f, r)] != NO_PIECE) ++occupied, between = SquareOf(f, r);
-    return occupied == 1 && between == s && !b.DoesPieceAttackSquare(s, l);
+    return occupied == 1 && between == s && !DoesPieceAttackSquare(b, s, l);
 }
 
 // Neighbours of the black king on inner squares (b2..g7) free of black men
@@ -233,10 +245,10 @@ int CountInnerFlights(TChessboard& b) {
 TStep FallBack(const TUnblockRun& u) {
     TChessboard& b = u.m_P0;
     if (b.m_shPliesLeft < 7) return u.Threats();
-    if (!u.m_Ctx.m_DLFUProbeSquares.Contains(b.TraceSquareBackToRoot(u.m_byTo))) return u.Threats();
+    if (!u.m_Ctx.m_DLFUProbeSquares.Contains(TraceSquareBackToRoot(b, u.m_byTo))) return u.Threats();
     if (!DoesFigureBearOnBlackKingZone(*u.m_pP1, u.m_byFrom) || DoesFigureBearOnBlackKingZone(b, u.m_byTo))
         return u.Threats();
-    if (u.m_byFlights > 1 || b.CountWhitePiecesReachingBlackKingZone() < 2 || !b.HasWhiteCheckWithUncapturableCheckerQuick())
+    if (u.m_byFlights > 1 || CountWhitePiecesReachingBlackKingZone(b) < 2 || !HasWhiteCheckWithUncapturableCheckerQuick(b))
         return u.Threats();
     return FindShortMateForPruning(b, 4) ? TStep::Next : u.Threats();
 }
@@ -246,7 +258,7 @@ uint8_t Evaluate(const TUnblockRun& u, uint8_t i) {
     TChessboard& b = u.m_P0;
     const int score = CountWhitePiecesCapturingAroundBlackKing(b) + (KingsDistance(b) <= 3 ? 1 : 0);
     const int freeFigures = material::BlackFigures(b.m_aPieceCounts) - u.m_byCount;
-    if (b.HasWhiteMoveForcingOnlyReply(7)) return 1;
+    if (HasWhiteMoveForcingOnlyReply(b, 7)) return 1;
     return RunLadder(u, i, score >= 4 && freeFigures <= 1 ? TLadder::MateInThree : TLadder::MateInTwo);
 }
 
@@ -258,7 +270,7 @@ TStep OtherFigureBranch(const TUnblockRun& u, uint8_t i) {
     const int m = b.m_shPliesLeft;
     if (b.m_aBoard[s] == BLACK_PAWN && u.m_bPawnCondition) return TStep::Next;
     if ((mask & SH_KEEPKINGONTHEEDGE) && u.m_Ctx.m_bKeepKingOnEdgeStrict) {
-        if (n[PC_BR] + n[PC_BQ] - b.CountListedBlackHeavyPieces() > 0) return TStep::Next;
+        if (n[PC_BR] + n[PC_BQ] - CountListedBlackHeavyPieces(b) > 0) return TStep::Next;
         if (u.WhiteCaptured() && (u.m_pP2->m_aBoard[u.m_pP1->m_LastMove.m_byTo] & (COLOUR_BLACK | kLineBits)) ==
                                      (COLOUR_BLACK | kLineBits))
             return TStep::Next;
@@ -272,37 +284,37 @@ TStep OtherFigureBranch(const TUnblockRun& u, uint8_t i) {
     if (BlocksKeyFigureLine(u)) return TStep::Next;
     const int balance0 = FigureBalance(b);
     if (n[PC_WQ] > 0 && u.KingOnEdge() && material::WhiteFigures(n) > 1 &&
-        n[PC_BQ] + n[PC_BR] == b.CountHeldListedBlackQueens() + b.CountHeldListedBlackRooks() && balance0 > 0) {
+        n[PC_BQ] + n[PC_BR] == CountHeldListedBlackQueens(b) + CountHeldListedBlackRooks(b) && balance0 > 0) {
         // Every black heavy piece is still held: the figure is let go for the
         // other replies from the same position.
         const TMove& w = u.m_pP1->m_LastMove;
         if (w.m_byFrom == w.m_byTo || !u.WhiteCaptured()) u.m_pP1->m_aDLFUBoardSquares[i] = NO_SQUARE;
         return TStep::Next;
     }
-    const bool takeable = b.IsSquareCapturableByWhitePawn(int8_t(FileOf(s)), int8_t(RankOf(s))) ||
+    const bool takeable = IsSquareCapturableByWhitePawn(b, int8_t(FileOf(s)), int8_t(RankOf(s))) ||
                           (AttackedByWhite(b, s) && !AttackedByBlack(b, s));
     if (takeable && !big) return u.Mark();
     if (takeable && m > 1 && IsMateInTwoByCaptureOnSquare(b, s)) return TStep::Next;
     if (IsCornerBatteryHolding(b)) return TStep::Next;
     int v = balance0;
-    if ((v == 0 || v == 1) && b.HasWhitePawnThreateningPromotion()) ++v;
+    if ((v == 0 || v == 1) && HasWhitePawnThreateningPromotion(b)) ++v;
     int nearFigures = -1;
     if (v > 0) {
-        nearFigures = b.CountBlackFiguresNearBlackKing(s);
+        nearFigures = CountBlackFiguresNearBlackKing(b, s);
         if (v >= 2 && (mask & SH_SEASNAKE)) return TStep::Next;
     }
     if (v - nearFigures >= 1 && v - u.m_byFlights - nearFigures >= 1) {
-        if (nearFigures == 0 && b.CountWhiteNonPawnsAroundBlackKing() >= 2 && b.CountWhiteNonPawnsNearBlackKing() >= 3)
+        if (nearFigures == 0 && CountWhiteNonPawnsAroundBlackKing(b) >= 2 && CountWhiteNonPawnsNearBlackKing(b) >= 3)
             return TStep::Next;
         return ReadLadder(u, Evaluate(u, i), [&] { return FallBack(u); });
     }
     const auto checkLadder = [&] {
-        if (b.HasWhiteMoveForcingOnlyReply(7)) return TStep::Next;
+        if (HasWhiteMoveForcingOnlyReply(b, 7)) return TStep::Next;
         return ReadLadder(u, RunLadder(u, i, TLadder::Check), [&] { return FallBack(u); });
     };
     if (n[PC_WQ] > 0) {
         if (v > 0 && material::WhiteFigures(n) > 1 && CountInnerFlights(b) <= 1 &&
-            (m <= 1 || b.HasWhiteCheckWithUncapturableCheckerQuick()))
+            (m <= 1 || HasWhiteCheckWithUncapturableCheckerQuick(b)))
             return TStep::Next;
         if (u.KingOnEdge() && !big) {
             const uint8_t a = Evaluate(u, i);
@@ -313,7 +325,7 @@ TStep OtherFigureBranch(const TUnblockRun& u, uint8_t i) {
     }
     const TMove& w = u.m_pP1->m_LastMove;
     if (!u.KingOnEdge() || !u.WhiteCaptured() || w.m_byFrom == w.m_byTo) return checkLadder();
-    if (b.HasWhiteMoveForcingOnlyReply(7)) return TStep::Next;
+    if (HasWhiteMoveForcingOnlyReply(b, 7)) return TStep::Next;
     return ReadLadder(u, RunLadder(u, i, TLadder::MateInTwo), [&] { return FallBack(u); });
 }
 
@@ -410,7 +422,7 @@ bool ForcedMateByCheckChain(TChessboard& b, int limit, TChainKind kind, bool mat
             }
         }
         TMove reply{};
-        const uint8_t answer = child->FindOnlyBlackReplyWithKingConfined(reply, NO_SQUARE);
+        const uint8_t answer = FindOnlyBlackReplyWithKingConfined(*child, reply, NO_SQUARE);
         if (answer == 0) continue;
         if (answer >= 2) return true;
         if (reply.m_byTo == check.m_byTo && !queenRule) continue;
@@ -434,14 +446,14 @@ bool CanWhiteForceMateByThreats(TChessboard& b) {
         TMove move = moves[i];
         if (c->MakeWhiteMove(move) == MOVE_REFUSED) continue;
         const uint8_t k = c->BlackKingSquare();
-        if (c->HasBlackKingFlightFromSquare(FileOf(k), RankOf(k))) continue;
+        if (HasBlackKingFlightFromSquare(*c, FileOf(k), RankOf(k))) continue;
         bool lineMoves = false;
         for (uint8_t s = 0; s < 64 && !lineMoves; ++s)
             if (c->m_aBoard[s] == BLACK_ROOK || c->m_aBoard[s] == BLACK_QUEEN)
-                lineMoves = c->CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s));
+                lineMoves = CanBlackPieceOnSquareMoveLegally(*c, FileOf(s), RankOf(s));
         if (lineMoves || c->m_chBlackChecker >= 0 || !HasWhiteMateInOneThreat(*c)) continue;
         TMove reply{};
-        const uint8_t r = c->FindOnlyBlackReplyToMateInOne(reply);
+        const uint8_t r = FindOnlyBlackReplyToMateInOne(*c, reply);
         if (r == 2) return true;
         if (r == 0 || b.m_aBoard[reply.m_byTo] != NO_PIECE) continue;
         TChessboard* d = PrepareChild(*c);
@@ -574,7 +586,7 @@ bool CanWhiteSecurePromotionNearSquare(TChessboard& b, uint8_t square) {
 bool HasRunawayWhitePawnAgainstLoneFigure(TChessboard& b, uint8_t square) {
     const uint8_t* n = b.m_aPieceCounts;
     if (material::WhiteFigures(n) != 0 || material::BlackFigures(n) > 1) return false;
-    if (b.IsSquareCapturableByWhitePawn(int8_t(square & 7), int8_t(square >> 3))) return false;
+    if (IsSquareCapturableByWhitePawn(b, int8_t(square & 7), int8_t(square >> 3))) return false;
     for (uint8_t p = 8; p < 56; ++p)
         if (b.m_aBoard[p] == WHITE_PAWN && IsWhitePassedPawnUnstoppable(b, p & 7, p >> 3)) return true;
     return false;
@@ -588,7 +600,7 @@ TRowOutcome DontLetFigureUnblockRow(TPruneFrame& f) {
     if (ctx.m_bBishopBlockadesPawns && material::BlackFigures(n) <= 1 && flights <= 1) return RowPasses();
     if (material::WhiteFigures(n) == 0) {
         // Pawns alone cannot make up for a freed figure unless one is far on.
-        const int8_t s = int8_t(b.FindLastWhitePawnSquare());
+        const int8_t s = int8_t(FindLastWhitePawnSquare(b));
         if (s < 32) return DoubtfulCut(SH_DONTLETFIGUREUNBLOCK);
         if (s < 40 && b.HasMobileBlackFigure() > 0) return DoubtfulCut(SH_DONTLETFIGUREUNBLOCK);
     }

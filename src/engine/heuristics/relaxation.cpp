@@ -8,8 +8,15 @@
 #include <mutex>
 #include <set>
 
+#include "engine/predicates/black_king_surroundings.h"
+#include "engine/predicates/blockade_tests.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/king_zone_reach.h"
 #include "engine/heuristics/material_counts.h"
+#include "engine/predicates/open_lines.h"
+#include "engine/predicates/promotion_threats.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/heuristics_text.h"
 #include "platform/clock.h"
@@ -64,7 +71,7 @@ bool IsLoneQueenAgainstBlockedFigures(TChessboard& b, const TSearchContextData& 
     const uint8_t* pc = b.m_aPieceCounts;
     if (pc[PC_WQ] != 1 || pc[PC_WR] + pc[PC_WB] + pc[PC_WN] != 0 || !BlackKingOnEdge(b)) return false;
     if (pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] != c.m_byDLFUChosenFigures) return false;
-    return b.HasWhitePawnThreateningPromotion() == 0;
+    return HasWhitePawnThreateningPromotion(b) == 0;
 }
 // The black king in a corner, or on an edge square next to the corner of
 // its quarter while that corner holds a black man.
@@ -87,7 +94,7 @@ uint8_t RelaxStrictEdgeToPlain(TChessboard& b, TSearchContextData& c) {
     const uint32_t toSurround = (mask & ~uint32_t(SH_KEEPKINGONTHEEDGE)) | SH_ASSERTBLACKKINGSURROUNDED;
     if (c.m_byRootMobileBlackPieces > 1) {
         if (!(b.m_shSearchFlags & 0x2) && pc[PC_WR] + pc[PC_WQ] == 2 && pc[PC_WB] > 0 &&
-            !b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank))
+            !HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank))
             mask = toSurround;
         else if (IsBlackKingEscapeBlocked(b)) {
             // Queen and knight alone: the assertion waits until the edge goes.
@@ -125,11 +132,11 @@ bool TimedStepApplies(TChessboard& b, const TSearchContextData& c) {
     const int F = WhiteFigures(b);
     const bool queen = b.m_aPieceCounts[PC_WQ] > 0;
     if (!(F >= 3 || (F == 2 && !queen))) return false;
-    if (BlackKingInCorner(b) && F > 3 && b.CanBlackCaptureWhiteRookOrQueen() && CountWhiteFiguresNearBlackKing(b) <= 1)
+    if (BlackKingInCorner(b) && F > 3 && CanBlackCaptureWhiteRookOrQueen(b) && CountWhiteFiguresNearBlackKing(b) <= 1)
         return false;
-    const int v = b.SumDlfuFigureValuesGuardingSquare(b.BlackKingSquare());
+    const int v = SumDlfuFigureValuesGuardingSquare(b, b.BlackKingSquare());
     if (v > 0 && Material(b, 1) - v < Material(b, 0)) return false;
-    if (queen && F >= 3 && b.TestEachWhiteQueen() && b.HasWhiteMoveThreateningMateInOne()) return false;
+    if (queen && F >= 3 && TestEachWhiteQueen(b) && HasWhiteMoveThreateningMateInOne(b)) return false;
     return true;
 }
 
@@ -213,7 +220,7 @@ uint8_t RelaxMarkedList(TChessboard& b, TSearchContextData& c) {
 // pawns guard the king's square, so the extended edge goes first.
 bool ExtEdgeExceptionHolds(TChessboard& b) {
     if (!(b.m_nHeuristics & SH_KEEPKINGWITHINEXTEDGE)) return false;
-    if (b.HasLegallyMobileBlackFigure()) return false;
+    if (HasLegallyMobileBlackFigure(b)) return false;
     uint8_t list[24];
     const uint8_t n = b.ListBlackNonKingPiecesCapturingOnSquare(b.m_byBlackKingFile, b.m_byBlackKingRank, list);
     for (uint8_t i = 0; i < n; ++i)

@@ -8,8 +8,22 @@
 #include "board/geometry.h"
 
 using core::detail::OnBoard;
+#include "engine/predicates/black_king_flight_predicates.h"
+#include "engine/predicates/black_king_surroundings.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/king_zone_counts.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/line_mobility.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/predicates/promotion_threats.h"
+#include "engine/ordering/reply_strength.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/unstoppable_pawn.h"
+#include "engine/predicates/white_mobility.h"
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/heuristics/special_heuristics.h"
 
@@ -24,7 +38,7 @@ uint8_t CountSafeMovesOfWhitePiece(TChessboard& b, uint8_t square) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr || child->MakeWhiteMoveForGui(moves[i]) == 0) continue;
         TMove replies[256];
-        const uint8_t m = child->GenerateLegalBlackMoves(replies);
+        const uint8_t m = GenerateLegalBlackMoves(*child, replies);
         bool taken = false;
         for (uint8_t j = 0; j < m && !taken; ++j) taken = replies[j].m_byTo == moves[i].m_byTo;
         safe += !taken;
@@ -89,25 +103,25 @@ bool HoldsAlmostStrictException(TChessboard& b) {
     const uint8_t bk = b.BlackKingSquare();
     const bool loneQueen = pc[PC_WQ] == 1 && pc[PC_WR] + pc[PC_WB] + pc[PC_WN] == 0;
     if (loneQueen && BlackFigures(pc) >= 2 && KingDistance(b.WhiteKingSquare(), bk) == 2 && KingOnEdge(b) &&
-        b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank) && !b.CanBlackKingEscapeTwoSteps())
+        HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank) && !CanBlackKingEscapeTwoSteps(b))
         return true;
     int black, onBoard;
     CountNeighbours(b, black, onBoard);
     if (black == onBoard - 1) return true;
-    if (pc[PC_WQ] > 0 && b.CountWhitePiecesReachingBlackKingZone() >= 2 &&
+    if (pc[PC_WQ] > 0 && CountWhitePiecesReachingBlackKingZone(b) >= 2 &&
         CountSafeMovesOfWhitePiece(b, FirstWhiteQueen(b)) >= 2)
         return true;
     if (WhiteFigures(pc) + BlackFigures(pc) <= 3 && black == onBoard - 2) return true;
     TSmallSquareList mobile;
     mobile.Clear();
-    if (b.ListMobileBlackPieces(&mobile) == 1 && mobile.m_byCount == 1) {
+    if (ListMobileBlackPieces(b, &mobile) == 1 && mobile.m_byCount == 1) {
         const uint8_t s = mobile.m_aSquares[0];
-        if (b.m_aBoard[s] == BLACK_ROOK && KingDistance(s, bk) <= 1 && pc[PC_WQ] == 1 && b.CountMobileWhitePieces() < 3 &&
+        if (b.m_aBoard[s] == BLACK_ROOK && KingDistance(s, bk) <= 1 && pc[PC_WQ] == 1 && CountMobileWhitePieces(b) < 3 &&
             HasSafeNonRepeatingMoveOfWhitePiece(b, FirstWhiteQueen(b)))
             return true;
     }
     return KingOnEdge(b) && CountLiftedBlackKingFlights(b) == 0 && pc[PC_WR] == 2 && pc[PC_WQ] + pc[PC_WB] + pc[PC_WN] >= 1 &&
-           b.IsWhiteHeavyPieceAimedAtBlackKing() && b.CountBlackPiecesNearBlackKing() >= 7 &&
+           IsWhiteHeavyPieceAimedAtBlackKing(b) && CountBlackPiecesNearBlackKing(b) >= 7 &&
            !HasBlackLegalMoveAfterPass(b);
 }
 
@@ -129,7 +143,7 @@ bool IsBlackKingEscapeBlocked(TChessboard& b) {
 bool CanSomeWhitePawnPromote(TChessboard& b) {
     if (b.m_aPieceCounts[PC_WP] == 0) return false;
     for (uint8_t s = 8; s < 56; ++s)
-        if (b.m_aBoard[s] == WHITE_PAWN && b.CanWhitePawnPromote(s)) return true;
+        if (b.m_aBoard[s] == WHITE_PAWN && CanWhitePawnPromote(b, s)) return true;
     return false;
 }
 
@@ -154,13 +168,13 @@ bool HasMobileBlackPawnGuardedByFigure(const TChessboard& b) {
 bool ShouldReplaceEdgeByExtEdge(TChessboard& b) {
     const uint8_t* pc = b.m_aPieceCounts;
     uint8_t figures, pawns, whiteFigures, whitePawns;
-    b.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
+    CountFiguresAndPawns(b, figures, pawns, whiteFigures, whitePawns);
     const bool near = (figures + pawns <= 12 || whiteFigures + whitePawns <= 5) &&
-                      b.CountWhiteNonPawnsWithinThreeOfBlackKing() < 3;
+                      CountWhiteNonPawnsWithinThreeOfBlackKing(b) < 3;
     const bool heavy = pc[PC_WQ] + pc[PC_WR] > 0;
-    if (near && (heavy || b.HasWhitePawnThreateningPromotion())) {
+    if (near && (heavy || HasWhitePawnThreateningPromotion(b))) {
         if (Material(pc, 0) > Material(pc, 1) || pc[PC_BQ] == 0 || CountLiftedBlackKingFlights(b) < 2 ||
-            b.CountBlackKingSecondRingFreeSquares() < 4 || b.CountBlackPiecesAroundBlackKing() > 1)
+            CountBlackKingSecondRingFreeSquares(b) < 4 || CountBlackPiecesAroundBlackKing(b) > 1)
             return true;
     }
     if (whiteFigures > 3 || heavy) return false;
@@ -184,7 +198,7 @@ bool TrySetExtEdgeInclCorner(TChessboard& b, TSearchContextData& c) {
     const int F = f > 2 ? 5 : 2, R = r > 2 ? 5 : 2, f2 = f > 2 ? 4 : 3, r2 = r > 2 ? 4 : 3;
     const int squares[3][2] = {{f2, R}, {F, r2}, {f2, r2}};
     for (const auto& s : squares)
-        if (!IsBlockedBlackPawn(b, s[0], s[1]) && !b.IsSquareCapturableByWhitePawn(int8_t(s[0]), int8_t(s[1])))
+        if (!IsBlockedBlackPawn(b, s[0], s[1]) && !IsSquareCapturableByWhitePawn(b, int8_t(s[0]), int8_t(s[1])))
             return false;
     c.m_bKeepKingOnEdgeInclCorner = true;
     return true;
@@ -192,11 +206,11 @@ bool TrySetExtEdgeInclCorner(TChessboard& b, TSearchContextData& c) {
 
 bool HasBlackLegalMoveAfterPass(TChessboard& b) {
     TMove moves[256];
-    if ((b.m_shPliesLeft & 1) == 0) return b.GenerateLegalBlackMoves(moves) > 0;
+    if ((b.m_shPliesLeft & 1) == 0) return GenerateLegalBlackMoves(b, moves) > 0;
     TChessboard* child = PrepareChild(b);
     // No pass (no slot, or White in check): Black's moves are not in doubt.
-    if (child == nullptr || !child->MakeWhiteNullMove()) return true;
-    return child->GenerateLegalBlackMoves(moves) > 0;
+    if (child == nullptr || !MakeWhiteNullMove(*child)) return true;
+    return GenerateLegalBlackMoves(*child, moves) > 0;
 }
 
 uint8_t ReplaceEdgeHeuristic(TChessboard& b, TSearchContextData& c) {
@@ -209,7 +223,7 @@ uint8_t ReplaceEdgeHeuristic(TChessboard& b, TSearchContextData& c) {
     bool extStage = d == 1 || (d == 0 && F > 0);
     if (d == 0 && F == 0) {
         // King and pawns only.
-        if (b.HasWhitePawnThreateningPromotionWithoutCheckTest()) {
+        if (HasWhitePawnThreateningPromotionWithoutCheckTest(b)) {
             extStage = true;
         } else {
             if (CountLiftedBlackKingFlights(b) > 1 || pc[PC_WP] == 0) return maskLeft();
@@ -228,7 +242,7 @@ uint8_t ReplaceEdgeHeuristic(TChessboard& b, TSearchContextData& c) {
         } else if (pc[PC_WR] + pc[PC_WQ] > 0) {
             const bool bothFull = pc[PC_WQ] > 0 && pc[PC_WR] > 0 && pc[PC_BQ] > 0 && pc[PC_BR] > 0;
             if (!bothFull) SetExtEdge(b, c);
-        } else if (b.HasWhitePawnThreateningPromotion()) {
+        } else if (HasWhitePawnThreateningPromotion(b)) {
             SetExtEdge(b, c);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "engine/run/problem_access.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/single_queen_pattern.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "stores/registers/temporary_register.h"
 #include "engine/mate/mate_search.h"
@@ -37,7 +38,7 @@ int CountNonKingPieces(const TChessboard& b) {
 // apply.
 bool ShouldDeepen(TChessboard& b) {
     const bool mayProbe = CountNonKingPieces(b) <= 5 || (b.m_nHeuristics & SH_SINGLEQUEENMATE) ||
-                          b.IsSingleQueenMatePattern(false) || b.IsSingleQueenMatePattern(true);
+                          IsSingleQueenMatePattern(b, false) || IsSingleQueenMatePattern(b, true);
     return IsGlobalRegisterOutOfReach(b, mayProbe);
 }
 

@@ -2,6 +2,8 @@
 
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/line_mobility.h"
 
 using namespace core::detail;
 
@@ -16,7 +18,7 @@ uint16_t SumMobility(TChessboard& b) {
     uint16_t sum = 0;
     if (!(RankOf(king) == backRank && b.m_aBoard[SquareOf(FileOf(king), pawnRank)] == enemyPawn))
         sum += WithSquareEmptied(b, king, [&] {
-            return White ? b.CountWhiteKingFlightSquares() : b.CountBlackKingFlightSquares();
+            return White ? CountWhiteKingFlightSquares(b) : CountBlackKingFlightSquares(b);
         });
     static constexpr int kJumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     for (uint8_t s = 0; s < 64; ++s) {
@@ -25,8 +27,8 @@ uint16_t SumMobility(TChessboard& b) {
         const uint8_t kind = uint8_t(code & ~own);
         const bool diagonal = kind == (WHITE_BISHOP & ~COLOUR_WHITE) || kind == (WHITE_QUEEN & ~COLOUR_WHITE);
         const bool straight = kind == (WHITE_ROOK & ~COLOUR_WHITE) || kind == (WHITE_QUEEN & ~COLOUR_WHITE);
-        if (diagonal) sum += White ? b.CountDiagonalMobilityForWhite(s) : b.CountDiagonalMobilityForBlack(s);
-        if (straight) sum += White ? b.CountOrthogonalMobilityForWhite(s) : b.CountOrthogonalMobilityForBlack(s);
+        if (diagonal) sum += White ? b.CountDiagonalMobilityForWhite(s) : CountDiagonalMobilityForBlack(b, s);
+        if (straight) sum += White ? CountOrthogonalMobilityForWhite(b, s) : CountOrthogonalMobilityForBlack(b, s);
         if (kind != (WHITE_KNIGHT & ~COLOUR_WHITE)) continue;
         for (const auto& j : kJumps) {
             const int f = FileOf(s) + j[0], r = RankOf(s) + j[1];

@@ -15,6 +15,11 @@
 #include <memory>
 
 #include "board/geometry.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/mate/mate_threats.h"
+#include "engine/predicates/one_colour_play.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "platform/clock.h"
 #include "engine/mate/global_register_link.h"
@@ -52,13 +57,13 @@ int OrderReplies(TChessboard& board, uint8_t count, TMove* replies) {
 // (AreWhiteKnightRoutesBlocked is the knights' open-square guard test,
 // AreBlackPawnsOffSquareColour the pawn test of both colours).
 bool OneColourPlayConditionsHold(TChessboard& child, uint8_t blackBishop, uint8_t colour) {
-    if (!child.IsSquareFitForOneColourPlay(blackBishop) || !child.AreWhiteKnightsSoleGuardsOfOpenKingSquares() ||
-        !child.ArePawnsFitForOneColourPlay(colour))
+    if (!IsSquareFitForOneColourPlay(child, blackBishop) || !AreWhiteKnightsSoleGuardsOfOpenKingSquares(child) ||
+        !ArePawnsFitForOneColourPlay(child, colour))
         return false;
     const int knights = child.m_aPieceCounts[PC_WN];
     for (int j = 0; j < knights && j < 2; ++j)
         if (SquareColour(child.m_aWhiteKnightSquares[j]) != colour) return false;
-    return knights == 0 || child.AreWhiteKnightsSoleGuardsNearBlackKing();
+    return knights == 0 || AreWhiteKnightsSoleGuardsNearBlackKing(child);
 }
 
 // Queen against rook at the first black ply: White's key put its only
@@ -136,11 +141,11 @@ int LaterPassQuickerMateDepth(TChessboard& child) {
     if (setting > 3 || setting < 0) return setting;
     const int r = child.m_shPliesLeft;
     if (r <= 13) return 0;
-    const int flights = child.CountBlackKingFlightSquaresAround(child.m_byBlackKingFile, child.m_byBlackKingRank);
+    const int flights = CountBlackKingFlightSquaresAround(child, child.m_byBlackKingFile, child.m_byBlackKingRank);
     if (r < 21 || flights > 1) return setting;
-    const int reaching = child.ListWhitePiecesReachingBlackKingZone(nullptr);
+    const int reaching = ListWhitePiecesReachingBlackKingZone(child, nullptr);
     if (reaching < flights + 5) return setting;
-    if (child.HasWhiteMateInTwoOrThreat()) return 13;
+    if (HasWhiteMateInTwoOrThreat(child)) return 13;
     return std::min(2 * (reaching - flights) - 3, 13);
 }
 
@@ -231,7 +236,7 @@ int8_t FindMateBlackT(TChessboard& board) {
     // The flights are counted with the king lifted off its square.
     const bool fullMode =
         !(r < 4 || (r == 4 && board.m_nHeuristics == 0 &&
-                    board.CountBlackKingFlightSquaresAround(board.m_byBlackKingFile, board.m_byBlackKingRank) >= 4));
+                    CountBlackKingFlightSquaresAround(board, board.m_byBlackKingFile, board.m_byBlackKingRank) >= 4));
 
     TMove replies[NODE_MOVE_LIST_SIZE];
     uint8_t count = 0;
@@ -404,7 +409,7 @@ int8_t FindMateBlackT(TChessboard& board) {
                 const bool probe = Level == 0;
                 int8_t v;
                 if (r >= 17 && board.m_shPliesTotal - r <= 6 && ctx.m_bDLFUJustRelaxed &&
-                    child->AreListedBlackFiguresStillBlocked()) {
+                    AreListedBlackFiguresStillBlocked(*child)) {
                     const uint32_t mask = child->m_nHeuristics, params = child->m_nHeurParams;
                     child->m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
                     child->m_nHeurParams = ComputeHeurParams(*child);

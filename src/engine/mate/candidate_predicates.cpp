@@ -6,6 +6,8 @@
 #include "engine/analysis/candidate_test_predicates.h"
 
 #include "board/geometry.h"
+#include "engine/predicates/black_one_steps.h"
+#include "engine/predicates/forcing_check_lines.h"
 #include "engine/run/search_context.h"
 #include "engine/forced_mate/generators.h"
 #include "engine/mate/mate_probes.h"
@@ -82,7 +84,7 @@ bool HasSingleBlackDefence(TChessboard& board, TMove* defence) {
         } else if (TChessboard* copy = PrepareCappedCopy(*next, 5)) {
             answered = FindMateIn2Or3WithTempRegisterAllMoves(*copy);
         }
-        if (answered || next->HasWhiteMoveForcingOnlyReply(7)) continue;
+        if (answered || HasWhiteMoveForcingOnlyReply(*next, 7)) continue;
         if (defence) *defence = replies[i];
         if (++defences > 1) return false;
     }
@@ -97,7 +99,7 @@ bool CanBlackFigureBeReleased(TChessboard& board, uint8_t square) {
         if (nf < 0 || nf > 7 || nr < 0 || nr > 7 || bf < 0 || bf > 7 || br < 0 || br > 7) return false;
         const uint8_t code = board.m_aBoard[nr * 8 + nf];
         return (code & COLOUR_BLACK) && code != BLACK_KING &&
-               board.CanBlackPieceOnSquareMoveLegally(uint8_t(nf), uint8_t(nr));
+               CanBlackPieceOnSquareMoveLegally(board, uint8_t(nf), uint8_t(nr));
     };
     if (kind == KIND_KNIGHT) {
         static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};

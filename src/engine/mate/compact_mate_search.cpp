@@ -14,11 +14,13 @@
 
 #include "engine/analysis/analysis_node_predicates.h"
 #include "board/geometry.h"
+#include "engine/ordering/move_ordering_keys.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "platform/clock.h"
 #include "stores/registers/temporary_register.h"
 #include "engine/mate/compact_mate_search.h"
+#include "engine/forced_mate/ffm_generators.h"
 #include "engine/mate/global_register_link.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_filters.h"
@@ -124,8 +126,8 @@ uint8_t FindMateFromStart(TChessboard& board, uint16_t budget) {
     TMove moves[NODE_MOVE_LIST_SIZE];
     const bool restricted = (board.m_nHeuristics & SH_FINDFORCEDMATE) && !ctx.m_bFFMPreliminary &&
                             int(budget) >= ctx.m_chFFMLevel - 2;
-    uint8_t count = restricted ? board.GenerateFFMCandidatesForLevel(moves, 0) : GenerateAllWhiteMoves(board, moves);
-    if (budget > 3) count = board.AssignMoveSortKeys(count, moves);
+    uint8_t count = restricted ? GenerateFFMCandidatesForLevel(board, moves, 0) : GenerateAllWhiteMoves(board, moves);
+    if (budget > 3) count = AssignMoveSortKeys(board, count, moves);
     if (count == 0) return COMPACT_REFUTED_FOR_CERTAIN;
 
     uint16_t pending = 0;

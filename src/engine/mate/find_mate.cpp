@@ -17,6 +17,10 @@
 
 #include "engine/analysis/analysis_node_predicates.h"
 #include "board/geometry.h"
+#include "engine/ordering/move_ordering_keys.h"
+#include "engine/predicates/one_colour_play.h"
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/heuristics/preferred_moves.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "platform/clock.h"
 #include "platform/spin_lock.h"
@@ -77,7 +81,7 @@ bool HasSeaSnakeEndedByPawnCapture(const TChessboard& board) {
     if (t > 63 || p2->m_aBoard[t] != BLACK_PAWN) return false;
     for (unsigned s = t + 8u; s < 64; s += 8)
         if (board.m_aBoard[s] == BLACK_PAWN) return false;
-    return board.HasListedPawnFreeRunNearFile(t);
+    return HasListedPawnFreeRunNearFile(board, t);
 }
 
 // The candidate lists of SH_SEASNAKE, SH_ZUGZWANG and SH_KEYWHITEFIGURE (in
@@ -103,7 +107,7 @@ TRestrictedList MakeRestrictedWhiteList(TChessboard& board, TMove* moves, uint8_
     }
     if (mask & SH_ZUGZWANG) {
         uint32_t indicated[NODE_MOVE_LIST_SIZE];
-        const uint8_t n = board.CollectIndicatedMoves(indicated);
+        const uint8_t n = CollectIndicatedMoves(board, indicated);
         for (uint8_t i = 0; i < n; ++i) moves[i] = TMove::FromUInt32(indicated[i]);
         count = n;
         if (n > 0 || r > 13) return TRestrictedList::Listed;
@@ -320,7 +324,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
     if constexpr (S.oneColourBishopTrial) {
         const uint8_t mode = board.m_byOneColorPlay & 3;
         if ((mode == 1 || mode == 2) && board.m_aPieceCounts[PC_WN] > 0 &&
-            !board.AreWhiteKnightsSoleGuardsNearBlackKing() && Family::BlackBishopPlaced(board))
+            !AreWhiteKnightsSoleGuardsNearBlackKing(board) && Family::BlackBishopPlaced(board))
             return NODE_MATE;
     }
 
@@ -353,7 +357,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
         // The zugzwang triangle: only its queen moves, an incomplete list.
         const bool triangle = (mask & SH_ZUGZWANGTRIANGLES) != 0;
         if (triangle) {
-            count = board.GetZugzwangTriangleMoves(moves);
+            count = GetZugzwangTriangleMoves(board, moves);
             if (count > 0)
                 doubtful = 1;
             else
@@ -388,7 +392,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             count = GenerateAllWhiteMoves(board, moves);
             if (!(mask & SH_USEBLOCKBLACKPAWNSLEVEL)) {
                 if (quick) {
-                    count = board.AssignMoveSortKeys(count, moves);
+                    count = AssignMoveSortKeys(board, count, moves);
                 } else {
                     bool mateFound = false;
                     count = AnalyseWhiteMoves(board, count, moves, &mateFound, &markedCount, light,
@@ -397,7 +401,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
                 }
             }
             if (!light && ctx.m_bZugzwangTrianglePatternSet && MatchesQueenRookPattern(board))
-                board.MoveZugzwangTriangleMovesToFront(count, moves);
+                MoveZugzwangTriangleMovesToFront(board, count, moves);
         }
     }
     const uint8_t analysedCount = count;  // the list of a retry without the listed figures

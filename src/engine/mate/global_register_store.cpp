@@ -2,7 +2,11 @@
 // (engine/mate/global_register_finders.h), and the engine's chess tests that the
 // store needs to name a custom position type. The engine calls the store
 // through the finders so that tests can put a fake cache in its place.
+#include "engine/predicates/capture_tests.h"
 #include "engine/mate/global_register_finders.h"
+#include "engine/predicates/single_queen_pattern.h"
+#include "engine/predicates/small_position_tests.h"
+#include "engine/predicates/static_piece_lists.h"
 #include "stores/global_register/global_register.h"
 #include "stores/global_register/position_type.h"
 #include "register_tools/precalc_settings.h"
@@ -49,16 +53,16 @@ bool BlockedWithQueenLifted(const TChessboard& board) {
     TChessboard lifted = board;
     for (uint8_t s = 0; s < 64; ++s)
         if (lifted.m_aBoard[s] == WHITE_QUEEN) {
-            lifted.LiftPiece(s);
+            LiftPiece(lifted, s);
             break;
         }
     for (bool strict : {false, true})
-        if (lifted.AreAllBlackFiguresBlocked(strict) && lifted.AreWhitePiecesBlockedByBlackPawns()) return true;
+        if (AreAllBlackFiguresBlocked(lifted, strict) && AreWhitePiecesBlockedByBlackPawns(lifted)) return true;
     return false;
 }
 
 void ListStaticPieceSquaresOf(const TChessboard& board, TSquareList& statics, TSquareList& fixedPawns) {
-    board.ListStaticPieceSquares(statics, fixedPawns);
+    ListStaticPieceSquares(board, statics, fixedPawns);
 }
 
 const TCustomTypeTests kCustomTypeTests{&BlockedWithQueenLifted, &ListStaticPieceSquaresOf};

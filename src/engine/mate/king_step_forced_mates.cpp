@@ -5,6 +5,8 @@
 
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/only_defence.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
 #include "engine/mate/mate_search.h"
 
@@ -37,7 +39,7 @@ bool MatesByPliesLeft(TChessboard& b) {
 template <TMateReach R>
 bool ForcedMateAfterReply(TChessboard& b, TMove reply, TSmallSquareList* kingSquares, const TSeaSnakeRecord* state) {
     if (MatesByPliesLeft<R>(b)) return true;
-    return b.HasWhiteShortForcedMate(reply, kingSquares, state);
+    return HasWhiteShortForcedMate(b, reply, kingSquares, state);
 }
 
 // White takes a black man, pawns included and whatever Black's reply took,
@@ -57,7 +59,7 @@ bool HasCaptureMatingEveryReply(TChessboard& b, TSmallSquareList* kingSquares) {
         if (!(b.m_aBoard[m.m_byTo] & COLOUR_BLACK) && !enPassant) continue;
         uint8_t result;
         TChessboard* after = PlayOnChild<Side::White>(b, m, result);
-        if (!after || !after->AreAllBlackRepliesMated()) continue;
+        if (!after || !AreAllBlackRepliesMated(*after)) continue;
         if (!kingSquares) return true;
         found = true;
         if (m.m_byFrom == king) kingSquares->AddUnique(m.m_byTo);
@@ -73,7 +75,7 @@ bool TChessboard::HasWhiteForcedMateAfterKingStepDeep(TMove reply, TSmallSquareL
     const bool byCapture = HasCaptureMatingEveryReply(*this, kingSquares);
     if (byCapture && !kingSquares) return true;
     // With a list the other moves still add their king steps.
-    return HasWhiteShortForcedMate(reply, kingSquares, state) || byCapture;
+    return HasWhiteShortForcedMate(*this, reply, kingSquares, state) || byCapture;
 }
 
 bool TChessboard::HasWhiteForcedMateAfterKingStepMid(TMove reply, TSmallSquareList* kingSquares,

@@ -6,6 +6,7 @@
 // positions with little white material before any move is tried.
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/mate_in_one.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
 #include "engine/mate/detail/check_scan.h"
@@ -252,18 +253,18 @@ bool IsMateInOneThoroughSweepingRook(TChessboard& board) { return MateInOneT<Tho
 bool IsMateInOneThorough(TChessboard& board) { return MateInOneT<ThoroughTester>(board); }
 
 // The chessboard's entry points of the thorough test for one given move.
-bool TChessboard::DoesWhiteMoveMate(uint8_t from, uint8_t to, uint8_t promotion) {
-    return ThoroughTester::Move(*this, TMove{from, to, promotion, 0});
+bool DoesWhiteMoveMate(TChessboard& board, uint8_t from, uint8_t to, uint8_t promotion) {
+    return ThoroughTester::Move(board, TMove{from, to, promotion, 0});
 }
-bool TChessboard::DoesWhiteMoveMateNoPromotion(uint8_t from, uint8_t to) { return DoesWhiteMoveMate(from, to, 0); }
-bool TChessboard::DoesWhiteMoveMateFromTo(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) {
-    return DoesWhiteMoveMate(SquareOf(fromFile, fromRank), SquareOf(toFile, toRank), 0);
+bool DoesWhiteMoveMateNoPromotion(TChessboard& board, uint8_t from, uint8_t to) { return DoesWhiteMoveMate(board, from, to, 0); }
+bool DoesWhiteMoveMateFromTo(TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) {
+    return DoesWhiteMoveMate(board, SquareOf(fromFile, fromRank), SquareOf(toFile, toRank), 0);
 }
-bool TChessboard::DoesWhiteCastlingMate(uint8_t kingTarget) { return DoesWhiteMoveMate(SquareOf(4, 0), kingTarget, 0); }
-bool TChessboard::DoesWhiteMoveMateStoringMove(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) {
+bool DoesWhiteCastlingMate(TChessboard& board, uint8_t kingTarget) { return DoesWhiteMoveMate(board, SquareOf(4, 0), kingTarget, 0); }
+bool DoesWhiteMoveMateStoringMove(TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) {
     const uint8_t from = SquareOf(fromFile, fromRank), to = SquareOf(toFile, toRank);
-    if (!DoesWhiteMoveMate(from, to, 0)) return false;
-    TMove& found = m_pSearchContext->m_nMateMove;
+    if (!DoesWhiteMoveMate(board, from, to, 0)) return false;
+    TMove& found = board.m_pSearchContext->m_nMateMove;
     found.m_byFrom = from, found.m_byTo = to, found.m_byPromotion = 0;
     return true;
 }

@@ -4,12 +4,18 @@
 // black promotion White cannot answer.
 #include <algorithm>
 
+#include "engine/predicates/candidate_filter_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/mate/mate_threats.h"
+#include "engine/ordering/move_ordering_keys.h"
+#include "engine/ordering/reply_strength.h"
 #include "engine/predicates/run_queries.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/mate/mate_search.h"
 
 using namespace core::detail;
@@ -43,12 +49,12 @@ bool CanWinBlackRooksKeepingQueen(TChessboard& b, uint8_t n) {
         if (b.m_aPieceCounts[PC_BQ] || b.m_aPieceCounts[PC_BR] > 1) return false;
         if (b.m_aPieceCounts[PC_BR] == 0) return true;
         const int rook = FirstSquareHolding(b, BLACK_ROOK);
-        return (rook >= 0 && b.CanWhiteOccupySquareSafely(FileOf(uint8_t(rook)), RankOf(uint8_t(rook)))) ||
+        return (rook >= 0 && CanWhiteOccupySquareSafely(b, FileOf(uint8_t(rook)), RankOf(uint8_t(rook)))) ||
                IsMateInOne(b);
     }
     TMove moves[kMoveRoom];
     uint8_t count = b.GenerateWhiteMoveList(moves);
-    if (n > 3) count = b.AssignCheckingMoveSortKeys(moves, count);
+    if (n > 3) count = AssignCheckingMoveSortKeys(b, moves, count);
     for (uint8_t i = 0; i < count; ++i) {
         uint8_t result;
         TChessboard* a = PlayOnChild<Side::White>(b, moves[i], result);
@@ -58,7 +64,7 @@ bool CanWinBlackRooksKeepingQueen(TChessboard& b, uint8_t n) {
             won = a->m_aPieceCounts[PC_WQ] >= 2 || IsQueenKeptAfterRookCapture(*a, FirstSquareHolding(*a, WHITE_QUEEN));
         }
         if (!won)
-            won = (a->m_chBlackChecker >= 0 || a->ThreatensMateInOne()) && a->DoAllBlackRepliesLoseRooksToQueen(n);
+            won = (a->m_chBlackChecker >= 0 || ThreatensMateInOne(*a)) && DoAllBlackRepliesLoseRooksToQueen(*a, n);
         if (won) {
             if constexpr (NoteMove) b.m_pSearchContext->m_nFoundFirstMove = moves[i];
             return true;
@@ -82,13 +88,13 @@ bool IsLooseHeavyPieceMove(TChessboard& b, const TMove& m) {
 
 }  // namespace
 
-bool TChessboard::HasWhiteMateInTwoOrThreat() {
-    if (m_shPliesLeft <= 1) return false;
+bool HasWhiteMateInTwoOrThreat(TChessboard& board) {
+    if (board.m_shPliesLeft <= 1) return false;
     TMove moves[kMoveRoom];
-    const uint8_t count = GenerateWhiteMoveList(moves);
+    const uint8_t count = board.GenerateWhiteMoveList(moves);
     for (uint8_t i = 0; i < count; ++i) {
         uint8_t result;
-        TChessboard* a = PlayOnChild<Side::White>(*this, moves[i], result);
+        TChessboard* a = PlayOnChild<Side::White>(board, moves[i], result);
         if (!a) continue;
         if (a->m_chBlackChecker >= 0) {
             TMove replies[kMoveRoom];
@@ -98,69 +104,69 @@ bool TChessboard::HasWhiteMateInTwoOrThreat() {
             continue;
         }
         TChessboard* pass = PlayBlackPass(*a);
-        if (pass && IsMateInOne(*pass) && !a->CanBlackTakeLastMovedWhitePiece()) return true;
+        if (pass && IsMateInOne(*pass) && !CanBlackTakeLastMovedWhitePiece(*a)) return true;
     }
     return false;
 }
 
-bool TChessboard::CanWhiteWinBlackRooksKeepingQueen(uint8_t n) { return CanWinBlackRooksKeepingQueen<false>(*this, n); }
-bool TChessboard::CanWhiteWinBlackRooksKeepingQueenNotingMove(uint8_t n) {
-    return CanWinBlackRooksKeepingQueen<true>(*this, n);
+bool CanWhiteWinBlackRooksKeepingQueen(TChessboard& board, uint8_t n) { return CanWinBlackRooksKeepingQueen<false>(board, n); }
+bool CanWhiteWinBlackRooksKeepingQueenNotingMove(TChessboard& board, uint8_t n) {
+    return CanWinBlackRooksKeepingQueen<true>(board, n);
 }
 
-bool TChessboard::DoAllBlackRepliesLoseRooksToQueen(uint8_t n) {
+bool DoAllBlackRepliesLoseRooksToQueen(TChessboard& board, uint8_t n) {
     TMove replies[kMoveRoom];
-    const uint8_t count = GenerateBlackMoveList(replies);
-    if (n > 2 && SortBlackRepliesUnlessStrong(count, replies) == 255) return false;
+    const uint8_t count = GenerateBlackMoveList(board, replies);
+    if (n > 2 && SortBlackRepliesUnlessStrong(board, count, replies) == 255) return false;
     bool played = false;
     for (uint8_t i = 0; i < count; ++i) {
         uint8_t result;
-        TChessboard* a = PlayOnChild<Side::Black>(*this, replies[i], result);
+        TChessboard* a = PlayOnChild<Side::Black>(board, replies[i], result);
         if (!a) continue;
         if (IsEscape(result)) return false;
         played = true;
-        if (n <= 2 && a->IsStrongBlackReply()) return false;
-        if (!a->CanWhiteWinBlackRooksKeepingQueen(uint8_t(n - 1))) return false;
+        if (n <= 2 && IsStrongBlackReply(*a)) return false;
+        if (!CanWhiteWinBlackRooksKeepingQueen(*a, uint8_t(n - 1))) return false;
     }
-    return played || m_chBlackChecker >= 0;
+    return played || board.m_chBlackChecker >= 0;
 }
 
-bool TChessboard::AreAllBlackMovesLooseHeavyPieceMoves() {
+bool AreAllBlackMovesLooseHeavyPieceMoves(TChessboard& board) {
     TMove replies[kMoveRoom];
-    const uint8_t n = FilterLegalBlackMoves(replies, GenerateBlackMoveList(replies));
+    const uint8_t n = board.FilterLegalBlackMoves(replies, GenerateBlackMoveList(board, replies));
     for (uint8_t i = 0; i < n; ++i)
-        if (!IsLooseHeavyPieceMove(*this, replies[i])) return false;
+        if (!IsLooseHeavyPieceMove(board, replies[i])) return false;
     return true;
 }
 
-bool TChessboard::DoesEveryBlackMoveLoseHeavyPieceOrMate() {
+bool DoesEveryBlackMoveLoseHeavyPieceOrMate(TChessboard& board) {
     TMove replies[kMoveRoom];
-    const uint8_t n = FilterLegalBlackMoves(replies, GenerateBlackMoveList(replies));
+    const uint8_t n = board.FilterLegalBlackMoves(replies, GenerateBlackMoveList(board, replies));
     for (uint8_t i = 0; i < n; ++i) {
-        const uint8_t code = m_aBoard[replies[i].m_byFrom];
+        const uint8_t code = board.m_aBoard[replies[i].m_byFrom];
         uint8_t result;
-        TChessboard* a = PlayOnChild<Side::Black>(*this, replies[i], result);
+        TChessboard* a = PlayOnChild<Side::Black>(board, replies[i], result);
         if (!a) continue;
         if (IsEscape(result)) return false;
         const uint8_t t = replies[i].m_byTo;
         bool answered = false;
         if (code == BLACK_KING) answered = IsMateInOne(*a);
-        else if (code == BLACK_ROOK || code == BLACK_QUEEN) answered = a->CanWhiteOccupySquareSafely(FileOf(t), RankOf(t));
+        else if (code == BLACK_ROOK || code == BLACK_QUEEN) answered = CanWhiteOccupySquareSafely(*a, FileOf(t), RankOf(t));
         if (!answered) return false;
     }
     return true;
 }
 
-void TChessboard::CanBlackPawnPromoteUnanswered(uint8_t* out, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr) {
+void CanBlackPawnPromoteUnanswered(TChessboard& board, uint8_t* out, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr) {
     out[0] = out[1] = 0;
     const int from = SquareOf(ff, fr), to = SquareOf(tf, tr);
-    if (m_chBlackChecker >= 0 && m_chBlackChecker != to) return;
-    if (!IsMovePinLegal<Side::Black>(*this, from, to)) return;
-    TLiftedPiece pawn(*this, uint8_t(from));
+    if (board.m_chBlackChecker >= 0 && board.m_chBlackChecker != to) return;
+    if (!IsMovePinLegal<Side::Black>(board, from, to)) return;
+    TLiftedPiece pawn(board, uint8_t(from));
     uint8_t taker;
-    if (FindWhiteNonKingPieceCapturingOnSquare(tf, tr, &taker)) return;
-    if (IsNextToWhiteKing(*this, to)) {
-        out[0] = IsSquareAttackedByBlack(tf, tr);
+    if (board.FindWhiteNonKingPieceCapturingOnSquare(tf, tr, &taker)) return;
+    if (IsNextToWhiteKing(board, to)) {
+        out[0] = board.IsSquareAttackedByBlack(tf, tr);
         out[1] = out[0] ? 8 : 0;
         return;
     }
@@ -168,22 +174,22 @@ void TChessboard::CanBlackPawnPromoteUnanswered(uint8_t* out, uint8_t ff, uint8_
     out[1] = 8;
 }
 
-uint8_t TChessboard::BestBlackPromotionGain() {
+uint8_t BestBlackPromotionGain(TChessboard& board) {
     uint8_t best = 0;
     for (int s = 8; s < 16; ++s) {
-        if (m_aBoard[s] != BLACK_PAWN) continue;
+        if (board.m_aBoard[s] != BLACK_PAWN) continue;
         const uint8_t f = FileOf(uint8_t(s));
         auto unanswered = [&](int t) {
             uint8_t answer[2];
-            CanBlackPawnPromoteUnanswered(answer, f, 1, FileOf(uint8_t(t)), 0);
+            CanBlackPawnPromoteUnanswered(board, answer, f, 1, FileOf(uint8_t(t)), 0);
             return answer[0] != 0;
         };
         // The white king is no piece a pawn can take.
-        auto takeable = [&](int t) { return (m_aBoard[t] & COLOUR_WHITE) && m_aBoard[t] != WHITE_KING; };
+        auto takeable = [&](int t) { return (board.m_aBoard[t] & COLOUR_WHITE) && board.m_aBoard[t] != WHITE_KING; };
         int c = 0;
-        if (f > 0 && takeable(s - 9) && unanswered(s - 9)) c = 8 + Value(m_aBoard[s - 9]);
-        if (f < 7 && takeable(s - 7) && unanswered(s - 7)) c = std::max(c, 8 + Value(m_aBoard[s - 7]));
-        if (!m_aBoard[s - 8] && c < 8 && unanswered(s - 8)) c = std::max(c, 8);
+        if (f > 0 && takeable(s - 9) && unanswered(s - 9)) c = 8 + Value(board.m_aBoard[s - 9]);
+        if (f < 7 && takeable(s - 7) && unanswered(s - 7)) c = std::max(c, 8 + Value(board.m_aBoard[s - 7]));
+        if (!board.m_aBoard[s - 8] && c < 8 && unanswered(s - 8)) c = std::max(c, 8);
         best = std::max(best, uint8_t(c));
     }
     return best;

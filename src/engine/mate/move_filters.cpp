@@ -5,8 +5,15 @@
 // bk the black king; figures are queens, rooks, bishops and knights.
 #include "engine/mate/move_filters.h"
 
+#include "engine/predicates/black_king_flight_predicates.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/heuristics/material_counts.h"
 #include "board/geometry.h"
+#include "engine/ordering/move_ordering_keys.h"
+#include "engine/predicates/reach_and_region.h"
+#include "engine/ordering/reply_ordering_lines.h"
+#include "engine/ordering/reply_strength.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/mate_search.h"
@@ -70,11 +77,11 @@ bool CutBySweepingRook(TChessboard& n, TChessboard& c, const TMove& m, bool prob
     bool rookTest = n.m_aBoard[f] == WHITE_ROOK && t >= 8;
     if (rookTest && probe && !onEdgeLine(f)) rookTest = false;
     if (rookTest && f >= 8 && !onEdgeLine(f) && onEdgeLine(t)) rookTest = false;
-    if (rookTest && (c.m_chBlackChecker >= 0 || c.FindPinnedBlackPieceOnRankTowardKing(t) != 0)) rookTest = false;
+    if (rookTest && (c.m_chBlackChecker >= 0 || FindPinnedBlackPieceOnRankTowardKing(c, t) != 0)) rookTest = false;
     if (rookTest) {
         if (captured == NO_PIECE) {
-            const bool spared = RankOf(t) == kr && !c.IsLastMovedWhitePieceEnPrise() && probe &&
-                                (c.m_chBlackChecker >= 0 || c.ThreatensMateInOne());
+            const bool spared = RankOf(t) == kr && !IsLastMovedWhitePieceEnPrise(c) && probe &&
+                                (c.m_chBlackChecker >= 0 || ThreatensMateInOne(c));
             const uint8_t pawn = LowestBlackPawn(c);
             if (!spared && pawn != NO_SQUARE && RankOf(pawn) <= RankOf(t)) return true;
         }
@@ -93,7 +100,7 @@ bool CutBySweepingRook(TChessboard& n, TChessboard& c, const TMove& m, bool prob
     const TMove& b = n.m_LastMove;
     const uint8_t trialLevel = n.m_pSearchContext->m_byTrialSearchLevel;
     if (IsBlackFigure(captured) && (t >= 8 || b.m_byTo != t || (trialLevel == 0 && b.PromotionKind() == 0)) &&
-        c.HasBlackKingFlightFromSquare(kf, kr)) {
+        HasBlackKingFlightFromSquare(c, kf, kr)) {
         bool clear;
         if (c.m_chBlackChecker < 0 || c.m_chBlackChecker == int8_t(t)) {
             uint8_t capturer = NO_SQUARE;
@@ -126,8 +133,8 @@ bool CutByLimitFlag(TChessboard& c, int n) {
     const uint8_t* pc = c.m_aPieceCounts;
     const int near = KingDistance(c.WhiteKingSquare(), c.BlackKingSquare()) <= 3 ? 1 : 0;
     if (pc[PC_WQ] + pc[PC_WR] > 0 && WhiteFigures(pc) + near >= 3)
-        return c.ExceedsBlackKingFreeSquareLimit(uint8_t(n));
-    return c.ExceedsBlackKingFlightLimit(uint8_t(n));
+        return ExceedsBlackKingFreeSquareLimit(c, uint8_t(n));
+    return ExceedsBlackKingFlightLimit(c, uint8_t(n));
 }
 
 // A white queen against no black queen after M took the black queen, or
@@ -142,7 +149,7 @@ bool QueenWon(const TChessboard& n, const TChessboard& c) {
 // than a limit that grows with White's force.
 bool CutBySurroundedKing(TChessboard& n, TChessboard& c, const TMove& m) {
     const TSearchContext& ctx = *c.m_pSearchContext;
-    if (ctx.m_bAssertBKSStrict) return c.ExceedsBlackKingFreeSquareLimit(2);
+    if (ctx.m_bAssertBKSStrict) return ExceedsBlackKingFreeSquareLimit(c, 2);
     const uint8_t* pc = c.m_aPieceCounts;
     const uint8_t f = m.m_byFrom, t = m.m_byTo;
     const uint8_t captured = n.m_aBoard[t];
@@ -160,11 +167,11 @@ bool CutBySurroundedKing(TChessboard& n, TChessboard& c, const TMove& m) {
         if (heavy >= 2)
             q = true;
         else if (heavy == 1)
-            q = c.HasWhitePawnSafePromotionPush();
+            q = HasWhitePawnSafePromotionPush(c);
         else
             q = false;
         const int8_t mode = q ? 1 : 0;
-        const int e = c.CountEffectiveBlackKingFlights(uint8_t(lim), mode);
+        const int e = CountEffectiveBlackKingFlights(c, uint8_t(lim), mode);
         if (e <= lim || QueenWon(n, c)) return false;
         if (lim < 3 && e == lim + 1 && pc[PC_WR] > 0 && ((c.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3) == 1) {
             // A rook that can close the king's line passes the move unless
@@ -183,20 +190,20 @@ bool CutBySurroundedKing(TChessboard& n, TChessboard& c, const TMove& m) {
                     if (s == rook || s == bk || (c.m_aBoard[s] & COLOUR_WHITE)) continue;
                     if (!IsLineClear(c.m_aBoard, rook, s) || !IsLineClear(c.m_aBoard, s, bk)) continue;
                     if (c.IsSquareAttackedByBlack(FileOf(s), RankOf(s))) continue;
-                    return c.CanBlackKingEnterInnerSquares();
+                    return CanBlackKingEnterInnerSquares(c);
                 }
             }
         }
         // Flights of the king in N, counted with the king lifted.
-        const uint8_t before = n.CountBlackKingFlightSquaresAround(n.m_byBlackKingFile, n.m_byBlackKingRank);
+        const uint8_t before = CountBlackKingFlightSquaresAround(n, n.m_byBlackKingFile, n.m_byBlackKingRank);
         if (e < before) return false;
         return pc[PC_WQ] == 0 || ((c.m_shBoardFlags & BF_EDGE_DISTANCE) >> 3) > 1 ||
-               !c.CanWhiteCaptureBlackKingNeighbour() || c.CountEffectiveBlackKingFlightsNearEdge(uint8_t(lim), mode) > lim;
+               !CanWhiteCaptureBlackKingNeighbour(c) || CountEffectiveBlackKingFlightsNearEdge(c, uint8_t(lim), mode) > lim;
     }
     if (c.m_chBlackChecker == SEVERAL_SQUARES) return false;  // double check
     const int lim = 3 + HeavyRaise(c) + (queenPromotion ? 1 : 0) + (figureTaken ? 1 : 0);
     if (c.m_shSearchFlags & 0x2) return CutByLimitFlag(c, lim);
-    if (lim >= c.CountEffectiveBlackKingFlights(uint8_t(lim), -2)) return false;
+    if (lim >= CountEffectiveBlackKingFlights(c, uint8_t(lim), -2)) return false;
     if (QueenWon(n, c)) return false;
     const uint8_t checker = uint8_t(c.m_chBlackChecker);
     const bool queenChecks = c.m_aBoard[checker] == WHITE_QUEEN;
@@ -225,11 +232,11 @@ uint32_t CutByPromotedFigures(TChessboard& n, TChessboard& c, const TMove& m) {
     const TChessboard* p = n.m_pParent;
     if ((mask & SH_DONTLETPROMOTEDQUEENMOVE) && mover == BLACK_QUEEN && p != nullptr &&
         p->m_aBoard[b.m_byFrom & 63] != BLACK_PAWN &&
-        (ProblemStartBlackQueens(c) == 0 || n.IsPromotedBlackFigure(target)))
+        (ProblemStartBlackQueens(c) == 0 || IsPromotedBlackFigure(n, target)))
         return SH_DONTLETPROMOTEDQUEENMOVE;
     const uint8_t kind = mover & KIND_MASK;
     if ((mask & SH_DONTLETPROMOTEDFIGUREMOVE) && (mover & COLOUR_BLACK) && kind != KIND_KING && kind != KIND_PAWN &&
-        n.IsPromotedBlackFigure(target))
+        IsPromotedBlackFigure(n, target))
         return SH_DONTLETPROMOTEDFIGUREMOVE;
     return 0;
 }

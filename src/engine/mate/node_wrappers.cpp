@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "board/geometry.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/king_zone_reach.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/mate_search.h"
@@ -32,7 +34,7 @@ template <uint8_t Level, bool Log>
 int8_t DontLetKingMoveT(TChessboard& board) {
     const uint8_t* pc = board.m_aPieceCounts;
     const bool light = pc[PC_WR] + pc[PC_WQ] == 0 && pc[PC_WB] + pc[PC_WN] <= 2 &&
-                       board.CountWhiteFiguresReachingBlackKingZone() > 0;
+                       CountWhiteFiguresReachingBlackKingZone(board) > 0;
     const node_support::TKingKeptOnEdge kept(board, light ? SH_AREKINGSNEAR : 0u);
     return TNodeFamily<Level, Log>::White(board, true) > 0 ? NODE_MATE : NODE_NO_MATE;
 }
@@ -99,7 +101,7 @@ bool IsBlackKingOnEdgeWithoutFlight(TChessboard& board) {
         if (blackBishop != NO_SQUARE && SquareColour(blackBishop) == SquareColour(board.m_aWhiteBishopSquares[0]))
             return false;
     }
-    return !board.HasBlackKingFlightFromSquare(board.m_byBlackKingFile, board.m_byBlackKingRank);
+    return !HasBlackKingFlightFromSquare(board, board.m_byBlackKingFile, board.m_byBlackKingRank);
 }
 
 bool WasBlackKingDrivenToEdge(TChessboard& x) {
@@ -115,7 +117,7 @@ bool WasBlackKingDrivenToEdge(TChessboard& x) {
     const uint8_t wk = x.WhiteKingSquare();
     if (whiteMove.m_byTo == wk && (wk >> 3) == 0 && x.m_aBoard[wk + 8] == BLACK_PAWN && KingDistance(wk, bk) == 2 &&
         KingDistance(n->WhiteKingSquare(), n->BlackKingSquare()) > 2 &&
-        !x.HasBlackKingFlightFromSquare(x.m_byBlackKingFile, x.m_byBlackKingRank))
+        !HasBlackKingFlightFromSquare(x, x.m_byBlackKingFile, x.m_byBlackKingRank))
         return true;
 
     const uint8_t* pc = x.m_aPieceCounts;
@@ -134,7 +136,7 @@ bool WasBlackKingDrivenToEdge(TChessboard& x) {
         if (blackBishop != NO_SQUARE && SquareColour(blackBishop) == SquareColour(x.m_aWhiteBishopSquares[0]))
             return false;
     }
-    return !x.HasBlackKingFlightFromSquare(x.m_byBlackKingFile, x.m_byBlackKingRank);
+    return !HasBlackKingFlightFromSquare(x, x.m_byBlackKingFile, x.m_byBlackKingRank);
 }
 
 // ------------------------------------------------------------ members

@@ -1,6 +1,7 @@
 #include "engine/mate/proven_mates.h"
 
 #include "board/legal_moves.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/global_register_link.h"
 #include "engine/mate/mate_search.h"
@@ -64,7 +65,7 @@ bool IsProvenMatingMove(TChessboard& board, const TMove& move, uint16_t n) {
 uint8_t AreAllBlackRepliesProvenMated(TChessboard& board, uint16_t n, bool perPosition) {
     if (n == 0 && !perPosition) n = static_cast<uint16_t>(board.m_shPliesLeft - 1);
     TMove replies[MAX_MOVES];
-    const uint8_t count = board.GenerateBlackMoveList(replies);
+    const uint8_t count = GenerateBlackMoveList(board, replies);
     bool allProven = true, legal = false;
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard* next = PrepareChild(board);

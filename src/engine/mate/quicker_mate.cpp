@@ -1,9 +1,11 @@
 // The quicker-mate search: one deepening loop behind every member.
 #include "engine/mate/quicker_mate.h"
 
+#include "engine/predicates/forcing_searches.h"
 #include "engine/heuristics/material_counts.h"
 #include "board/chess_exception.h"
 #include "board/geometry.h"
+#include "engine/heuristics/preferred_moves.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/mate_search.h"
@@ -262,7 +264,7 @@ uint16_t QuickerMateAutomaticDepth(const TChessboard& b, bool* pbGiveUp) {
             if (ctx) capAt(d, ctx->m_shQuickerMateDepthLimit);
             if (d < 0) d = 0;
         } else if (L == T - 2) {
-            if (b.IsLastMoveInIndicationList()) {
+            if (IsLastMoveInIndicationList(b)) {
                 if (pbGiveUp) *pbGiveUp = true;
                 return 0;
             }
@@ -299,7 +301,7 @@ uint16_t QuickerMateAutomaticDepth(const TChessboard& b, bool* pbGiveUp) {
         if (pawnOnSeventh) {
             // The trap tests move a bishop on the record and put it back.
             TChessboard probe = b;
-            const int trapped = probe.CountTrappedWhitePieces(nullptr);
+            const int trapped = CountTrappedWhitePieces(probe, nullptr);
             if (figures - trapped <= 1) d += 2;
         }
     }

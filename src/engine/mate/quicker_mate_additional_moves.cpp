@@ -7,8 +7,12 @@
 #include <algorithm>
 
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/listed_figure_counts.h"
+#include "engine/predicates/piece_mobility.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/zugzwang_triangle.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/node_context.h"
 #include "engine/mate/node_members.h"
@@ -53,11 +57,11 @@ bool Admitted(TChessboard& b) {
         return false;
     // A piece just promoted must not stand where White cannot go safely.
     if (b.m_pParent != nullptr && b.m_LastMove.PromotionKind() != 0 &&
-        !b.CanWhiteOccupySquareSafely(FileOf(b.m_LastMove.m_byTo), RankOf(b.m_LastMove.m_byTo)))
+        !CanWhiteOccupySquareSafely(b, FileOf(b.m_LastMove.m_byTo), RankOf(b.m_LastMove.m_byTo)))
         return false;
     if (!IsQueenPinningRookAgainstKing(b)) return false;
     if (ctx.m_bZugzwangTrianglePatternSet || ctx.m_shAdditionalMovesPly != -1) return false;
-    return !b.CanBlackPawnCaptureWhitePiece() && !b.CanBlackPawnMoveFreeListedFigure();
+    return !CanBlackPawnCaptureWhitePiece(b) && !CanBlackPawnMoveFreeListedFigure(b);
 }
 
 // Relabels `p` to `plies` half-moves left, keeping the half-moves played at
@@ -127,7 +131,7 @@ bool Replay(const TAdditionalMovesLevel& level, TChessboard& b, TMove* pMateMove
     }
     // 5. The triangle of the queen's manoeuvre.
     TZugzwangTrianglePattern& tri = ctx.m_ZugzwangTriangle;
-    b.FindRectangleCornersFromBlackKing(tri, b.m_byWhiteQueenSquare);
+    FindRectangleCornersFromBlackKing(b, tri, b.m_byWhiteQueenSquare);
     const bool queenSet = tri.m_aZugzwangTriangle[3] != NO_SQUARE;
     auto remember = [&](uint8_t square) {
         b.m_shSearchFlags = static_cast<int16_t>(b.m_shSearchFlags | 0x200);

@@ -6,10 +6,18 @@
 #include <algorithm>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_mobility.h"
+#include "engine/predicates/blockade_tests.h"
+#include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/immobile_white_figures.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/heuristics/material_counts.h"
 #include "board/lifted_piece.h"
+#include "engine/mate/quicker_mate_candidates.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/threat_moves.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/quicker_mate.h"
 
@@ -62,7 +70,7 @@ int BlackKingRegionSpreadAfterMove(TChessboard& b, const TMove& move) {
 }
 
 // Black's legal replies on `c`: the pass of one-colour play included.
-uint8_t LegalBlackReplies(TChessboard& c, TMove* out) { return c.FilterLegalBlackMoves(out, c.GenerateBlackMoveList(out)); }
+uint8_t LegalBlackReplies(TChessboard& c, TMove* out) { return c.FilterLegalBlackMoves(out, GenerateBlackMoveList(c, out)); }
 
 // Probe A: a queen promotion after which every reply is mated quickly.
 bool ProbeQueenPromotions(TChessboard& b) {
@@ -72,7 +80,7 @@ bool ProbeQueenPromotions(TChessboard& b) {
         TMove promotions[4];
         const uint8_t n = b.GenerateQueenPromotionsOfPawn(promotions, s);
         for (uint8_t i = 0; i < n; ++i)
-            if (b.IsWhiteMoveForcingMateInAllReplies(promotions[i])) return true;
+            if (IsWhiteMoveForcingMateInAllReplies(b, promotions[i])) return true;
     }
     return false;
 }
@@ -94,7 +102,7 @@ bool AdmitLoneQueen(TChessboard& b) {
     // FindAdvancingBlackPawn).
     const uint8_t* free = b.m_pSearchContext->m_aRootFreeBlackFigures;
     const bool anyFree = (free[0] | free[1] | free[2] | free[3]) != 0;
-    return anyFree && b.CountMobileBlackPieces(false) <= 1 && FindAdvancingBlackPawn(b) != NO_SQUARE;
+    return anyFree && CountMobileBlackPieces(b, false) <= 1 && FindAdvancingBlackPawn(b) != NO_SQUARE;
 }
 
 // Probe B: a lone queen (and king) against the black king two squares from
@@ -107,7 +115,7 @@ bool ProbeLoneQueen(TChessboard& b) {
         pc[PC_WQ] != 1 || WhiteFigures(b) != 1 || !AdmitLoneQueen(b))
         return false;
     const int e = EdgeDistance(b.BlackKingSquare());
-    const uint8_t mid = b.FindSquareBetweenOpposedKings();  // alias GetSquareBetweenKings
+    const uint8_t mid = FindSquareBetweenOpposedKings(b);  // alias GetSquareBetweenKings
     const int spread = BlackKingRegionSpread(b, b.BlackKingSquare());
     TMove moves[kMoveRoom];
     const uint8_t n = b.GenerateWhiteMoveList(moves);
@@ -129,7 +137,7 @@ bool ProbeLoneQueen(TChessboard& b) {
             if (!kingOnly || !(nearerEdge || noWider)) continue;
         }
         const bool check = c->m_chBlackChecker == int8_t(mid);
-        if (b.IsWhiteMoveForcingMateInAllReplies(move)) return true;
+        if (IsWhiteMoveForcingMateInAllReplies(b, move)) return true;
         if (!opposition || L < 18 || !check) continue;
         // The queen's check from between the kings: after every reply the
         // white king takes the opposition with a forced mate.
@@ -139,7 +147,7 @@ bool ProbeLoneQueen(TChessboard& b) {
         for (uint8_t j = 0; j < r && all; ++j) {
             TChessboard* d = PlayOnChild<Side::Black>(*c, replies[j], result);
             if (!d) continue;
-            all = !IsEscape(result) && d->HasWhiteKingOppositionMoveForcingMate();
+            all = !IsEscape(result) && HasWhiteKingOppositionMoveForcingMate(*d);
         }
         if (all) return true;
     }
@@ -195,22 +203,22 @@ bool ProbeForcingLines(TChessboard& b) {
     if (L <= 17) return false;
     const uint8_t* pc = b.m_aPieceCounts;
     TMove list[kMoveRoom];
-    uint8_t n = b.ListWhiteForcingMovesForQuickerMate(list);  // alias GenerateChecksAndMateThreats
+    uint8_t n = ListWhiteForcingMovesForQuickerMate(b, list);  // alias GenerateChecksAndMateThreats
     const bool justPromoted = b.m_pParent != nullptr && b.m_LastMove.PromotionKind() != 0;
     if (L > 21) {
         // AppendWhiteCapturesWithMateThreat: alias AppendSafeCapturesOnSquare.
         if (pc[PC_BQ] == 1) {
             for (uint8_t s = 0; s < 64; ++s)
-                if (b.m_aBoard[s] == BLACK_QUEEN) n = b.AppendWhiteCapturesWithMateThreat(s, n, list);
+                if (b.m_aBoard[s] == BLACK_QUEEN) n = AppendWhiteCapturesWithMateThreat(b, s, n, list);
         } else if (pc[PC_BQ] == 0 && justPromoted) {
-            n = b.AppendWhiteCapturesWithMateThreat(b.m_LastMove.m_byTo, n, list);
+            n = AppendWhiteCapturesWithMateThreat(b, b.m_LastMove.m_byTo, n, list);
         }
     }
     const bool queenCaptured = TookQueenLately(b);
     const int wf = WhiteFigures(b);
-    const int immobile = b.CountImmobileWhiteFigures();
+    const int immobile = CountImmobileWhiteFigures(b);
     const bool few = queenCaptured && (wf <= 2 || (wf == 3 && 3 - immobile -
-                                                                   (b.HasBlackPawnBlockedByWhiteFigureOnSecondRank() ? 1 : 0) <=
+                                                                   (HasBlackPawnBlockedByWhiteFigureOnSecondRank(b) ? 1 : 0) <=
                                                                2));
     const uint8_t bk = b.BlackKingSquare();
     for (uint8_t i = 0; i < n; ++i) {
@@ -218,7 +226,7 @@ bool ProbeForcingLines(TChessboard& b) {
         uint8_t result;
         // 1. A forced single reply, then a quicker mate.
         if (few && L > 23 &&
-            (BlackFigures(b) > 0 || !IsCorner(bk) || b.HasBlackKingFlightFromSquare(FileOf(bk), RankOf(bk)))) {
+            (BlackFigures(b) > 0 || !IsCorner(bk) || HasBlackKingFlightFromSquare(b, FileOf(bk), RankOf(bk)))) {
             if (TChessboard* c = PlayOnChild<Side::White>(b, move, result)) {
                 TMove replies[kMoveRoom];
                 if (LegalBlackReplies(*c, replies) == 1) {
@@ -239,10 +247,10 @@ bool ProbeForcingLines(TChessboard& b) {
         // 3. Searched on with the full driver when the king is nearly
         // without flights, else with the capped member.
         const int allowed = (queenCaptured || capturesQueen || (justPromoted && move.m_byTo == b.m_LastMove.m_byTo)) ? 1 : 0;
-        const bool recurse = L >= 22 && wf <= 3 && c->CountBlackKingFlightSquares() <= allowed;
+        const bool recurse = L >= 22 && wf <= 3 && CountBlackKingFlightSquares(*c) <= allowed;
         // 4. Every reply mated.
         TMove replies[kMoveRoom];
-        const uint8_t r = c->GenerateBlackMoveList(replies);
+        const uint8_t r = GenerateBlackMoveList(*c, replies);
         bool made = false, all = true;
         for (uint8_t j = 0; j < r && all; ++j) {
             TChessboard* d = PlayOnChild<Side::Black>(*c, replies[j], result);

@@ -3,10 +3,12 @@
 // precalculated mates? Missing knowledge never refutes a reply (it stays
 // undecided); only a stored no-mate or an escape does.
 #include "engine/mate/global_register_finders.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/heuristics/material_counts.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/node_context.h"
+#include "engine/mate/register_answered_replies.h"
 #include "engine/mate/temporary_register_link.h"
 
 using namespace node_support;
@@ -65,13 +67,13 @@ TReply ClassifyReply(TChessboard& q, uint16_t bound) {
 
 }  // namespace
 
-uint8_t TChessboard::ClassifyBlackRepliesByRegisters(uint16_t bound) {
-    const uint16_t m = bound != 0 ? bound : uint16_t(m_shPliesLeft - 1);
+uint8_t ClassifyBlackRepliesByRegisters(TChessboard& board, uint16_t bound) {
+    const uint16_t m = bound != 0 ? bound : uint16_t(board.m_shPliesLeft - 1);
     TMove replies[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(board, replies);
     bool made = false, undecided = false;
     for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* q = PrepareChild(*this);
+        TChessboard* q = PrepareChild(board);
         if (q == nullptr) return 0;
         TMove reply = replies[i];
         const uint8_t result = q->MakeBlackMove(reply, false);
@@ -88,6 +90,6 @@ uint8_t TChessboard::ClassifyBlackRepliesByRegisters(uint16_t bound) {
             break;
         }
     }
-    if (!made) return m_chBlackChecker >= 0 ? 1 : 0;
+    if (!made) return board.m_chBlackChecker >= 0 ? 1 : 0;
     return undecided ? 255 : 1;
 }

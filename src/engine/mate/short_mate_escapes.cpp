@@ -6,8 +6,14 @@
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/escape_count.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/mate/quicker_mate_escapes.h"
+#include "engine/sea_snake/sea_snake_pawns.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/white_king_region_cache.h"
 #include "engine/mate/mate_search.h"
 
 using namespace core::detail;
@@ -18,35 +24,35 @@ bool IsFigureKind(uint8_t code) { return (code & KIND_MASK) > 3; }
 
 bool HasLegalBlackReply(TChessboard& b) {
     TMove moves[kMoveRoom];
-    return b.FilterLegalBlackMoves(moves, b.GenerateBlackMoveList(moves)) > 0;
+    return b.FilterLegalBlackMoves(moves, GenerateBlackMoveList(b, moves)) > 0;
 }
 
 }  // namespace
 
-bool TChessboard::IsShortMateAhead() {
-    const uint16_t p = m_shPliesLeft;
+bool IsShortMateAhead(TChessboard& board) {
+    const uint16_t p = board.m_shPliesLeft;
     if (p == 0) return false;
-    if (p == 1) return IsMateInOne(*this);
-    TChessboard* copy = p > 3 ? PrepareCappedCopy(*this, 3) : this;
+    if (p == 1) return IsMateInOne(board);
+    TChessboard* copy = p > 3 ? PrepareCappedCopy(board, 3) : &board;
     return copy != nullptr && IsMateInTwo(*copy);
 }
 
-uint8_t TChessboard::FindSeaSnakePieceSquare(const TSeaSnakeRecord& record) const {
+uint8_t FindSeaSnakePieceSquare(const TChessboard& board, const TSeaSnakeRecord& record) {
     if (record.m_bySquare1 > 63) return NO_SQUARE;
-    if (m_aBoard[record.m_bySquare1] == record.m_byPiece) return record.m_bySquare1;
-    if (record.m_bySquare2 < 64 && m_aBoard[record.m_bySquare2] == record.m_byPiece) return record.m_bySquare2;
-    return FindAdjacentPieceOfCode(record);
+    if (board.m_aBoard[record.m_bySquare1] == record.m_byPiece) return record.m_bySquare1;
+    if (record.m_bySquare2 < 64 && board.m_aBoard[record.m_bySquare2] == record.m_byPiece) return record.m_bySquare2;
+    return FindAdjacentPieceOfCode(board, record);
 }
 
-uint8_t TChessboard::CountBlackPiecesWithMoveAvoidingMateInOne() {
-    if (IsWhiteToMove()) {
-        TChessboard* pass = PrepareChild(*this);
+uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard& board) {
+    if (board.IsWhiteToMove()) {
+        TChessboard* pass = PrepareChild(board);
         // White in check cannot pass: Black is granted a defence, the answer
         // that never lets a caller claim a mate.
-        if (!pass || !pass->MakeWhiteNullMove()) return 1;
-        return pass->CountBlackPiecesWithMoveAvoidingMateInOne();
+        if (!pass || !MakeWhiteNullMove(*pass)) return 1;
+        return CountBlackPiecesWithMoveAvoidingMateInOne(*pass);
     }
-    return CountBlackPiecesEscaping(*this, TCheckerRule::CountsAtOnce,
+    return CountBlackPiecesEscaping(board, TCheckerRule::CountsAtOnce,
                                     [](TChessboard& after) { return after.m_shPliesLeft > 0 && IsMateInOne(after); });
 }
 
@@ -57,13 +63,13 @@ bool TChessboard::AreOtherBlackRepliesMated(const TSeaSnakeRecord* state) {
         const TSeaSnakeRecord& r = m_pSearchContext->m_SeaSnake;
         if (r.m_bySquare1 < 64 && m_aBoard[r.m_bySquare1] == r.m_byPiece) x = r.m_bySquare1;
         else if (r.m_bySquare2 < 64 && m_aBoard[r.m_bySquare2] == r.m_byPiece) x = r.m_bySquare2;
-        else x = FindAdjacentPieceOfCode(r);
+        else x = FindAdjacentPieceOfCode(*this, r);
     } else if (state) {
         x = state->m_bySquare1;
         if (x > 63 || !(m_aBoard[x] & COLOUR_BLACK)) x = state->m_bySquare2;
     }
     TMove replies[kMoveRoom];
-    const uint8_t n = GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(*this, replies);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& r = replies[i];
         const uint8_t target = m_aBoard[r.m_byTo];
@@ -83,56 +89,56 @@ bool TChessboard::AreOtherBlackRepliesMated(const TSeaSnakeRecord* state) {
             bool whiteBelow = false;
             for (uint8_t rank = 0; rank < RankOf(r.m_byTo) && !whiteBelow; ++rank)
                 whiteBelow = (m_aBoard[SquareOf(file, rank)] & COLOUR_WHITE) != 0;
-            if (whiteBelow && !after->DoesBlackPawnMoveThreatenWhiteFigure()) continue;
+            if (whiteBelow && !DoesBlackPawnMoveThreatenWhiteFigure(*after)) continue;
         }
-        if (!after->IsShortMateAhead()) return false;
+        if (!IsShortMateAhead(*after)) return false;
     }
     return true;
 }
 
-bool TChessboard::HasBlackReplyAvoidingShortMate(TMove blackMove) {
+bool HasBlackReplyAvoidingShortMate(TChessboard& board, TMove blackMove) {
     TMove replies[kMoveRoom];
-    const uint8_t n = GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(board, replies);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& r = replies[i];
         if (r.m_byFrom == blackMove.m_byTo && r.m_byTo == blackMove.m_byFrom) continue;  // taken back
         uint8_t result;
-        TChessboard* after = PlayOnChild<Side::Black>(*this, r, result);
+        TChessboard* after = PlayOnChild<Side::Black>(board, r, result);
         if (!after) continue;
         if (IsEscape(result) || after->m_shPliesLeft == 0) return true;
         if (IsMateInOne(*after)) continue;
         if (after->m_chWhiteChecker < 0) return true;
-        if (after->IsShortMateAhead()) continue;
+        if (IsShortMateAhead(*after)) continue;
         if (r.m_byTo != blackMove.m_byFrom || after->m_shPliesLeft == 1) return true;
         // Back where Black's piece came from: a defence only when some black
         // piece still has a move that avoids the mate.
-        const uint8_t avoiding = after->m_shPliesLeft == 3 ? after->CountBlackPiecesWithMoveAvoidingMateInOne()
-                                                            : after->CountBlackPiecesWithMoveAvoidingMateInTwo();
+        const uint8_t avoiding = after->m_shPliesLeft == 3 ? CountBlackPiecesWithMoveAvoidingMateInOne(*after)
+                                                            : CountBlackPiecesWithMoveAvoidingMateInTwo(*after);
         if (avoiding != 0) return true;
     }
     return false;
 }
 
-bool TChessboard::HasWhiteShortForcedMate(TMove blackMove, TSmallSquareList* kingSquares, const TSeaSnakeRecord* state) {
-    if (IsShortMateAhead()) return true;
-    if (m_pParent && m_LastMove.m_byFrom != m_LastMove.m_byTo && m_pParent->m_aBoard[m_LastMove.m_byTo] != NO_PIECE)
+bool HasWhiteShortForcedMate(TChessboard& board, TMove blackMove, TSmallSquareList* kingSquares, const TSeaSnakeRecord* state) {
+    if (IsShortMateAhead(board)) return true;
+    if (board.m_pParent && board.m_LastMove.m_byFrom != board.m_LastMove.m_byTo && board.m_pParent->m_aBoard[board.m_LastMove.m_byTo] != NO_PIECE)
         return false;
-    const uint8_t king = WhiteKingSquare();
+    const uint8_t king = board.WhiteKingSquare();
     bool success = false;
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(moves);
+    const uint8_t n = board.GenerateWhiteMoveList(moves);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& m = moves[i];
-        const uint8_t taken = m_aBoard[m.m_byTo];
+        const uint8_t taken = board.m_aBoard[m.m_byTo];
         uint8_t result;
-        TChessboard* after = PlayOnChild<Side::White>(*this, m, result);
+        TChessboard* after = PlayOnChild<Side::White>(board, m, result);
         if (!after) continue;
         // A move that leaves Black without a move and out of check is
         // stalemate, not mate: the reply tests below would find nothing to
         // refute it.
         if (after->m_chBlackChecker < 0 && !HasLegalBlackReply(*after)) continue;
         if ((taken & COLOUR_BLACK) && IsFigureKind(taken) && after->AreOtherBlackRepliesMated(state)) return true;
-        if (after->HasBlackReplyAvoidingShortMate(blackMove)) continue;
+        if (HasBlackReplyAvoidingShortMate(*after, blackMove)) continue;
         if (!kingSquares) return true;
         success = true;
         if (m.m_byFrom == king) kingSquares->AddUnique(m.m_byTo);

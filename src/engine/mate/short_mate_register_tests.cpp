@@ -2,6 +2,7 @@
 // temporary register under the fixed depth keys 5 and 7, so that every
 // search asking the same question later is answered at once.
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/mate/candidate_expansion.h"
 #include "engine/forced_mate/services.h"
 #include "engine/mate/mate_search.h"
@@ -45,7 +46,7 @@ bool FindMateWithTempRegisterT(TChessboard& p) {
         TChessboard* w = PlayOnChild<Side::White>(p, moves[i], made);
         if (!w) continue;
         TMove replies[kMoveRoom];
-        const int n = OrderBlackRepliesReducedB(*w, w->GenerateBlackMoveList(replies), replies);
+        const int n = OrderBlackRepliesReducedB(*w, GenerateBlackMoveList(*w, replies), replies);
         if (n < 0) {
             uncertain = true;
             continue;
@@ -89,7 +90,7 @@ bool FindMateIn4WithTempRegister(TChessboard& p) {
 
 bool AreAllBlackRepliesMatedWithinThree(TChessboard& b, uint8_t) {
     TMove replies[kMoveRoom];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(b, replies);
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* r = PlayOnChild<Side::Black>(b, replies[i], result);

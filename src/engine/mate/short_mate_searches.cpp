@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/black_checks.h"
+#include "engine/predicates/check_answers.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
@@ -15,6 +17,7 @@
 #include "engine/mate/global_register_finders.h"
 #include "engine/run/problem_access.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_searches.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/compact_mate_search.h"
 #include "engine/mate/mate_search.h"
@@ -27,7 +30,7 @@ namespace {
 bool IsBestDefenceSearch(const TChessboard& b) { return IsProblemBestDefenceSearch(b); }
 
 // The reply ordering's check-answer test under its other name.
-bool CanWhiteParryCheckWithoutKing(TChessboard& b) { return b.CanWhiteEscapeCheck(); }
+bool CanWhiteParryCheckWithoutKing(TChessboard& b) { return CanWhiteEscapeCheck(b); }
 
 // Did the move (on the record before it) bring a promotion or take a figure?
 bool BroughtMaterialChange(const TChessboard& p) {
@@ -85,23 +88,23 @@ uint8_t TChessboard::FindShortMateIterative(uint16_t first, uint16_t last, bool 
     return answer;
 }
 
-uint8_t TChessboard::TryShortMateExtension() {
-    if (!m_pSearchContext) return 0;
-    TSearchContext& ctx = *m_pSearchContext;
-    const int total = m_shPliesTotal, left = m_shPliesLeft;
+uint8_t TryShortMateExtension(TChessboard& board) {
+    if (!board.m_pSearchContext) return 0;
+    TSearchContext& ctx = *board.m_pSearchContext;
+    const int total = board.m_shPliesTotal, left = board.m_shPliesLeft;
     if (total <= 11 || left <= 9 || ctx.m_byQuickerMateNesting > 0 || ctx.m_byShortMateNesting > 0) return 0;
-    if ((m_nHeuristics & SH_ONECOLORPLAYPOSSIBLE) && ((m_byOneColorPlay & 3) == 1 || (m_byOneColorPlay & 3) == 2))
+    if ((board.m_nHeuristics & SH_ONECOLORPLAYPOSSIBLE) && ((board.m_byOneColorPlay & 3) == 1 || (board.m_byOneColorPlay & 3) == 2))
         return 0;
-    if (core_registers::FindLoadedPositionType(*this) || IsMateInOne(*this)) return 0;
+    if (core_registers::FindLoadedPositionType(board) || IsMateInOne(board)) return 0;
 
     int c = total >= 15 ? 2 : 1;
     int k = c;
     if (total >= 21) k = std::max(c, std::min((total - 15) / 2, 51));
     bool recent = false;
-    const uint8_t* n = m_aPieceCounts;
+    const uint8_t* n = board.m_aPieceCounts;
     const int figures = n[PC_WQ] + n[PC_BQ] + n[PC_WR] + n[PC_BR] + n[PC_WB] + n[PC_BB] + n[PC_WN] + n[PC_BN];
-    if (figures <= 1 && m_pParent) {
-        const TChessboard* p = this;
+    if (figures <= 1 && board.m_pParent) {
+        const TChessboard* p = &board;
         for (int i = 0; i < 9 && p && p->m_pParent && !recent; ++i, p = p->m_pParent) recent = BroughtMaterialChange(*p);
     }
     if (left < total - 2 * k && (!recent || left < 7)) c = 1;
@@ -113,25 +116,25 @@ uint8_t TChessboard::TryShortMateExtension() {
     if (limit > 6) {
         int men = 0, nearPromotion = 0;
         for (int s = 0; s < 64; ++s) {
-            men += m_aBoard[s] != 0;
-            nearPromotion += (s >= 48 && s < 56 && m_aBoard[s] == WHITE_PAWN) || (s >= 8 && s < 16 && m_aBoard[s] == BLACK_PAWN);
+            men += board.m_aBoard[s] != 0;
+            nearPromotion += (s >= 48 && s < 56 && board.m_aBoard[s] == WHITE_PAWN) || (s >= 8 && s < 16 && board.m_aBoard[s] == BLACK_PAWN);
         }
         if (men <= 7 && nearPromotion >= 2) limit = 6;
     }
-    if (IsBestDefenceSearch(*this) && limit > 4) limit = 4;
+    if (IsBestDefenceSearch(board) && limit > 4) limit = 4;
     ctx.m_shShortMateDepth = int16_t(limit);
-    return FindShortMateIterative(2, uint16_t(limit), false);
+    return board.FindShortMateIterative(2, uint16_t(limit), false);
 }
 
-bool TChessboard::HasWhiteMoveAvoidingBlackShortMate() {
-    if (!m_pSearchContext) return false;
+bool HasWhiteMoveAvoidingBlackShortMate(TChessboard& board) {
+    if (!board.m_pSearchContext) return false;
     // The mirrored copy searches the slots 3 and below: with fewer than five
     // half-moves left it would overwrite the move it stands on. No verdict
     // then, which the reply ordering reads as "White holds".
-    if (m_shPliesLeft < 5) return true;
-    TSearchContext& ctx = *m_pSearchContext;
+    if (board.m_shPliesLeft < 5) return true;
+    TSearchContext& ctx = *board.m_pSearchContext;
     TChessboard noCastlingRoot(false);
-    return AnyWhiteMoveLeaves(*this, [&](TChessboard& c) {
+    return AnyWhiteMoveLeaves(board, [&](TChessboard& c) {
         TChessboard* m = PrepareChild(c);
         if (!m) return false;
         // Black, playing up the board as White on the colour-swapped copy.
@@ -154,10 +157,10 @@ bool TChessboard::HasWhiteMoveAvoidingBlackShortMate() {
     });
 }
 
-bool TChessboard::HasWhiteMoveWithoutDangerousBlackCheck() {
-    return AnyWhiteMoveLeaves(*this, [](TChessboard& c) {
+bool HasWhiteMoveWithoutDangerousBlackCheck(TChessboard& board) {
+    return AnyWhiteMoveLeaves(board, [](TChessboard& c) {
         TMove checks[kMoveRoom];
-        const uint8_t nc = c.GenerateBlackChecks(checks);
+        const uint8_t nc = GenerateBlackChecks(c, checks);
         for (int j = 0; j < nc; ++j) {
             uint8_t result;
             TChessboard* after = PlayOnChild<Side::Black>(c, checks[j], result);

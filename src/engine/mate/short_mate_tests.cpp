@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/black_one_steps.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "engine/predicates/detail/predicate_includes.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/promotion_threats.h"
+#include "engine/predicates/safe_occupation.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_tests.h"
+#include "engine/predicates/uncapturable_checks.h"
 #include "engine/mate/mate_search.h"
 
 using namespace core::detail;
@@ -23,7 +29,7 @@ int KingsDistance(const TChessboard& b) { return KingDistance(b.WhiteKingSquare(
 
 bool AllBlackRepliesMatedInOne(TChessboard& b) {
     TMove moves[MOVE_ROOM];
-    const uint8_t n = b.GenerateBlackMoveList(moves);
+    const uint8_t n = GenerateBlackMoveList(b, moves);
     const bool inCheck = b.m_chBlackChecker >= 0;
     if (n == 0) return inCheck;
     bool made = false;
@@ -49,19 +55,19 @@ int FirstWhiteQueenSquare(const TChessboard& b) {
 
 }  // namespace
 
-bool TChessboard::AreAllBlackRepliesMatedInOne() { return AllBlackRepliesMatedInOne(*this); }
-bool TChessboard::AreAllBlackRepliesMatedInOneCopy() { return AllBlackRepliesMatedInOne(*this); }
+bool AreAllBlackRepliesMatedInOne(TChessboard& board) { return AllBlackRepliesMatedInOne(board); }
+bool AreAllBlackRepliesMatedInOneCopy(TChessboard& board) { return AllBlackRepliesMatedInOne(board); }
 
-bool TChessboard::HasWhiteMateInTwoByCaptureOnSquare(uint8_t square) {
+bool HasWhiteMateInTwoByCaptureOnSquare(TChessboard& board, uint8_t square) {
     TMove captures[64];
-    const uint8_t nc = m_bPieceSquaresTracked ? GenerateWhiteCapturesOnSquareTracked(captures, square)
-                                              : GenerateWhiteCapturesOnSquare(captures, square);
+    const uint8_t nc = board.m_bPieceSquaresTracked ? GenerateWhiteCapturesOnSquareTracked(board, captures, square)
+                                              : GenerateWhiteCapturesOnSquare(board, captures, square);
     for (int i = 0; i < nc; ++i) {
-        TChessboard* child = PrepareChild(*this);
+        TChessboard* child = PrepareChild(board);
         if (!child) return false;
         if (child->MakeWhiteMove(captures[i]) == MOVE_REFUSED) continue;
         TMove replies[MOVE_ROOM];
-        const uint8_t nr = child->GenerateBlackMoveList(replies);
+        const uint8_t nr = GenerateBlackMoveList(*child, replies);
         const bool inCheck = child->m_chBlackChecker >= 0;
         if (nr == 0) {
             if (inCheck) return true;
@@ -85,21 +91,21 @@ bool TChessboard::HasWhiteMateInTwoByCaptureOnSquare(uint8_t square) {
     return false;
 }
 
-bool TChessboard::CanWhiteHoldBlackKingOnEdge(uint8_t depth, bool distanceFlag) {
-    if (IsWhiteToMove()) {
-        if (IsBlackKingOnEdge(*this) && (!distanceFlag || KingsDistance(*this) == 2)) return true;
+bool CanWhiteHoldBlackKingOnEdge(TChessboard& board, uint8_t depth, bool distanceFlag) {
+    if (board.IsWhiteToMove()) {
+        if (IsBlackKingOnEdge(board) && (!distanceFlag || KingsDistance(board) == 2)) return true;
         TMove moves[MOVE_ROOM];
         unsigned n = 0;
-        if (m_chWhiteChecker >= 0) {
-            n = GenerateWhiteCheckEvasions(moves);
+        if (board.m_chWhiteChecker >= 0) {
+            n = board.GenerateWhiteCheckEvasions(moves);
         } else {
             for (int s = 0; s < 64 && n < MOVE_ROOM - 32; ++s)
-                if (m_aBoard[s] & COLOUR_WHITE) n += GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves + n);
+                if (board.m_aBoard[s] & COLOUR_WHITE) n += board.GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves + n);
         }
-        const bool hasQueen = m_aPieceCounts[PC_WQ] > 0;
+        const bool hasQueen = board.m_aPieceCounts[PC_WQ] > 0;
         for (unsigned i = 0; i < n; ++i) {
-            const uint8_t captured = m_aBoard[moves[i].m_byTo];
-            TChessboard* child = PrepareChild(*this);
+            const uint8_t captured = board.m_aBoard[moves[i].m_byTo];
+            TChessboard* child = PrepareChild(board);
             if (!child) return false;
             if (child->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
             if ((captured & KIND_MASK) >= KIND_BISHOP && hasQueen) {
@@ -110,35 +116,35 @@ bool TChessboard::CanWhiteHoldBlackKingOnEdge(uint8_t depth, bool distanceFlag) 
                      child->FindWhitePieceAttackingSquare(FileOf(q), RankOf(q), &out)))
                     return true;
             }
-            if (child->m_chBlackChecker >= 0 && child->AreAllBlackRepliesHeldOnEdge(depth, distanceFlag)) return true;
+            if (child->m_chBlackChecker >= 0 && AreAllBlackRepliesHeldOnEdge(*child, depth, distanceFlag)) return true;
         }
         return false;
     }
-    if (HasBlackCheckNotRefutedByCapture()) return false;
+    if (HasBlackCheckNotRefutedByCapture(board)) return false;
     TMove moves[16];
-    const uint8_t k = BlackKingSquare();
-    const uint8_t n = GenerateBlackPieceMoves(k, moves);
+    const uint8_t k = board.BlackKingSquare();
+    const uint8_t n = board.GenerateBlackPieceMoves(k, moves);
     for (int i = 0; i < n; ++i) {
         const int to = moves[i].m_byTo;
         if (to < 9 || to > 54 || (to & 7) == 0 || (to & 7) == 7) continue;
-        TChessboard* child = PrepareChild(*this);
+        TChessboard* child = PrepareChild(board);
         if (!child) return false;
         const uint8_t r = child->MakeBlackMove(moves[i], false);
         if (r == MOVE_REFUSED) continue;
         if (static_cast<int8_t>(r) < 0) return false;
-        if (!child->CanWhiteHoldBlackKingOnEdge(depth, distanceFlag)) return false;
+        if (!CanWhiteHoldBlackKingOnEdge(*child, depth, distanceFlag)) return false;
     }
     return true;
 }
 
-bool TChessboard::AreAllBlackRepliesHeldOnEdge(uint8_t depth, bool distanceFlag) {
+bool AreAllBlackRepliesHeldOnEdge(TChessboard& board, uint8_t depth, bool distanceFlag) {
     TMove replies[MOVE_ROOM];
-    const uint8_t n = GenerateBlackMoveList(replies);
-    const bool inCheck = m_chBlackChecker >= 0;
+    const uint8_t n = GenerateBlackMoveList(board, replies);
+    const bool inCheck = board.m_chBlackChecker >= 0;
     if (n == 0) return inCheck;
     bool made = false;
     for (int i = 0; i < n; ++i) {
-        TChessboard* child = PrepareChild(*this);
+        TChessboard* child = PrepareChild(board);
         if (!child) return false;
         const uint8_t r = child->MakeBlackMove(replies[i], false);
         if (r == MOVE_REFUSED) continue;
@@ -146,17 +152,17 @@ bool TChessboard::AreAllBlackRepliesHeldOnEdge(uint8_t depth, bool distanceFlag)
         made = true;
         if (IsBlackKingOnEdge(*child) && (!distanceFlag || KingsDistance(*child) <= 2)) continue;
         if (depth >= 2) {
-            if (!child->CanWhiteHoldBlackKingOnEdge(static_cast<uint8_t>(depth - 1), distanceFlag)) return false;
+            if (!CanWhiteHoldBlackKingOnEdge(*child, static_cast<uint8_t>(depth - 1), distanceFlag)) return false;
             continue;
         }
-        if (IsMateInOne(*child) || child->HasWhitePawnThreateningPromotion()) continue;
+        if (IsMateInOne(*child) || HasWhitePawnThreateningPromotion(*child)) continue;
         if (!child->m_aPieceCounts[PC_WQ]) return false;
         for (int s = 0; s < 64; ++s) {
             const uint8_t code = child->m_aBoard[s];
             if (!(code & COLOUR_BLACK) || (code & KIND_MASK) < KIND_BISHOP) continue;
-            if (!child->CanBlackPieceOnSquareMoveLegally(FileOf(s), RankOf(s))) continue;
+            if (!CanBlackPieceOnSquareMoveLegally(*child, FileOf(s), RankOf(s))) continue;
             uint8_t out;
-            if (!child->FindWhitePieceToOccupySquareSafely(FileOf(s), RankOf(s), &out)) return false;
+            if (!FindWhitePieceToOccupySquareSafely(*child, FileOf(s), RankOf(s), &out)) return false;
             break;
         }
     }

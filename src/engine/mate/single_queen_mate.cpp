@@ -6,6 +6,8 @@
 #include "board/detail/rules.h"
 #include "engine/run/problem_access.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/single_queen_mating_squares.h"
+#include "engine/mate/single_queen_search.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "platform/clock.h"
 #include "engine/mate/global_register_link.h"
@@ -90,8 +92,8 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
     // 2. Phase loop: squares found at the first position whose pawns are locked.
     if (ctx.m_chSingleQueenMode != 0) {
         if (board.m_pParent && board.m_aBoard[board.m_LastMove.m_byTo & 63] > BLACK_PAWN) return NODE_NO_MATE;
-        if (board.AreBlackPawnsLocked()) {
-            ctx.m_nSingleQueenMateSquares = board.PackSingleQueenMatingSquares();
+        if (AreBlackPawnsLocked(board)) {
+            ctx.m_nSingleQueenMateSquares = PackSingleQueenMatingSquares(board);
             if (ctx.m_nSingleQueenMateSquares == 0xFF) {
                 ResetPhaseFields(ctx);
                 return NODE_NO_MATE;
@@ -149,7 +151,7 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
         }
         // A mate in one on the target square proves the node, but at the root
         // the mating first moves are wanted: there the (unsorted) list is searched.
-        if (board.OrderSingleQueenWhiteMoves(count, moves, SquareOfPhase(ctx.m_nSingleQueenMateSquares, phase)) &&
+        if (OrderSingleQueenWhiteMoves(board, count, moves, SquareOfPhase(ctx.m_nSingleQueenMateSquares, phase)) &&
             !root)
             return NODE_MATE;
         ctx.m_aPlyMoveCount[r] = count;
@@ -172,7 +174,7 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
             if (!child->MakeWhiteMove(move)) continue;
             ctx.m_aPlyMoveIndex[r] = uint8_t(i);
             ctx.m_aPlyMoveIndex2[r] = uint8_t(i);
-            const int8_t result = child->SearchSingleQueenBlackReplies(flag);
+            const int8_t result = SearchSingleQueenBlackReplies(*child, flag);
             if (result == NODE_MATE) {
                 if (MayStore(board)) {
                     const int n = r + (ctx.m_bQuickerMateByRegister ? 2 * extra : 0);

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/problem_access.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/single_queen_search.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/single_queen_mate.h"
@@ -39,7 +42,7 @@ uint8_t ChooseCorner(TChessboard& b) {
         bool open = true;
         for (int f = FileOf(corner) - 2; f <= FileOf(corner) + 2 && open; ++f)
             for (int r = RankOf(corner) - 2; r <= RankOf(corner) + 2 && open; ++r)
-                if (OnBoard(f, r)) open = !b.CanBlackCaptureOnSquare(uint8_t(f), uint8_t(r));
+                if (OnBoard(f, r)) open = !CanBlackCaptureOnSquare(b, uint8_t(f), uint8_t(r));
         const int d = KingDistance(corner, b.BlackKingSquare());
         if (open && d < bestDistance) bestDistance = d, best = corner;
     }
@@ -71,30 +74,30 @@ bool RepeatsWithinRun(const TChessboard& p) {
 
 }  // namespace
 
-bool TChessboard::OrderSingleQueenWhiteMoves(uint8_t count, TMove* moves, uint8_t target) {
-    if (m_aPieceCounts[PC_WQ] != 1) {
-        if (m_aPieceCounts[PC_WP] == 0) return false;
+bool OrderSingleQueenWhiteMoves(TChessboard& board, uint8_t count, TMove* moves, uint8_t target) {
+    if (board.m_aPieceCounts[PC_WQ] != 1) {
+        if (board.m_aPieceCounts[PC_WP] == 0) return false;
         for (uint8_t i = 0; i < count; ++i) {
-            const bool pawn = m_aBoard[moves[i].m_byFrom] == WHITE_PAWN;
+            const bool pawn = board.m_aBoard[moves[i].m_byFrom] == WHITE_PAWN;
             moves[i].m_chScore = !pawn ? 32 : (moves[i].m_byTo - moves[i].m_byFrom < 15 ? 1 : 0);
         }
         SortMovesBySignedScore(moves, count);
         return false;
     }
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    if (m_pSearchContext->m_chSingleQueenMode != 0) {
-        const uint8_t corner = ChooseCorner(*this);
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
+    if (board.m_pSearchContext->m_chSingleQueenMode != 0) {
+        const uint8_t corner = ChooseCorner(board);
         // No open corner: 0xFF is read as file 7, rank -1.
         const int cf = corner == NO_SQUARE ? 7 : FileOf(corner), cr = corner == NO_SQUARE ? -1 : RankOf(corner);
         for (uint8_t i = 0; i < count; ++i) {
-            TChessboard* trial = PrepareChild(*this);
+            TChessboard* trial = PrepareChild(board);
             TMove played = moves[i];
             if (!trial || !trial->MakeWhiteMove(played)) {
                 moves[i].m_chScore = 127;
                 continue;
             }
             const uint8_t to = moves[i].m_byTo;
-            if (KingDistance(to, BlackKingSquare()) <= 1 && !trial->IsSquareAttackedByWhite(FileOf(to), RankOf(to))) {
+            if (KingDistance(to, board.BlackKingSquare()) <= 1 && !trial->IsSquareAttackedByWhite(FileOf(to), RankOf(to))) {
                 moves[i].m_chScore = 126;
                 continue;
             }
@@ -114,20 +117,20 @@ bool TChessboard::OrderSingleQueenWhiteMoves(uint8_t count, TMove* moves, uint8_
     const int tf = target & 7, tr = target >> 3;
     const int df = kf - tf, dr = kr - tr, sx = SignOf(df), sy = SignOf(dr);
     const int wf = std::abs(dr) <= std::abs(df) ? 2 : 1, wr = 3 - wf;
-    if (sx == 0 && sy == 0 && IsMateInOne(*this)) return true;
+    if (sx == 0 && sy == 0 && IsMateInOne(board)) return true;
     int x = kf + sx, y = kr + sy;
     const bool fileClamped = x < 0 || x > 7, rankClamped = y < 0 || y > 7;
     x = std::clamp(x, 0, 7);
     y = std::clamp(y, 0, 7);
     // Is the square behind the king covered without the queen?
-    const int q = WhiteQueenSquareOf(*this);
+    const int q = WhiteQueenSquareOf(board);
     bool covered = false;
     if (q >= 0) {
-        m_aBoard[q] = NO_PIECE;
-        m_aPieceCounts[PC_WQ] = 0;
-        covered = IsSquareAttackedByWhite(uint8_t(x), uint8_t(y));
-        m_aBoard[q] = WHITE_QUEEN;
-        m_aPieceCounts[PC_WQ] = 1;
+        board.m_aBoard[q] = NO_PIECE;
+        board.m_aPieceCounts[PC_WQ] = 0;
+        covered = board.IsSquareAttackedByWhite(uint8_t(x), uint8_t(y));
+        board.m_aBoard[q] = WHITE_QUEEN;
+        board.m_aPieceCounts[PC_WQ] = 1;
     }
     for (uint8_t i = 0; i < count; ++i) {
         const int mf = FileOf(moves[i].m_byTo), mr = RankOf(moves[i].m_byTo);
@@ -143,13 +146,13 @@ bool TChessboard::OrderSingleQueenWhiteMoves(uint8_t count, TMove* moves, uint8_
     return false;
 }
 
-int32_t TChessboard::OrderSingleQueenBlackReplies(uint8_t count, TMove* moves, uint8_t target) {
-    if (m_aPieceCounts[PC_WQ] != 1 && m_aPieceCounts[PC_WP] == 0) return -1;
-    const int8_t mode = m_pSearchContext->m_chSingleQueenMode;
+int32_t OrderSingleQueenBlackReplies(TChessboard& board, uint8_t count, TMove* moves, uint8_t target) {
+    if (board.m_aPieceCounts[PC_WQ] != 1 && board.m_aPieceCounts[PC_WP] == 0) return -1;
+    const int8_t mode = board.m_pSearchContext->m_chSingleQueenMode;
     const int tf = target & 7, tr = target >> 3;
     int32_t k = 0;
     for (uint8_t i = 0; i < count; ++i) {
-        TChessboard* trial = PrepareChild(*this);
+        TChessboard* trial = PrepareChild(board);
         if (!trial) return -1;
         TMove played = moves[i];
         const uint8_t result = trial->MakeBlackMove(played, false);
@@ -159,7 +162,7 @@ int32_t TChessboard::OrderSingleQueenBlackReplies(uint8_t count, TMove* moves, u
             continue;
         }
         if (RepeatsWithinRun(*trial)) return -1;
-        const uint8_t mover = m_aBoard[moves[i].m_byFrom];
+        const uint8_t mover = board.m_aBoard[moves[i].m_byFrom];
         if (mover != BLACK_KING && (mode == 0 || mover != BLACK_PAWN)) return -1;
         ++k;
         const int df = std::abs(tf - FileOf(moves[i].m_byTo)), dr = std::abs(tr - RankOf(moves[i].m_byTo));
@@ -170,24 +173,24 @@ int32_t TChessboard::OrderSingleQueenBlackReplies(uint8_t count, TMove* moves, u
     return k;
 }
 
-int8_t TChessboard::SearchSingleQueenBlackReplies(uint8_t flag) {
-    TSearchContext& ctx = *m_pSearchContext;
+int8_t SearchSingleQueenBlackReplies(TChessboard& board, uint8_t flag) {
+    TSearchContext& ctx = *board.m_pSearchContext;
     const uint8_t target = TargetOf(ctx);
     TMove replies[kMoveRoom];
-    uint8_t count = GenerateBlackMoveList(replies);
-    if (m_shPliesLeft >= 4) {
-        const int32_t k = OrderSingleQueenBlackReplies(count, replies, target);
+    uint8_t count = GenerateBlackMoveList(board, replies);
+    if (board.m_shPliesLeft >= 4) {
+        const int32_t k = OrderSingleQueenBlackReplies(board, count, replies, target);
         if (k < 0) return 0;
         count = uint8_t(k);
     }
-    const unsigned slot = m_shPliesLeft;
+    const unsigned slot = board.m_shPliesLeft;
     if (slot >= PLY_STACK_SLOTS) return 0;
     ctx.m_aPlyMoveCount[slot] = count;
     ctx.m_apPlyMoves[slot] = replies;
     bool made = false;
     const bool targetKnown = !(target == NO_SQUARE && ctx.m_chSingleQueenMode != 0);
     for (uint8_t i = 0; i < count; ++i) {
-        TChessboard* child = PrepareChild(*this);
+        TChessboard* child = PrepareChild(board);
         if (!child) return 0;
         TMove reply = replies[i];
         const uint8_t result = child->MakeBlackMove(reply, false);
@@ -203,50 +206,50 @@ int8_t TChessboard::SearchSingleQueenBlackReplies(uint8_t flag) {
         if (r <= 0) return r;
     }
     if (made) return 1;
-    return m_chBlackChecker != -1 ? 1 : 0;
+    return board.m_chBlackChecker != -1 ? 1 : 0;
 }
 
-bool TChessboard::AreBlackPawnsLocked() const {
+bool AreBlackPawnsLocked(const TChessboard& board) {
     for (int s = 8; s < 64; ++s) {
-        if (m_aBoard[s] != BLACK_PAWN) continue;
-        if (m_aBoard[s - 8] == NO_PIECE) return false;
+        if (board.m_aBoard[s] != BLACK_PAWN) continue;
+        if (board.m_aBoard[s - 8] == NO_PIECE) return false;
         const int f = s & 7;
-        if (RankOf(s) >= 2 && ((f > 0 && m_aBoard[s - 9] == WHITE_PAWN) || (f < 7 && m_aBoard[s - 7] == WHITE_PAWN)))
+        if (RankOf(s) >= 2 && ((f > 0 && board.m_aBoard[s - 9] == WHITE_PAWN) || (f < 7 && board.m_aBoard[s - 7] == WHITE_PAWN)))
             return false;
     }
     return true;
 }
 
-bool TChessboard::FindSingleQueenMateMoves(TMoveList& moves) {
-    if (!(m_nHeuristics & SH_SINGLEQUEENMATE) || (m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) || !m_pSearchContext)
+bool FindSingleQueenMateMoves(TChessboard& board, TMoveList& moves) {
+    if (!(board.m_nHeuristics & SH_SINGLEQUEENMATE) || (board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) || !board.m_pSearchContext)
         return false;
-    TSearchContext& ctx = *m_pSearchContext;
-    const uint32_t saved = m_nHeuristics;
-    m_nHeuristics = SH_SINGLEQUEENMATE;
-    m_nHeurParams = ComputeHeurParams(*this);
+    TSearchContext& ctx = *board.m_pSearchContext;
+    const uint32_t saved = board.m_nHeuristics;
+    board.m_nHeuristics = SH_SINGLEQUEENMATE;
+    board.m_nHeurParams = ComputeHeurParams(board);
     bool found = false;
     for (uint8_t i = 0; i < 4 && !found; ++i) {
         if (uint8_t(ctx.m_nSingleQueenMateSquares >> (8 * i)) == NO_SQUARE && ctx.m_chSingleQueenMode == 0) break;
         ctx.m_bySingleQueenMatePhase = i;
-        m_nHeurParams = ComputeHeurParams(*this);
-        found = FindMateForSingleQueen(*this, i) == 1;
+        board.m_nHeurParams = ComputeHeurParams(board);
+        found = FindMateForSingleQueen(board, i) == 1;
         // Without target squares the search runs once.
         if (!found && ctx.m_chSingleQueenMode != 0) break;
     }
     if (!found) {
-        m_nHeuristics = saved & ~uint32_t(SH_SINGLEQUEENMATE);
-        m_nHeurParams = ComputeHeurParams(*this);
+        board.m_nHeuristics = saved & ~uint32_t(SH_SINGLEQUEENMATE);
+        board.m_nHeurParams = ComputeHeurParams(board);
         return false;
     }
     for (const TMove& m : ctx.m_SingleQueenMateMoves.m_vMoves) moves.Push(m);
-    const TSolutionReporting report = ProblemSolutionReporting(*this);
+    const TSolutionReporting report = ProblemSolutionReporting(board);
     if (!report.m_bAllSolutions) return true;
-    if (report.m_bStopRelaxOnFirstSolution) SetProblemStopRelaxHeuristics(*this);
+    if (report.m_bStopRelaxOnFirstSolution) SetProblemStopRelaxHeuristics(board);
     if (!report.m_pfnSolutionFound) return true;
     static const std::wstring kNoDescription;
     for (const TMove& m : moves.m_vMoves) {
         char text[7];
-        m.Format(text, m_aBoard[m.m_byFrom], m_aBoard[m.m_byTo] != NO_PIECE);
+        m.Format(text, board.m_aBoard[m.m_byFrom], board.m_aBoard[m.m_byTo] != NO_PIECE);
         report.m_pfnSolutionFound(m.AsUInt32(), text, report.m_nId,
                                   report.m_pDescription ? *report.m_pDescription : kNoDescription);
     }

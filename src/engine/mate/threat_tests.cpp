@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/safe_black_moves_after_pass.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/mate_search.h"
@@ -163,7 +165,7 @@ bool IsConfiningT(TChessboard& c) {
     if (c.m_shPliesLeft <= 2 || WhiteMaterial(c) <= BlackMaterial(c)) return false;
     const uint8_t king = c.BlackKingSquare();
     c.m_aBoard[king] = NO_PIECE;  // squares behind the king on a slider's line count as attacked
-    const int t = c.CountBlackKingFlightSquares();
+    const int t = CountBlackKingFlightSquares(c);
     c.m_aBoard[king] = BLACK_KING;
     int w = 0;
     if (c.m_pParent != nullptr && !c.m_LastMove.IsPass()) {
@@ -176,7 +178,7 @@ bool IsConfiningT(TChessboard& c) {
     return Usable(c) == (t != 0);
 }
 
-bool HasSafeBlackMoveOn(TChessboard& c) { return c.HasSafeBlackMove(); }
+bool HasSafeBlackMoveOn(TChessboard& c) { return HasSafeBlackMove(c); }
 
 }  // namespace
 

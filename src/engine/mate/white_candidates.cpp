@@ -4,6 +4,8 @@
 #include "engine/heuristics/special_heuristic.h"
 #include <algorithm>
 
+#include "engine/mate/quicker_mate_escapes.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/mate/mate_search.h"
 #include "engine/analysis/move_hints.h"
 #include "engine/mate/move_lists.h"
@@ -93,8 +95,8 @@ uint8_t ListWhiteMovesWithRepetitionReplies(TChessboard& board, TMove* out) {
                 // Back onto f: harmless when no black piece has a move that
                 // avoids the mate any more.
                 rejected = reply.m_byTo != f || next->m_shPliesLeft <= 1 ||
-                           ((next->m_nHeuristics & SH_SEASNAKE) ? next->CountBlackPiecesWithMoveAvoidingMateInTwo()
-                                                                : next->CountBlackPiecesWithMoveAvoidingMateInOne()) != 0;
+                           ((next->m_nHeuristics & SH_SEASNAKE) ? CountBlackPiecesWithMoveAvoidingMateInTwo(*next)
+                                                                : CountBlackPiecesWithMoveAvoidingMateInOne(*next)) != 0;
             }
         }
         if (!rejected) out[kept++] = checks[i];

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/legal_moves.h"
+#include "engine/mate/mate_threats.h"
+#include "engine/ordering/move_ordering_keys.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
 
@@ -24,7 +27,7 @@ int WhiteQueenSquare(const TChessboard& b) {
 }
 
 bool CanBlackTake(TChessboard& b, int s) {
-    return s >= 0 && s < 64 && b.CanBlackCaptureOnSquare(FileOf(s), RankOf(s));
+    return s >= 0 && s < 64 && CanBlackCaptureOnSquare(b, FileOf(s), RankOf(s));
 }
 
 // Plays White's `move` on the next ply slot of `parent`. When there is no
@@ -41,45 +44,45 @@ TChessboard* PlayForKey(TChessboard& parent, TMove& move) {
 
 }  // namespace
 
-bool TChessboard::ThreatensMateInOne() {
+bool ThreatensMateInOne(TChessboard& board) {
     // Black in check cannot pass, so there is no threat to speak of.
-    if (m_chBlackChecker >= 0 || m_shPliesLeft < 2) return false;
-    TChessboard* child = PrepareChild(*this);
+    if (board.m_chBlackChecker >= 0 || board.m_shPliesLeft < 2) return false;
+    TChessboard* child = PrepareChild(board);
     if (!child) return false;
-    const uint8_t k = BlackKingSquare();
+    const uint8_t k = board.BlackKingSquare();
     child->m_LastMove = TMove{k, k, 0, 0};
     --child->m_shPliesLeft;
-    m_pSearchContext->m_aSlotDepth[child->m_shPliesLeft + 1] = 0;
+    board.m_pSearchContext->m_aSlotDepth[child->m_shPliesLeft + 1] = 0;
     return IsMateInOne(*child);
 }
 
 // The name the move-ordering keys use for the best unanswered promotion gain.
-uint8_t TChessboard::EvaluateBlackPromotionThreat() { return BestBlackPromotionGain(); }
+uint8_t EvaluateBlackPromotionThreat(TChessboard& board) { return BestBlackPromotionGain(board); }
 
-uint8_t TChessboard::AssignMoveSortKeys(uint8_t count, TMove* moves) {
+uint8_t AssignMoveSortKeys(TChessboard& board, uint8_t count, TMove* moves) {
     uint8_t legal = 0;
     for (int i = 0; i < count; ++i) {
-        TChessboard* child = PlayForKey(*this, moves[i]);
+        TChessboard* child = PlayForKey(board, moves[i]);
         if (!child) continue;
         ++legal;
-        int k = child->m_chBlackChecker >= 0 ? -8 : child->ThreatensMateInOne() ? -4 : 0;
+        int k = child->m_chBlackChecker >= 0 ? -8 : ThreatensMateInOne(*child) ? -4 : 0;
         const int t = moves[i].m_byTo;
         if ((child->m_LastMove.m_byPromotion & KIND_MASK) == KIND_QUEEN) {
             if (!CanBlackTake(*child, t)) k -= 4;
         } else if (child->m_aBoard[t] >= 0x44 && (child->m_aBoard[t] & COLOUR_WHITE)) {
             if (CanBlackTake(*child, t)) k += 2;
         }
-        if (child->EvaluateBlackPromotionThreat() != 0) k += 4;
+        if (EvaluateBlackPromotionThreat(*child) != 0) k += 4;
         moves[i].m_chScore = static_cast<int8_t>(k);
     }
     SortMovesBySignedScore(moves, count);
     return legal;
 }
 
-uint8_t TChessboard::AssignCheckingMoveSortKeys(TMove* moves, uint8_t count) {
+uint8_t AssignCheckingMoveSortKeys(TChessboard& board, TMove* moves, uint8_t count) {
     uint8_t legal = 0;
     for (int i = 0; i < count; ++i) {
-        TChessboard* child = PlayForKey(*this, moves[i]);
+        TChessboard* child = PlayForKey(board, moves[i]);
         if (!child) continue;
         ++legal;
         const bool check = child->m_chBlackChecker >= 0;
@@ -87,8 +90,8 @@ uint8_t TChessboard::AssignCheckingMoveSortKeys(TMove* moves, uint8_t count) {
             moves[i].m_chScore = -128;
             continue;
         }
-        if (m_aBoard[moves[i].m_byTo] == BLACK_ROOK) {
-            if (m_aPieceCounts[PC_WQ] == 0 || !CanBlackTake(*child, WhiteQueenSquare(*child))) {
+        if (board.m_aBoard[moves[i].m_byTo] == BLACK_ROOK) {
+            if (board.m_aPieceCounts[PC_WQ] == 0 || !CanBlackTake(*child, WhiteQueenSquare(*child))) {
                 moves[i].m_chScore = -64;
                 continue;
             }
@@ -105,10 +108,10 @@ uint8_t TChessboard::AssignCheckingMoveSortKeys(TMove* moves, uint8_t count) {
     return legal;
 }
 
-void TChessboard::FavourMovesNextToWhiteKing(TMove* moves, int32_t count) {
+void FavourMovesNextToWhiteKing(TChessboard& board, TMove* moves, int32_t count) {
     if (count <= 0) return;
     static constexpr int8_t kWeights[3] = {18, 9, 5};
-    const int kf = m_byWhiteKingFile, kr = m_byWhiteKingRank;
+    const int kf = board.m_byWhiteKingFile, kr = board.m_byWhiteKingRank;
     const uint8_t from = moves[0].m_byFrom;
     auto qualifies = [&](const TMove& m) { return m.m_chScore != KEY_REFUSED && m.m_byFrom == from; };
     // Saturating: a wrapped score could become 127, the mark of a dropped
@@ -135,7 +138,7 @@ void TChessboard::FavourMovesNextToWhiteKing(TMove* moves, int32_t count) {
             TMove& m = moves[j];
             if (!qualifies(m)) continue;
             const int tf = m.m_byTo & 7, tr = m.m_byTo >> 3;
-            if ((tf == kf || tr == kr) && KingDistance(m.m_byTo, WhiteKingSquare()) == 1) {
+            if ((tf == kf || tr == kr) && KingDistance(m.m_byTo, board.WhiteKingSquare()) == 1) {
                 lower(m, 4);
                 changed = true;
             }
@@ -144,9 +147,9 @@ void TChessboard::FavourMovesNextToWhiteKing(TMove* moves, int32_t count) {
     if (changed) SortMovesBySignedScore(moves, unsigned(count));
 }
 
-bool TChessboard::AreAllListedMovesByOnePiece(const TMove* moves, uint8_t count) const {
+bool AreAllListedMovesByOnePiece(const TChessboard& board, const TMove* moves, uint8_t count) {
     if (count == 0) return false;
-    if (moves[0].m_chScore == KEY_REFUSED || m_aBoard[moves[0].m_byFrom] == BLACK_PAWN) return false;
+    if (moves[0].m_chScore == KEY_REFUSED || board.m_aBoard[moves[0].m_byFrom] == BLACK_PAWN) return false;
     for (int i = 1; i < count && moves[i].m_chScore != KEY_REFUSED; ++i)
         if (moves[i].m_byFrom != moves[0].m_byFrom) return false;
     return true;

@@ -9,8 +9,16 @@
 
 #include "engine/analysis/analysis_node_predicates.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/detail/predicate_includes.h"
+#include "engine/predicates/discovered_captures.h"
+#include "engine/predicates/forcing_searches.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/ordering/move_ordering_keys.h"
+#include "engine/ordering/reply_ordering_king_zone.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_searches.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "stores/global_register/register_cache.h"
 #include "engine/run/moves_log.h"
@@ -154,11 +162,11 @@ bool IsVerificationCandidate(TChessboard& node, TChessboard& reply, const TMove&
     if (light || move.PromotionKind()) return true;
     const uint8_t captured = node.m_aBoard[move.m_byTo];
     if ((captured & KIND_MASK) >= KIND_BISHOP && (captured & COLOUR_WHITE)) return true;
-    if (reply.IsLastMoveToListedSquare()) return true;
+    if (IsLastMoveToListedSquare(reply)) return true;
     const uint8_t moved = node.m_aBoard[move.m_byFrom];
-    if (moved == BLACK_PAWN && reply.EvaluateWhiteCaptureOnSquare(FileOf(move.m_byTo), RankOf(move.m_byTo)) != 0) return true;
+    if (moved == BLACK_PAWN && EvaluateWhiteCaptureOnSquare(reply, FileOf(move.m_byTo), RankOf(move.m_byTo)) != 0) return true;
     return moved == BLACK_KING && (node.m_nHeuristics & SH_ASSERTBLACKKINGSURROUNDED) &&
-           reply.CanBlackKingWalk(2, int8_t(reply.m_byBlackKingFile), int8_t(reply.m_byBlackKingRank));
+           CanBlackKingWalk(reply, 2, int8_t(reply.m_byBlackKingFile), int8_t(reply.m_byBlackKingRank));
 }
 
 namespace {
@@ -177,10 +185,10 @@ bool BlackCaptureCounts(TChessboard& after, bool pawnAware) {
     if (after.IsWhiteToMove()) {
         const int kf = after.m_byBlackKingFile, kr = after.m_byBlackKingRank;
         return std::abs(kf - cf) <= 2 && std::abs(kr - (cr + 1)) <= 1 &&
-               after.HasBlackKingFlightFromSquare(uint8_t(kf), uint8_t(kr));
+               HasBlackKingFlightFromSquare(after, uint8_t(kf), uint8_t(kr));
     }
     const int kf = after.m_byWhiteKingFile, kr = after.m_byWhiteKingRank;
-    return std::abs(kf - cf) <= 2 && std::abs(kr - (cr - 1)) <= 1 && after.HasWhiteKingUnattackedNeighbour();
+    return std::abs(kf - cf) <= 2 && std::abs(kr - (cr - 1)) <= 1 && HasWhiteKingUnattackedNeighbour(after);
 }
 
 }  // namespace
@@ -252,7 +260,7 @@ int VerifyKeptReplies(TChessboard& node, int n, TMove* replies) {
         if (reply == nullptr) return n;
         TMove move = replies[i];
         if (reply->MakeBlackMove(move, false) != MOVE_MADE) continue;
-        const uint8_t code = reply->TryShortMateExtension();
+        const uint8_t code = TryShortMateExtension(*reply);
         if (code == 0) continue;
         if (const int v = verdict(*reply, replies[i], code, true)) return v;
     }
@@ -432,7 +440,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
                 TChessboard* reply = PrepareChild(node);
                 if (reply == nullptr) break;
                 TMove move = replies[i];
-                if (reply->MakeBlackMove(move, false) == MOVE_MADE && reply->CanBlackAvoidUncapturableCheck(3))
+                if (reply->MakeBlackMove(move, false) == MOVE_MADE && CanBlackAvoidUncapturableCheck(*reply, 3))
                     replies[i].m_chScore = int8_t(std::max(-128, replies[i].m_chScore - 5));
             }
         }
@@ -441,7 +449,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
         SortMovesBySignedScore(replies, unsigned(count));
         bool rookStep = false;
         if (!a.m_bSecondSweep && a.m_byKingReplies == 0 && node.m_chBlackChecker < 0 && count > 0 &&
-            node.AreAllListedMovesByOnePiece(replies, uint8_t(count))) {
+            AreAllListedMovesByOnePiece(node, replies, uint8_t(count))) {
             const uint8_t from = replies[0].m_byFrom;
             if (KingDistance(from, node.BlackKingSquare()) != 1 || node.IsSquareAttackedByWhite(FileOf(from), RankOf(from))) {
                 a.m_bSecondSweep = true;
@@ -452,7 +460,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
             rookStep = true;
         }
         if (rookStep && left >= 12 && count > 0 && node.m_aBoard[replies[0].m_byFrom] == BLACK_ROOK)
-            node.FavourMovesNextToWhiteKing(replies, count);
+            FavourMovesNextToWhiteKing(node, replies, count);
         break;
     }
 

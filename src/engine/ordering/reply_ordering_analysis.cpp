@@ -6,12 +6,25 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/active_material.h"
+#include "engine/predicates/black_king_routes.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/checking_move_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/analysis/candidate_test_predicates.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/material_balance.h"
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/predicates/promotion_tests.h"
+#include "engine/predicates/reach_and_region.h"
+#include "engine/ordering/reply_ordering_king_zone.h"
 #include "engine/run/search_context.h"
 #include "engine/analysis/pawn_analysis_predicates.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/uncapturable_checks.h"
+#include "engine/predicates/white_guard_tests.h"
+#include "engine/predicates/winning_captures.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
 
@@ -102,7 +115,7 @@ uint8_t ScanThirdRankPawn(TChessboard& b) {
         TMove step{uint8_t(s), uint8_t(t + 8), 0, 0};
         if (reply->MakeBlackMove(step, false) == MOVE_REFUSED) continue;
         if (!reply->IsSquareAttackedByWhite(FileOf(t), RankOf(t)) &&
-            !reply->CanWhiteMoveToGuardSquare(FileOf(t), RankOf(t)) && !reply->HasWhiteCheckingMove())
+            !CanWhiteMoveToGuardSquare(*reply, FileOf(t), RankOf(t)) && !HasWhiteCheckingMove(*reply))
             return uint8_t(s);
     }
     return NO_SQUARE;
@@ -146,10 +159,10 @@ bool reply_scoring::IsStrictCaptureBoard(TChessboard& b) {
     const int black = 3 * (pc[PC_BN] + pc[PC_BB]) + 9 * pc[PC_BQ] + 5 * pc[PC_BR];
     const int whiteWeight = 3 * (pc[PC_WN] + pc[PC_WB]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR];
     if (black < 11) return false;
-    const int active = b.SumActiveBlackFigureMaterial();
+    const int active = SumActiveBlackFigureMaterial(b);
     if (active < 11 || active < (3 * whiteWeight) / 2) return false;
     const uint8_t bk = b.BlackKingSquare();
-    return WithSquareEmptied(b, bk, [&] { return b.CountBlackKingFlightSquares(); }) >= 3;
+    return WithSquareEmptied(b, bk, [&] { return CountBlackKingFlightSquares(b); }) >= 3;
 }
 
 namespace {
@@ -177,8 +190,8 @@ uint8_t FindWhitePromotionPawn(TChessboard& b) {
                 if (!kingTakes && !b.FindBlackNonKingPieceCapturingOnSquare(tf, tr, &taker)) return true;
                 // A capture that Black can take back still counts when a
                 // second white pawn covers the square.
-                if (t == s + 8 || !b.IsSquareCapturableByWhitePawn(int8_t(tf), int8_t(tr))) return false;
-                uint8_t other = b.FindWhitePawnCapturingOnSquare(int8_t(tf), int8_t(tr));
+                if (t == s + 8 || !IsSquareCapturableByWhitePawn(b, int8_t(tf), int8_t(tr))) return false;
+                uint8_t other = FindWhitePawnCapturingOnSquare(b, int8_t(tf), int8_t(tr));
                 if (other == SEVERAL_SQUARES) other = uint8_t(t - 9);
                 if (other > 63) return false;
                 return WithPieceLifted(b, other, [&] {
@@ -197,7 +210,7 @@ int8_t KingEdgeValue(const TChessboard& b) { return reply_scoring::KingEdgeValue
 
 // B5: what Black wins of White's single figure within three half-moves.
 void AnalyseSingleWhiteFigure(TChessboard& b, TReplyAnalysis& a) {
-    const uint8_t f = b.FindFirstWhiteFigure();
+    const uint8_t f = FindFirstWhiteFigure(b);
     if (f > 63) return;
     const uint8_t ff = FileOf(f), fr = RankOf(f);
     const uint8_t bk = b.BlackKingSquare();
@@ -212,7 +225,7 @@ void AnalyseSingleWhiteFigure(TChessboard& b, TReplyAnalysis& a) {
     const uint8_t* pc = b.m_aPieceCounts;
     if (pc[PC_BR] == 0 && pc[PC_BQ] == 0 && FindMostAdvancedFreeWhitePawn(b) != NO_SQUARE) return;
     const int16_t bound = int16_t(Value(b.m_aBoard[f]) - 1);
-    a.m_bySingleWhiteFigureBalance = b.SearchMaterialBalance(3, bound, 0, a.m_aMaterialReplies);
+    a.m_bySingleWhiteFigureBalance = SearchMaterialBalance(b, 3, bound, 0, a.m_aMaterialReplies);
     a.m_byMaterialReplyCount = a.m_bySingleWhiteFigureBalance;
 }
 
@@ -242,16 +255,16 @@ void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask
     a.m_bShort = reduced || left < 14 || a.m_bNested;
     a.m_byWhiteFigures = WhiteFigures(node);
     a.m_byBlackFigures = BlackFigures(node);
-    if (!a.m_bShort && (node.m_nHeuristics & SH_KEEPKINGWITHINEXTEDGE)) a.m_chStepsToCentre = node.BlackKingStepsToCentre();
+    if (!a.m_bShort && (node.m_nHeuristics & SH_KEEPKINGWITHINEXTEDGE)) a.m_chStepsToCentre = BlackKingStepsToCentre(node);
 
     // A1. The promotable black pawn and the node's flights.
     if (!a.m_bQuick) {
         uint8_t p = ScanSecondRankPawns(node);
-        if (p == NO_SQUARE) p = node.m_chBlackChecker >= 0 ? node.FindPromotableBlackPawnOnSecondRank() : ScanThirdRankPawn(node);
+        if (p == NO_SQUARE) p = node.m_chBlackChecker >= 0 ? FindPromotableBlackPawnOnSecondRank(node) : ScanThirdRankPawn(node);
         a.m_byPromotablePawn = p;
         a.m_bPromotablePawnFound = p < 128;
         const uint8_t bk = node.BlackKingSquare();
-        a.m_byNodeFlights = WithSquareEmptied(node, bk, [&] { return node.CountBlackKingFlightSquares(); });
+        a.m_byNodeFlights = WithSquareEmptied(node, bk, [&] { return CountBlackKingFlightSquares(node); });
     }
     a.m_byMaxReplyFlights = 0;
 
@@ -259,8 +272,8 @@ void AnalyseReplyOrderingCall(TChessboard& node, bool verify, uint32_t entryMask
     if (!a.m_bShort) {
         if (a.m_byBlackFigures == 1 && !a.m_bPromotablePawnFound) AnalyseSingleFigure(node, a);
         if (a.m_byBlackFigures >= 2 && !a.m_bPromotablePawnFound && a.m_byNodeFlights >= 4)
-            a.m_byEnPriseFigure = node.FindBlackPieceEnPrise();
-        a.m_bBesideKingCapture = node.CanWhiteCaptureFigureBesideBlackKing();
+            a.m_byEnPriseFigure = FindBlackPieceEnPrise(node);
+        a.m_bBesideKingCapture = CanWhiteCaptureFigureBesideBlackKing(node);
     }
 
     // A3. Black pawns White can take.
@@ -313,7 +326,7 @@ void AnalyseReplyOrderingSweep(TChessboard& node, TReplyAnalysis& a) {
     // B4. The main-diagonal square followed to the node.
     a.m_byMainDiagonalSquare = NO_SQUARE;
     if ((node.m_nHeuristics & SH_DONTLEAVEMAINDIAGONAL) && ctx.m_byMainDiagonalSquare != NO_SQUARE) {
-        const uint8_t q = node.TraceSquareThroughMoveChain(ctx.m_byMainDiagonalSquare);
+        const uint8_t q = TraceSquareThroughMoveChain(node, ctx.m_byMainDiagonalSquare);
         if (q < 64 && std::abs(FileOf(q) - node.m_byBlackKingFile) == std::abs(RankOf(q) - node.m_byBlackKingRank))
             a.m_byMainDiagonalSquare = q;
     }
@@ -328,10 +341,10 @@ void AnalyseReplyOrderingSweep(TChessboard& node, TReplyAnalysis& a) {
         for (int s = 63; s >= 0; --s)
             if (node.m_aBoard[s] == WHITE_PAWN) {
                 a.m_byLastWhitePawn = uint8_t(s);
-                a.m_byLastWhitePawnApproach = node.BlackKingApproachScore(int8_t(FileOf(s)), int8_t(RankOf(s)));
+                a.m_byLastWhitePawnApproach = BlackKingApproachScore(node, int8_t(FileOf(s)), int8_t(RankOf(s)));
                 break;
             }
     }
-    a.m_bLoneHeavyCapturable = node.m_byPass == 2 && node.CanBlackCaptureLoneWhiteHeavyPiece();
-    a.m_bUnrefutedBlackCheck = !a.m_bQuick && node.HasBlackCheckNotRefutedByCapture() != 0;
+    a.m_bLoneHeavyCapturable = node.m_byPass == 2 && CanBlackCaptureLoneWhiteHeavyPiece(node);
+    a.m_bUnrefutedBlackCheck = !a.m_bQuick && HasBlackCheckNotRefutedByCapture(node) != 0;
 }

@@ -5,8 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/king_fork_answers.h"
+#include "engine/ordering/reply_ordering_king_zone.h"
+#include "engine/ordering/reply_strength.h"
 
 using namespace core::detail;
 
@@ -47,13 +53,13 @@ bool IsWhiteKingForkSquare(TChessboard& b, uint8_t s) {
         }
     if (n < 2) return false;
     if (n > 2) return true;
-    return !b.TestSquarePairAfterWhiteMove(2, targets, TMove{wk, s, 0, 0});
+    return !TestSquarePairAfterWhiteMove(b, 2, targets, TMove{wk, s, 0, 0});
 }
 
 }  // namespace
 
-uint8_t TChessboard::BlackKingApproachScore(int8_t file, int8_t rank) const {
-    const int kx = m_byBlackKingFile, ky = m_byBlackKingRank;
+uint8_t BlackKingApproachScore(const TChessboard& board, int8_t file, int8_t rank) {
+    const int kx = board.m_byBlackKingFile, ky = board.m_byBlackKingRank;
     if (ky < rank) return uint8_t(12 * (rank - ky));
     if (file == kx) return rank == ky ? 255 : 0;
     const int m = std::abs(kx - file);
@@ -61,17 +67,17 @@ uint8_t TChessboard::BlackKingApproachScore(int8_t file, int8_t rank) const {
     return uint8_t(m + std::max(m, 7 - ky));
 }
 
-bool TChessboard::CanBlackKingWalk(uint8_t steps, int8_t file, int8_t rank) {
+bool CanBlackKingWalk(TChessboard& board, uint8_t steps, int8_t file, int8_t rank) {
     return AnyNeighbour(file, rank, [&](int f, int r) {
-        if (IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) return false;
-        if (steps <= 1) return CountBlackKingFlightSquaresAround(uint8_t(f), uint8_t(r)) > 3;
-        return CanBlackKingWalk(uint8_t(steps - 1), int8_t(f), int8_t(r));
+        if (board.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) return false;
+        if (steps <= 1) return CountBlackKingFlightSquaresAround(board, uint8_t(f), uint8_t(r)) > 3;
+        return CanBlackKingWalk(board, uint8_t(steps - 1), int8_t(f), int8_t(r));
     });
 }
 
-uint8_t TChessboard::CountListedSquaresNearBlackKing(const TSmallSquareList& list) const {
+uint8_t CountListedSquaresNearBlackKing(const TChessboard& board, const TSmallSquareList& list) {
     uint8_t n = 0;
-    const uint8_t bk = BlackKingSquare();
+    const uint8_t bk = board.BlackKingSquare();
     for (int i = 0; i < list.m_byCount && i < 23; ++i) {
         const uint8_t s = list.m_aSquares[i];
         // The square below; a first-rank square has none.
@@ -80,57 +86,57 @@ uint8_t TChessboard::CountListedSquaresNearBlackKing(const TSmallSquareList& lis
     return n;
 }
 
-bool TChessboard::HasSquareNextToWhiteKingUncoveredByWhite() const {
+bool HasSquareNextToWhiteKingUncoveredByWhite(const TChessboard& board) {
     // The white king covers all its neighbours itself, so it is left out:
     // the question is whether the other white pieces leave one uncovered.
-    return AnyNeighbour(m_byWhiteKingFile, m_byWhiteKingRank,
-                        [&](int f, int r) { return !IsAttackedBy<Side::White, false, true>(*this, f, r); });
+    return AnyNeighbour(board.m_byWhiteKingFile, board.m_byWhiteKingRank,
+                        [&](int f, int r) { return !IsAttackedBy<Side::White, false, true>(board, f, r); });
 }
 
-bool TChessboard::HasWhiteKingFlightSquareFiltered() {
-    const uint8_t wk = WhiteKingSquare();
-    return AnyNeighbour(m_byWhiteKingFile, m_byWhiteKingRank, [&](int f, int r) {
+bool HasWhiteKingFlightSquareFiltered(TChessboard& board) {
+    const uint8_t wk = board.WhiteKingSquare();
+    return AnyNeighbour(board.m_byWhiteKingFile, board.m_byWhiteKingRank, [&](int f, int r) {
         const uint8_t s = SquareOf(f, r);
-        if (m_aBoard[s] & COLOUR_WHITE) return false;
-        const bool attacked = WithSquareEmptied(*this, wk, [&] { return IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)); });
-        return !attacked && IsWhiteKingForkSquare(*this, s);
+        if (board.m_aBoard[s] & COLOUR_WHITE) return false;
+        const bool attacked = WithSquareEmptied(board, wk, [&] { return board.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)); });
+        return !attacked && IsWhiteKingForkSquare(board, s);
     });
 }
 
-bool TChessboard::DidLastMoveTakeWhiteHeavyPiece() const {
-    if (m_aPieceCounts[PC_WR] || m_aPieceCounts[PC_WQ] || !m_pParent) return false;
-    const uint8_t taken = m_pParent->m_aBoard[m_LastMove.m_byTo & 63];
-    if (m_aPieceCounts[PC_WB] || m_aPieceCounts[PC_WN]) return (taken & KIND_ROOK) != 0;
+bool DidLastMoveTakeWhiteHeavyPiece(const TChessboard& board) {
+    if (board.m_aPieceCounts[PC_WR] || board.m_aPieceCounts[PC_WQ] || !board.m_pParent) return false;
+    const uint8_t taken = board.m_pParent->m_aBoard[board.m_LastMove.m_byTo & 63];
+    if (board.m_aPieceCounts[PC_WB] || board.m_aPieceCounts[PC_WN]) return (taken & KIND_ROOK) != 0;
     return (taken & KIND_MASK) >= KIND_BISHOP;
 }
 
-bool TChessboard::CanBlackCaptureLoneWhiteHeavyPiece() {
-    if (m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_WR] != 1) return false;
-    const bool queen = m_aPieceCounts[PC_WQ] == 1;
+bool CanBlackCaptureLoneWhiteHeavyPiece(TChessboard& board) {
+    if (board.m_aPieceCounts[PC_WQ] + board.m_aPieceCounts[PC_WR] != 1) return false;
+    const bool queen = board.m_aPieceCounts[PC_WQ] == 1;
     int square = -1;
-    if (m_bPieceSquaresTracked) {
-        square = queen ? m_byWhiteQueenSquare : m_aWhiteRookSquares[0];
+    if (board.m_bPieceSquaresTracked) {
+        square = queen ? board.m_byWhiteQueenSquare : board.m_aWhiteRookSquares[0];
     } else {
         const uint8_t code = queen ? WHITE_QUEEN : WHITE_ROOK;
         for (int s = 0; s < 64 && square < 0; ++s)
-            if (m_aBoard[s] == code) square = s;
+            if (board.m_aBoard[s] == code) square = s;
     }
-    return square >= 0 && CanBlackCaptureOnSquare(FileOf(square), RankOf(square));
+    return square >= 0 && CanBlackCaptureOnSquare(board, FileOf(square), RankOf(square));
 }
 
-bool TChessboard::CanWhiteCaptureFigureBesideBlackKing() {
-    return AnyNeighbour(m_byBlackKingFile, m_byBlackKingRank, [&](int f, int r) {
-        if (m_aBoard[SquareOf(f, r)] < BLACK_BISHOP) return false;
+bool CanWhiteCaptureFigureBesideBlackKing(TChessboard& board) {
+    return AnyNeighbour(board.m_byBlackKingFile, board.m_byBlackKingRank, [&](int f, int r) {
+        if (board.m_aBoard[SquareOf(f, r)] < BLACK_BISHOP) return false;
         uint8_t defender, entries[32];
-        return CanWhiteCaptureOnSquare(uint8_t(f), uint8_t(r)) &&
-               !FindBlackNonKingPieceCapturingOnSquare(uint8_t(f), uint8_t(r), &defender) &&
-               ListWhiteAttackersOfSquareFlagged(uint8_t(f), uint8_t(r), entries) == 1;
+        return CanWhiteCaptureOnSquare(board, uint8_t(f), uint8_t(r)) &&
+               !board.FindBlackNonKingPieceCapturingOnSquare(uint8_t(f), uint8_t(r), &defender) &&
+               board.ListWhiteAttackersOfSquareFlagged(uint8_t(f), uint8_t(r), entries) == 1;
     });
 }
 
-bool TChessboard::IsLoneMobileBlackHeavyPieceWithKingBoxed() {
+bool IsLoneMobileBlackHeavyPieceWithKingBoxed(TChessboard& board) {
     TSmallSquareList mobile{};
-    if (ListMobileBlackPieces(&mobile) != 1) return false;
-    return (m_aBoard[mobile.m_aSquares[0]] & 0x88) == 0x88 &&
-           !HasBlackKingFlightFromSquare(m_byBlackKingFile, m_byBlackKingRank);
+    if (ListMobileBlackPieces(board, &mobile) != 1) return false;
+    return (board.m_aBoard[mobile.m_aSquares[0]] & 0x88) == 0x88 &&
+           !HasBlackKingFlightFromSquare(board, board.m_byBlackKingFile, board.m_byBlackKingRank);
 }

@@ -7,7 +7,11 @@
 #include <cstdlib>
 
 #include "board/detail/rules.h"
+#include "engine/predicates/check_answers.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/listed_figure_tests.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_searches.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/mate_search.h"
@@ -124,7 +128,7 @@ TRepetition ProbeRepetition(TChessboard& node, TChessboard& reply, TRepetitionSw
 
 unsigned ProbeCheck(TChessboard& node, TChessboard& reply, bool captured, bool allSites) {
     unsigned sites = 0;
-    if (!reply.CanWhiteEscapeCheck()) {
+    if (!CanWhiteEscapeCheck(reply)) {
         sites |= 1u << 2;
         if (!allSites) return sites;
     }
@@ -143,8 +147,8 @@ unsigned ProbeCheck(TChessboard& node, TChessboard& reply, bool captured, bool a
             CanTakeCheckingPawnEnPassant(reply, c))
             return sites;
     }
-    if (!reply.HasWhiteMoveWithoutDangerousBlackCheck()) return sites | 1u << 3;
-    if (node.m_shPliesLeft >= 29 && node.CountWhiteKingFlights() <= 2 && !reply.HasWhiteMoveAvoidingBlackShortMate())
+    if (!HasWhiteMoveWithoutDangerousBlackCheck(reply)) return sites | 1u << 3;
+    if (node.m_shPliesLeft >= 29 && node.CountWhiteKingFlights() <= 2 && !HasWhiteMoveAvoidingBlackShortMate(reply))
         sites |= 1u << 4;
     return sites;
 }
@@ -164,7 +168,7 @@ bool ProbeSurroundedKing(TChessboard& reply, const TMove& move, uint32_t entryMa
     const uint32_t ownParams = reply.m_nHeurParams;
     reply.m_nHeuristics = entryMask;
     reply.m_nHeurParams = entryParams;
-    const uint8_t index = reply.FindListedDontLetFigureUnblockIndex(move.m_byFrom);
+    const uint8_t index = FindListedDontLetFigureUnblockIndex(reply, move.m_byFrom);
     if (index < 8) reply.m_aDLFUBoardSquares[index] = move.m_byTo;
     const bool cut = recordReason ? PruneByAssertBlackKingSurroundedRecordingReason(reply)
                                   : PruneByAssertBlackKingSurrounded(reply);
@@ -181,7 +185,7 @@ namespace {
 
 // The black king's flights on the board with the king lifted.
 uint8_t LiftedKingFlights(TChessboard& b) {
-    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); });
 }
 
 // White, to move, mates within two moves (one with a single half-move left).

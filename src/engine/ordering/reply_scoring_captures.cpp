@@ -4,10 +4,15 @@
 // judged by how close it was to promoting.
 #include <cstdlib>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/king_zone_counts.h"
+#include "engine/predicates/promotion_races.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/winning_captures.h"
+#include "engine/predicates/winning_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
 
@@ -24,23 +29,23 @@ void ScoreRescuedTarget(const TReplyAnalysis& a, TReplyScore& s) {
     if (a.m_bQuick) return;
     if (ffm && (ctx.m_bFFMPreliminary || ctx.m_bFFMCustom || (!ctx.m_bFFMAddKingZoneCaptures && ctx.m_chFFMLevel < 5)))
         return;
-    const uint8_t t = node.FindWinningCaptureTargetOfPiece(To(s));
+    const uint8_t t = FindWinningCaptureTargetOfPiece(node, To(s));
     if (t > 63 || t == From(s) || node.m_aBoard[t] == BLACK_KING || node.m_aBoard[t] == BLACK_PAWN) return;
     if (ffm && ctx.m_chFFMLevel < 5 && KingDistance(t, node.BlackKingSquare()) > 3) return;
-    if (!s.m_pReply->IsBlackPieceEnPriseOnSquare(t)) s.m_shMajor -= int16_t(ReducedValue(node.m_aBoard[t], node, a, true));
+    if (!IsBlackPieceEnPriseOnSquare(*s.m_pReply, t)) s.m_shMajor -= int16_t(ReducedValue(node.m_aBoard[t], node, a, true));
 }
 
 // K3: could the white pawn taken on the seventh rank have promoted?
 bool CouldPromote(TChessboard& node, uint8_t p) {
     const int f = p & 7;
     const uint8_t push = uint8_t(p + 8);
-    bool blackTakes = WithSquareEmptied(node, p, [&] { return node.CanBlackCaptureOnSquare(FileOf(push), 7); });
+    bool blackTakes = WithSquareEmptied(node, p, [&] { return CanBlackCaptureOnSquare(node, FileOf(push), 7); });
     if (node.m_aBoard[push] == NO_PIECE && !blackTakes && IsPawnMoveLegal(node, p, push, false)) return true;
     for (const int side : {-1, 1}) {
         if ((side < 0 && f == 0) || (side > 0 && f == 7)) continue;
         const uint8_t c = uint8_t(push + side);
         if (!(node.m_aBoard[c] & COLOUR_BLACK)) continue;
-        blackTakes = WithSquareEmptied(node, p, [&] { return node.CanBlackCaptureOnSquare(FileOf(c), 7); });
+        blackTakes = WithSquareEmptied(node, p, [&] { return CanBlackCaptureOnSquare(node, FileOf(c), 7); });
         if (!blackTakes) {
             if (IsPawnMoveLegal(node, p, c, false)) return true;
             continue;
@@ -48,7 +53,7 @@ bool CouldPromote(TChessboard& node, uint8_t p) {
         // Black takes back: a second white pawn on the same rank two files
         // away also covers the square and Black has at most one taker.
         const bool covered = WithSquareEmptied(node, p, [&] {
-            if (!node.IsSquareCapturableByWhitePawn(int8_t(FileOf(c)), 7)) return false;
+            if (!IsSquareCapturableByWhitePawn(node, int8_t(FileOf(c)), 7)) return false;
             const int other = p + 2 * side;
             if (node.m_aBoard[other] != WHITE_PAWN) return false;
             return WithSquareEmptied(node, uint8_t(other), [&] {
@@ -73,7 +78,7 @@ void ScorePawnCapture(const TReplyAnalysis& a, TReplyScore& s) {
         }
     } else {
         // K4.
-        if (!(node.m_shSearchFlags & 0x2) && (a.m_bQuick || !node.CanWhitePawnPromoteSafely(int8_t(tf), int8_t(tr))))
+        if (!(node.m_shSearchFlags & 0x2) && (a.m_bQuick || !CanWhitePawnPromoteSafely(node, int8_t(tf), int8_t(tr))))
             s.m_shMinor += 3;
         if (tr == 5 && !a.m_bQuick && a.m_byNodeFlights == 0 && s.m_byReplyFlights > 0) {
             const uint8_t bk = node.BlackKingSquare();
@@ -82,7 +87,7 @@ void ScorePawnCapture(const TReplyAnalysis& a, TReplyScore& s) {
                 if (!nearPawn && OnBoard(tf + side, 6) && node.m_aBoard[SquareOf(tf + side, 6)] == WHITE_PAWN &&
                     KingDistance(SquareOf(tf + side, 6), bk) <= 1)
                     nearPawn = true;
-            if (nearPawn && node.DoesWhitePieceBearOnBlackKingZone(FileOf(to), RankOf(to))) {
+            if (nearPawn && DoesWhitePieceBearOnBlackKingZone(node, FileOf(to), RankOf(to))) {
                 s.m_shMajor -= 1;
                 if (node.m_nHeuristics & SH_FINDFORCEDMATE) s.m_shMajor -= 1;
                 if (a.m_shBlackWeight > a.m_shWhiteWeight) s.m_shMajor -= 1;
@@ -91,7 +96,7 @@ void ScorePawnCapture(const TReplyAnalysis& a, TReplyScore& s) {
     }
     // K5: White without figures.
     if (WhiteFigureCount(node) == 0) {
-        const bool counted = a.m_bQuick || node.m_aPieceCounts[PC_WP] == 1 || !r.CanWhiteCaptureOnSquare(tf, tr);
+        const bool counted = a.m_bQuick || node.m_aPieceCounts[PC_WP] == 1 || !CanWhiteCaptureOnSquare(r, tf, tr);
         if (counted) {
             if (a.m_byFreeWhitePawn < 64 && RankOf(a.m_byFreeWhitePawn) == tr) s.m_shMajor -= 1;
             else s.m_shMinor -= 1;
@@ -99,9 +104,9 @@ void ScorePawnCapture(const TReplyAnalysis& a, TReplyScore& s) {
     }
     if (a.m_bQuick) return;
     // K6: the captured pawn could have promoted safely.
-    if (node.CanWhitePawnPromoteSafely(int8_t(tf), int8_t(tr))) {
+    if (CanWhitePawnPromoteSafely(node, int8_t(tf), int8_t(tr))) {
         if (s.m_byMoved == BLACK_KING || s.m_byMoved == BLACK_PAWN) s.m_shMinor -= 2;
-        else s.m_shMinor -= r.CanWhiteCaptureOnSquare(tf, tr) ? 1 : 2;
+        else s.m_shMinor -= CanWhiteCaptureOnSquare(r, tf, tr) ? 1 : 2;
     }
 }
 

@@ -4,8 +4,15 @@
 // the later phases.
 #include <cstdlib>
 
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/check_answers.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/line_mobility.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/ordering/reply_ordering_king_zone.h"
+#include "engine/ordering/reply_ordering_lines.h"
+#include "engine/predicates/winning_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
 
@@ -27,8 +34,8 @@ bool ScoreKindOfCheck(const TReplyAnalysis& a, TReplyScore& s) {
     } else if (node.m_shSearchFlags & 0x2) {
         s.m_shMajor -= 3;
         if (s.m_byMoved == BLACK_QUEEN) s.m_shMinor -= 1;
-    } else if (node.m_shPliesLeft > 19 && r.CanSideToMoveWinLastMovedPiece()) {
-        const bool takesWithCheck = r.HasWhiteCheckingCaptureOnSquare(To(s));
+    } else if (node.m_shPliesLeft > 19 && CanSideToMoveWinLastMovedPiece(r)) {
+        const bool takesWithCheck = HasWhiteCheckingCaptureOnSquare(r, To(s));
         if (node.m_chBlackChecker >= 0 && a.m_shBlackWeight > a.m_shWhiteWeight && takesWithCheck) {
             s.m_shMinor += 1;
         } else {
@@ -54,16 +61,16 @@ void ScoreDiscoveredCheck(TReplyScore& s) {
     if (Captures(s)) s.m_shMinor -= int16_t(ReducedValue(s.m_byCapturedKind, node, none, false));
     // The moved piece hits White's queen (or rook) while the king is in
     // check: the figure is lost.
-    const uint8_t q = r.FindWhiteQueenOrRookSquare();
-    if (q < 64 && r.DoesPieceAttackSquare(q, to)) s.m_shMajor -= int16_t(ReducedValue(node.m_aBoard[q], node, none, false));
+    const uint8_t q = FindWhiteQueenOrRookSquare(r);
+    if (q < 64 && DoesPieceAttackSquare(r, q, to)) s.m_shMajor -= int16_t(ReducedValue(node.m_aBoard[q], node, none, false));
 }
 
 // C3: a figure skewered behind the white king. Returns its square (255 none).
 uint8_t ScoreSkewer(const TReplyAnalysis& a, TReplyScore& s) {
     TChessboard& node = *s.m_pNode;
     TChessboard& r = *s.m_pReply;
-    const uint8_t skewered = r.FindSkeweredWhitePiece();
-    if (skewered == NO_SQUARE || r.CanWhiteInterposeOnCheckLine()) return skewered;
+    const uint8_t skewered = FindSkeweredWhitePiece(r);
+    if (skewered == NO_SQUARE || CanWhiteInterposeOnCheckLine(r)) return skewered;
     const int w = WhiteFigureCount(r);
     const int extra = w <= 2 ? 1 : 0;
     const uint8_t c = CheckerSquare(s);
@@ -92,7 +99,7 @@ uint8_t ScoreSkewer(const TReplyAnalysis& a, TReplyScore& s) {
         if (after == nullptr) return skewered;
         TMove step{r.WhiteKingSquare(), c, 0, 0};
         after->MakeWhiteMove(step);
-        if (after->CanBlackKnightReachSquareNearWhiteKing(skewered)) {
+        if (CanBlackKnightReachSquareNearWhiteKing(*after, skewered)) {
             s.m_shMajor -= int16_t(1 + extra);
             s.m_shMajor -= int16_t(ReducedValue(r.m_aBoard[c], node, a, true));
         }
@@ -111,11 +118,11 @@ void ScoreCheckingReply(const TReplyAnalysis& a, TReplyScore& s) {
     // C4: a strong Black's checking piece that White cannot simply take.
     if (a.m_bBlackStrength) {
         const uint8_t to = To(s), tf = FileOf(to), tr = RankOf(to);
-        const bool target = skewered != NO_SQUARE || r.HasBlackPieceUsableTarget(to);
-        const bool safe = !r.IsSquareCapturableByWhitePawn(int8_t(tf), int8_t(tr)) &&
+        const bool target = skewered != NO_SQUARE || HasBlackPieceUsableTarget(r, to);
+        const bool safe = !IsSquareCapturableByWhitePawn(r, int8_t(tf), int8_t(tr)) &&
                           (!r.IsSquareAttackedByWhite(tf, tr) || r.IsSquareAttackedByBlackExceptKing(tf, tr));
         if (target && safe) s.m_shMajor -= 5;
     }
     // C5: the white king keeps a flight.
-    if (!a.m_bShort && r.HasWhiteKingFlightSquareFiltered()) s.m_shMajor += 2;
+    if (!a.m_bShort && HasWhiteKingFlightSquareFiltered(r)) s.m_shMajor += 2;
 }

@@ -6,12 +6,19 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/checking_move_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/heuristics/material_counts.h"
 #include "engine/predicates/king_neighbourhood_material.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/reach_and_region.h"
+#include "engine/ordering/reply_ordering_lines.h"
+#include "engine/predicates/safe_white_checks.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/winning_checks.h"
 #include "engine/forced_mate/ffm_generators.h"
 #include "engine/forced_mate/forcing_appenders.h"
 #include "engine/mate/mate_search.h"
@@ -38,7 +45,7 @@ void ScoreHangingSingleFigure(const TReplyAnalysis& a, TReplyScore& s) {
     const uint8_t T = From(s) == S ? To(s) : S;
     const int vS = ReducedValue(node.m_aBoard[S], r, a, true);
     uint8_t attackers[40], taker;
-    const uint8_t n = r.ListWhiteAttackersOfSquareWithXRay(FileOf(T), RankOf(T), attackers);
+    const uint8_t n = ListWhiteAttackersOfSquareWithXRay(r, FileOf(T), RankOf(T), attackers);
     if (n == 0) {
         // Only the white king could take it.
         if (KingDistance(r.WhiteKingSquare(), T) <= 1 && !r.FindBlackPieceReachingSquare(FileOf(T), RankOf(T), &taker))
@@ -60,13 +67,13 @@ void ScoreWinnableMaterial(const TReplyAnalysis& a, TReplyScore& s) {
     TChessboard& r = *s.m_pReply;
     const int base = s.m_shMajor;
     // (TChessboard::SumListedPieceValues)
-    const int H = r.RateListedPieceStakes(a.m_byCapturableFigureCount, a.m_aCapturableFigures,
+    const int H = RateListedPieceStakes(r, a.m_byCapturableFigureCount, a.m_aCapturableFigures,
                                           a.m_aCapturableFigureFlags, a.m_bPromotablePawnFound ? 1 : 0);
     s.m_shMajor = int16_t(base + H);
     if (H >= 5) return;
     // Black pieces a white line piece now hits through the vacated square.
     uint8_t targets[64], lines[64];
-    const uint8_t n = r.ListWhiteLinesThroughVacatedSquares(targets, lines);
+    const uint8_t n = ListWhiteLinesThroughVacatedSquares(r, targets, lines);
     int U = 0;
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t q = targets[i];
@@ -94,11 +101,11 @@ void ScoreWinnableMaterial(const TReplyAnalysis& a, TReplyScore& s) {
 void ScoreForcedMateProbes(TReplyScore& s) {
     TChessboard& node = *s.m_pNode;
     TChessboard& r = *s.m_pReply;
-    if (!r.HasWhiteCheckingMove()) s.m_shMajor -= 1;
+    if (!HasWhiteCheckingMove(r)) s.m_shMajor -= 1;
     if (node.m_shPliesLeft <= 15) return;
     if (IsMateInOne(r)) {
         s.m_shMajor += 6;
-    } else if (!r.HasWhiteMoveThreateningMate()) {
+    } else if (!HasWhiteMoveThreateningMate(r)) {
         TMove scratch[kCandidateListRoom];
         const uint8_t tour = r.IsCheckingKnightTourRepetition(8) ? 1 : 0;
         if (GenerateFFMOrderingCandidates(r, scratch, tour) == 0) s.m_shMajor -= 3;
@@ -142,8 +149,8 @@ void ScoreClosingRules(const TReplyAnalysis& a, TReplyScore& s) {
             else s.m_shMajor -= c == 1 ? 1 : 2;
         }
         if (node.m_shPliesLeft > 19 && (mask & SH_FINDFORCEDMATE) && Context(node).m_chFFMLevel < 3 &&
-            s.m_byMoved != BLACK_KING && !r.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0) &&
-            !r.CanWhiteOccupySquareSafely(FileOf(To(s)), RankOf(To(s))))
+            s.m_byMoved != BLACK_KING && !HasSafeNonRepeatingWhiteMove(r, NO_SQUARE, 0) &&
+            !CanWhiteOccupySquareSafely(r, FileOf(To(s)), RankOf(To(s))))
             s.m_shMinor -= 14;
         for (uint8_t i = 0; i < a.m_byMaterialReplyCount; ++i)
             if (TMove::IsSameMove(a.m_aMaterialReplies[i], s.m_Move)) {
@@ -159,7 +166,7 @@ void ScoreClosingRules(const TReplyAnalysis& a, TReplyScore& s) {
         if (r.m_chWhiteChecker == 64) {
             if (KingDistance(r.WhiteKingSquare(), T) > 1 || r.IsSquareAttackedByBlack(FileOf(T), RankOf(T)))
                 s.m_shMinor -= 6;
-        } else if (!r.CanWhiteCaptureOnSquare(FileOf(T), RankOf(T))) {
+        } else if (!CanWhiteCaptureOnSquare(r, FileOf(T), RankOf(T))) {
             s.m_shMinor -= 6;
         }
     }

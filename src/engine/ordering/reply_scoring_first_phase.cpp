@@ -5,10 +5,23 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/active_material.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/last_move_lines.h"
+#include "engine/predicates/line_tests.h"
+#include "engine/predicates/pawn_stop.h"
+#include "engine/predicates/promotion_races.h"
+#include "engine/ordering/reply_ordering_king_zone.h"
+#include "engine/ordering/reply_ordering_lines.h"
+#include "engine/predicates/safe_white_checks.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/uncapturable_checks.h"
+#include "engine/predicates/white_move_attacks.h"
+#include "engine/predicates/winning_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
 
@@ -58,7 +71,7 @@ bool PassesUnpinTest(const TReplyScore& s) {
     if (!(man & COLOUR_WHITE) || man == WHITE_PAWN) return true;
     const bool fits = straight ? (man & 0x48) == 0x48 : (man & 0x44) == 0x44;
     if (fits) return true;
-    return node.CanWhiteCaptureOnSquare(FileOf(from), RankOf(from));
+    return CanWhiteCaptureOnSquare(node, FileOf(from), RankOf(from));
 }
 
 }  // namespace
@@ -71,7 +84,7 @@ int8_t ReplyScoreByte(int16_t major, int16_t minor) {
 }
 
 uint8_t CountReplyFlights(TChessboard& r) {
-    return WithSquareEmptied(r, r.BlackKingSquare(), [&] { return r.CountBlackKingFlightSquares(); });
+    return WithSquareEmptied(r, r.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(r); });
 }
 
 uint8_t BeginReplyScore(TChessboard& node, const TMove& reply, const TReplyAnalysis& a, TReplyScore& s,
@@ -116,12 +129,12 @@ void ScoreCounterAttack(const TReplyAnalysis& a, TReplyScore& s) {
     TChessboard& r = *s.m_pReply;
     const int kf = r.m_byWhiteKingFile, kr = r.m_byWhiteKingRank;
     if (!(kf == 0 || kf == 7 || kr == 0 || kr == 7)) return;
-    if (!r.IsBlackPieceNearWhiteKing(FileOf(To(s)), RankOf(To(s)))) return;
-    if (r.CountWhiteKingFlightSquares() > 1) return;
-    if (r.HasSquareNextToWhiteKingUncoveredByWhite()) return;
-    if (r.CanWhiteCaptureOnSquare(FileOf(To(s)), RankOf(To(s)))) return;
-    if (!GivesCheck(s) && !r.HasBlackCheckNotRefutedByCapture() != 0) return;
-    if (r.HasWhiteCheckWithUncapturableCheckerQuick() != 0) return;
+    if (!IsBlackPieceNearWhiteKing(r, FileOf(To(s)), RankOf(To(s)))) return;
+    if (CountWhiteKingFlightSquares(r) > 1) return;
+    if (HasSquareNextToWhiteKingUncoveredByWhite(r)) return;
+    if (CanWhiteCaptureOnSquare(r, FileOf(To(s)), RankOf(To(s)))) return;
+    if (!GivesCheck(s) && !HasBlackCheckNotRefutedByCapture(r) != 0) return;
+    if (HasWhiteCheckWithUncapturableCheckerQuick(r) != 0) return;
     s.m_shMinor -= 1;
 }
 
@@ -136,9 +149,9 @@ void ScorePromotablePawn(TReplyAnalysis& a, TReplyScore& s) {
     const int promotion = p - 8;
 
     // P1: can White take the pawn?
-    if (r.CanWhiteCaptureOnSquare(pf, pr)) {
+    if (CanWhiteCaptureOnSquare(r, pf, pr)) {
         if (!GivesCheck(s)) {
-            const bool held = r.IsSquareAttackedByBlack(pf, pr) && !r.IsSquareCapturableByWhitePawn(int8_t(pf), int8_t(pr));
+            const bool held = r.IsSquareAttackedByBlack(pf, pr) && !IsSquareCapturableByWhitePawn(r, int8_t(pf), int8_t(pr));
             s.m_shMajor += held ? 1 : 4;
         } else {
             const uint8_t wk = node.WhiteKingSquare();
@@ -148,7 +161,7 @@ void ScorePromotablePawn(TReplyAnalysis& a, TReplyScore& s) {
         }
     }
     // P2: no safe white move.
-    if (!a.m_bShort && a.m_byNodeFlights > 1 && !r.HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0)) {
+    if (!a.m_bShort && a.m_byNodeFlights > 1 && !HasSafeNonRepeatingWhiteMove(r, NO_SQUARE, 0)) {
         s.m_shMajor -= 1;
         a.m_bPromotablePawnFlag = true;
     }
@@ -157,7 +170,7 @@ void ScorePromotablePawn(TReplyAnalysis& a, TReplyScore& s) {
     auto whiteOn = [&](int q) { return (node.m_aBoard[q] & COLOUR_WHITE) != 0; };
     if (To(s) == promotion && !(pf > 0 && whiteOn(p - 9)) && !(pf < 7 && whiteOn(p - 7))) s.m_shMajor += 1;
     // P4: a checking capture that leaves the promotion free.
-    if (!GivesCheck(s) || !Captures(s) || r.IsLastMovedPieceEnPrise()) return;
+    if (!GivesCheck(s) || !Captures(s) || IsLastMovedPieceEnPrise(r)) return;
     if (KingDistance(r.WhiteKingSquare(), uint8_t(promotion)) <= 2) return;
     uint8_t taker;
     if (r.FindWhiteNonKingPieceCapturingOnSquare(pf, 0, &taker) || node.m_aBoard[promotion] != NO_PIECE) return;
@@ -165,9 +178,9 @@ void ScorePromotablePawn(TReplyAnalysis& a, TReplyScore& s) {
         if ((side < 0 && pf == 0) || (side > 0 && pf == 7)) continue;
         const int c = promotion + side;
         if (!whiteOn(c) || !IsPawnMoveLegal(node, p, c, true)) continue;
-        if (!node.CanWhiteCaptureOnSquareWithPieceLifted(FileOf(c), 0, uint8_t(p))) return;
+        if (!CanWhiteCaptureOnSquareWithPieceLifted(node, FileOf(c), 0, uint8_t(p))) return;
     }
-    if (!r.HasWhiteMoveAttackingSquare(pf, 0)) s.m_shMajor -= 1;
+    if (!HasWhiteMoveAttackingSquare(r, pf, 0)) s.m_shMajor -= 1;
 }
 
 // ------------------------------------------------------------ figure, material and queen rules
@@ -178,7 +191,7 @@ void ScoreFigureRules(TReplyAnalysis& a, TReplyScore& s) {
     TChessboard& r = *s.m_pReply;
     if (From(s) != a.m_byEnPriseMemoSquare) {
         a.m_byEnPriseMemoSquare = From(s);
-        a.m_bEnPriseMemoFlag = node.IsBlackPieceEnPriseOnSquare(From(s));
+        a.m_bEnPriseMemoFlag = IsBlackPieceEnPriseOnSquare(node, From(s));
     }
     const bool movedEnPrise = a.m_bEnPriseMemoFlag;
     if (r.m_chWhiteChecker >= 0 && r.m_chWhiteChecker != To(s)) return;
@@ -187,28 +200,28 @@ void ScoreFigureRules(TReplyAnalysis& a, TReplyScore& s) {
     if (e < 64 && From(s) != e &&
         !(movedEnPrise && Value(s.m_byMoved) >= Value(node.m_aBoard[e]))) {
         // The rescue of the figure White threatened.
-        if (r.IsBlackPieceEnPriseOnSquare(e)) return;
+        if (IsBlackPieceEnPriseOnSquare(r, e)) return;
         int d = 0;
-        if (!r.IsSquareCapturableByWhitePawn(int8_t(FileOf(e)), int8_t(RankOf(e))))
-            d = r.CanBlackCaptureOnSquare(FileOf(e), RankOf(e)) ? 1 : 0;
+        if (!IsSquareCapturableByWhitePawn(r, int8_t(FileOf(e)), int8_t(RankOf(e))))
+            d = CanBlackCaptureOnSquare(r, FileOf(e), RankOf(e)) ? 1 : 0;
         const int change = d - ReducedValue(node.m_aBoard[e], node, a, true);
         (assert ? s.m_shMajor : s.m_shMinor) += int16_t(change);
         return;
     }
     // The moved figure's own escape.
     if (!movedEnPrise || a.m_bSecondSweep || assert) return;
-    if (!r.IsBlackPieceEnPriseOnSquare(To(s)) && r.FindBlackFigureUncoveredByLastMove() == NO_SQUARE)
+    if (!IsBlackPieceEnPriseOnSquare(r, To(s)) && FindBlackFigureUncoveredByLastMove(r) == NO_SQUARE)
         s.m_shMinor -= int16_t(ReducedValue(s.m_byMoved, node, a, true));
 }
 
 void ScoreMaterialRule(const TReplyAnalysis& a, TReplyScore& s) {
     if (GivesCheck(s) || a.m_bQuick || a.m_bUnrefutedBlackCheck) return;
     TChessboard& r = *s.m_pReply;
-    int m = r.SumActiveBlackMaterial();
+    int m = SumActiveBlackMaterial(r);
     if (m - s.m_pNode->m_aPieceCounts[PC_BP] >= 11 && s.m_byReplyFlights >= 3) m += s.m_byReplyFlights;
     const uint8_t* pc = r.m_aPieceCounts;
     const int white = 3 * (pc[PC_WB] + pc[PC_WN]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR] + pc[PC_WP];
-    if (white < m && s.m_byReplyFlights > 0 && r.HasBlackCheckNotRefutedByCapture() != 0) s.m_shMinor -= 1;
+    if (white < m && s.m_byReplyFlights > 0 && HasBlackCheckNotRefutedByCapture(r) != 0) s.m_shMinor -= 1;
 }
 
 void ScoreQueenRule(const TReplyAnalysis& a, TReplyScore& s) {
@@ -216,7 +229,7 @@ void ScoreQueenRule(const TReplyAnalysis& a, TReplyScore& s) {
     if (GivesCheck(s) || a.m_bShort || r.m_aPieceCounts[PC_BQ] != 1 || s.m_byReplyFlights < 3) return;
     const int q = FirstSquareHolding(r, BLACK_QUEEN);
     if (q < 0) return;
-    if (!r.IsBlackPieceEnPriseOnSquare(uint8_t(q)) && r.CanWhiteWinPieceWithCheck(uint8_t(q))) s.m_shMinor += 1;
+    if (!IsBlackPieceEnPriseOnSquare(r, uint8_t(q)) && CanWhiteWinPieceWithCheck(r, uint8_t(q))) s.m_shMinor += 1;
 }
 
 // ------------------------------------------------------------ line pins and the promotion square
@@ -230,18 +243,18 @@ void ScoreLinePins(const TReplyAnalysis& a, TReplyScore& s) {
     if (!AreSquaresAligned(to, r.WhiteKingSquare())) return;
     if (a.m_bBlackStrength) {
         if (!PassesUnpinTest(s)) return;
-        const uint8_t k = r.TestLastMoveLineToWhiteKingA();
+        const uint8_t k = TestLastMoveLineToWhiteKingA(r);
         if (k == 0) return;
         int first;
         const bool pawnBetween = PiecesTowardsWhiteKing(r, to, &first) == 1 && r.m_aBoard[first] == WHITE_PAWN;
-        if (pawnBetween && !s.m_pNode->CanWhitePawnPromoteSafely(int8_t(FileOf(first)), int8_t(RankOf(first)))) return;
+        if (pawnBetween && !CanWhitePawnPromoteSafely(*s.m_pNode, int8_t(FileOf(first)), int8_t(RankOf(first)))) return;
         if (!r.IsSquareAttackedByWhite(FileOf(to), RankOf(to)) || r.IsSquareAttackedByBlackExceptKing(FileOf(to), RankOf(to)))
             s.m_shMajor -= pawnBetween ? (k == 2 ? 2 : 1) : (k == 2 ? 5 : 2);
         return;
     }
     if (a.m_bQuick || !PassesUnpinTest(s)) return;
-    const uint8_t k = r.TestLastMoveLineToWhiteKingB();
-    if (k != 0 && !r.CanWhiteCaptureOnSquare(FileOf(to), RankOf(to))) s.m_shMinor -= k;
+    const uint8_t k = TestLastMoveLineToWhiteKingB(r);
+    if (k != 0 && !CanWhiteCaptureOnSquare(r, FileOf(to), RankOf(to))) s.m_shMinor -= k;
 }
 
 void ScorePromotionSquare(const TReplyAnalysis& a, TReplyScore& s) {
@@ -250,6 +263,6 @@ void ScorePromotionSquare(const TReplyAnalysis& a, TReplyScore& s) {
     if (from >= 8 || node.m_aBoard[from + 8] != BLACK_PAWN) return;
     if (to < 8 && node.m_aBoard[to + 8] == BLACK_PAWN) return;
     s.m_shMinor -= 7;
-    if (!a.m_bShort && int8_t(s.m_pReply->EvaluateBlackPawnPromotionOnFile(int8_t(FileOf(from)), 1)) <= 0)
+    if (!a.m_bShort && int8_t(EvaluateBlackPawnPromotionOnFile(*s.m_pReply, int8_t(FileOf(from)), 1)) <= 0)
         s.m_shMinor -= 1;
 }

@@ -3,8 +3,11 @@
 // the seventh rank is about to promote and restore the balance.
 #include <cstdint>
 
+#include "engine/predicates/black_defence.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/line_mobility.h"
+#include "engine/predicates/promotion_races.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
@@ -50,10 +53,10 @@ void ScoreHeavyLoss(const TReplyAnalysis& a, TReplyScore& s) {
     if (pc[PC_BR] + pc[PC_BQ] == 0) return;
     s.m_shMinor -= 2;
     const int white = Material(r, true);
-    const int black = int(Material(r, false)) - r.AnalyzeSeventhRankWhitePawns();
+    const int black = int(Material(r, false)) - AnalyzeSeventhRankWhitePawns(r);
     if (black > white) {
         s.m_shMajor -= 2;
-        if (!a.m_bQuick && r.CanBlackPawnPromoteNow()) s.m_shMajor -= 1;
+        if (!a.m_bQuick && CanBlackPawnPromoteNow(r)) s.m_shMajor -= 1;
     }
 }
 
@@ -69,7 +72,7 @@ void ScoreHeavyCapture(const TReplyAnalysis& a, TReplyScore& s) {
     const uint32_t mask = node.m_nHeuristics;
     if ((node.m_shSearchFlags & 0x100) ||
         ((mask & (SH_ASSERTBLACKKINGSURROUNDED | SH_FINDFORCEDMATE)) && a.m_byBlackFigures > 3 &&
-         node.BlackFigureMaterial() > node.WhiteFigureMaterial())) {
+         BlackFigureMaterial(node) > WhiteFigureMaterial(node))) {
         threat = PromotionThreat(r);
         if (threat == TThreat::None) s.m_shMajor -= s.m_byCapturedValue;
     }

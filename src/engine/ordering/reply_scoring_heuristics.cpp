@@ -7,9 +7,15 @@
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_king_routes.h"
+#include "engine/predicates/blocked_figure_list.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "engine/predicates/detail/predicate_includes.h"
+#include "engine/heuristics/heuristic_choice_tests.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/listed_figure_tests.h"
+#include "engine/ordering/reply_ordering_lines.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/predicates/white_king_region_cache.h"
@@ -35,7 +41,7 @@ void ScoreListedFigures(const TReplyAnalysis& a, TReplyScore& s) {
         if (entry != r.m_aDLFUBoardSquares + 8) *entry = to;
     }
     int adjust = 0;
-    const int freed = node.DoesMoveUnblockListedFigure(from, to);
+    const int freed = DoesMoveUnblockListedFigure(node, from, to);
     if (freed) {
         switch (s.m_Move.PromotionKind()) {
         case 0:
@@ -44,11 +50,11 @@ void ScoreListedFigures(const TReplyAnalysis& a, TReplyScore& s) {
         default: adjust = -(freed / 2); break;
         }
     }
-    if (node.m_shPliesTotal - node.m_shPliesLeft < 9) adjust -= node.TestDontLetFigureUnblockSquares(from, to);
-    adjust += a.m_bVerify ? (r.HasListedFigureLineThroughSquare(to) ? 1 : 0) : r.DoesMoveBlockListedFigure(from, to);
+    if (node.m_shPliesTotal - node.m_shPliesLeft < 9) adjust -= TestDontLetFigureUnblockSquares(node, from, to);
+    adjust += a.m_bVerify ? (HasListedFigureLineThroughSquare(r, to) ? 1 : 0) : DoesMoveBlockListedFigure(r, from, to);
     const uint8_t listed = std::min<uint8_t>(ctx.m_byDLFUCount, 8);
     const uint8_t* squares = ctx.m_bDLFUPerBoard ? node.m_aDLFUBoardSquares : ctx.m_aDLFUSquares;
-    if (std::find(squares, squares + listed, from) != squares + listed && r.TestMovedBlackFigureEscape(s.m_Move)) {
+    if (std::find(squares, squares + listed, from) != squares + listed && TestMovedBlackFigureEscape(r, s.m_Move)) {
         adjust -= 2;
         if (Captures(s) && !r.IsSquareAttackedByWhite(FileOf(to), RankOf(to))) adjust -= 1;
     }
@@ -56,11 +62,11 @@ void ScoreListedFigures(const TReplyAnalysis& a, TReplyScore& s) {
     // The white king's march towards the black king.
     if ((node.m_shBoardFlags & BF_KING_MARCH) && !a.m_bShort) {
         if (MeasureWhiteKingMarch(r) >= 128) s.m_shMajor -= 4;
-        if (r.HasBlackPawnNearKingLostGuard()) s.m_shMajor += 2;
+        if (HasBlackPawnNearKingLostGuard(r)) s.m_shMajor += 2;
         const bool nearKingPawn =
             s.m_byMoved == BLACK_PAWN && KingDistance(from, node.BlackKingSquare()) <= 3;
         if ((mask & SH_KEYSQUARE) &&
-            (s.m_byMoved == BLACK_KING || node.IsDontLetFigureUnblockSquare(from) || nearKingPawn))
+            (s.m_byMoved == BLACK_KING || IsDontLetFigureUnblockSquare(node, from) || nearKingPawn))
             s.m_shMinor -= 6;
     }
     s.m_shMajor += int16_t(adjust);
@@ -72,15 +78,15 @@ void ScoreKeptFigures(const TReplyAnalysis& a, TReplyScore& s) {
     TChessboard& r = *s.m_pReply;
     const uint8_t to = To(s);
     if (s.m_byMoved != BLACK_KING) {
-        if (r.HasBlackPieceUsableTarget(to)) {
+        if (HasBlackPieceUsableTarget(r, to)) {
             s.m_shMinor -= 2;
-            if (r.DoesBlackPieceAttackWhitePieceNearBlackKing(to)) s.m_shMinor -= 2;
+            if (DoesBlackPieceAttackWhitePieceNearBlackKing(r, to)) s.m_shMinor -= 2;
         }
     } else {
         int before = a.m_byNodeFlights, after = s.m_byReplyFlights;
         if (a.m_bQuick) {
-            before = WithSquareEmptied(node, node.BlackKingSquare(), [&] { return node.CountBlackKingFlightSquares(); });
-            after = WithSquareEmptied(r, r.BlackKingSquare(), [&] { return r.CountBlackKingFlightSquares(); });
+            before = WithSquareEmptied(node, node.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(node); });
+            after = WithSquareEmptied(r, r.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(r); });
         }
         if (after > before) s.m_shMinor -= 2;
         else if (after == before) s.m_shMinor -= 1;
@@ -119,7 +125,7 @@ void ScoreKingFromCentre(const TReplyAnalysis& a, TReplyScore& s) {
     TChessboard& r = *s.m_pReply;
     if (a.m_bShort || r.m_aPieceCounts[PC_WR] || r.m_aPieceCounts[PC_WQ] || (node.m_shBoardFlags & BF_WRONG_BISHOP)) return;
     const int steps = a.m_chStepsToCentre;
-    const int d = r.BlackKingRouteLength();
+    const int d = BlackKingRouteLength(r);
     int g = steps - d;
     const uint8_t to = To(s), tf = FileOf(to), tr = RankOf(to);
     if (g > 0 && s.m_byMoved != BLACK_KING) {
@@ -138,7 +144,7 @@ void ScoreKingFromCentre(const TReplyAnalysis& a, TReplyScore& s) {
                 if (after == nullptr) break;
                 const bool promotes = r.m_aBoard[attackers[i]] == WHITE_PAWN && tr == 7;
                 TMove take{attackers[i], to, uint8_t(promotes ? KIND_QUEEN : 0), 0};
-                if (after->MakeWhiteMove(take) != MOVE_REFUSED && after->BlackKingStepsToCentre() >= steps) g = 0;
+                if (after->MakeWhiteMove(take) != MOVE_REFUSED && BlackKingStepsToCentre(*after) >= steps) g = 0;
             }
         }
     }

@@ -7,12 +7,21 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/predicates/active_material.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
+#include "engine/predicates/discovered_captures.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/predicates/king_neighbourhood_material.h"
+#include "engine/predicates/pawn_paths.h"
+#include "engine/predicates/pawn_stop.h"
+#include "engine/predicates/promotion_races.h"
+#include "engine/ordering/reply_ordering_king_zone.h"
 #include "engine/predicates/safe_checks.h"
 #include "engine/predicates/detail/effective_count.h"
 #include "board/detail/rules.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/uncapturable_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
 
@@ -120,7 +129,7 @@ private:
     void WhitePiece(uint8_t n, uint8_t p) {
         const uint8_t f = FileOf(n), r = RankOf(n);
         if (KingDistance(n, node_.BlackKingSquare()) <= 1 || r_.IsSquareAttackedByWhite(f, r)) return;
-        if (!a_.m_bShort && node_.CanWhitePieceCaptureBlackFigure(n)) return;
+        if (!a_.m_bShort && CanWhitePieceCaptureBlackFigure(node_, n)) return;
         const uint8_t* pc = node_.m_aPieceCounts;
         const bool blackHasPlay = a_.m_byBlackFigures >= 2 || pc[PC_BR] + pc[PC_BQ] != 0 ||
                                   a_.m_CapturablePawns.m_byCount != 0 || a_.m_FlaggedPawns.m_byCount != 0;
@@ -130,19 +139,19 @@ private:
         }
         bool pawnAbove = false;
         for (int q = n + 8; q < 56; q += 8) pawnAbove |= node_.m_aBoard[q] == WHITE_PAWN;
-        const bool stopped = node_.HasPawnOrWhiteKingAheadOnNearbyFiles(f, r) || pawnAbove ||
+        const bool stopped = HasPawnOrWhiteKingAheadOnNearbyFiles(node_, f, r) || pawnAbove ||
                              Material(node_, false) >= Material(node_, true) + 9 ||
-                             node_.CanBlackCaptureOnSquareWithSquareLifted(f, 7, n);
+                             CanBlackCaptureOnSquareWithSquareLifted(node_, f, 7, n);
         if (stopped) s_.m_shMinor -= 1;
         else s_.m_shMajor -= 1;  // a runner Black cannot stop
     }
 
-    bool PromotesAfter(uint8_t n) { return int8_t(r_.EvaluateBlackPawnPromotionOnFile(int8_t(FileOf(n)), int8_t(RankOf(n)))) <= 0; }
+    bool PromotesAfter(uint8_t n) { return int8_t(EvaluateBlackPawnPromotionOnFile(r_, int8_t(FileOf(n)), int8_t(RankOf(n)))) <= 0; }
 
     void BlackPawn(uint8_t n, int dr) {
         const uint8_t f = FileOf(n), r = RankOf(n);
         const bool listed = a_.m_CapturablePawns.Contains(n);
-        const bool whiteTakes = r_.EvaluateWhiteCaptureOnSquare(f, r) != 0;
+        const bool whiteTakes = EvaluateWhiteCaptureOnSquare(r_, f, r) != 0;
         const bool secondRank = !a_.m_bShort && r == 1;
         if (listed) {
             if (!whiteTakes) {
@@ -191,10 +200,10 @@ private:
         const uint8_t t = To(s_), from = From(s_);
         if (dr == 1 && FileOf(n) == FileOf(t) && (node_.m_aBoard[t] == NO_PIECE || t == from)) {
             // The king now stands in front of the pawn.
-            if (gateOpen_ && !r_.HasWhiteKingOrPawnNearFileLow(f, int8_t(r))) s_.m_shMinor += 2;
+            if (gateOpen_ && !HasWhiteKingOrPawnNearFileLow(r_, f, int8_t(r))) s_.m_shMinor += 2;
             return;
         }
-        if (KingDistance(n, node_.BlackKingSquare()) <= 1 || !gateOpen_ || r_.HasWhiteKingOrPawnNearFileLow(f, int8_t(r)))
+        if (KingDistance(n, node_.BlackKingSquare()) <= 1 || !gateOpen_ || HasWhiteKingOrPawnNearFileLow(r_, f, int8_t(r)))
             return;
         const uint8_t old = node_.BlackKingSquare();
         if (r_.IsSquareAttackedByWhite(f, r) && !r_.IsSquareAttackedByBlackNonKingIgnoringSquare(f, r, old)) {
@@ -275,7 +284,7 @@ void ScoreKingPawnDistances(const TReplyAnalysis& a, TReplyScore& s) {
     if (a.m_FlaggedPawns.m_byCount != 0) {
         const TPawnSums b = PawnSums(a.m_FlaggedPawns, k0), e = PawnSums(a.m_FlaggedPawns, k1);
         s.m_shMinor += int16_t((e.far - b.far) / 4 - (e.near - b.near) / 2 - (e.path - b.path) / 2);
-        if (a.m_FlaggedPawns.m_byCount > 1 && r.CountListedSquaresNearBlackKing(a.m_FlaggedPawns) > 1) s.m_shMajor -= 2;
+        if (a.m_FlaggedPawns.m_byCount > 1 && CountListedSquaresNearBlackKing(r, a.m_FlaggedPawns) > 1) s.m_shMajor -= 2;
     }
     if (a.m_CapturablePawns.m_byCount != 0) {
         const TPawnSums b = PawnSums(a.m_CapturablePawns, k0), e = PawnSums(a.m_CapturablePawns, k1);
@@ -296,13 +305,13 @@ void ScoreSafeChecksAfterKingStep(const TReplyAnalysis& a, TReplyScore& s) {
         uint8_t n = r.GenerateWhiteChecks(checks);
         n = r.FilterLegalWhiteMoves(checks, n);
         const uint8_t k = FilterSafeChecksInHandedOverList(r, checks, n, checks);
-        if (k >= 2 || (k == 1 && (node.m_aPieceCounts[PC_WQ] != 0 || r.CountBlackKingFlightsAfterMove(checks[0]) < 4))) {
+        if (k >= 2 || (k == 1 && (node.m_aPieceCounts[PC_WQ] != 0 || CountBlackKingFlightsAfterMove(r, checks[0]) < 4))) {
             const bool halved = r.m_aPieceCounts[PC_WR] + r.m_aPieceCounts[PC_WQ] == 0 &&
                                 s.m_byReplyFlights > a.m_byNodeFlights;
             s.m_shMajor = int16_t(base + (halved ? k / 2 : k));
             s.m_shMajor += BestCaptureInHandedOverList(r, checks, k, a.m_bPromotablePawnFound);
         } else {
-            s.m_shMajor = int16_t(base - (r.CanWhitePawnGiveCheck() ? 1 : 3));
+            s.m_shMajor = int16_t(base - (CanWhitePawnGiveCheck(r) ? 1 : 3));
         }
     } else {
         s.m_shMajor = int16_t(base + CountSafeWhiteChecks(r));
@@ -321,7 +330,7 @@ void ScoreKingReply(const TReplyAnalysis& a, TReplyScore& s) {
     // The last white pawn.
     if ((node.m_shBoardFlags & BF_WRONG_BISHOP) && a.m_byLastWhitePawn < 64) {
         const uint8_t p = a.m_byLastWhitePawn;
-        s.m_shMajor += int16_t(int8_t(r.BlackKingApproachScore(int8_t(FileOf(p)), int8_t(RankOf(p)))) -
+        s.m_shMajor += int16_t(int8_t(BlackKingApproachScore(r, int8_t(FileOf(p)), int8_t(RankOf(p)))) -
                                int8_t(a.m_byLastWhitePawnApproach));
     }
     // The confinement heuristics.
@@ -346,18 +355,18 @@ void ScoreKingReply(const TReplyAnalysis& a, TReplyScore& s) {
             ScoreKingNeighbourhood(a, s, edgeChange);
             if (a.m_bShort) return;
             const bool massOfActivePieces = a.m_byBlackFigures >= 3 && pc[PC_BR] + pc[PC_BQ] != 0 &&
-                                            int(node.SumActiveBlackMaterial()) - pc[PC_BP] >= 11;
+                                            int(SumActiveBlackMaterial(node)) - pc[PC_BP] >= 11;
             if (a.m_bStrictCapture && !massOfActivePieces) ScoreKingPawnDistances(a, s);
         }
     }
     if (a.m_bShort) return;
-    if ((mask & SH_SAVEQUEENROOK) && r.HasWhiteCheckWithUncapturableChecker() == 0) {
+    if ((mask & SH_SAVEQUEENROOK) && HasWhiteCheckWithUncapturableChecker(r) == 0) {
         if (r.m_aPieceCounts[PC_BQ] == 0) s.m_shMinor -= 3;
         else s.m_shMajor -= 2;
     }
     if (mask & SH_FINDFORCEDMATE) ScoreSafeChecksAfterKingStep(a, s);
     if (a.m_byNodeFlights >= 3 && s.m_byReplyFlights >= 3 && !a.m_bBesideKingCapture &&
-        r.CanWhiteCaptureFigureBesideBlackKing())
+        CanWhiteCaptureFigureBesideBlackKing(r))
         s.m_shMinor -= 1;
     if (node.m_byPass == 2) s.m_shMinor -= int16_t((s.m_byReplyFlights - a.m_byNodeFlights) / 2);
 }

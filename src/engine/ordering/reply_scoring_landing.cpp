@@ -5,9 +5,14 @@
 // promotion can settle the node, so the ordering frame applies it.
 #include <cstdint>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/promotion_races.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/uncapturable_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
 
@@ -27,7 +32,7 @@ void ScoreSafeCaptureSquare(const TReplyAnalysis& a, TReplyScore& s) {
     if (!KingOnEdge(node) || !KingOnEdge(r) || s.m_byReplyFlights < 3) return;
     const int captured = ReducedValue(s.m_byCapturedKind, node, a, false);
     if (r.m_aPieceCounts[PC_WR] + r.m_aPieceCounts[PC_WQ] != 0 && captured < 3) return;
-    if (!r.CanWhiteOccupySquareSafely(FileOf(To(s)), RankOf(To(s)))) s.m_shMajor -= 3;
+    if (!CanWhiteOccupySquareSafely(r, FileOf(To(s)), RankOf(To(s)))) s.m_shMajor -= 3;
 }
 
 void ScoreStepBesideKing(const TReplyAnalysis& a, TReplyScore& s) {
@@ -38,7 +43,7 @@ void ScoreStepBesideKing(const TReplyAnalysis& a, TReplyScore& s) {
     if (KingDistance(To(s), bk) > 1 || KingDistance(From(s), bk) <= 1) return;
     if (node.m_aBoard[To(s)] != NO_PIECE && To(s) != From(s)) return;
     if (a.m_bShort || Material(r, true) > Material(r, false) || s.m_byReplyFlights < 2 ||
-        r.HasWhiteCheckWithUncapturableCheckerQuick() != 0)
+        HasWhiteCheckWithUncapturableCheckerQuick(r) != 0)
         s.m_shMinor += 1;
 }
 
@@ -55,7 +60,7 @@ bool ScorePromotion(const TReplyAnalysis& a, TReplyScore& s) {
     const int attack = a.m_bShort ? -1 : (r.IsSquareAttackedByWhite(tf, tr) ? 1 : 0);
     if (attack == 1 && !r.IsSquareAttackedByBlack(tf, tr)) {
         // The new piece is lost unless White could already take the pawn.
-        if (!node.CanWhiteCaptureOnSquare(FileOf(From(s)), RankOf(From(s))) && r.CanWhiteTakeOnSquareWithCheck(tf, tr))
+        if (!CanWhiteCaptureOnSquare(node, FileOf(From(s)), RankOf(From(s))) && r.CanWhiteTakeOnSquareWithCheck(tf, tr))
             s.m_shMinor = savedMinor;
         if (kind == KIND_QUEEN) s.m_shMinor -= 1;
         return false;
@@ -77,11 +82,11 @@ bool ScorePromotion(const TReplyAnalysis& a, TReplyScore& s) {
 }
 
 bool IsCheckingPromotionProbeCase(const TReplyScore& s) {
-    return GivesCheck(s) && s.m_pNode->m_shPliesLeft >= 13 && s.m_pReply->CountWhiteKingFlightSquares() <= 2;
+    return GivesCheck(s) && s.m_pNode->m_shPliesLeft >= 13 && CountWhiteKingFlightSquares(*s.m_pReply) <= 2;
 }
 
 void ScoreRunningFlaggedPawn(const TReplyAnalysis& a, TReplyScore& s) {
     if (a.m_bShort || a.m_FlaggedPawns.m_byCount == 0 || s.m_byMoved == BLACK_KING) return;
     TChessboard& r = *s.m_pReply;
-    if (r.HasListedRunningBlackPawn(a.m_FlaggedPawns) && !r.CanSideToMoveWinLastMovedPiece()) s.m_shMinor -= 1;
+    if (HasListedRunningBlackPawn(r, a.m_FlaggedPawns) && !CanSideToMoveWinLastMovedPiece(r)) s.m_shMinor -= 1;
 }

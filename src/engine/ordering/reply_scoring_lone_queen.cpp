@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/discovered_captures.h"
+#include "engine/predicates/last_move_lines.h"
+#include "engine/predicates/promotion_threats.h"
+#include "engine/predicates/winning_captures.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
 
@@ -52,9 +57,9 @@ struct LoneQueen {
     bool PinnedQueen() { return IsLinePinned(r, q, r.WhiteKingSquare(), To(s), false); }
     int SmallWhite() const { return WhiteFigureCount(r) <= 2 ? 1 : 0; }
     bool BlackRetakesAfterQueenTakes() {
-        return r.CanBlackCaptureOnSquareWithSquareLifted(FileOf(To(s)), RankOf(To(s)), q);
+        return CanBlackCaptureOnSquareWithSquareLifted(r, FileOf(To(s)), RankOf(To(s)), q);
     }
-    bool QueenAlreadyAttackable() { return node.CanBlackCaptureOnSquare(FileOf(q), RankOf(q)); }
+    bool QueenAlreadyAttackable() { return CanBlackCaptureOnSquare(node, FileOf(q), RankOf(q)); }
     void NewAttack() {
         if (flag2) s.m_shMajor -= 1;
         else s.m_shMinor -= 2;
@@ -63,8 +68,8 @@ struct LoneQueen {
     // White has nothing but the queen to hold on with.
     bool Unsupported() {
         const uint8_t* pc = r.m_aPieceCounts;
-        return pc[PC_WR] == 0 && pc[PC_WB] + pc[PC_WN] <= 1 && !r.HasWhitePieceSafeSquareOnRays(q) &&
-               r.HasWhitePawnThreateningPromotion() == 0;
+        return pc[PC_WR] == 0 && pc[PC_WB] + pc[PC_WN] <= 1 && !HasWhitePieceSafeSquareOnRays(r, q) &&
+               HasWhitePawnThreateningPromotion(r) == 0;
     }
 
     // Rook and bishop rows; true when the attack was scored.
@@ -90,7 +95,7 @@ struct LoneQueen {
             return true;
         }
         if (!PinnedQueen() && !BlackRetakesAfterQueenTakes()) return false;
-        if (r.FindWhiteWinningCaptureOfSquare(FileOf(t), RankOf(t), q) < 64) return false;
+        if (FindWhiteWinningCaptureOfSquare(r, FileOf(t), RankOf(t), q) < 64) return false;
         if (!QueenAlreadyAttackable()) s.m_shMinor -= flag2 ? 4 : 2;
         else if (Captures(s)) s.m_shMinor -= flag2 ? 2 : 1;
         else return false;
@@ -102,7 +107,7 @@ struct LoneQueen {
         const uint8_t t = To(s);
         if (std::abs(FileOf(t) - FileOf(q)) * std::abs(RankOf(t) - RankOf(q)) != 2) return;
         if (PinnedAttacker()) return;
-        if (!a.m_bQuick && r.CanWhiteCaptureOnSquare(FileOf(t), RankOf(t))) return;
+        if (!a.m_bQuick && CanWhiteCaptureOnSquare(r, FileOf(t), RankOf(t))) return;
         if (!QueenAlreadyAttackable()) {
             NewAttack();
             if (!a.m_bQuick && Unsupported()) s.m_shMajor -= 7;
@@ -130,7 +135,7 @@ struct LoneQueen {
             return;
         }
         const uint8_t t = To(s);
-        if (KingDistance(t, r.WhiteKingSquare()) == 1 && !r.CanBlackCaptureOnSquare(FileOf(t), RankOf(t))) return;
+        if (KingDistance(t, r.WhiteKingSquare()) == 1 && !CanBlackCaptureOnSquare(r, FileOf(t), RankOf(t))) return;
         if (r.m_chWhiteChecker == int8_t(t) && !PinnedQueen() && !BlackRetakesAfterQueenTakes()) return;
         if (!CanWhitePieceMoveLegally(r, q)) s.m_shMajor -= int16_t(2 + SmallWhite());
     }
@@ -138,7 +143,7 @@ struct LoneQueen {
     void DiscoveredAttack() {
         const uint8_t f = From(s);
         if (!OnOneLine(f, q) || f == q || !IsPathClear(r, f, q)) return;
-        if (r.TestLineFromLastMoveSource(FileOf(q), RankOf(q)) & 0x80) return;
+        if (TestLineFromLastMoveSource(r, FileOf(q), RankOf(q)) & 0x80) return;
         if (Unsupported()) s.m_shMajor -= 7;
     }
 };

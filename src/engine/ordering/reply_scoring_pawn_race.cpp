@@ -6,6 +6,8 @@
 #include "engine/predicates/chessboard.h"
 #include "board/geometry.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/promotion_tests.h"
+#include "engine/predicates/uncapturable_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
 
@@ -52,7 +54,7 @@ void ScorePawnRace(const TReplyAnalysis& a, TReplyScore& s) {
     bool a1 = WithSquareEmptied(r, w, [&] { return r.IsSquareAttackedByBlackExceptKing(FileOf(front), RankOf(front)); });
     if (!a1 && KingDistance(r.BlackKingSquare(), front) <= 1)
         a1 = (a.m_bFreePawnStepAttacked && !kingMoves) || r.m_chWhiteChecker >= 0 ||
-             !r.IsWhiteKingBesidePawnPath(FileOf(w), RankOf(w)) || (!a.m_bQuick && r.HasBlackCheckNotRefutedByCapture());
+             !IsWhiteKingBesidePawnPath(r, FileOf(w), RankOf(w)) || (!a.m_bQuick && HasBlackCheckNotRefutedByCapture(r));
     const int b0 = a.m_bFreePawnAttacked ? 1 : 0, b1 = a.m_bFreePawnStepAttacked ? 1 : 0;
     const int m = int8_t(d + 4 * (2 * (b1 - (a1 ? 1 : 0)) + b0 - a0));
     if (m >= 0 || MovedPieceHolds(s)) s.m_shMinor += int16_t(m);

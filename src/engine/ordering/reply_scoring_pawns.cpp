@@ -5,11 +5,18 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
+#include "engine/predicates/discovered_captures.h"
 #include "engine/predicates/king_neighbourhood_material.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/promotion_races.h"
+#include "engine/predicates/reach_and_region.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/predicates/white_queen_guard_check.h"
+#include "engine/predicates/winning_checks.h"
 #include "engine/run/run_problem_fields.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
@@ -64,14 +71,14 @@ void ScoreSecondRankRun(const TReplyAnalysis& a, TReplyScore& s) {
     }
     if (a.m_bShort) return;
     // The defence of the promotion square under SH_SAVEQUEEN/ROOK.
-    if (!(node.m_nHeuristics & SH_SAVEQUEENROOK) || r.IsBlackPieceEnPriseOnSquare(t)) return;
+    if (!(node.m_nHeuristics & SH_SAVEQUEENROOK) || IsBlackPieceEnPriseOnSquare(r, t)) return;
     if (!defended) {
         // An unattacked pawn asks the queen only when Black does not guard it.
         const bool ask = attacked || !r.IsSquareAttackedByBlack(FileOf(t), RankOf(t));
         if (ask && CanWhiteQueenCheckGuardingSquare(r, t)) return;
     }
     uint8_t reachers[40];
-    const uint8_t n = r.ListBlackNonKingPiecesReachingSquare(qf, 0, reachers);
+    const uint8_t n = ListBlackNonKingPiecesReachingSquare(r, qf, 0, reachers);
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t sq = reachers[i] & 63;
         if (r.IsSquareAttackedByBlack(FileOf(sq), RankOf(sq))) {
@@ -114,7 +121,7 @@ void ScorePawnReply(const TReplyAnalysis& a, TReplyScore& s) {
         } else {
             s.m_shMinor -= rank <= 2 ? 2 : 1;
             if (rank != 1 || node.m_aBoard[t - 8] != NO_PIECE) {
-                if (!a.m_bShort && r.EvaluateWhiteCaptureOnSquare(uint8_t(file), uint8_t(rank)) != 0) s.m_shMinor -= 1;
+                if (!a.m_bShort && EvaluateWhiteCaptureOnSquare(r, uint8_t(file), uint8_t(rank)) != 0) s.m_shMinor -= 1;
             } else {
                 ScoreSecondRankRun(a, s);
             }
@@ -127,7 +134,7 @@ void ScorePawnReply(const TReplyAnalysis& a, TReplyScore& s) {
             s.m_shMinor -= 1;
         } else {
             s.m_shMajor -= 1;
-            if (!node.HasBlackKingFlightFromSquare(FileOf(bk), RankOf(bk))) s.m_shMajor -= 1;
+            if (!HasBlackKingFlightFromSquare(node, FileOf(bk), RankOf(bk))) s.m_shMajor -= 1;
         }
     }
     // Rules 5 to 7.
@@ -154,7 +161,7 @@ void ScoreCapturablePawnsAgain(const TReplyAnalysis& a, TReplyScore& s) {
             if (RankOf(sq) == 0) continue;  // promoted
         }
         const uint8_t f = FileOf(sq), rk = RankOf(sq);
-        const int t = strict(r.CanWhiteCaptureOnSquare(f, rk) ? (r.CanWhiteOccupySquareSafely(f, rk) ? 2 : 1) : 0);
+        const int t = strict(CanWhiteCaptureOnSquare(r, f, rk) ? (CanWhiteOccupySquareSafely(r, f, rk) ? 2 : 1) : 0);
         s.m_shMinor += int16_t(2 * (t - strict(a.m_aPawnCodes[i])));
         if (pawnMoved) continue;
         // A piece that blocks the pawn, or frees it.
@@ -168,8 +175,8 @@ void ScoreCapturablePawnsAgain(const TReplyAnalysis& a, TReplyScore& s) {
             if (OnBoard(f + side, 0) && (node.m_aBoard[SquareOf(f + side, 0)] & COLOUR_WHITE)) diagonalFree = false;
         if (!diagonalFree) continue;
         // The reply newly guards the promotion square White could take on.
-        if (node.CanWhiteCaptureOnSquareWithPieceLifted(f, 0, sq) && !node.CanBlackCaptureOnSquareWithSquareLifted(f, 0, sq) &&
-            r.CanBlackCaptureOnSquare(f, 0))
+        if (CanWhiteCaptureOnSquareWithPieceLifted(node, f, 0, sq) && !CanBlackCaptureOnSquareWithSquareLifted(node, f, 0, sq) &&
+            CanBlackCaptureOnSquare(r, f, 0))
             s.m_shMinor -= 2;
     }
 }

@@ -7,11 +7,20 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/hanging_piece.h"
+#include "engine/predicates/last_move_lines.h"
+#include "engine/predicates/line_mobility.h"
+#include "engine/predicates/open_lines.h"
 #include "engine/run/problem_access.h"
+#include "engine/ordering/reply_ordering_king_zone.h"
+#include "engine/ordering/reply_ordering_lines.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/static_exchange.h"
 #include "engine/predicates/trapped_piece_tests.h"
+#include "engine/predicates/winning_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
 
@@ -68,7 +77,7 @@ int NodeMobility(TReplyAnalysis& a, const TChessboard& node, uint8_t square, boo
     const uint64_t bit = uint64_t(1) << square;
     uint8_t& count = a.m_aNodeMobility[diagonal][square];
     if (!(a.m_aNodeMobilityKnown[diagonal] & bit)) {
-        count = diagonal ? node.CountDiagonalMobilityForBlack(square) : node.CountOrthogonalMobilityForBlack(square);
+        count = diagonal ? CountDiagonalMobilityForBlack(node, square) : CountOrthogonalMobilityForBlack(node, square);
         a.m_aNodeMobilityKnown[diagonal] |= bit;
     }
     return count;
@@ -94,8 +103,8 @@ void ScoreBishopReply(TReplyAnalysis& a, TReplyScore& s) {
         if (Captures(s)) {
             s.m_shMajor -= 2;
         } else {
-            const uint8_t w = r.FindWhitePieceOnDiagonals(t);
-            if (w < 64 && node.FindWhitePieceOnDiagonals(f) >= 64) {
+            const uint8_t w = FindWhitePieceOnDiagonals(r, t);
+            if (w < 64 && FindWhitePieceOnDiagonals(node, f) >= 64) {
                 s.m_shMajor -= 1;
                 if (node.m_aBoard[w] == WHITE_PAWN && w + 8 < 64 && node.m_aBoard[w + 8] != NO_PIECE) s.m_shMajor -= 2;
             }
@@ -130,7 +139,7 @@ void ScoreKnightReply(const TReplyAnalysis& a, TReplyScore& s) {
             const uint8_t k = node.BlackKingSquare();
             s.m_shMinor -= int16_t((KingDistance(f, k) - KingDistance(t, k)) / 2);
         }
-        if (!a.m_bShort && r.CanSideToMoveWinLastMovedPiece() && r.HasWhiteCheckingCaptureOnSquare(t)) s.m_shMinor += 1;
+        if (!a.m_bShort && CanSideToMoveWinLastMovedPiece(r) && HasWhiteCheckingCaptureOnSquare(r, t)) s.m_shMinor += 1;
     }
     if (a.m_byWhiteFigures <= 2 && a.m_byBlackFigures >= 2) {
         static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
@@ -141,10 +150,10 @@ void ScoreKnightReply(const TReplyAnalysis& a, TReplyScore& s) {
             if (p == WHITE_BISHOP || p == WHITE_ROOK || p == WHITE_QUEEN) s.m_shMinor -= 1;
         }
     }
-    if (!a.m_bShort && a.m_byNodeFlights >= 3 && r.IsLastMovedPieceHanging()) {
+    if (!a.m_bShort && a.m_byNodeFlights >= 3 && IsLastMovedPieceHanging(r)) {
         const bool loneFigureLost = Material(r, false) >= Material(r, true) &&
                                     IsWhitePieceLostOnSquare(r, FindLoneWhiteFigureSquare(r));
-        if (!loneFigureLost) s.m_shMinor += int16_t(1 + (r.CanSideToMoveWinLastMovedPiece() ? 1 : 0));
+        if (!loneFigureLost) s.m_shMinor += int16_t(1 + (CanSideToMoveWinLastMovedPiece(r) ? 1 : 0));
     }
 }
 
@@ -175,12 +184,12 @@ bool RookJudgedByExchange(const TReplyAnalysis& a, const TReplyScore& s) {
     const int B = SignedMaterial(r, false), W = SignedMaterial(r, true);
     if ((c == KIND_ROOK || c == KIND_QUEEN) && B - 5 >= W) return false;
     if (c >= KIND_BISHOP) {
-        const uint8_t lost = r.CheckLastCaptureOnParent();
+        const uint8_t lost = CheckLastCaptureOnParent(r);
         if (lost < 64 && r.m_aBoard[lost] >= 0x44) return false;
         int v = 0;
         const uint8_t wk = r.WhiteKingSquare();
         if (!a.m_bShort && KingDistance(t, wk) == 1 && !r.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t)) &&
-            !r.IsSquareCoveredForBlackKing(FileOf(t), RankOf(t)) && r.CanBlackDefendSquareAfterShift(t, wk, t))
+            !IsSquareCoveredForBlackKing(r, FileOf(t), RankOf(t)) && r.CanBlackDefendSquareAfterShift(t, wk, t))
             v = 2;
         if (B - 5 + v >= W && BlackFigureCount(r) >= 3) return false;
     }
@@ -196,7 +205,7 @@ bool ScoreRookExchange(const TReplyAnalysis& a, TReplyScore& s, int16_t base) {
     const uint8_t n = r.ListWhiteAttackersOfSquareFlagged(FileOf(t), RankOf(t), attackers);
     if (n == 0) return false;
     if (Captures(s) && a.m_byPromotablePawn < 64 && n <= 1 && attackers[0] == node.WhiteKingSquare() &&
-        GivesCheck(s) && r.IsWhiteFirstRankPieceBeyondKingReach(a.m_byPromotablePawn))
+        GivesCheck(s) && IsWhiteFirstRankPieceBeyondKingReach(r, a.m_byPromotablePawn))
         return false;
     const uint8_t d = r.ListBlackPiecesCapturingOnSquareMarkPinned(FileOf(t), RankOf(t), defenders);
     if (d < n) {
@@ -241,12 +250,12 @@ void ScoreRookReply(TReplyAnalysis& a, TReplyScore& s, int16_t base) {
         s.m_shMajor -= 3;
         return;
     }
-    const int mf = NodeMobility(a, node, f, false), mt = r.CountOrthogonalMobilityForBlack(t);
+    const int mf = NodeMobility(a, node, f, false), mt = CountOrthogonalMobilityForBlack(r, t);
     s.m_shMinor = int16_t(base - (mt - mf) / 4);
     const uint8_t wk = node.WhiteKingSquare();
     if (SharesLine(f, wk)) s.m_shMinor += 1;
     if (SharesLine(t, wk)) s.m_shMinor -= 1;
-    if (r.HasUndefendedWhiteMinorOnRankOrFile(t)) s.m_shMinor -= 1;
+    if (HasUndefendedWhiteMinorOnRankOrFile(r, t)) s.m_shMinor -= 1;
     if (node.m_aPieceCounts[PC_BQ] != 0) s.m_shMinor += int16_t(ZoneCoverLoss(a, s));
 }
 
@@ -299,11 +308,11 @@ bool ScoreQueenLoss(const TReplyAnalysis& a, TReplyScore& s, int16_t base) {
     for (uint8_t i = 0; i < listed; ++i) d += defenders[i] < 64;
     bool cheapTaker = false;
     if (d != 0 && !(d == 1 && n > 1 && KingDistance(q, node.BlackKingSquare()) == 1)) {
-        cheapTaker = r.HasListedPieceCheaperThan(n, takers, 8);
+        cheapTaker = HasListedPieceCheaperThan(r, n, takers, 8);
         if (!cheapTaker) return false;
     }
     const uint8_t* pc = node.m_aPieceCounts;
-    if (node.m_byPass == 2 && r.DidLastMoveTakeWhiteHeavyPiece() && pc[PC_BR] + pc[PC_BQ] > 1 &&
+    if (node.m_byPass == 2 && DidLastMoveTakeWhiteHeavyPiece(r) && pc[PC_BR] + pc[PC_BQ] > 1 &&
         BlackFigureCount(node) > 2)
         s.m_shMinor = int16_t(base + 6);
     else if (c == KIND_QUEEN)
@@ -324,7 +333,7 @@ void ScoreQueenReply(TReplyAnalysis& a, TReplyScore& s, int16_t base) {
     const TChessboard& r = *s.m_pReply;
     const uint8_t f = From(s), q = To(s);
     const int mf = NodeMobility(a, node, f, true) + NodeMobility(a, node, f, false);
-    const int mt = r.CountDiagonalMobilityForBlack(q) + r.CountOrthogonalMobilityForBlack(q);
+    const int mt = CountDiagonalMobilityForBlack(r, q) + CountOrthogonalMobilityForBlack(r, q);
     const int k = int8_t((mt - mf) / (mf <= 3 ? 4 : 6));
     if (k != 0) {
         if (mt > 10 && mf > 10) s.m_shMinor -= int16_t(k);

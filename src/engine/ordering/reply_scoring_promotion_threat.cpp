@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/trapped_piece_tests.h"
 #include "board/detail/rules.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/winning_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
 
@@ -18,7 +20,7 @@ namespace {
 
 // Black takes back on t with the pawn on p lifted.
 bool BlackRetakes(TChessboard& b, int p, int t) {
-    return WithSquareEmptied(b, uint8_t(p), [&] { return b.CanBlackCaptureOnSquare(FileOf(t), RankOf(t)); });
+    return WithSquareEmptied(b, uint8_t(p), [&] { return CanBlackCaptureOnSquare(b, FileOf(t), RankOf(t)); });
 }
 
 // The pawn on p promotes by taking the checker (White in check).
@@ -35,7 +37,7 @@ bool PromotesTakingTheChecker(TChessboard& b, int p) {
 bool SupportedCapture(TChessboard& b, int p, int t) {
     const int side = (t & 7) - (p & 7);
     return WithSquareEmptied(b, uint8_t(p), [&] {
-        if (!b.IsSquareCapturableByWhitePawn(int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
+        if (!IsSquareCapturableByWhitePawn(b, int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
         const int other = p + 2 * side;
         if ((p & 7) + 2 * side < 0 || (p & 7) + 2 * side > 7 || b.m_aBoard[other] != WHITE_PAWN) return false;
         return WithSquareEmptied(b, uint8_t(other), [&] {
@@ -89,8 +91,8 @@ void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s) {
             s.m_shMajor += noQueen ? 2 : 1;
             return;
         }
-        if (!a.m_bShort && r.m_chWhiteChecker == To(s) && r.CanSideToMoveWinLastMovedPiece() &&
-            r.HasWhiteCheckingCaptureOnSquare(To(s)) && FindSafelyPromotingWhitePawn(r, true) != NO_SQUARE)
+        if (!a.m_bShort && r.m_chWhiteChecker == To(s) && CanSideToMoveWinLastMovedPiece(r) &&
+            HasWhiteCheckingCaptureOnSquare(r, To(s)) && FindSafelyPromotingWhitePawn(r, true) != NO_SQUARE)
             s.m_shMajor += 1;
         return;
     }
@@ -99,7 +101,7 @@ void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s) {
     bool delayed = false;
     const int c = r.m_chWhiteChecker;
     if (To(s) != P && r.m_aBoard[P + 8] == NO_PIECE && IsPawnMoveLegal(r, P, P + 8, false) && c >= 0 && c != 64 &&
-        r.HasWhiteCheckingCaptureOnSquare(uint8_t(c)))
+        HasWhiteCheckingCaptureOnSquare(r, uint8_t(c)))
         delayed = FindSafelyPromotingWhitePawn(r, true) != NO_SQUARE;
     // A single guard of the promotion square that White takes with check.
     const uint8_t promotion = uint8_t(56 + (P & 7));
@@ -107,7 +109,7 @@ void ScorePromotionThreat(const TReplyAnalysis& a, TReplyScore& s) {
     const uint8_t n = KingDistance(r.WhiteKingSquare(), promotion) == 1
                           ? ListReachersOfBackRankSquareA(r, promotion, uint8_t(P), guards)
                           : ListReachersOfBackRankSquareB(r, promotion, uint8_t(P), guards);
-    if (n == 1 && r.HasWhiteCheckingCaptureOnSquare(guards[0] & 63)) return;
+    if (n == 1 && HasWhiteCheckingCaptureOnSquare(r, guards[0] & 63)) return;
     if (delayed) return;
     int d = (node.m_shSearchFlags & 0x2) || a.m_byWhiteFigures <= 1 ? -6 : -4;
     if (node.m_shPliesLeft >= 19) s.m_shMinor -= 2;

@@ -4,13 +4,19 @@
 // piece cover a square, and which black pieces can move at all.
 #include <algorithm>
 
+#include "engine/predicates/black_guards.h"
+#include "engine/predicates/check_answers.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/guard_candidates.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/reach_and_region.h"
+#include "engine/ordering/reply_strength.h"
 #include "engine/predicates/run_queries.h"
+#include "engine/predicates/safe_occupation.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/analysis/square_lines.h"
 #include "engine/mate/mate_search.h"
@@ -78,65 +84,65 @@ bool RepeatsEarlierPosition(const TChessboard& b0) {
 
 }  // namespace
 
-bool TChessboard::IsStrongBlackReply() {
-    const int t = m_LastMove.m_byTo;
+bool IsStrongBlackReply(TChessboard& board) {
+    const int t = board.m_LastMove.m_byTo;
     const uint8_t tf = FileOf(uint8_t(t)), tr = RankOf(uint8_t(t));
-    if ((m_nHeuristics & SH_KEEPKINGONTHEEDGE) && m_pSearchContext && m_pSearchContext->m_bKeepKingOnEdgeStrict &&
-        m_aBoard[t] == BLACK_KING && !IsMateInOne(*this))
+    if ((board.m_nHeuristics & SH_KEEPKINGONTHEEDGE) && board.m_pSearchContext && board.m_pSearchContext->m_bKeepKingOnEdgeStrict &&
+        board.m_aBoard[t] == BLACK_KING && !IsMateInOne(board))
         return true;
-    if (m_LastMove.PromotionKind() == KIND_QUEEN) {
+    if (board.m_LastMove.PromotionKind() == KIND_QUEEN) {
         uint8_t taker;
-        if (!FindWhitePieceToOccupySquareSafely(tf, tr, &taker) && !IsMateInOne(*this)) return true;
+        if (!FindWhitePieceToOccupySquareSafely(board, tf, tr, &taker) && !IsMateInOne(board)) return true;
     }
-    if (m_chWhiteChecker >= 0) {
-        if (m_chWhiteChecker == 64) return true;
-        if (m_aBoard[t] == BLACK_ROOK) {
-            if (m_chWhiteChecker == t) {
+    if (board.m_chWhiteChecker >= 0) {
+        if (board.m_chWhiteChecker == 64) return true;
+        if (board.m_aBoard[t] == BLACK_ROOK) {
+            if (board.m_chWhiteChecker == t) {
                 uint8_t taker;
-                if (!CanWhiteKingTakeOn(*this, t) && !FindWhiteNonKingPieceCapturingOnSquare(tf, tr, &taker))
+                if (!CanWhiteKingTakeOn(board, t) && !board.FindWhiteNonKingPieceCapturingOnSquare(tf, tr, &taker))
                     return true;
-            } else if (!CanWhiteKingTakeOn(*this, t)) {
+            } else if (!CanWhiteKingTakeOn(board, t)) {
                 return true;
             }
         }
     }
-    if (m_aPieceCounts[PC_WQ] == 0) return true;
-    if (KingDistance(WhiteKingSquare(), BlackKingSquare()) > 3) {
-        const int heavy = m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_BR];
+    if (board.m_aPieceCounts[PC_WQ] == 0) return true;
+    if (KingDistance(board.WhiteKingSquare(), board.BlackKingSquare()) > 3) {
+        const int heavy = board.m_aPieceCounts[PC_BQ] + board.m_aPieceCounts[PC_BR];
         if (heavy >= 2) return true;
         if (heavy == 1) {
-            const uint8_t* p = std::find(m_aBoard, m_aBoard + 64, m_aPieceCounts[PC_BR] ? BLACK_ROOK : BLACK_QUEEN);
-            if (p != m_aBoard + 64 && !CanWhiteWinHeavyPieceOn(*this, int(p - m_aBoard))) return true;
+            const uint8_t* p = std::find(board.m_aBoard, board.m_aBoard + 64, board.m_aPieceCounts[PC_BR] ? BLACK_ROOK : BLACK_QUEEN);
+            if (p != board.m_aBoard + 64 && !CanWhiteWinHeavyPieceOn(board, int(p - board.m_aBoard))) return true;
         }
     }
-    return RepeatsEarlierPosition(*this);
+    return RepeatsEarlierPosition(board);
 }
 
-uint8_t TChessboard::SortBlackRepliesUnlessStrong(uint8_t count, TMove* moves) {
+uint8_t SortBlackRepliesUnlessStrong(TChessboard& board, uint8_t count, TMove* moves) {
     uint8_t accepted = 0;
     for (uint8_t i = 0; i < count; ++i) {
         TMove& m = moves[i];
-        const uint8_t mover = m_aBoard[m.m_byFrom], taken = m_aBoard[m.m_byTo];
+        const uint8_t mover = board.m_aBoard[m.m_byFrom], taken = board.m_aBoard[m.m_byTo];
         uint8_t result;
-        TChessboard* a = PlayOnChild<Side::Black>(*this, m, result);
+        TChessboard* a = PlayOnChild<Side::Black>(board, m, result);
         if (!a) {
             m.m_chScore = 127;
             continue;
         }
-        if (IsEscape(result) || a->IsStrongBlackReply()) return 255;
+        if (IsEscape(result) || IsStrongBlackReply(*a)) return 255;
         ++accepted;
-        if (a->m_chWhiteChecker >= 0 && !a->CanWhiteEscapeCheck()) {
+        if (a->m_chWhiteChecker >= 0 && !CanWhiteEscapeCheck(*a)) {
             m.m_chScore = -128;
             continue;
         }
         int score = a->m_chWhiteChecker >= 0 ? -1 : 0;
         score -= Value(taken);
         if (m.PromotionKind()) score -= m.PromotionKind() == KIND_QUEEN ? 2 : 1;
-        if (mover == BLACK_KING) score += 8 * (EdgeDistance(*this) - EdgeDistance(*a));
+        if (mover == BLACK_KING) score += 8 * (EdgeDistance(board) - EdgeDistance(*a));
         if (mover > BLACK_PAWN) {
             uint8_t taker;
-            if (a->CanWhitePawnLegallyCaptureOn(m.m_byTo) ||
-                a->FindWhitePieceToOccupySquareSafely(FileOf(m.m_byTo), RankOf(m.m_byTo), &taker))
+            if (CanWhitePawnLegallyCaptureOn(*a, m.m_byTo) ||
+                FindWhitePieceToOccupySquareSafely(*a, FileOf(m.m_byTo), RankOf(m.m_byTo), &taker))
                 ++score;
         }
         m.m_chScore = int8_t(score);
@@ -145,30 +151,30 @@ uint8_t TChessboard::SortBlackRepliesUnlessStrong(uint8_t count, TMove* moves) {
     return accepted;
 }
 
-bool TChessboard::IsLastMovedWhitePieceEnPrise() {
-    const int t = m_LastMove.m_byTo;
+bool IsLastMovedWhitePieceEnPrise(TChessboard& board) {
+    const int t = board.m_LastMove.m_byTo;
     const uint8_t tf = FileOf(uint8_t(t)), tr = RankOf(uint8_t(t));
-    const uint8_t piece = m_aBoard[t];
+    const uint8_t piece = board.m_aBoard[t];
     if (piece == WHITE_KING) return false;
     const uint8_t value = Value(piece);
-    if (m_pParent && !m_LastMove.IsPass() && Value(m_pParent->m_aBoard[t]) > value) return false;
+    if (board.m_pParent && !board.m_LastMove.IsPass() && Value(board.m_pParent->m_aBoard[t]) > value) return false;
     uint8_t takers[24];
-    const uint8_t nl = ListBlackPiecesCapturingOnSquare(tf, tr, takers);
+    const uint8_t nl = board.ListBlackPiecesCapturingOnSquare(tf, tr, takers);
     if (nl == 0) return false;
     int mostValuable = -1;
     for (uint8_t i = 0; i < nl; ++i) {
-        const uint8_t v = Value(m_aBoard[takers[i] & 63]);
+        const uint8_t v = Value(board.m_aBoard[takers[i] & 63]);
         if (v < value) return true;
         if (v > mostValuable) mostValuable = v;
     }
     uint8_t defenders[32];
     uint8_t nd;
     if (nl == 1) {
-        if (IsNextToWhiteKing(*this, t)) return false;
-        nd = m_aBoard[takers[0] & 63] == BLACK_KING ? ListWhiteNonKingCapturersMarkPinned(tf, tr, defenders)
-                                                    : ListWhiteAttackersOfSquareWithXRay(tf, tr, defenders);
+        if (IsNextToWhiteKing(board, t)) return false;
+        nd = board.m_aBoard[takers[0] & 63] == BLACK_KING ? board.ListWhiteNonKingCapturersMarkPinned(tf, tr, defenders)
+                                                    : ListWhiteAttackersOfSquareWithXRay(board, tf, tr, defenders);
     } else {
-        nd = ListWhiteAttackersOfSquareWithXRay(tf, tr, defenders);
+        nd = ListWhiteAttackersOfSquareWithXRay(board, tf, tr, defenders);
     }
     if (nd == 0) return true;
     if (nd >= nl) return false;
@@ -176,46 +182,46 @@ bool TChessboard::IsLastMovedWhitePieceEnPrise() {
     for (uint8_t i = 0; i < nd; ++i) {
         const uint8_t entry = defenders[i] & 0x7f;
         if (entry >= 64) continue;  // pinned
-        const int v = Value(m_aBoard[entry]);
+        const int v = Value(board.m_aBoard[entry]);
         if (cheapest < 0 || v < cheapest) cheapest = v;
     }
     return cheapest < 0 || mostValuable <= cheapest;
 }
 
-bool TChessboard::HasBlackPieceGuardingSquare(uint8_t file, uint8_t rank) {
+bool HasBlackPieceGuardingSquare(TChessboard& board, uint8_t file, uint8_t rank) {
     const int target = SquareOf(file, rank);
     for (int s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (!(code & COLOUR_BLACK)) continue;
         if (s == target && code != BLACK_PAWN) {
             // The piece on the square itself only has to be able to move.
             TMove moves[64];
-            if (FilterLegalBlackMoves(moves, GenerateBlackPieceMoves(uint8_t(s), moves)) > 0) return true;
+            if (board.FilterLegalBlackMoves(moves, board.GenerateBlackPieceMoves(uint8_t(s), moves)) > 0) return true;
             continue;
         }
-        if (!IsAskedForGuard(*this, s)) continue;
-        if (CanBlackPieceMoveToGuardSquare(uint8_t(s), uint8_t(target))) return true;
+        if (!IsAskedForGuard(board, s)) continue;
+        if (CanBlackPieceMoveToGuardSquare(board, uint8_t(s), uint8_t(target))) return true;
     }
     return false;
 }
 
-uint8_t TChessboard::ListMobileBlackPieces(TSmallSquareList* set) {
-    if (IsWhiteToMove()) {
-        TChessboard* pass = PrepareChild(*this);
+uint8_t ListMobileBlackPieces(TChessboard& board, TSmallSquareList* set) {
+    if (board.IsWhiteToMove()) {
+        TChessboard* pass = PrepareChild(board);
         if (!pass || !pass->MakeNullMove()) return 0;
-        return pass->ListMobileBlackPieces(set);
+        return ListMobileBlackPieces(*pass, set);
     }
-    const int checker = m_LastMove.IsPass() && m_pParent && m_pParent->m_chWhiteChecker >= 0 &&
-                                m_pParent->m_chWhiteChecker < 64
-                            ? m_pParent->m_chWhiteChecker
+    const int checker = board.m_LastMove.IsPass() && board.m_pParent && board.m_pParent->m_chWhiteChecker >= 0 &&
+                                board.m_pParent->m_chWhiteChecker < 64
+                            ? board.m_pParent->m_chWhiteChecker
                             : -1;
     uint8_t n = 0;
     for (int s = 0; s < 64; ++s) {
-        if (!(m_aBoard[s] & COLOUR_BLACK)) continue;
+        if (!(board.m_aBoard[s] & COLOUR_BLACK)) continue;
         bool mobile = s == checker;
         if (!mobile) {
             TMove moves[64];
-            mobile = FilterLegalBlackMoves(moves, GenerateBlackPieceMoves(uint8_t(s), moves)) > 0;
+            mobile = board.FilterLegalBlackMoves(moves, board.GenerateBlackPieceMoves(uint8_t(s), moves)) > 0;
         }
         if (!mobile) continue;
         ++n;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/active_material.h"
+#include "engine/predicates/blocked_black_pieces.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "engine/analysis/square_lines.h"
@@ -31,34 +33,34 @@ bool WinsByCapture(TChessboard& b, int c, int t) {
 
 }  // namespace
 
-uint16_t TChessboard::SumActiveBlackMaterial() {
+uint16_t SumActiveBlackMaterial(TChessboard& board) {
     uint16_t sum = 0;
     for (int s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (code == BLACK_PAWN) {
             ++sum;
-        } else if (IsBlackFigureCode(code) && !IsBlackPieceFrozenByPin(FileOf(uint8_t(s)), RankOf(uint8_t(s))) &&
-                   !IsBlackPieceOnSquareBlocked(int8_t(FileOf(uint8_t(s))), int8_t(RankOf(uint8_t(s))))) {
+        } else if (IsBlackFigureCode(code) && !board.IsBlackPieceFrozenByPin(FileOf(uint8_t(s)), RankOf(uint8_t(s))) &&
+                   !IsBlackPieceOnSquareBlocked(board, int8_t(FileOf(uint8_t(s))), int8_t(RankOf(uint8_t(s))))) {
             sum = uint16_t(sum + Value(code));
         }
     }
     return sum;
 }
 
-uint16_t TChessboard::SumActiveBlackFigureMaterial() {
-    return uint16_t(SumActiveBlackMaterial() - m_aPieceCounts[PC_BP]);
+uint16_t SumActiveBlackFigureMaterial(TChessboard& board) {
+    return uint16_t(SumActiveBlackMaterial(board) - board.m_aPieceCounts[PC_BP]);
 }
 
-bool TChessboard::CanWhitePieceCaptureBlackFigure(uint8_t square) {
+bool CanWhitePieceCaptureBlackFigure(TChessboard& board, uint8_t square) {
     const int s = square, f = s & 7, r = s >> 3;
-    const uint8_t code = m_aBoard[s];
+    const uint8_t code = board.m_aBoard[s];
     if (code == WHITE_KING) {
-        return WithSquareEmptied(*this, square, [&] {
+        return WithSquareEmptied(board, square, [&] {
             for (int df = -1; df <= 1; ++df)
                 for (int dr = -1; dr <= 1; ++dr) {
                     if ((!df && !dr) || !OnBoard(f + df, r + dr)) continue;
                     const int t = SquareOf(f + df, r + dr);
-                    if (IsBlackFigureCode(m_aBoard[t]) && !IsSquareAttackedByBlack(FileOf(uint8_t(t)), RankOf(uint8_t(t))))
+                    if (IsBlackFigureCode(board.m_aBoard[t]) && !board.IsSquareAttackedByBlack(FileOf(uint8_t(t)), RankOf(uint8_t(t))))
                         return true;
                 }
             return false;
@@ -68,16 +70,16 @@ bool TChessboard::CanWhitePieceCaptureBlackFigure(uint8_t square) {
         for (const int df : {-1, 1}) {
             if (!OnBoard(f + df, r + 1)) continue;
             const int t = SquareOf(f + df, r + 1);
-            if (IsBlackFigureCode(m_aBoard[t]) && IsMovePinLegal<Side::White>(*this, s, t)) return true;
+            if (IsBlackFigureCode(board.m_aBoard[t]) && IsMovePinLegal<Side::White>(board, s, t)) return true;
         }
         return false;
     }
     if (!(code & COLOUR_WHITE) || (code & KIND_MASK) < KIND_BISHOP) return false;
     // Under SH_SWEEPINGWHITEROOK only a rook may win a figure.
-    if ((m_nHeuristics & SH_SWEEPINGWHITEROOK) && code != WHITE_ROOK) return false;
-    auto judge = [&](int t) { return IsBlackFigureCode(m_aBoard[t]) && WinsByCapture(*this, s, t); };
+    if ((board.m_nHeuristics & SH_SWEEPINGWHITEROOK) && code != WHITE_ROOK) return false;
+    auto judge = [&](int t) { return IsBlackFigureCode(board.m_aBoard[t]) && WinsByCapture(board, s, t); };
     if (code == WHITE_KNIGHT) {
-        if (IsPinnedToWhiteKing(uint8_t(f), uint8_t(r))) return false;
+        if (board.IsPinnedToWhiteKing(uint8_t(f), uint8_t(r))) return false;
         const uint8_t cls = KnightJumpRowIndex[s];
         for (int i = 0; i < KnightJumpCounts[cls]; ++i)
             if (judge(s + KnightJumpRows[cls][i])) return true;
@@ -88,16 +90,16 @@ bool TChessboard::CanWhitePieceCaptureBlackFigure(uint8_t square) {
             if (!df && !dr) continue;
             const bool diagonal = df && dr;
             if (!(code & (diagonal ? KIND_BISHOP : KIND_ROOK))) continue;
-            const int t = FirstOccupied(*this, f, r, df, dr);
-            if (t >= 0 && IsMovePinLegal<Side::White>(*this, s, t) && judge(t)) return true;
+            const int t = FirstOccupied(board, f, r, df, dr);
+            if (t >= 0 && IsMovePinLegal<Side::White>(board, s, t) && judge(t)) return true;
         }
     return false;
 }
 
-bool TChessboard::HasPawnOrWhiteKingAheadOnNearbyFiles(uint8_t file, uint8_t rank) const {
+bool HasPawnOrWhiteKingAheadOnNearbyFiles(const TChessboard& board, uint8_t file, uint8_t rank) {
     for (int f = std::max(0, file - 1); f <= std::min(7, file + 1); ++f)
         for (int r = rank + 1; r <= 6; ++r) {
-            const uint8_t code = m_aBoard[SquareOf(f, r)];
+            const uint8_t code = board.m_aBoard[SquareOf(f, r)];
             if (code == WHITE_KING || code == WHITE_PAWN || code == BLACK_PAWN) return true;
         }
     return false;

@@ -2,6 +2,8 @@
 // taken back (9), else the dearest enemy piece it can take (9, 5, 3, 1).
 #include <cstdlib>
 
+#include "engine/predicates/best_capture.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
@@ -15,8 +17,8 @@ constexpr uint8_t kPromotion = 9;
 
 template <Side S>
 bool CanTakeOn(TChessboard& b, int x) {
-    return S == Side::White ? b.CanWhiteCaptureOnSquare(FileOf(x), RankOf(x))
-                            : b.CanBlackCaptureOnSquare(FileOf(x), RankOf(x));
+    return S == Side::White ? CanWhiteCaptureOnSquare(b, FileOf(x), RankOf(x))
+                            : CanBlackCaptureOnSquare(b, FileOf(x), RankOf(x));
 }
 
 // A promotion of side S's pawn on p to t that the enemy cannot take back:
@@ -51,7 +53,7 @@ bool HasWhitePromotion(TChessboard& b) {
             if (!blackTakes) continue;
             const int second = p + 2 * side;
             const bool recaptured = WithPieceLifted(b, uint8_t(p), [&] {
-                if (!b.IsSquareCapturableByWhitePawn(int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
+                if (!IsSquareCapturableByWhitePawn(b, int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
                 if (f + 2 * side < 0 || f + 2 * side > 7 || b.m_aBoard[second] != WHITE_PAWN) return false;
                 return WithPieceLifted(b, uint8_t(second), [&] {
                     uint8_t list[40];
@@ -98,35 +100,35 @@ bool CanTakeOneOf(TChessboard& b, uint8_t codeA, uint8_t codeB, int count) {
 
 }  // namespace
 
-uint8_t TChessboard::GetBestCaptureValue() {
-    const uint8_t* c = m_aPieceCounts;
-    if (IsWhiteToMove()) {
-        if (HasWhitePromotion(*this)) return kPromotion;
-        if (CanTakeOneOf<Side::White>(*this, BLACK_QUEEN, BLACK_QUEEN, c[PC_BQ])) return 9;
-        if (CanTakeOneOf<Side::White>(*this, BLACK_ROOK, BLACK_ROOK, c[PC_BR])) return 5;
-        if (CanTakeOneOf<Side::White>(*this, BLACK_BISHOP, BLACK_KNIGHT, c[PC_BB] + c[PC_BN])) return 3;
-        if (CanTakeOneOf<Side::White>(*this, BLACK_PAWN, BLACK_PAWN, c[PC_BP])) return 1;
+uint8_t GetBestCaptureValue(TChessboard& board) {
+    const uint8_t* c = board.m_aPieceCounts;
+    if (board.IsWhiteToMove()) {
+        if (HasWhitePromotion(board)) return kPromotion;
+        if (CanTakeOneOf<Side::White>(board, BLACK_QUEEN, BLACK_QUEEN, c[PC_BQ])) return 9;
+        if (CanTakeOneOf<Side::White>(board, BLACK_ROOK, BLACK_ROOK, c[PC_BR])) return 5;
+        if (CanTakeOneOf<Side::White>(board, BLACK_BISHOP, BLACK_KNIGHT, c[PC_BB] + c[PC_BN])) return 3;
+        if (CanTakeOneOf<Side::White>(board, BLACK_PAWN, BLACK_PAWN, c[PC_BP])) return 1;
         return 0;
     }
-    if (HasBlackPromotion(*this)) return kPromotion;
+    if (HasBlackPromotion(board)) return kPromotion;
     // White's queen and rooks: the tracked squares while tracking is on.
     if (c[PC_WQ]) {
-        if (m_bPieceSquaresTracked ? (m_byWhiteQueenSquare < 64 && CanTakeOn<Side::Black>(*this, m_byWhiteQueenSquare))
-                                   : CanTakeOneOf<Side::Black>(*this, WHITE_QUEEN, WHITE_QUEEN, c[PC_WQ]))
+        if (board.m_bPieceSquaresTracked ? (board.m_byWhiteQueenSquare < 64 && CanTakeOn<Side::Black>(board, board.m_byWhiteQueenSquare))
+                                   : CanTakeOneOf<Side::Black>(board, WHITE_QUEEN, WHITE_QUEEN, c[PC_WQ]))
             return 9;
     }
     if (c[PC_WR]) {
         bool rook;
-        if (m_bPieceSquaresTracked) {
-            rook = m_aWhiteRookSquares[0] < 64 && CanTakeOn<Side::Black>(*this, m_aWhiteRookSquares[0]);
+        if (board.m_bPieceSquaresTracked) {
+            rook = board.m_aWhiteRookSquares[0] < 64 && CanTakeOn<Side::Black>(board, board.m_aWhiteRookSquares[0]);
             if (!rook && c[PC_WR] > 1)
-                rook = m_aWhiteRookSquares[1] < 64 && CanTakeOn<Side::Black>(*this, m_aWhiteRookSquares[1]);
+                rook = board.m_aWhiteRookSquares[1] < 64 && CanTakeOn<Side::Black>(board, board.m_aWhiteRookSquares[1]);
         } else {
-            rook = CanTakeOneOf<Side::Black>(*this, WHITE_ROOK, WHITE_ROOK, c[PC_WR]);
+            rook = CanTakeOneOf<Side::Black>(board, WHITE_ROOK, WHITE_ROOK, c[PC_WR]);
         }
         if (rook) return 5;
     }
-    if (CanTakeOneOf<Side::Black>(*this, WHITE_BISHOP, WHITE_KNIGHT, c[PC_WB] + c[PC_WN])) return 3;
-    if (CanTakeOneOf<Side::Black>(*this, WHITE_PAWN, WHITE_PAWN, c[PC_WP])) return 1;
+    if (CanTakeOneOf<Side::Black>(board, WHITE_BISHOP, WHITE_KNIGHT, c[PC_WB] + c[PC_WN])) return 3;
+    if (CanTakeOneOf<Side::Black>(board, WHITE_PAWN, WHITE_PAWN, c[PC_WP])) return 1;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "engine/predicates/black_checks.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/move_writer.h"
 #include "board/detail/rules.h"
@@ -206,39 +207,39 @@ void AddKnightChecks(const TChessboard& b, int s, int k, TMoveWriter& w) {
 
 }  // namespace
 
-uint8_t TChessboard::GenerateBlackChecks(TMove* out) const {
+uint8_t GenerateBlackChecks(const TChessboard& board, TMove* out) {
     TMoveWriter w{out};
-    const int k = WhiteKingSquare(), kf = k & 7;
+    const int k = board.WhiteKingSquare(), kf = k & 7;
     for (int s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (!(code & COLOUR_BLACK)) continue;
         const uint8_t f = FileOf(uint8_t(s)), r = RankOf(uint8_t(s));
         switch (code) {
         case BLACK_KING:
             // Castling checks with the rook: the white king on the file the
             // rook lands on, nothing between.
-            AddBlackCastlings(*this, w, [&](int rookSquare) {
-                return (rookSquare & 7) == kf && IsPathClear(*this, rookSquare, k);
+            AddBlackCastlings(board, w, [&](int rookSquare) {
+                return (rookSquare & 7) == kf && IsPathClear(board, rookSquare, k);
             });
             break;
-        case BLACK_PAWN: AddPawnChecks(*this, s, k, w); break;
-        case BLACK_BISHOP: AddBishopChecks(*this, s, k, w); break;
-        case BLACK_ROOK: AddRookChecks(*this, s, k, w); break;
-        case BLACK_QUEEN: AddQueenChecks(*this, s, k, w); continue;  // a queen uncovers nothing
-        case BLACK_KNIGHT: AddKnightChecks(*this, s, k, w); break;
+        case BLACK_PAWN: AddPawnChecks(board, s, k, w); break;
+        case BLACK_BISHOP: AddBishopChecks(board, s, k, w); break;
+        case BLACK_ROOK: AddRookChecks(board, s, k, w); break;
+        case BLACK_QUEEN: AddQueenChecks(board, s, k, w); continue;  // a queen uncovers nothing
+        case BLACK_KNIGHT: AddKnightChecks(board, s, k, w); break;
         default: continue;
         }
         bool straight = false;
-        if (!IsOnDiscoveryLine(*this, s, k, straight)) continue;
+        if (!IsOnDiscoveryLine(board, s, k, straight)) continue;
         switch (code) {
-        case BLACK_KING: w.n += GenerateBlackKingMovesOffWhiteKingLine(f, r, out + w.n); break;
-        case BLACK_PAWN: w.n += GenerateBlackPawnMovesOffWhiteKingLine(f, r, out + w.n); break;
-        case BLACK_KNIGHT: w.n += GenerateBlackKnightMoves(f, r, out + w.n); break;
+        case BLACK_KING: w.n += GenerateBlackKingMovesOffWhiteKingLine(board, f, r, out + w.n); break;
+        case BLACK_PAWN: w.n += GenerateBlackPawnMovesOffWhiteKingLine(board, f, r, out + w.n); break;
+        case BLACK_KNIGHT: w.n += board.GenerateBlackKnightMoves(f, r, out + w.n); break;
         case BLACK_ROOK:
-            if (!straight) w.n += GenerateBlackRookMoves(uint8_t(s), out + w.n);
+            if (!straight) w.n += board.GenerateBlackRookMoves(uint8_t(s), out + w.n);
             break;
         case BLACK_BISHOP:
-            if (straight) w.n += GenerateBlackBishopMoves(uint8_t(s), out + w.n);
+            if (straight) w.n += board.GenerateBlackBishopMoves(uint8_t(s), out + w.n);
             break;
         default: break;
         }
@@ -246,34 +247,34 @@ uint8_t TChessboard::GenerateBlackChecks(TMove* out) const {
     return w.n;
 }
 
-uint8_t TChessboard::GenerateBlackKingMovesOffWhiteKingLine(uint8_t file, uint8_t rank, TMove* out) const {
+uint8_t GenerateBlackKingMovesOffWhiteKingLine(const TChessboard& board, uint8_t file, uint8_t rank, TMove* out) {
     TMoveWriter w{out};
-    const int s = SquareOf(file, rank), k = WhiteKingSquare(), kf = k & 7, kr = k >> 3;
+    const int s = SquareOf(file, rank), k = board.WhiteKingSquare(), kf = k & 7, kr = k >> 3;
     const bool straight = file == kf || rank == kr;
     // Down, down-left, down-right, up, up-left, up-right, left, right.
     static constexpr int kSteps[8][2] = {{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}};
     for (const auto& d : kSteps) {
         const int f = file + d[0], r = rank + d[1];
-        if (!OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
+        if (!OnBoard(f, r) || (board.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
         if (straight ? (f == kf || r == kr) : std::abs(f - kf) == std::abs(r - kr)) continue;
         w.Add(s, SquareOf(f, r));
     }
-    if (s == 60 && kr == 7 && IsPathClear(*this, s, k)) AddBlackCastlings(*this, w, [](int) { return true; });
+    if (s == 60 && kr == 7 && IsPathClear(board, s, k)) AddBlackCastlings(board, w, [](int) { return true; });
     return w.n;
 }
 
-uint8_t TChessboard::GenerateBlackPawnMovesOffWhiteKingLine(uint8_t file, uint8_t rank, TMove* out) const {
+uint8_t GenerateBlackPawnMovesOffWhiteKingLine(const TChessboard& board, uint8_t file, uint8_t rank, TMove* out) {
     TMoveWriter w{out};
-    const int s = SquareOf(file, rank), k = WhiteKingSquare(), kf = k & 7, kr = k >> 3;
+    const int s = SquareOf(file, rank), k = board.WhiteKingSquare(), kf = k & 7, kr = k >> 3;
     auto add = [&](int t) {
         if (rank == 1)
             for (const uint8_t kind : kPromotionKinds) w.Add(s, t, kind);
         else
             w.Add(s, t);
     };
-    if (file != kf && rank > 0 && !m_aBoard[s - 8]) {
+    if (file != kf && rank > 0 && !board.m_aBoard[s - 8]) {
         add(s - 8);
-        if (rank == 6 && !m_aBoard[s - 16]) w.Add(s, s - 16);
+        if (rank == 6 && !board.m_aBoard[s - 16]) w.Add(s, s - 16);
     }
     const bool onDiagonal = file != kf && rank != kr && std::abs(file - kf) == std::abs(rank - kr);
     for (const int side : {-1, 1}) {
@@ -281,22 +282,22 @@ uint8_t TChessboard::GenerateBlackPawnMovesOffWhiteKingLine(uint8_t file, uint8_
         if (f < 0 || f > 7 || rank == 0) continue;
         const int t = s - 8 + side;
         if (onDiagonal && std::abs(f - kf) == std::abs(rank - 1 - kr)) continue;
-        if (m_aBoard[t] & COLOUR_WHITE) add(t);
-        else if (JustDoubleSteppedNeighbour(*this, s, side) >= 0) w.Add(s, t);
+        if (board.m_aBoard[t] & COLOUR_WHITE) add(t);
+        else if (JustDoubleSteppedNeighbour(board, s, side) >= 0) w.Add(s, t);
     }
     return w.n;
 }
 
-uint8_t TChessboard::GenerateBlackKnightChecksFromSquare(uint8_t file, uint8_t rank, TMove* out) const {
+uint8_t GenerateBlackKnightChecksFromSquare(const TChessboard& board, uint8_t file, uint8_t rank, TMove* out) {
     TMoveWriter w{out};
-    const int k = WhiteKingSquare(), distance = std::abs(file - (k & 7)) + std::abs(rank - (k >> 3));
+    const int k = board.WhiteKingSquare(), distance = std::abs(file - (k & 7)) + std::abs(rank - (k >> 3));
     if ((distance & 1) || distance > 6) return 0;
     const int s = SquareOf(file, rank);
     for (const auto& j : kKnightChecks) {
         const int f = file + j[0], r = rank + j[1];
         if (!OnBoard(f, r)) continue;
         const int t = SquareOf(f, r);
-        if (!(m_aBoard[t] & COLOUR_BLACK) && IsKnightJump(t, k)) w.Add(s, t);
+        if (!(board.m_aBoard[t] & COLOUR_BLACK) && IsKnightJump(t, k)) w.Add(s, t);
     }
     return w.n;
 }

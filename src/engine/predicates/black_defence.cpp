@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/black_defence.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/guard_moves.h"
+#include "engine/predicates/moves_to_square.h"
 
 using namespace core::detail;
 
@@ -62,7 +65,7 @@ bool TChessboard::HasSafeBlackMoveForSquare(uint8_t file, uint8_t rank) {
         } else {
             const bool pinTest = code != BLACK_KING && !(code == BLACK_PAWN && MayPawnSkipPinTest(*this, i));
             if (pinTest && IsBlackPieceFrozenByPin(FileOf(uint8_t(i)), RankOf(uint8_t(i)))) continue;
-            n = GenerateBlackPieceMovesToGuardSquare(uint8_t(i), s, moves);
+            n = GenerateBlackPieceMovesToGuardSquare(*this, uint8_t(i), s, moves);
         }
         for (uint8_t j = 0; j < n; ++j)
             if (LandsSafely(*this, moves[j].m_byFrom, moves[j].m_byTo)) return true;
@@ -79,59 +82,59 @@ bool TChessboard::CanBlackDefendSquareAfterShift(uint8_t asked, uint8_t from, ui
     return CanBlackDefendPieceOnSquare(FileOf(asked), RankOf(asked));
 }
 
-bool TChessboard::HasWhiteMoveToSquare(uint8_t file, uint8_t rank) {
+bool HasWhiteMoveToSquare(TChessboard& board, uint8_t file, uint8_t rank) {
     const uint8_t s = SquareOf(file, rank);
-    const uint8_t code = m_aBoard[s];
+    const uint8_t code = board.m_aBoard[s];
     if (code == WHITE_KING) return false;
     TMove moves[kMoveRoom];
-    if (!(code & COLOUR_WHITE)) return GenerateWhiteMovesToSquare(s, moves) != 0;
+    if (!(code & COLOUR_WHITE)) return GenerateWhiteMovesToSquare(board, s, moves) != 0;
     // The man standing there is left out: the square counts as empty.
-    TLiftedPiece lifted(*this, s);
-    return GenerateWhiteMovesToSquare(s, moves) != 0;
+    TLiftedPiece lifted(board, s);
+    return GenerateWhiteMovesToSquare(board, s, moves) != 0;
 }
 
-int16_t TChessboard::AnalyzeSeventhRankWhitePawns() {
-    if (m_aPieceCounts[PC_WP] == 0) return 0;
+int16_t AnalyzeSeventhRankWhitePawns(TChessboard& board) {
+    if (board.m_aPieceCounts[PC_WP] == 0) return 0;
     int16_t best = 0;
     TMove moves[kMoveRoom];
     for (uint8_t q = 56; q < 64 && best < 9; ++q) {
         const uint8_t f = FileOf(q);
-        const bool pawnBelow = m_aBoard[q - 8] == WHITE_PAWN || (f > 0 && m_aBoard[q - 9] == WHITE_PAWN) ||
-                               (f < 7 && m_aBoard[q - 7] == WHITE_PAWN);
-        if (!pawnBelow || (m_aBoard[q] & COLOUR_WHITE)) continue;
-        const uint8_t n = GenerateWhiteMovesToSquare(q, moves);
+        const bool pawnBelow = board.m_aBoard[q - 8] == WHITE_PAWN || (f > 0 && board.m_aBoard[q - 9] == WHITE_PAWN) ||
+                               (f < 7 && board.m_aBoard[q - 7] == WHITE_PAWN);
+        if (!pawnBelow || (board.m_aBoard[q] & COLOUR_WHITE)) continue;
+        const uint8_t n = GenerateWhiteMovesToSquare(board, q, moves);
         for (uint8_t i = 0; i < n; ++i) {
             const TMove& m = moves[i];
-            if (m_aBoard[m.m_byFrom] != WHITE_PAWN || (m.m_byPromotion & KIND_MASK) != KIND_QUEEN) continue;
-            const int16_t taken = PieceValueByKind[m_aBoard[q] & KIND_MASK];
-            TTemporaryPieceMove promotion(*this, m.m_byFrom, q, KIND_QUEEN);
+            if (board.m_aBoard[m.m_byFrom] != WHITE_PAWN || (m.m_byPromotion & KIND_MASK) != KIND_QUEEN) continue;
+            const int16_t taken = PieceValueByKind[board.m_aBoard[q] & KIND_MASK];
+            TTemporaryPieceMove promotion(board, m.m_byFrom, q, KIND_QUEEN);
             int16_t gain;
-            if (!IsSquareAttackedByBlack(f, 7))
+            if (!board.IsSquareAttackedByBlack(f, 7))
                 gain = 9;  // the new queen stays
             else if (taken)
                 gain = taken;  // the queen is lost, what it took is kept
             else
-                gain = IsSquareAttackedByWhite(f, 7) ? 1 : 0;  // Black's taker is lost in return
+                gain = board.IsSquareAttackedByWhite(f, 7) ? 1 : 0;  // Black's taker is lost in return
             best = std::max(best, gain);
         }
     }
     return best;
 }
 
-bool TChessboard::CanBlackPieceReachSquareInTime(uint8_t knight, uint8_t square) {
+bool CanBlackPieceReachSquareInTime(TChessboard& board, uint8_t knight, uint8_t square) {
     if (knight == square) return false;
     const int tf = FileOf(square), tr = RankOf(square);
     const uint8_t cls = KnightJumpRowIndex[knight];
     for (int i = 0; i < KnightJumpCounts[cls]; ++i) {
         const uint8_t j = uint8_t(knight + KnightJumpRows[cls][i]);
-        if (KingDistance(j, square) > KingDistance(knight, square) || (m_aBoard[j] & COLOUR_BLACK)) continue;
-        if (IsAttackedByWhiteWithSquareLifted(FileOf(j), RankOf(j), knight)) continue;
+        if (KingDistance(j, square) > KingDistance(knight, square) || (board.m_aBoard[j] & COLOUR_BLACK)) continue;
+        if (board.IsAttackedByWhiteWithSquareLifted(FileOf(j), RankOf(j), knight)) continue;
         // Near the path ahead of the pawn the knight is in time.
         if (std::abs(FileOf(j) - tf) <= 2 && RankOf(j) >= tr) return true;
         // Otherwise the pawn steps on while the knight follows it.
         if (tr < 7) {
-            TTemporaryPieceMove jump(*this, knight, j, KIND_KNIGHT);
-            if (CanBlackPieceReachSquareInTime(j, uint8_t(square + 8))) return true;
+            TTemporaryPieceMove jump(board, knight, j, KIND_KNIGHT);
+            if (CanBlackPieceReachSquareInTime(board, j, uint8_t(square + 8))) return true;
         }
     }
     return false;

@@ -5,11 +5,14 @@
 // black rook can get out past its neighbours.
 #include <set>
 
+#include "engine/predicates/black_figure_moves.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/line_screens.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/mate_support.h"
+#include "engine/predicates/rook_confinement.h"
 #include "engine/run/search_context.h"
 #include "engine/predicates/white_captures.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
@@ -98,19 +101,19 @@ bool FindMatingCapture(TChessboard& p, TMove& found) {
 
 }  // namespace
 
-bool TChessboard::TestBlackFigureMoves(uint8_t square, uint8_t depth, TSmallSquareList& keys,
-                                       TSmallSquareList& captures, TSmallSquareList& pawns, uint8_t& result) {
-    if (IsWhiteToMove()) {
+bool TestBlackFigureMoves(TChessboard& board, uint8_t square, uint8_t depth, TSmallSquareList& keys,
+                          TSmallSquareList& captures, TSmallSquareList& pawns, uint8_t& result) {
+    if (board.IsWhiteToMove()) {
         // White passes; in check it cannot, and the test has nothing to ask.
-        if (m_chWhiteChecker >= 0) return false;
-        TChessboard* pass = PlayWhitePass(*this);
-        return pass && pass->TestBlackFigureMoves(square, depth, keys, captures, pawns, result);
+        if (board.m_chWhiteChecker >= 0) return false;
+        TChessboard* pass = PlayWhitePass(board);
+        return pass && TestBlackFigureMoves(*pass, square, depth, keys, captures, pawns, result);
     }
-    TSearchContext* ctx = m_pSearchContext;
+    TSearchContext* ctx = board.m_pSearchContext;
     if (!ctx) return false;
     const TSmallSquareList saved = keys;
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateBlackPieceMoves(square, moves);
+    const uint8_t n = board.GenerateBlackPieceMoves(square, moves);
     std::set<int8_t> froms;
     uint8_t level = 0;
     // A refuted move does not end the loop: the later moves still add their
@@ -119,16 +122,16 @@ bool TChessboard::TestBlackFigureMoves(uint8_t square, uint8_t depth, TSmallSqua
     bool refuted = false;
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& m = moves[i];
-        TChessboard* p = PrepareChild(*this);
+        TChessboard* p = PrepareChild(board);
         if (!p) break;
         TMove made = m;
         if (p->MakeBlackMove(made, false) != MOVE_MADE) continue;
         if (IsMateInOneSweepingRook(*p)) {
             const TMove mate = ctx->m_LastMateMove;
-            p->CollectMateSupportingWhitePieces(keys, mate);
+            CollectMateSupportingWhitePieces(*p, keys, mate);
             const uint8_t t = mate.m_byTo;
             if (t == m.m_byTo) captures.AddUnique(t);
-            if (t >= 16 && (m_aBoard[t - 8] == WHITE_PAWN || m_aBoard[t - 16] == WHITE_PAWN)) pawns.AddUnique(t);
+            if (t >= 16 && (board.m_aBoard[t - 8] == WHITE_PAWN || board.m_aBoard[t - 16] == WHITE_PAWN)) pawns.AddUnique(t);
             continue;
         }
         TMove first{};
@@ -145,7 +148,7 @@ bool TChessboard::TestBlackFigureMoves(uint8_t square, uint8_t depth, TSmallSqua
         // A mate that starts with the white king taking the piece that just
         // moved does not count: the piece was not lost to the mate.
         const uint8_t q = first.m_byFrom;
-        if (m_aBoard[q] == WHITE_KING && first.m_byTo == m.m_byTo) {
+        if (board.m_aBoard[q] == WHITE_KING && first.m_byTo == m.m_byTo) {
             refuted = true;
             continue;
         }
@@ -159,24 +162,24 @@ bool TChessboard::TestBlackFigureMoves(uint8_t square, uint8_t depth, TSmallSqua
     if (!froms.empty()) {
         for (const int8_t q : froms) keys.AddUnique(uint8_t(q));
     } else {
-        const int pinner = WhiteSliderBehind(*this, BlackKingSquare(), square);
+        const int pinner = WhiteSliderBehind(board, board.BlackKingSquare(), square);
         if (pinner >= 0) keys.AddUnique(uint8_t(pinner));
     }
     if (level > result) result = level;
     return true;
 }
 
-uint8_t TChessboard::TestBlackRookExits(uint8_t file, uint8_t rank, TSmallSquareList& list,
-                                        TSmallSquareList& reserved, TSmallSquareList& guards, TSquareList& further) {
+uint8_t TestBlackRookExits(TChessboard& board, uint8_t file, uint8_t rank, TSmallSquareList& list,
+                           TSmallSquareList& reserved, TSmallSquareList& guards, TSquareList& further) {
     list.AddUnique(SquareOf(file, rank));
     uint8_t answer = 1;
     static constexpr int kNeighbours[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     for (const auto& d : kNeighbours) {
         const int f = file + d[0], r = rank + d[1];
-        if (!OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
+        if (!OnBoard(f, r) || (board.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
         // Both tests always ask about the rook's own square.
-        if (IsBlackRookShutIn(file, rank, list, reserved, guards, further)) continue;
-        if (!IsBlackRookConfined(file, rank, list, reserved)) return 0;
+        if (IsBlackRookShutIn(board, file, rank, list, reserved, guards, further)) continue;
+        if (!IsBlackRookConfined(board, file, rank, list, reserved)) return 0;
         answer = 2;
     }
     return answer;

@@ -1,6 +1,8 @@
 // Black's answers to a white threat on a square: a guard of it that does not
 // allow a mate in one, and a pawn capture onto the first rank that a black
 // piece backs up. The rook tests of the threat moves ask them.
+#include "engine/predicates/black_guard_answers.h"
+#include "engine/predicates/black_guards.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/geometry.h"
@@ -8,19 +10,19 @@
 
 using namespace core::detail;
 
-bool TChessboard::CanBlackGuardSquareWithoutMateInOne(uint8_t square) {
-    if (IsWhiteToMove()) {
+bool CanBlackGuardSquareWithoutMateInOne(TChessboard& board, uint8_t square) {
+    if (board.IsWhiteToMove()) {
         // White in check cannot pass: Black is taken to have its guard, so
         // nothing is won on this test's account.
-        if (m_chWhiteChecker >= 0) return true;
-        TChessboard* pass = PrepareChild(*this);
+        if (board.m_chWhiteChecker >= 0) return true;
+        TChessboard* pass = PrepareChild(board);
         if (!pass || !pass->MakeNullMove()) return true;
-        return pass->CanBlackGuardSquareWithoutMateInOne(square);
+        return CanBlackGuardSquareWithoutMateInOne(*pass, square);
     }
     TMove moves[kMoveRoom];
-    const uint8_t n = CollectOtherBlackMovesToGuardSquare(FileOf(square), RankOf(square), moves, NO_SQUARE);
+    const uint8_t n = CollectOtherBlackMovesToGuardSquare(board, FileOf(square), RankOf(square), moves, NO_SQUARE);
     for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* child = PrepareChild(*this);
+        TChessboard* child = PrepareChild(board);
         if (!child) return true;
         TMove move = moves[i];
         const uint8_t made = child->MakeBlackMove(move, false);
@@ -30,21 +32,21 @@ bool TChessboard::CanBlackGuardSquareWithoutMateInOne(uint8_t square) {
     return false;
 }
 
-bool TChessboard::HasBlackCaptureOntoFirstRank(uint8_t file) const {
+bool HasBlackCaptureOntoFirstRank(const TChessboard& board, uint8_t file) {
     // The lowest black pawn (the next one when the lowest stands on the
     // given file) must stand below the fourth rank.
     int lowest = -1;
     for (int s = 0, seen = 0; s < 64 && lowest < 0; ++s) {
-        if (m_aBoard[s] != BLACK_PAWN) continue;
+        if (board.m_aBoard[s] != BLACK_PAWN) continue;
         if (seen++ == 0 && FileOf(uint8_t(s)) == file) continue;
         lowest = s;
     }
     if (lowest < 0 || RankOf(uint8_t(lowest)) >= 3) return false;
     for (int f = 0; f < 8; ++f)
         for (const int df : {-1, 1}) {
-            if (!OnBoard(f + df, 1) || m_aBoard[SquareOf(f + df, 1)] != BLACK_PAWN) continue;
+            if (!OnBoard(f + df, 1) || board.m_aBoard[SquareOf(f + df, 1)] != BLACK_PAWN) continue;
             uint8_t capturer;
-            if (FindBlackNonKingPieceCapturingOnSquare(uint8_t(f), 0, &capturer)) return true;
+            if (board.FindBlackNonKingPieceCapturingOnSquare(uint8_t(f), 0, &capturer)) return true;
         }
     return false;
 }

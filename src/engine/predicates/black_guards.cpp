@@ -5,6 +5,7 @@
 // and with which moves.
 #include <cstdlib>
 
+#include "engine/predicates/black_guards.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/guard_candidates.h"
 #include "engine/predicates/detail/probes.h"
@@ -12,6 +13,7 @@
 #include "board/detail/side_traits.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "board/geometry.h"
+#include "engine/predicates/guard_moves.h"
 #include "engine/analysis/square_lines.h"
 
 using namespace core::detail;
@@ -214,23 +216,23 @@ bool CanGuard(TChessboard& b, int c, int a) {
 
 }  // namespace
 
-bool TChessboard::CanBlackPieceMoveToGuardSquare(uint8_t from, uint8_t target) {
-    return from < 64 && target < 64 && CanGuard(*this, from, target);
+bool CanBlackPieceMoveToGuardSquare(TChessboard& board, uint8_t from, uint8_t target) {
+    return from < 64 && target < 64 && CanGuard(board, from, target);
 }
 
-bool TChessboard::HasOtherBlackPieceToGuardSquare(uint8_t file, uint8_t rank) {
+bool HasOtherBlackPieceToGuardSquare(TChessboard& board, uint8_t file, uint8_t rank) {
     const int target = SquareOf(file, rank);
     for (int s = 0; s < 64; ++s)
-        if (s != target && IsBlack(m_aBoard[s]) && IsAskedForGuard(*this, s) && CanGuard(*this, s, target))
+        if (s != target && IsBlack(board.m_aBoard[s]) && IsAskedForGuard(board, s) && CanGuard(board, s, target))
             return true;
     return false;
 }
 
-uint8_t TChessboard::CollectOtherBlackMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* moves, uint8_t excluded) {
+uint8_t CollectOtherBlackMovesToGuardSquare(TChessboard& board, uint8_t file, uint8_t rank, TMove* moves, uint8_t excluded) {
     const int target = SquareOf(file, rank);
     unsigned n = 0;
     for (int s = 0; s < 64; ++s)
-        if (s != target && s != excluded && IsBlack(m_aBoard[s]) && IsAskedForGuard(*this, s))
-            n += GenerateBlackPieceMovesToGuardSquare(uint8_t(s), uint8_t(target), moves + n);
+        if (s != target && s != excluded && IsBlack(board.m_aBoard[s]) && IsAskedForGuard(board, s))
+            n += GenerateBlackPieceMovesToGuardSquare(board, uint8_t(s), uint8_t(target), moves + n);
     return uint8_t(n);
 }

@@ -5,10 +5,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/black_king_flight_predicates.h"
+#include "engine/predicates/black_king_surroundings.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/line_mobility.h"
+#include "engine/predicates/line_tests.h"
 #include "engine/predicates/run_queries.h"
+#include "engine/predicates/winning_captures.h"
 
 using namespace core::detail;
 
@@ -220,7 +227,7 @@ uint8_t CountEffectiveFlights(TChessboard& b, uint8_t n, int8_t mode) {
             // Four flights against a limit of three: on a corner, or three
             // in a line that a heavy piece can close.
             if (c == 4 && n == 3 && heavy > 0) {
-                if (pc[PC_WQ] > 0 && TChessboard::IsCornerFlightCluster(flights, NearEdge ? found : c)) return 3;
+                if (pc[PC_WQ] > 0 && IsCornerFlightCluster(flights, NearEdge ? found : c)) return 3;
                 int perFile[8] = {}, perRank[8] = {};
                 for (int i = 0; i < 4; ++i) ++perFile[FileOf(flights[i])], ++perRank[RankOf(flights[i])];
                 int df = 0, dr = 0, line = -1;
@@ -233,12 +240,12 @@ uint8_t CountEffectiveFlights(TChessboard& b, uint8_t n, int8_t mode) {
                     bool allEdge = true;
                     for (int i = 0; i < 4; ++i) allEdge = allEdge && IsEdge(flights[i]);
                     if (IsEdge(SquareOf(kf + df, kr + dr)) && allEdge) return 3;
-                    const bool covered = isFile ? b.IsFileCoveredByWhiteRookOrQueen(uint8_t(kf + 2 * df))
-                                                : b.IsRankCoveredByWhiteRookOrQueen(uint8_t(kr + 2 * dr));
+                    const bool covered = isFile ? IsFileCoveredByWhiteRookOrQueen(b, uint8_t(kf + 2 * df))
+                                                : IsRankCoveredByWhiteRookOrQueen(b, uint8_t(kr + 2 * dr));
                     if (covered) return 3;
                     const uint8_t seal = isFile ? FindSealingPiece(b, true, kf + df, kr) : FindSealingPiece(b, false, kr + dr, kf);
-                    if (seal != NO_SQUARE && !b.CanBlackCaptureOtherWhiteHeavyPiece(seal)) return 3;
-                    if (pc[PC_WQ] > 0 && heavy >= 2 && !b.CanBlackFigureReachKingNeighbour()) return 3;
+                    if (seal != NO_SQUARE && !CanBlackCaptureOtherWhiteHeavyPiece(b, seal)) return 3;
+                    if (pc[PC_WQ] > 0 && heavy >= 2 && !CanBlackFigureReachKingNeighbour(b)) return 3;
                 }
             }
             // Recount with the black men next to the king that White wins
@@ -267,7 +274,7 @@ uint8_t CountEffectiveFlights(TChessboard& b, uint8_t n, int8_t mode) {
     bool perFlight = mode == 1;
     if (mode == -1) {
         const int figures = WhiteFigures(pc);
-        perFlight = (heavy >= 2 && b.HasWhiteHeavyPieceTwoLinesFromBlackKing()) ||
+        perFlight = (heavy >= 2 && HasWhiteHeavyPieceTwoLinesFromBlackKing(b)) ||
                     (pc[PC_WQ] > 0 && (EdgeDistance(b) <= 1 || KingDistance(b.WhiteKingSquare(), uint8_t(k)) == 2) &&
                      figures >= 2) ||
                     HasSafeRookCheck(b, k) ||
@@ -280,7 +287,7 @@ uint8_t CountEffectiveFlights(TChessboard& b, uint8_t n, int8_t mode) {
         if (e == 2) {
             TSmallSquareList defenders;
             defenders.Clear();
-            if (b.ListBlackFigureDefendersOfBlackKingZone(defenders) > 0) return c;
+            if (ListBlackFigureDefendersOfBlackKingZone(b, defenders) > 0) return c;
             uint8_t queens[32];
             const uint8_t nq = ListWhiteHeavyPieces(b, false, true, queens);
             bool reaches = false;
@@ -291,29 +298,29 @@ uint8_t CountEffectiveFlights(TChessboard& b, uint8_t n, int8_t mode) {
     // Each flight must itself be a trap for the king.
     for (uint8_t i = 0; i < c && i < 8; ++i) {
         const uint8_t s = flights[i];
-        const uint8_t room = NearEdge ? b.CountFreeSquaresAroundEdgeHalf(FileOf(s), RankOf(s))
-                                      : b.CountBlackKingFlightSquaresAround(FileOf(s), RankOf(s));
+        const uint8_t room = NearEdge ? CountFreeSquaresAroundEdgeHalf(b, FileOf(s), RankOf(s))
+                                      : CountBlackKingFlightSquaresAround(b, FileOf(s), RankOf(s));
         if (room <= n) continue;
         if (room == n + 1) {
-            if (pc[PC_WQ] > 0 && b.IsWhiteQueenAmongAttackersNextTo(FileOf(s), RankOf(s))) continue;
+            if (pc[PC_WQ] > 0 && IsWhiteQueenAmongAttackersNextTo(b, FileOf(s), RankOf(s))) continue;
             if (IsEdge(s) && heavy > 0 && WhiteFigures(pc) >= 3 && BlackFigures(pc) == 0) continue;
-            if (heavy >= 2 && b.DoesWhiteRookOrQueenFenceBlackKing() && b.CountBlackKingSecondRingFreeSquares() <= 5)
+            if (heavy >= 2 && DoesWhiteRookOrQueenFenceBlackKing(b) && CountBlackKingSecondRingFreeSquares(b) <= 5)
                 continue;
         }
-        if (heavy < 3 || pc[PC_WB] + pc[PC_WN] < 3 || b.CountBlackKingSecondRingFreeSquaresUpTo3() == 3) return c;
+        if (heavy < 3 || pc[PC_WB] + pc[PC_WN] < 3 || CountBlackKingSecondRingFreeSquaresUpTo3(b) == 3) return c;
     }
     return 0;
 }
 
 }  // namespace
 
-bool TChessboard::ExceedsBlackKingFreeSquareLimit(uint8_t limit) {
-    TKingLift lift(*this);
+bool ExceedsBlackKingFreeSquareLimit(TChessboard& board, uint8_t limit) {
+    TKingLift lift(board);
     int count = 0;
     bool edgeCounted = false;
     bool exceeded = false;
-    ForEachNeighbour(m_byBlackKingFile, m_byBlackKingRank, [&](int s) {
-        if (exceeded || (m_aBoard[s] & COLOUR_BLACK) || IsSquareAttackedByWhite(uint8_t(FileOf(s)), uint8_t(RankOf(s))))
+    ForEachNeighbour(board.m_byBlackKingFile, board.m_byBlackKingRank, [&](int s) {
+        if (exceeded || (board.m_aBoard[s] & COLOUR_BLACK) || board.IsSquareAttackedByWhite(uint8_t(FileOf(s)), uint8_t(RankOf(s))))
             return;
         if (IsEdge(s)) {
             // The edge squares together give the king one line of room.
@@ -325,58 +332,58 @@ bool TChessboard::ExceedsBlackKingFreeSquareLimit(uint8_t limit) {
     return exceeded;
 }
 
-uint8_t TChessboard::CountEffectiveBlackKingFlights(uint8_t limit, int8_t mode) {
-    return CountEffectiveFlights<false>(*this, limit, mode);
+uint8_t CountEffectiveBlackKingFlights(TChessboard& board, uint8_t limit, int8_t mode) {
+    return CountEffectiveFlights<false>(board, limit, mode);
 }
 
-uint8_t TChessboard::CountEffectiveBlackKingFlightsNearEdge(uint8_t limit, int8_t mode) {
-    return CountEffectiveFlights<true>(*this, limit, mode);
+uint8_t CountEffectiveBlackKingFlightsNearEdge(TChessboard& board, uint8_t limit, int8_t mode) {
+    return CountEffectiveFlights<true>(board, limit, mode);
 }
 
-bool TChessboard::CanBlackKingEnterInnerSquares() {
+bool CanBlackKingEnterInnerSquares(TChessboard& board) {
     bool enters = false;
-    ForEachNeighbour(m_byBlackKingFile, m_byBlackKingRank, [&](int s) {
+    ForEachNeighbour(board.m_byBlackKingFile, board.m_byBlackKingRank, [&](int s) {
         if (enters || FileOf(s) < 2 || FileOf(s) > 5 || RankOf(s) < 2 || RankOf(s) > 5) return;
-        TKingLift lift(*this);
-        enters = !IsSquareAttackedByWhiteScan(uint8_t(FileOf(s)), uint8_t(RankOf(s)));
+        TKingLift lift(board);
+        enters = !board.IsSquareAttackedByWhiteScan(uint8_t(FileOf(s)), uint8_t(RankOf(s)));
     });
     return enters;
 }
 
-bool TChessboard::CanWhiteCaptureBlackKingNeighbour() {
-    const uint8_t wk = WhiteKingSquare();
+bool CanWhiteCaptureBlackKingNeighbour(TChessboard& board) {
+    const uint8_t wk = board.WhiteKingSquare();
     bool can = false;
-    ForEachNeighbour(m_byBlackKingFile, m_byBlackKingRank, [&](int s) {
+    ForEachNeighbour(board.m_byBlackKingFile, board.m_byBlackKingRank, [&](int s) {
         const uint8_t f = uint8_t(FileOf(s)), r = uint8_t(RankOf(s));
-        if (can || m_aBoard[s] <= BLACK_KING || IsSquareAttackedByBlackExceptKing(f, r)) return;
+        if (can || board.m_aBoard[s] <= BLACK_KING || board.IsSquareAttackedByBlackExceptKing(f, r)) return;
         if (KingDistance(wk, uint8_t(s)) == 1) {
             uint8_t capturer;
-            can = FindWhiteNonKingPieceCapturingOnSquare(f, r, &capturer);
+            can = board.FindWhiteNonKingPieceCapturingOnSquare(f, r, &capturer);
             return;
         }
         uint8_t list[32];
-        const uint8_t n = ListWhiteNonKingCapturersMarkPinned(f, r, list);
+        const uint8_t n = board.ListWhiteNonKingCapturersMarkPinned(f, r, list);
         if (n < 2) return;
         for (uint8_t i = 0; i < n && !can; ++i) can = list[i] < 64;
     });
     return can;
 }
 
-bool TChessboard::IsPromotedBlackFigure(uint8_t square) const {
-    if (m_shPliesTotal == m_shPliesLeft && !(m_pParent != nullptr && IsSolvingFromCurrentPosition(*this)))
+bool IsPromotedBlackFigure(const TChessboard& board, uint8_t square) {
+    if (board.m_shPliesTotal == board.m_shPliesLeft && !(board.m_pParent != nullptr && IsSolvingFromCurrentPosition(board)))
         return false;
     int sought = square;
     const TChessboard* made = nullptr;  // the board the promoting move was made on
-    if ((m_LastMove.m_byTo & 63) == sought) {
-        if (m_pParent == nullptr) return false;
-        const uint8_t from = m_LastMove.m_byFrom & 63;
-        if (m_pParent->m_aBoard[from] == BLACK_PAWN)
-            made = m_pParent;
+    if ((board.m_LastMove.m_byTo & 63) == sought) {
+        if (board.m_pParent == nullptr) return false;
+        const uint8_t from = board.m_LastMove.m_byFrom & 63;
+        if (board.m_pParent->m_aBoard[from] == BLACK_PAWN)
+            made = board.m_pParent;
         else
             sought = from;
     }
     // Back over Black's earlier moves, two plies at a time.
-    for (const TChessboard* b1 = m_pParent; made == nullptr;) {
+    for (const TChessboard* b1 = board.m_pParent; made == nullptr;) {
         if (b1 == nullptr) return false;
         const TChessboard* b2 = b1->m_pParent;
         if (b2 == nullptr || b2->m_pParent == nullptr) return false;
@@ -402,7 +409,7 @@ bool TChessboard::IsPromotedBlackFigure(uint8_t square) const {
     return !(earlier->m_aBoard[quiet.m_byTo & 63] == NO_PIECE || (quiet.m_byFrom & 63) == (quiet.m_byTo & 63));
 }
 
-bool TChessboard::IsCornerFlightCluster(const uint8_t* flights, uint8_t count) {
+bool IsCornerFlightCluster(const uint8_t* flights, uint8_t count) {
     bool corner = false;
     int neighbours = 0, q = -1;
     for (uint8_t i = 0; i < count; ++i) {
@@ -437,42 +444,42 @@ bool IsLineCovered(const TChessboard& b, int f, int r, int df, int dr) {
 
 }  // namespace
 
-bool TChessboard::IsFileCoveredByWhiteRookOrQueen(uint8_t file) const {
-    return file < 8 && IsLineCovered(*this, file, m_byBlackKingRank, 0, 1);
+bool IsFileCoveredByWhiteRookOrQueen(const TChessboard& board, uint8_t file) {
+    return file < 8 && IsLineCovered(board, file, board.m_byBlackKingRank, 0, 1);
 }
 
-bool TChessboard::IsRankCoveredByWhiteRookOrQueen(uint8_t rank) const {
-    return rank < 8 && IsLineCovered(*this, m_byBlackKingFile, rank, 1, 0);
+bool IsRankCoveredByWhiteRookOrQueen(const TChessboard& board, uint8_t rank) {
+    return rank < 8 && IsLineCovered(board, board.m_byBlackKingFile, rank, 1, 0);
 }
 
-bool TChessboard::CanBlackFigureReachKingNeighbour() const {
+bool CanBlackFigureReachKingNeighbour(const TChessboard& board) {
     bool reaches = false;
-    ForEachNeighbour(m_byBlackKingFile, m_byBlackKingRank, [&](int s) {
-        if (reaches || (m_aBoard[s] & COLOUR_BLACK)) return;
+    ForEachNeighbour(board.m_byBlackKingFile, board.m_byBlackKingRank, [&](int s) {
+        if (reaches || (board.m_aBoard[s] & COLOUR_BLACK)) return;
         uint8_t list[32];
-        const uint8_t n = ListBlackNonKingPiecesCapturingOnSquare(uint8_t(FileOf(s)), uint8_t(RankOf(s)), list);
-        for (uint8_t i = 0; i < n && !reaches; ++i) reaches = m_aBoard[list[i] & 63] != BLACK_PAWN;
+        const uint8_t n = board.ListBlackNonKingPiecesCapturingOnSquare(uint8_t(FileOf(s)), uint8_t(RankOf(s)), list);
+        for (uint8_t i = 0; i < n && !reaches; ++i) reaches = board.m_aBoard[list[i] & 63] != BLACK_PAWN;
     });
     return reaches;
 }
 
-bool TChessboard::DoesWhiteRookOrQueenFenceBlackKing() {
+bool DoesWhiteRookOrQueenFenceBlackKing(TChessboard& board) {
     uint8_t pieces[32];
-    const uint8_t n = ListWhiteHeavyPieces(*this, true, true, pieces);
-    const int k = BlackKingSquare(), kf = FileOf(k), kr = RankOf(k);
+    const uint8_t n = ListWhiteHeavyPieces(board, true, true, pieces);
+    const int k = board.BlackKingSquare(), kf = FileOf(k), kr = RankOf(k);
     for (uint8_t i = 0; i < n; ++i) {
         const int p = pieces[i], pf = FileOf(p), pr = RankOf(p);
         const uint8_t ufile = uint8_t(pf), urank = uint8_t(pr);
         if (KingDistance(uint8_t(p), uint8_t(k)) == 1) {
-            if (m_shPliesLeft % 2 == 0) {
+            if (board.m_shPliesLeft % 2 == 0) {
                 bool takeable;
-                if (m_chBlackChecker < 0 || m_chBlackChecker == p) {
+                if (board.m_chBlackChecker < 0 || board.m_chBlackChecker == p) {
                     uint8_t capturer;
-                    takeable = !IsSquareAttackedByWhite(ufile, urank) ||
-                               FindBlackNonKingPieceCapturingOnSquare(ufile, urank, &capturer);
+                    takeable = !board.IsSquareAttackedByWhite(ufile, urank) ||
+                               board.FindBlackNonKingPieceCapturingOnSquare(ufile, urank, &capturer);
                 } else {
-                    TKingLift lift(*this);
-                    takeable = !IsSquareAttackedByWhiteScan(ufile, urank);
+                    TKingLift lift(board);
+                    takeable = !board.IsSquareAttackedByWhiteScan(ufile, urank);
                 }
                 if (takeable) continue;
             }
@@ -484,76 +491,76 @@ bool TChessboard::DoesWhiteRookOrQueenFenceBlackKing() {
             const int sr = pr < kr ? 1 : -1;
             const int o = OnBoard(pf, kr + sr) ? kr + sr : kr;
             bool open = true;
-            for (int r = pr + sr; r != o && open && r >= 0 && r < 8; r += sr) open = m_aBoard[SquareOf(pf, r)] == NO_PIECE;
+            for (int r = pr + sr; r != o && open && r >= 0 && r < 8; r += sr) open = board.m_aBoard[SquareOf(pf, r)] == NO_PIECE;
             if (open) return true;
         }
         if (std::abs(pr - kr) == 1) {
             const int sf = pf < kf ? 1 : -1;
             const int o = OnBoard(kf + sf, pr) ? kf + sf : kf;
             bool open = true;
-            for (int f = pf + sf; f != o && open && f >= 0 && f < 8; f += sf) open = m_aBoard[SquareOf(f, pr)] == NO_PIECE;
+            for (int f = pf + sf; f != o && open && f >= 0 && f < 8; f += sf) open = board.m_aBoard[SquareOf(f, pr)] == NO_PIECE;
             if (open) return true;
         }
     }
     return false;
 }
 
-uint8_t TChessboard::CountBlackKingSecondRingFreeSquaresUpTo3() const {
-    const int k = BlackKingSquare();
+uint8_t CountBlackKingSecondRingFreeSquaresUpTo3(const TChessboard& board) {
+    const int k = board.BlackKingSquare();
     uint8_t n = 0;
     for (int f = FileOf(k) - 2; f <= FileOf(k) + 2; ++f)
         for (int r = RankOf(k) - 2; r <= RankOf(k) + 2; ++r) {
             if (!OnBoard(f, r) || KingDistance(uint8_t(SquareOf(f, r)), uint8_t(k)) != 2) continue;
-            if ((m_aBoard[SquareOf(f, r)] & COLOUR_BLACK) || IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) continue;
+            if ((board.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK) || board.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) continue;
             if (++n == 3) return n;
         }
     return n;
 }
 
-uint8_t TChessboard::CountFreeSquaresAroundEdgeHalf(uint8_t file, uint8_t rank) {
-    TKingLift lift(*this);
+uint8_t CountFreeSquaresAroundEdgeHalf(TChessboard& board, uint8_t file, uint8_t rank) {
+    TKingLift lift(board);
     int m = 0, edge = 0;
     ForEachNeighbour(file, rank, [&](int s) {
-        if ((m_aBoard[s] & COLOUR_BLACK) || IsSquareAttackedByWhite(uint8_t(FileOf(s)), uint8_t(RankOf(s)))) return;
+        if ((board.m_aBoard[s] & COLOUR_BLACK) || board.IsSquareAttackedByWhite(uint8_t(FileOf(s)), uint8_t(RankOf(s)))) return;
         ++m;
         edge += IsEdge(s);
     });
     return uint8_t(m - edge / 2);
 }
 
-bool TChessboard::HasWhitePawnSafePromotionPush() {
-    const uint8_t k = BlackKingSquare();
+bool HasWhitePawnSafePromotionPush(TChessboard& board) {
+    const uint8_t k = board.BlackKingSquare();
     for (uint8_t s = 48; s < 56; ++s) {
-        if (m_aBoard[s] != WHITE_PAWN || m_aBoard[s + 8] != NO_PIECE || KingDistance(k, uint8_t(s + 8)) <= 1) continue;
+        if (board.m_aBoard[s] != WHITE_PAWN || board.m_aBoard[s + 8] != NO_PIECE || KingDistance(k, uint8_t(s + 8)) <= 1) continue;
         const uint8_t ahead = uint8_t(s + 8);
-        if (!WithSquareEmptied(*this, s, [&] { return IsSquareAttackedByBlack(FileOf(ahead), RankOf(ahead)); }))
+        if (!WithSquareEmptied(board, s, [&] { return board.IsSquareAttackedByBlack(FileOf(ahead), RankOf(ahead)); }))
             return true;
     }
     return false;
 }
 
-bool TChessboard::IsWhiteHeavyPieceAimedAtBlackKing() const {
+bool IsWhiteHeavyPieceAimedAtBlackKing(const TChessboard& board) {
     uint8_t pieces[32];
-    const uint8_t n = ListWhiteHeavyPieces(*this, true, true, pieces);
-    const int k = BlackKingSquare(), kf = FileOf(k), kr = RankOf(k);
+    const uint8_t n = ListWhiteHeavyPieces(board, true, true, pieces);
+    const int k = board.BlackKingSquare(), kf = FileOf(k), kr = RankOf(k);
     for (uint8_t i = 0; i < n; ++i) {
         const int p = pieces[i], pf = FileOf(p), pr = RankOf(p);
         const int a = std::abs(pf - kf), d = std::abs(pr - kr);
         // Along a file next to (or on) the king's, then along a rank.
-        if (a <= 1 && (d <= 2 || IsRunEmpty(*this, p, SquareOf(pf, kr + SignOf(pr - kr)), 0, SignOf(kr - pr))))
+        if (a <= 1 && (d <= 2 || IsRunEmpty(board, p, SquareOf(pf, kr + SignOf(pr - kr)), 0, SignOf(kr - pr))))
             return true;
-        if (d <= 1 && (a <= 2 || IsRunEmpty(*this, p, SquareOf(kf + SignOf(pf - kf), pr), SignOf(kf - pf), 0)))
+        if (d <= 1 && (a <= 2 || IsRunEmpty(board, p, SquareOf(kf + SignOf(pf - kf), pr), SignOf(kf - pf), 0)))
             return true;
-        if (m_aBoard[p] == WHITE_QUEEN && (std::max(a, d) <= 2 || (std::abs(a - d) <= 2 && IsWayToKingOpen(*this, p, k))))
+        if (board.m_aBoard[p] == WHITE_QUEEN && (std::max(a, d) <= 2 || (std::abs(a - d) <= 2 && IsWayToKingOpen(board, p, k))))
             return true;
     }
     return false;
 }
 
-bool TChessboard::CanWhitePieceReachFileBesideKing(uint8_t file, uint8_t kingRank, uint8_t square) const {
-    return CanWhitePieceReachLineBesideKing(*this, true, file, kingRank, square);
+bool CanWhitePieceReachFileBesideKing(const TChessboard& board, uint8_t file, uint8_t kingRank, uint8_t square) {
+    return CanWhitePieceReachLineBesideKing(board, true, file, kingRank, square);
 }
 
-bool TChessboard::CanWhitePieceReachRankBesideKing(uint8_t kingFile, uint8_t rank, uint8_t square) const {
-    return CanWhitePieceReachLineBesideKing(*this, false, rank, kingFile, square);
+bool CanWhitePieceReachRankBesideKing(const TChessboard& board, uint8_t kingFile, uint8_t rank, uint8_t square) {
+    return CanWhitePieceReachLineBesideKing(board, false, rank, kingFile, square);
 }

@@ -9,6 +9,7 @@
 // contract.
 #include <algorithm>
 
+#include "engine/predicates/black_king_routes.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 
@@ -69,47 +70,47 @@ int8_t RouteToCentre(const TChessboard& b, uint8_t* attacks, int8_t* steps, int 
 
 }  // namespace
 
-int8_t TChessboard::CountBlackKingStepsToCentreFrom(uint8_t square, uint8_t* attacks, int8_t* steps,
-                                                    uint8_t depth) const {
-    return RouteToCentre<true>(*this, attacks, steps, square, depth);
+int8_t CountBlackKingStepsToCentreFrom(const TChessboard& board, uint8_t square, uint8_t* attacks, int8_t* steps,
+                                       uint8_t depth) {
+    return RouteToCentre<true>(board, attacks, steps, square, depth);
 }
 
-int8_t TChessboard::CountBlackKingStepsToCentreOverEmpty(uint8_t square, uint8_t* attacks, int8_t* steps,
-                                                         uint8_t depth) const {
-    return RouteToCentre<false>(*this, attacks, steps, square, depth);
+int8_t CountBlackKingStepsToCentreOverEmpty(const TChessboard& board, uint8_t square, uint8_t* attacks, int8_t* steps,
+                                            uint8_t depth) {
+    return RouteToCentre<false>(board, attacks, steps, square, depth);
 }
 
-int8_t TChessboard::BlackKingStepsToCentre() {
-    const int k = BlackKingSquare();
-    return WithSquareEmptied(*this, uint8_t(k), [&]() -> int8_t {
+int8_t BlackKingStepsToCentre(TChessboard& board) {
+    const int k = board.BlackKingSquare();
+    return WithSquareEmptied(board, uint8_t(k), [&]() -> int8_t {
         if (InCentre(k)) return 0;
         RouteTables t;
         t.route[k] = kOnPath;
         int best = kNoRoute;
         ForEachNeighbour(k, [&](int n) {
-            if (t.route[n] != kOnPath && m_aBoard[n] == NO_PIECE)
-                best = std::min(best, CountBlackKingStepsToCentreFrom(uint8_t(n), t.attack, t.route, 1) + 1);
+            if (t.route[n] != kOnPath && board.m_aBoard[n] == NO_PIECE)
+                best = std::min(best, CountBlackKingStepsToCentreFrom(board, uint8_t(n), t.attack, t.route, 1) + 1);
         });
         return int8_t(std::min<int>(best, kStepCap));
     });
 }
 
-int8_t TChessboard::BlackKingRouteLength() {
-    const int k = BlackKingSquare();
-    return WithSquareEmptied(*this, uint8_t(k), [&]() -> int8_t {
+int8_t BlackKingRouteLength(TChessboard& board) {
+    const int k = board.BlackKingSquare();
+    return WithSquareEmptied(board, uint8_t(k), [&]() -> int8_t {
         RouteTables t;
-        return int8_t(std::min<int>(CountBlackKingStepsToCentreOverEmpty(uint8_t(k), t.attack, t.route, 0), kStepCap));
+        return int8_t(std::min<int>(CountBlackKingStepsToCentreOverEmpty(board, uint8_t(k), t.attack, t.route, 0), kStepCap));
     });
 }
 
-bool TChessboard::HasBlackPawnNearKingLostGuard() const {
-    if (m_pParent == nullptr) return false;
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+bool HasBlackPawnNearKingLostGuard(const TChessboard& board) {
+    if (board.m_pParent == nullptr) return false;
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
     for (int f = std::max(0, kf - 3); f <= std::min(7, kf + 3); ++f)
         for (int r = std::max(0, kr - 3); r <= std::min(7, kr + 3); ++r) {
-            if (m_aBoard[SquareOf(f, r)] != BLACK_PAWN) continue;
-            if (!IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)) &&
-                m_pParent->IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)))
+            if (board.m_aBoard[SquareOf(f, r)] != BLACK_PAWN) continue;
+            if (!board.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)) &&
+                board.m_pParent->IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)))
                 return true;
         }
     return false;

@@ -5,9 +5,18 @@
 // as it was.
 #include <algorithm>
 
+#include "engine/predicates/black_mobility.h"
+#include "engine/predicates/black_mobility_after_pass.h"
+#include "engine/predicates/black_piece_safe_moves.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/hanging_piece.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/last_white_move_class.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/mate/mate_search.h"
 
 using namespace core::detail;
@@ -79,13 +88,13 @@ enum class TGrade { Safe, Relaxed, Useful };
 // A black move made on `after` loses the moved man: White wins it, or a
 // queen leaves a diagonal that White then uses.
 bool LosesMovedMan(TChessboard& after) {
-    return after.CanLastMovedPieceBeWon() || after.TestBlackQueenOnVacatedDiagonal();
+    return CanLastMovedPieceBeWon(after) || TestBlackQueenOnVacatedDiagonal(after);
 }
 
 // A safe pawn push: no white pawn covers its square, or fewer than two white
 // men take there, or another black man defends it.
 bool IsPushHeld(const TChessboard& before, TChessboard& after, uint8_t t) {
-    if (!before.IsSquareCapturableByWhitePawn(int8_t(FileOf(t)), int8_t(RankOf(t)))) return true;
+    if (!IsSquareCapturableByWhitePawn(before, int8_t(FileOf(t)), int8_t(RankOf(t)))) return true;
     uint8_t list[40];
     if (after.ListWhitePiecesCapturingOnSquareWithXRay(FileOf(t), RankOf(t), list) < 2) return true;
     return after.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t));
@@ -107,7 +116,7 @@ bool HasSafeMoveT(TChessboard& b, uint8_t s, bool capturesOnly) {
         if (!c) continue;
         if (IsEscape(result)) return true;
         if constexpr (G == TGrade::Useful) {
-            if (LosesMovedMan(*c) || c->IsLastMovedPieceHanging() || IsMateInOne(*c)) continue;
+            if (LosesMovedMan(*c) || IsLastMovedPieceHanging(*c) || IsMateInOne(*c)) continue;
             return true;
         } else if constexpr (G == TGrade::Safe) {
             if (LosesMovedMan(*c) || IsMateInOne(*c)) continue;
@@ -118,11 +127,11 @@ bool HasSafeMoveT(TChessboard& b, uint8_t s, bool capturesOnly) {
             // Asked at most once per move: it tries every White reply.
             int confinable = -1;
             const auto cannotConfine = [&] {
-                if (confinable < 0) confinable = c->CanNoWhiteMoveConfineBlackKing() ? 0 : 1;
+                if (confinable < 0) confinable = CanNoWhiteMoveConfineBlackKing(*c) ? 0 : 1;
                 return confinable == 0;
             };
             if (LosesMovedMan(*c) && !cannotConfine()) continue;
-            if (c->IsLastMovedPieceHanging() && !cannotConfine()) continue;
+            if (IsLastMovedPieceHanging(*c) && !cannotConfine()) continue;
             if (IsMateInOne(*c)) continue;
             return true;
         }
@@ -176,39 +185,39 @@ uint8_t WhiteMoves(const TChessboard& b, TMove* moves) { return b.GenerateWhiteM
 
 }  // namespace
 
-bool TChessboard::HasBlackPieceSafeMove(uint8_t square, bool pawnCapturesOnly) {
-    return HasSafeMoveT<TGrade::Safe>(*this, square, pawnCapturesOnly);
+bool HasBlackPieceSafeMove(TChessboard& board, uint8_t square, bool pawnCapturesOnly) {
+    return HasSafeMoveT<TGrade::Safe>(board, square, pawnCapturesOnly);
 }
 
-bool TChessboard::HasBlackPieceSafeMoveRelaxed(uint8_t square, bool pawnCapturesOnly) {
-    return HasSafeMoveT<TGrade::Relaxed>(*this, square, pawnCapturesOnly);
+bool HasBlackPieceSafeMoveRelaxed(TChessboard& board, uint8_t square, bool pawnCapturesOnly) {
+    return HasSafeMoveT<TGrade::Relaxed>(board, square, pawnCapturesOnly);
 }
 
-uint8_t TChessboard::ListBlackPiecesWithSafeMove(TSmallSquareList* list) {
-    return SafeBlackPiecesT<kSafeList>(*this, list);
+uint8_t ListBlackPiecesWithSafeMove(TChessboard& board, TSmallSquareList* list) {
+    return SafeBlackPiecesT<kSafeList>(board, list);
 }
 
-uint8_t TChessboard::CountBlackPiecesWithSafeMoveRelaxed() { return SafeBlackPiecesT<kRelaxedCount>(*this, nullptr); }
+uint8_t CountBlackPiecesWithSafeMoveRelaxed(TChessboard& board) { return SafeBlackPiecesT<kRelaxedCount>(board, nullptr); }
 
-bool TChessboard::HasUsefulBlackPieceMove(uint8_t square, bool pawnCapturesOnly) {
-    return HasSafeMoveT<TGrade::Useful>(*this, square, pawnCapturesOnly);
+bool HasUsefulBlackPieceMove(TChessboard& board, uint8_t square, bool pawnCapturesOnly) {
+    return HasSafeMoveT<TGrade::Useful>(board, square, pawnCapturesOnly);
 }
 
-bool TChessboard::HasBlackPieceWithUsefulMove() { return SafeBlackPiecesT<kUsefulAny>(*this, nullptr) > 0; }
+bool HasBlackPieceWithUsefulMove(TChessboard& board) { return SafeBlackPiecesT<kUsefulAny>(board, nullptr) > 0; }
 
-uint8_t TChessboard::CountBlackPiecesWithUsefulMove(TSmallSquareList* list) {
-    return SafeBlackPiecesT<kUsefulCount>(*this, list);
+uint8_t CountBlackPiecesWithUsefulMove(TChessboard& board, TSmallSquareList* list) {
+    return SafeBlackPiecesT<kUsefulCount>(board, list);
 }
 
-uint8_t TChessboard::MinBlackPiecesWithSafeMoveAfterWhiteMove() {
+uint8_t MinBlackPiecesWithSafeMoveAfterWhiteMove(TChessboard& board) {
     TMove moves[kMoveRoom];
-    const uint8_t n = WhiteMoves(*this, moves);
-    uint8_t answer = uint8_t(Figures(*this, 1) + 1);
+    const uint8_t n = WhiteMoves(board, moves);
+    uint8_t answer = uint8_t(Figures(board, 1) + 1);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* c = PlayOnChild<Side::White>(*this, moves[i], result);
+        TChessboard* c = PlayOnChild<Side::White>(board, moves[i], result);
         if (!c || c->m_chBlackChecker >= 0) continue;
-        const uint8_t safe = c->CountBlackPiecesWithSafeMoveRelaxed();
+        const uint8_t safe = CountBlackPiecesWithSafeMoveRelaxed(*c);
         if (safe > 0) {
             answer = std::min(answer, safe);
             continue;
@@ -216,37 +225,37 @@ uint8_t TChessboard::MinBlackPiecesWithSafeMoveAfterWhiteMove() {
         // No safe piece: a legal move still counts as 0, a stalemate is no
         // move White would choose.
         TMove replies[kMoveRoom];
-        const uint8_t r = c->GenerateBlackMoveList(replies);
+        const uint8_t r = GenerateBlackMoveList(*c, replies);
         if (r && c->FilterLegalBlackMoves(replies, r) > 0) return 0;
     }
     return answer;
 }
 
-bool TChessboard::CanNoWhiteMoveConfineBlackKing() {
+bool CanNoWhiteMoveConfineBlackKing(TChessboard& board) {
     TMove moves[kMoveRoom];
-    const uint8_t n = WhiteMoves(*this, moves);
+    const uint8_t n = WhiteMoves(board, moves);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* c = PlayOnChild<Side::White>(*this, moves[i], result);
+        TChessboard* c = PlayOnChild<Side::White>(board, moves[i], result);
         if (!c) continue;
         const uint8_t k = c->BlackKingSquare();
-        const uint8_t flights = WithSquareEmptied(*c, k, [&] { return c->CountBlackKingFlightSquares(); });
-        if ((flights == 0 || !c->CanBlackPieceMoveSafely(k)) && c->ClassifyLastWhiteMove(true) == 0) return false;
+        const uint8_t flights = WithSquareEmptied(*c, k, [&] { return CountBlackKingFlightSquares(*c); });
+        if ((flights == 0 || !CanBlackPieceMoveSafely(*c, k)) && ClassifyLastWhiteMove(*c, true) == 0) return false;
     }
     return true;
 }
 
-uint8_t TChessboard::CountMobileBlackPieces(bool pawnPushes) {
-    return pawnPushes ? MobileBlackT<TPawns::AllMoves, TMen::All, false>(*this, nullptr)
-                      : MobileBlackT<TPawns::CapturesOnly, TMen::All, false>(*this, nullptr);
+uint8_t CountMobileBlackPieces(TChessboard& board, bool pawnPushes) {
+    return pawnPushes ? MobileBlackT<TPawns::AllMoves, TMen::All, false>(board, nullptr)
+                      : MobileBlackT<TPawns::CapturesOnly, TMen::All, false>(board, nullptr);
 }
 
-uint8_t TChessboard::CountMobileBlackPiecesWithoutPawnPushes() { return CountMobileBlackPieces(false); }
+uint8_t CountMobileBlackPiecesWithoutPawnPushes(TChessboard& board) { return CountMobileBlackPieces(board, false); }
 
-uint8_t TChessboard::ListMobileBlackPiecesWithoutPawnPushes(TSmallSquareList* list) {
-    return MobileBlackT<TPawns::CapturesOnly, TMen::All, false>(*this, list);
+uint8_t ListMobileBlackPiecesWithoutPawnPushes(TChessboard& board, TSmallSquareList* list) {
+    return MobileBlackT<TPawns::CapturesOnly, TMen::All, false>(board, list);
 }
 
 uint8_t TChessboard::HasMobileBlackFigure() { return MobileBlackT<TPawns::AllMoves, TMen::FiguresOnly, true>(*this, nullptr); }
 
-uint8_t TChessboard::HasMobileBlackPiece() { return MobileBlackT<TPawns::AllMoves, TMen::All, true>(*this, nullptr); }
+uint8_t HasMobileBlackPiece(TChessboard& board) { return MobileBlackT<TPawns::AllMoves, TMen::All, true>(board, nullptr); }

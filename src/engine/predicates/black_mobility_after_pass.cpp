@@ -3,8 +3,11 @@
 // it avoids a mate in one, or a deep mate; it does not lose the piece) and
 // where the count stops. And the test that Black has exactly one defence.
 // Trials go to the next ply slots; the asking record is left as it was.
+#include "engine/predicates/black_mobility_after_pass.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/hanging_piece.h"
+#include "engine/predicates/promotion_tests.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/mate_search.h"
@@ -58,8 +61,8 @@ TVerdict JudgeNonLosing(TChessboard& b, const TMove* moves, int n, TUse use) {
         if (!child) continue;
         if (IsEscape(result)) return TVerdict::Conditional;
         if (use != TUse::NonLosing && IsMateInOne(*child)) continue;
-        if (use == TUse::NonLosingNoMateNoPromotion && child->CanWhiteForcePromotion()) continue;
-        if (!child->CanLastMovedPieceBeWon()) return TVerdict::Counts;
+        if (use == TUse::NonLosingNoMateNoPromotion && CanWhiteForcePromotion(*child)) continue;
+        if (!CanLastMovedPieceBeWon(*child)) return TVerdict::Counts;
         conditional = true;
     }
     return conditional ? TVerdict::Conditional : TVerdict::No;
@@ -120,51 +123,51 @@ bool IsMatedWithinPliesLeft(TChessboard& c) {
 
 }  // namespace
 
-uint8_t TChessboard::CountBlackPiecesWithMateFreeMove() {
-    return CountBlackT(*this, {TMen::NonPawns, TUse::AvoidsMateInOne, 2, true, false}, nullptr);
+uint8_t CountBlackPiecesWithMateFreeMove(TChessboard& board) {
+    return CountBlackT(board, {TMen::NonPawns, TUse::AvoidsMateInOne, 2, true, false}, nullptr);
 }
-uint8_t TChessboard::CountAllBlackPiecesWithMateFreeMove() {
-    return CountBlackT(*this, {TMen::NonPawns, TUse::AvoidsMateInOne, 127, true, false}, nullptr);
+uint8_t CountAllBlackPiecesWithMateFreeMove(TChessboard& board) {
+    return CountBlackT(board, {TMen::NonPawns, TUse::AvoidsMateInOne, 127, true, false}, nullptr);
 }
-uint8_t TChessboard::CountLegallyMobileBlackFigures() {
-    return CountBlackT(*this, {TMen::Figures, TUse::Exists, 2, true, false}, nullptr);
+uint8_t CountLegallyMobileBlackFigures(TChessboard& board) {
+    return CountBlackT(board, {TMen::Figures, TUse::Exists, 2, true, false}, nullptr);
 }
-uint8_t TChessboard::CountAndNoteLegallyMobileBlackFigures() {
-    return CountBlackT(*this, {TMen::Figures, TUse::Exists, 2, true, true}, nullptr);
+uint8_t CountAndNoteLegallyMobileBlackFigures(TChessboard& board) {
+    return CountBlackT(board, {TMen::Figures, TUse::Exists, 2, true, true}, nullptr);
 }
-uint8_t TChessboard::ListBlackPiecesWithMateFreeMove(TSmallSquareList* list) {
-    return CountBlackT(*this, {TMen::All, TUse::AvoidsMateInOne, kNoCap, false, false}, list);
+uint8_t ListBlackPiecesWithMateFreeMove(TChessboard& board, TSmallSquareList* list) {
+    return CountBlackT(board, {TMen::All, TUse::AvoidsMateInOne, kNoCap, false, false}, list);
 }
-uint8_t TChessboard::HasBlackFigureEscapingDeepMate() {
-    return CountBlackT(*this, {TMen::Figures, TUse::AvoidsDeepMate, 1, true, false}, nullptr);
+uint8_t HasBlackFigureEscapingDeepMate(TChessboard& board) {
+    return CountBlackT(board, {TMen::Figures, TUse::AvoidsDeepMate, 1, true, false}, nullptr);
 }
-uint8_t TChessboard::HasBlackFigureWithNonLosingMove() {
-    return CountBlackT(*this, {TMen::Figures, TUse::NonLosing, 1, true, false}, nullptr);
+uint8_t HasBlackFigureWithNonLosingMove(TChessboard& board) {
+    return CountBlackT(board, {TMen::Figures, TUse::NonLosing, 1, true, false}, nullptr);
 }
-uint8_t TChessboard::CountBlackPiecesWithNonLosingMateFreeMove() {
-    return CountBlackT(*this, {TMen::NonPawns, TUse::NonLosingMateFree, 3, true, false}, nullptr);
+uint8_t CountBlackPiecesWithNonLosingMateFreeMove(TChessboard& board) {
+    return CountBlackT(board, {TMen::NonPawns, TUse::NonLosingMateFree, 3, true, false}, nullptr);
 }
-uint8_t TChessboard::CountBlackFiguresWithNonLosingMateFreeMove() {
-    return CountBlackT(*this, {TMen::Figures, TUse::NonLosingNoMateNoPromotion, 127, true, false}, nullptr);
-}
-
-uint8_t TChessboard::CountBlackFiguresWithMoveAvoidingMateInOne() {
-    return CountBlackT(*this, {TMen::Figures, TUse::AvoidsMateInOne, 127, true, false}, nullptr);
-}
-uint8_t TChessboard::HasBlackFigureWithMoveAvoidingMateInOne() {
-    return CountBlackT(*this, {TMen::Figures, TUse::AvoidsMateInOne, 1, true, false}, nullptr);
+uint8_t CountBlackFiguresWithNonLosingMateFreeMove(TChessboard& board) {
+    return CountBlackT(board, {TMen::Figures, TUse::NonLosingNoMateNoPromotion, 127, true, false}, nullptr);
 }
 
-bool TChessboard::FindSingleBlackDefence(TMove& out) {
+uint8_t CountBlackFiguresWithMoveAvoidingMateInOne(TChessboard& board) {
+    return CountBlackT(board, {TMen::Figures, TUse::AvoidsMateInOne, 127, true, false}, nullptr);
+}
+uint8_t HasBlackFigureWithMoveAvoidingMateInOne(TChessboard& board) {
+    return CountBlackT(board, {TMen::Figures, TUse::AvoidsMateInOne, 1, true, false}, nullptr);
+}
+
+bool FindSingleBlackDefence(TChessboard& board, TMove& out) {
     TMove moves[256];
     uint8_t n = 0;
     bool withPass = false;
-    if (m_chBlackChecker >= 0) {
-        n = GenerateBlackCheckEvasions(moves);
+    if (board.m_chBlackChecker >= 0) {
+        n = board.GenerateBlackCheckEvasions(moves);
     } else {
         for (int s = 0; s < 64; ++s)
-            if (m_aBoard[s] & COLOUR_BLACK) n = uint8_t(n + GenerateBlackPieceMoves(uint8_t(s), moves + n));
-        withPass = (m_byOneColorPlay & 3) != 0;
+            if (board.m_aBoard[s] & COLOUR_BLACK) n = uint8_t(n + board.GenerateBlackPieceMoves(uint8_t(s), moves + n));
+        withPass = (board.m_byOneColorPlay & 3) != 0;
     }
     int found = 0;
     for (int i = 0; i < n + (withPass ? 1 : 0); ++i) {
@@ -173,46 +176,46 @@ bool TChessboard::FindSingleBlackDefence(TMove& out) {
         TMove move;
         if (i < n) {
             move = moves[i];
-            child = PlayOnChild<Side::Black>(*this, move, result);
+            child = PlayOnChild<Side::Black>(board, move, result);
         } else {
-            move = BlackPassMoveOf(*this);
-            child = PlayBlackPass(*this);
+            move = BlackPassMoveOf(board);
+            child = PlayBlackPass(board);
         }
         if (!child) continue;
         if (IsEscape(result)) return false;
-        if (IsMateInOne(*child) || IsMatedWithinPliesLeft(*child) || child->IsLastMovedPieceHanging()) continue;
+        if (IsMateInOne(*child) || IsMatedWithinPliesLeft(*child) || IsLastMovedPieceHanging(*child)) continue;
         out = move;
         if (++found == 2) return false;
     }
     return found == 1;
 }
 
-bool TChessboard::CanLastMovedPieceBeWon() const {
-    const uint8_t t = m_LastMove.m_byTo, tf = FileOf(t), tr = RankOf(t);
-    if (t > 63 || (m_aBoard[t] & KIND_MASK) == KIND_KING) return false;
-    if (m_pParent && m_pParent->m_aBoard[t] && m_LastMove.m_byFrom != t) return false;  // a capture
-    if (!IsWhiteToMove()) return !IsSquareAttackedByWhite(tf, tr) && IsSquareAttackedByBlack(tf, tr);
+bool CanLastMovedPieceBeWon(const TChessboard& board) {
+    const uint8_t t = board.m_LastMove.m_byTo, tf = FileOf(t), tr = RankOf(t);
+    if (t > 63 || (board.m_aBoard[t] & KIND_MASK) == KIND_KING) return false;
+    if (board.m_pParent && board.m_pParent->m_aBoard[t] && board.m_LastMove.m_byFrom != t) return false;  // a capture
+    if (!board.IsWhiteToMove()) return !board.IsSquareAttackedByWhite(tf, tr) && board.IsSquareAttackedByBlack(tf, tr);
     uint8_t list[40];  // the capturer lists hold at most 17 entries
-    const int checker = m_chWhiteChecker;
-    if (checker == SEVERAL_SQUARES) return !IsSquareAttackedByBlack(tf, tr);
+    const int checker = board.m_chWhiteChecker;
+    if (checker == SEVERAL_SQUARES) return !board.IsSquareAttackedByBlack(tf, tr);
     if (checker >= 0 && checker != t) {
         // White takes the checker and Black cannot take back: with one
         // capturer any black man retakes, with several only men but the king.
         const uint8_t cf = FileOf(uint8_t(checker)), cr = RankOf(uint8_t(checker));
-        const uint8_t w = ListWhitePiecesCapturingOnSquareWithKing(cf, cr, list);
+        const uint8_t w = board.ListWhitePiecesCapturingOnSquareWithKing(cf, cr, list);
         if (w == 0) return false;
-        return w == 1 ? !IsSquareAttackedByBlack(cf, cr) : !IsSquareAttackedByBlackExceptKing(cf, cr);
+        return w == 1 ? !board.IsSquareAttackedByBlack(cf, cr) : !board.IsSquareAttackedByBlackExceptKing(cf, cr);
     }
-    const uint8_t w = ListWhitePiecesCapturingOnSquareWithKing(tf, tr, list);
+    const uint8_t w = board.ListWhitePiecesCapturingOnSquareWithKing(tf, tr, list);
     if (w == 0) return false;
-    if (w == 1 && (list[0] & 63) == WhiteKingSquare()) return !FindBlackPieceReachingSquare(tf, tr, list);
-    const uint8_t n = ListBlackPiecesReachingSquare(tf, tr, list);
+    if (w == 1 && (list[0] & 63) == board.WhiteKingSquare()) return !board.FindBlackPieceReachingSquare(tf, tr, list);
+    const uint8_t n = board.ListBlackPiecesReachingSquare(tf, tr, list);
     int plain = 0;
     bool other = false;
     for (int i = 0; i < n; ++i) {
         if (list[i] & 64) continue;  // pinned
         ++plain;
-        other = other || (list[i] & 63) != BlackKingSquare();
+        other = other || (list[i] & 63) != board.BlackKingSquare();
     }
     return plain == 0 || !other;
 }

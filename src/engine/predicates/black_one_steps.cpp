@@ -3,6 +3,8 @@
 // wait out a zugzwang, and whether a black piece can move at all. Only the
 // board and the pin rule are read; a step that leaves the black king in
 // check still counts.
+#include "engine/predicates/black_one_steps.h"
+#include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
@@ -93,87 +95,87 @@ bool CanBlackPawnMove(const TChessboard& b, int s) {
 
 }  // namespace
 
-bool TChessboard::CanBlackPieceOnSquareMoveLegally(uint8_t file, uint8_t rank) {
-    switch (m_aBoard[SquareOf(file, rank)]) {
-    case BLACK_KING: return HasBlackKingFlightFromSquare(file, rank);
-    case BLACK_ROOK: return CanBlackRookStepLegally(file, rank);
-    case BLACK_BISHOP: return CanBlackBishopStepLegally(file, rank);
-    case BLACK_QUEEN: return CanBlackRookStepLegally(file, rank) || CanBlackBishopStepLegally(file, rank);
-    case BLACK_KNIGHT: return CanBlackKnightMoveLegally(file, rank);
-    case BLACK_PAWN: return CanBlackPawnMove(*this, SquareOf(file, rank));
+bool CanBlackPieceOnSquareMoveLegally(TChessboard& board, uint8_t file, uint8_t rank) {
+    switch (board.m_aBoard[SquareOf(file, rank)]) {
+    case BLACK_KING: return HasBlackKingFlightFromSquare(board, file, rank);
+    case BLACK_ROOK: return CanBlackRookStepLegally(board, file, rank);
+    case BLACK_BISHOP: return CanBlackBishopStepLegally(board, file, rank);
+    case BLACK_QUEEN: return CanBlackRookStepLegally(board, file, rank) || CanBlackBishopStepLegally(board, file, rank);
+    case BLACK_KNIGHT: return CanBlackKnightMoveLegally(board, file, rank);
+    case BLACK_PAWN: return CanBlackPawnMove(board, SquareOf(file, rank));
     default: return false;
     }
 }
 
-bool TChessboard::CanBlackRookStepLegally(uint8_t file, uint8_t rank) const {
-    return FirstOpenStep(*this, file, rank, kOrthogonal) >= 0;
+bool CanBlackRookStepLegally(const TChessboard& board, uint8_t file, uint8_t rank) {
+    return FirstOpenStep(board, file, rank, kOrthogonal) >= 0;
 }
 
-bool TChessboard::CanBlackBishopStepLegally(uint8_t file, uint8_t rank) const {
-    return FirstOpenStep(*this, file, rank, kDiagonal) >= 0;
+bool CanBlackBishopStepLegally(const TChessboard& board, uint8_t file, uint8_t rank) {
+    return FirstOpenStep(board, file, rank, kDiagonal) >= 0;
 }
 
-bool TChessboard::CanBlackKnightMoveLegally(uint8_t file, uint8_t rank) const {
+bool CanBlackKnightMoveLegally(const TChessboard& board, uint8_t file, uint8_t rank) {
     const int s = SquareOf(file, rank);
     const uint8_t row = KnightJumpRowIndex[s];
     for (int i = 0; i < KnightJumpCounts[row]; ++i) {
         const int t = s + KnightJumpRows[row][i];
-        if (IsOpenStep(*this, s, t & 7, t >> 3)) return true;
+        if (IsOpenStep(board, s, t & 7, t >> 3)) return true;
     }
     return false;
 }
 
-bool TChessboard::HasBlackRookSecondStep(uint8_t file, uint8_t rank, uint8_t toFile, uint8_t toRank) const {
-    return HasSecondStep(*this, SquareOf(file, rank), SquareOf(toFile, toRank), kOrthogonal);
+bool HasBlackRookSecondStep(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t toFile, uint8_t toRank) {
+    return HasSecondStep(board, SquareOf(file, rank), SquareOf(toFile, toRank), kOrthogonal);
 }
 
-bool TChessboard::HasBlackBishopSecondStep(uint8_t file, uint8_t rank, uint8_t toFile, uint8_t toRank) const {
-    return HasSecondStep(*this, SquareOf(file, rank), SquareOf(toFile, toRank), kDiagonal);
+bool HasBlackBishopSecondStep(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t toFile, uint8_t toRank) {
+    return HasSecondStep(board, SquareOf(file, rank), SquareOf(toFile, toRank), kDiagonal);
 }
 
-bool TChessboard::HasBlackQueenSecondStep(uint8_t file, uint8_t rank, uint8_t toFile, uint8_t toRank) const {
-    return HasSecondStep(*this, SquareOf(file, rank), SquareOf(toFile, toRank), kQueen);
+bool HasBlackQueenSecondStep(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t toFile, uint8_t toRank) {
+    return HasSecondStep(board, SquareOf(file, rank), SquareOf(toFile, toRank), kQueen);
 }
 
-bool TChessboard::CanBlackRookMakeWaitingMoves(uint8_t file, uint8_t rank) const {
-    return CanKeepStepping(*this, file, rank, kOrthogonal);
+bool CanBlackRookMakeWaitingMoves(const TChessboard& board, uint8_t file, uint8_t rank) {
+    return CanKeepStepping(board, file, rank, kOrthogonal);
 }
 
-bool TChessboard::CanBlackBishopMakeWaitingMoves(uint8_t file, uint8_t rank) const {
-    return CanKeepStepping(*this, file, rank, kDiagonal);
+bool CanBlackBishopMakeWaitingMoves(const TChessboard& board, uint8_t file, uint8_t rank) {
+    return CanKeepStepping(board, file, rank, kDiagonal);
 }
 
-bool TChessboard::CanBlackQueenMakeWaitingMoves(uint8_t file, uint8_t rank) const {
+bool CanBlackQueenMakeWaitingMoves(const TChessboard& board, uint8_t file, uint8_t rank) {
     // Only the first open step is tried.
-    const int t = FirstOpenStep(*this, file, rank, kQueen);
-    return t >= 0 && HasSecondStep(*this, SquareOf(file, rank), t, kQueen);
+    const int t = FirstOpenStep(board, file, rank, kQueen);
+    return t >= 0 && HasSecondStep(board, SquareOf(file, rank), t, kQueen);
 }
 
-bool TChessboard::CanBlackPieceMakeWaitingMoves(uint8_t file, uint8_t rank) {
+bool CanBlackPieceMakeWaitingMoves(TChessboard& board, uint8_t file, uint8_t rank) {
     const int s = SquareOf(file, rank);
-    switch (m_aBoard[s]) {
-    case BLACK_KING: return HasBlackKingFlightFromSquare(file, rank);
-    case BLACK_BISHOP: return CanBlackBishopMakeWaitingMoves(file, rank);
-    case BLACK_ROOK: return CanBlackRookMakeWaitingMoves(file, rank);
-    case BLACK_QUEEN: return CanBlackQueenMakeWaitingMoves(file, rank);
-    case BLACK_KNIGHT: return CanBlackKnightMoveLegally(file, rank);
+    switch (board.m_aBoard[s]) {
+    case BLACK_KING: return HasBlackKingFlightFromSquare(board, file, rank);
+    case BLACK_BISHOP: return CanBlackBishopMakeWaitingMoves(board, file, rank);
+    case BLACK_ROOK: return CanBlackRookMakeWaitingMoves(board, file, rank);
+    case BLACK_QUEEN: return CanBlackQueenMakeWaitingMoves(board, file, rank);
+    case BLACK_KNIGHT: return CanBlackKnightMoveLegally(board, file, rank);
     case BLACK_PAWN: break;
     default: return false;
     }
     if (rank == 0) return false;
-    if (!m_aBoard[s - 8] && IsMovePinLegal<Side::Black>(*this, s, s - 8)) return true;
-    if (file > 0 && (m_aBoard[s - 9] & COLOUR_WHITE) && IsMovePinLegal<Side::Black>(*this, s, s - 9)) return true;
-    if (file < 7 && (m_aBoard[s - 7] & COLOUR_WHITE) && IsMovePinLegal<Side::Black>(*this, s, s - 7)) return true;
+    if (!board.m_aBoard[s - 8] && IsMovePinLegal<Side::Black>(board, s, s - 8)) return true;
+    if (file > 0 && (board.m_aBoard[s - 9] & COLOUR_WHITE) && IsMovePinLegal<Side::Black>(board, s, s - 9)) return true;
+    if (file < 7 && (board.m_aBoard[s - 7] & COLOUR_WHITE) && IsMovePinLegal<Side::Black>(board, s, s - 7)) return true;
     if (rank != 3) return false;
     // En passant of a white pawn that has just made its double step beside.
     for (const int side : {-1, 1}) {
         const int f = file + side;
         if (f < 0 || f > 7) continue;
         const int beside = SquareOf(f, 3);
-        if (m_aBoard[beside] != WHITE_PAWN || m_LastMove.m_byTo != beside || m_LastMove.m_byFrom != beside - 16)
+        if (board.m_aBoard[beside] != WHITE_PAWN || board.m_LastMove.m_byTo != beside || board.m_LastMove.m_byFrom != beside - 16)
             continue;
         const TMove capture{uint8_t(s), uint8_t(beside - 8), 0, 0};
-        return IsMovePinLegal<Side::Black>(*this, s, beside - 8) && !DoesBlackEnPassantExposeKing(capture);
+        return IsMovePinLegal<Side::Black>(board, s, beside - 8) && !board.DoesBlackEnPassantExposeKing(capture);
     }
     return false;
 }

@@ -3,10 +3,15 @@
 // ready to take it when it steps, or a white rook that can settle on its
 // promotion square. The pawn need not stand on its square (imagined pawns
 // are tested too); the board is left as found.
+#include "engine/predicates/black_pawn_held.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/guard_lists.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/mating_every_reply.h"
 
 using namespace core::detail;
 
@@ -39,7 +44,7 @@ struct THeldTest {
         }
         if (code != WHITE_PAWN) return TStep::Next;
         if (firstStep && f == start - 1) return TStep::Next;
-        const uint8_t guard = b.FindUnlistedWhitePawnGuard(uint8_t(x), uint8_t(f), blocks);
+        const uint8_t guard = FindUnlistedWhitePawnGuard(b, uint8_t(x), uint8_t(f), blocks);
         if (guard != NO_SQUARE) {
             blocks.AddUnique(guard);
             return TStep::Next;
@@ -50,10 +55,10 @@ struct THeldTest {
             blocks.AddUnique(l);
             return TStep::Held;
         }
-        if (b.HasSelfBlockedWhiteAttacker(uint8_t(x), uint8_t(f))) return TStep::Next;
+        if (HasSelfBlockedWhiteAttacker(b, uint8_t(x), uint8_t(f))) return TStep::Next;
         {
             TSmallSquareList own{};
-            if (b.IsBlackPawnHeld(uint8_t(x), uint8_t(f), keys, own, rookSquare, rookTest, firstStep)) return TStep::Next;
+            if (IsBlackPawnHeld(b, uint8_t(x), uint8_t(f), keys, own, rookSquare, rookTest, firstStep)) return TStep::Next;
         }
         const bool pinned = IsPinnedToKing<Side::White>(b, x, f);
         if (!pinned && !keys.Contains(l)) {
@@ -94,7 +99,7 @@ struct THeldTest {
             return TStep::Held;
         }
         if (code != NO_PIECE && code != WHITE_KING) return TStep::Held;
-        if (!b.IsSquareCapturableByWhitePawn(int8_t(a), int8_t(f))) return TStep::Next;
+        if (!IsSquareCapturableByWhitePawn(b, int8_t(a), int8_t(f))) return TStep::Next;
         const bool left = IsReadyCapturer(a - 1, f), right = IsReadyCapturer(a + 1, f);
         if (left && right) {
             blocks.AddUnique(SquareOf(a - 1, f - 1));
@@ -109,7 +114,7 @@ struct THeldTest {
             // That black pawn, with the white one gone, must be held too.
             const bool held = WithPieceLifted(b, pawn, [&] {
                 TSmallSquareList own{};
-                return b.IsBlackPawnHeld(uint8_t(x), uint8_t(r), keys, own, rookSquare, rookTest, firstStep);
+                return IsBlackPawnHeld(b, uint8_t(x), uint8_t(r), keys, own, rookSquare, rookTest, firstStep);
             });
             if (held) {
                 blocks.AddUnique(pawn);
@@ -128,7 +133,7 @@ struct THeldTest {
             if (s < 0 || s > 63 || b.m_aBoard[s] != WHITE_ROOK || s == target) return false;
             if ((s & 7) != a && (s >> 3) != 0) return false;
             if (!IsPathClear(b, s, target)) return false;
-            if (!b.CanWhiteRookBlockPromotionSquare(uint8_t(s), target, rookTest)) return false;
+            if (!CanWhiteRookBlockPromotionSquare(b, uint8_t(s), target, rookTest)) return false;
             rookSquare = uint8_t(s);
             return true;
         };
@@ -145,11 +150,11 @@ struct THeldTest {
 
 }  // namespace
 
-bool TChessboard::IsBlackPawnHeld(uint8_t file, uint8_t rank, const TSmallSquareList& keys, TSmallSquareList& blocks,
-                                  uint8_t& rookSquare, int8_t rookTestSquare, bool firstStep) {
+bool IsBlackPawnHeld(TChessboard& board, uint8_t file, uint8_t rank, const TSmallSquareList& keys, TSmallSquareList& blocks,
+                     uint8_t& rookSquare, int8_t rookTestSquare, bool firstStep) {
     rookSquare = NO_SQUARE;
     if (rank == 0) return false;
-    THeldTest t{*this, keys, blocks, rookSquare, rookTestSquare, firstStep, file, rank};
+    THeldTest t{board, keys, blocks, rookSquare, rookTestSquare, firstStep, file, rank};
     for (int f = rank - 1; f >= 0; --f) {
         TStep step = TStep::Next;
         if (file > 0) step = t.CaptureSide(-1, f);
@@ -161,12 +166,12 @@ bool TChessboard::IsBlackPawnHeld(uint8_t file, uint8_t rank, const TSmallSquare
     return false;
 }
 
-bool TChessboard::CanWhiteRookBlockPromotionSquare(uint8_t from, uint8_t to, int8_t excluded) {
+bool CanWhiteRookBlockPromotionSquare(TChessboard& board, uint8_t from, uint8_t to, int8_t excluded) {
     uint8_t result;
-    TChessboard* after = PlayOnChild<Side::White>(*this, TMove{from, to, 0, 0}, result);
+    TChessboard* after = PlayOnChild<Side::White>(board, TMove{from, to, 0, 0}, result);
     if (!after) return false;
     TMove replies[kMoveRoom];
-    const uint8_t n = after->GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(*after, replies);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& reply = replies[i];
         if (after->m_aBoard[reply.m_byFrom] == BLACK_PAWN || int(reply.m_byFrom) == excluded) continue;
@@ -175,7 +180,7 @@ bool TChessboard::CanWhiteRookBlockPromotionSquare(uint8_t from, uint8_t to, int
         if (IsEscape(result)) return false;
         if (!reply.IsPass() && after->m_aBoard[reply.m_byTo] != NO_PIECE) return false;
         TMove mate{};
-        if (!next->FindWhiteMoveMatingEveryReply(mate)) return false;
+        if (!FindWhiteMoveMatingEveryReply(*next, mate)) return false;
     }
     return true;
 }

@@ -4,11 +4,14 @@
 // bearing on a square.
 #include <cstdlib>
 
+#include "engine/predicates/blockade_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/forcing_searches.h"
+#include "engine/predicates/piece_geometry.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 
@@ -59,70 +62,70 @@ int WhiteQueenSquare(const TChessboard& b) {
 
 }  // namespace
 
-bool TChessboard::IsWhiteBishopWalledIn(uint8_t square) const { return IsWalledInByBlockedPawns(*this, square, true); }
-bool TChessboard::IsWhiteRookWalledIn(uint8_t square) const { return IsWalledInByBlockedPawns(*this, square, false); }
+bool IsWhiteBishopWalledIn(const TChessboard& board, uint8_t square) { return IsWalledInByBlockedPawns(board, square, true); }
+bool IsWhiteRookWalledIn(const TChessboard& board, uint8_t square) { return IsWalledInByBlockedPawns(board, square, false); }
 
-uint8_t TChessboard::SumDlfuFigureValuesGuardingSquare(uint8_t square) const {
-    if (!(m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) || !m_pSearchContext) return 0;
+uint8_t SumDlfuFigureValuesGuardingSquare(const TChessboard& board, uint8_t square) {
+    if (!(board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) || !board.m_pSearchContext) return 0;
     uint8_t sum = 0;
-    for (int i = 0; i < m_pSearchContext->m_byDLFUCount && i < 8; ++i) {
-        const uint8_t p = m_aDLFUBoardSquares[i];
-        if (p > 63 || KingDistance(p, square) > 1 || !DoesPieceAttackSquare(square, p)) continue;
-        sum = uint8_t(sum + Value(m_aBoard[p]));
+    for (int i = 0; i < board.m_pSearchContext->m_byDLFUCount && i < 8; ++i) {
+        const uint8_t p = board.m_aDLFUBoardSquares[i];
+        if (p > 63 || KingDistance(p, square) > 1 || !DoesPieceAttackSquare(board, square, p)) continue;
+        sum = uint8_t(sum + Value(board.m_aBoard[p]));
     }
     return sum;
 }
 
-uint8_t TChessboard::CountBlockedWhiteFigures() const {
+uint8_t CountBlockedWhiteFigures(const TChessboard& board) {
     uint8_t n = 0;
     for (int s = 0; s < 64; ++s) {
-        switch (m_aBoard[s]) {
-        case WHITE_BISHOP: n += IsWhiteBishopWalledIn(uint8_t(s)); break;
-        case WHITE_ROOK: n += IsWhiteRookWalledIn(uint8_t(s)); break;
-        case WHITE_KNIGHT: n += IsKnightWalledIn(*this, s); break;
+        switch (board.m_aBoard[s]) {
+        case WHITE_BISHOP: n += IsWhiteBishopWalledIn(board, uint8_t(s)); break;
+        case WHITE_ROOK: n += IsWhiteRookWalledIn(board, uint8_t(s)); break;
+        case WHITE_KNIGHT: n += IsKnightWalledIn(board, s); break;
         default: break;
         }
     }
     return n;
 }
 
-bool TChessboard::HasBlackPawnBlockedByWhiteFigureOnSecondRank() const {
+bool HasBlackPawnBlockedByWhiteFigureOnSecondRank(const TChessboard& board) {
     for (int p = 8; p < 16; ++p) {
-        if (m_aBoard[p] != BLACK_PAWN || !IsWhiteFigure(m_aBoard[p - 8])) continue;
+        if (board.m_aBoard[p] != BLACK_PAWN || !IsWhiteFigure(board.m_aBoard[p - 8])) continue;
         const int f = p & 7;
         // Protected by a 3rd-rank pawn that may take back on p.
-        if (f > 0 && m_aBoard[p + 7] == BLACK_PAWN && IsMovePinLegal<Side::Black>(*this, p + 7, p)) return true;
-        if (f < 7 && m_aBoard[p + 9] == BLACK_PAWN && IsMovePinLegal<Side::Black>(*this, p + 9, p)) return true;
+        if (f > 0 && board.m_aBoard[p + 7] == BLACK_PAWN && IsMovePinLegal<Side::Black>(board, p + 7, p)) return true;
+        if (f < 7 && board.m_aBoard[p + 9] == BLACK_PAWN && IsMovePinLegal<Side::Black>(board, p + 9, p)) return true;
     }
     return false;
 }
 
-uint8_t TChessboard::IsWhiteQueenTrapped(uint8_t* out) {
+uint8_t IsWhiteQueenTrapped(TChessboard& board, uint8_t* out) {
     *out = 0;
-    const int q = WhiteQueenSquare(*this);
+    const int q = WhiteQueenSquare(board);
     if (q < 0) return 0;
     uint8_t takers[40];
-    const uint8_t n = ListBlackPiecesCapturingOnSquareMarkPinned(FileOf(q), RankOf(q), takers);
+    const uint8_t n = board.ListBlackPiecesCapturingOnSquareMarkPinned(FileOf(q), RankOf(q), takers);
     if (!n) return 0;
-    if (m_chWhiteChecker == SEVERAL_SQUARES) return 1;
-    if (m_chWhiteChecker < 0) {
+    if (board.m_chWhiteChecker == SEVERAL_SQUARES) return 1;
+    if (board.m_chWhiteChecker < 0) {
         TMove moves[32];
-        const uint8_t m = FilterPinnedWhiteMoves(moves, GenerateWhitePieceMoves(uint8_t(q), moves));
-        TLiftedPiece lift(*this, uint8_t(q));
+        const uint8_t m = FilterPinnedWhiteMoves(board, moves, board.GenerateWhitePieceMoves(uint8_t(q), moves));
+        TLiftedPiece lift(board, uint8_t(q));
         for (int i = 0; i < m; ++i) {
             const int d = moves[i].m_byTo;
             uint8_t square;
-            if (FindBlackNonKingPieceCapturingOnSquare(FileOf(d), RankOf(d), &square)) continue;
-            if (!IsNextToBlackKing(*this, d) || IsSquareAttackedByWhite(FileOf(d), RankOf(d))) return 0;
+            if (board.FindBlackNonKingPieceCapturingOnSquare(FileOf(d), RankOf(d), &square)) continue;
+            if (!IsNextToBlackKing(board, d) || board.IsSquareAttackedByWhite(FileOf(d), RankOf(d))) return 0;
         }
         return 1;
     }
     // In check from C: the queen stops it or falls.
-    const int c = m_chWhiteChecker;
-    if (!AreSquaresAligned(uint8_t(q), uint8_t(c)) || !IsPathClear(*this, q, c)) return 1;
+    const int c = board.m_chWhiteChecker;
+    if (!AreSquaresAligned(uint8_t(q), uint8_t(c)) || !IsPathClear(board, q, c)) return 1;
     uint8_t defenders[40], attackers[40];
-    const uint8_t f = ListBlackPiecesCapturingOnSquareMarkPinned(FileOf(c), RankOf(c), defenders);
-    const uint8_t w = ListWhiteAttackersOfSquareFlagged(FileOf(c), RankOf(c), attackers);
+    const uint8_t f = board.ListBlackPiecesCapturingOnSquareMarkPinned(FileOf(c), RankOf(c), defenders);
+    const uint8_t w = board.ListWhiteAttackersOfSquareFlagged(FileOf(c), RankOf(c), attackers);
     if (!f) return 0;
     bool checkerTakesQueen = false;
     for (int i = 0; i < n; ++i) checkerTakesQueen |= (takers[i] & 63) == c;

@@ -2,6 +2,7 @@
 // piece whose every step square holds a black man (a pawn: nothing ahead to
 // step to or take), a knight walled in by black men other than the king, and
 // the marked black pawns whose file runs free below them.
+#include "engine/predicates/blocked_black_pieces.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
@@ -64,27 +65,27 @@ bool IsPawnColumnOpen(const TChessboard& b, int s) {
 
 }  // namespace
 
-bool TChessboard::IsBlackPieceOnSquareBlocked(int8_t file, int8_t rank) const {
-    return IsBlackPieceBlocked<true>(*this, file, rank);
+bool IsBlackPieceOnSquareBlocked(const TChessboard& board, int8_t file, int8_t rank) {
+    return IsBlackPieceBlocked<true>(board, file, rank);
 }
-bool TChessboard::IsBlackPieceOnSquareBlockedByNeighbours(int8_t file, int8_t rank) const {
-    return IsBlackPieceBlocked<false>(*this, file, rank);
+bool IsBlackPieceOnSquareBlockedByNeighbours(const TChessboard& board, int8_t file, int8_t rank) {
+    return IsBlackPieceBlocked<false>(board, file, rank);
 }
 
-bool TChessboard::IsBlackKnightOnSquareWalledIn(int8_t file, int8_t rank) const {
+bool IsBlackKnightOnSquareWalledIn(const TChessboard& board, int8_t file, int8_t rank) {
     for (const auto& d : kKnightSteps) {
         const int f = file + d[0], r = rank + d[1];
         if (!OnBoard(f, r)) continue;
-        const uint8_t code = m_aBoard[SquareOf(f, r)];
+        const uint8_t code = board.m_aBoard[SquareOf(f, r)];
         if (!(code & COLOUR_BLACK) || code == BLACK_KING) return false;
     }
     return true;
 }
 
-bool TChessboard::CollectMarkedBlackPawnColumns(uint8_t count, const uint8_t* squares, const uint8_t* mask,
-                                                TSmallSquareList& list) const {
+bool CollectMarkedBlackPawnColumns(const TChessboard& board, uint8_t count, const uint8_t* squares, const uint8_t* mask,
+                                   TSmallSquareList& list) {
     auto take = [&](int s) {
-        if (mask[s] && m_aBoard[s] == BLACK_PAWN && IsPawnColumnOpen(*this, s)) list.AddUnique(uint8_t(s));
+        if (mask[s] && board.m_aBoard[s] == BLACK_PAWN && IsPawnColumnOpen(board, s)) list.AddUnique(uint8_t(s));
     };
     for (int i = 0; i < count; ++i) {
         const int s = squares[i];

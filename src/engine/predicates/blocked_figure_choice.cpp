@@ -7,14 +7,31 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/predicates/black_guards.h"
+#include "engine/predicates/black_piece_safe_moves.h"
+#include "engine/predicates/blocked_figure_choice.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/checking_move_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "engine/predicates/detail/predicate_includes.h"
+#include "engine/predicates/immobile_white_figures.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/only_defence.h"
 #include "engine/analysis/pawn_analysis_predicates.h"
 #include "board/geometry.h"
+#include "engine/predicates/piece_mobility.h"
+#include "engine/predicates/promotion_tests.h"
+#include "engine/predicates/promotion_threats.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/square_control.h"
+#include "engine/predicates/uncapturable_checks.h"
+#include "engine/predicates/white_promotion_paths.h"
 
 using namespace core::detail;
 
@@ -44,7 +61,7 @@ struct TChoice {
 };
 
 bool KeyFigureException(const TChessboard& b, int s) {
-    return (b.m_nHeuristics & SH_KEYWHITEFIGURE) && b.DoesBlackFigureBlockKeyWhiteFigureLine(FileOf(s), RankOf(s));
+    return (b.m_nHeuristics & SH_KEYWHITEFIGURE) && DoesBlackFigureBlockKeyWhiteFigureLine(b, FileOf(s), RankOf(s));
 }
 
 // Pass 0 for a queen or a rook: free in some direction onto a square Black
@@ -61,10 +78,10 @@ bool IsHeavyFigureBlocked(TChessboard& b, int s, bool queen, TChoice& c) {
     if (!open) return true;
     bool held;
     if (queen) {
-        held = b.IsListedBlackQueenHeld(f, r, c.queens, c.guards);
+        held = IsListedBlackQueenHeld(b, f, r, c.queens, c.guards);
     } else {
         uint8_t counter = 1;
-        held = b.IsListedBlackRookHeld(f, r, counter, c.guards);
+        held = IsListedBlackRookHeld(b, f, r, counter, c.guards);
     }
     if (held) return true;
     c.guards = before;
@@ -77,7 +94,7 @@ bool IsBishopBlocked(TChessboard& b, int s, TChoice& c) {
     const auto listedTest = [&] {
         if (asked < 0) {
             uint8_t counter = 1;
-            asked = b.IsListedBlackBishopHeld(f, r, counter, c.guards, true) ? 1 : 0;
+            asked = IsListedBlackBishopHeld(b, f, r, counter, c.guards, true) ? 1 : 0;
         }
         return asked == 1;
     };
@@ -109,7 +126,7 @@ bool IsBishopBlocked(TChessboard& b, int s, TChoice& c) {
             const int k = b.BlackKingSquare();
             if (IsCorner(k) && IsBesideOnLine(s, k)) {
                 TSquareList targets{};
-                b.ListBlackPieceTargetSquares(targets, uint8_t(s));
+                ListBlackPieceTargetSquares(b, targets, uint8_t(s));
                 if (targets.m_byCount == 1 && KingDistance(targets.m_aSquares[0], uint8_t(k)) == 1) return true;
             }
             return false;
@@ -131,14 +148,14 @@ bool IsKnightBlocked(TChessboard& b, int s) {
     if (Figures(b, 1) != 1 || !IsEdgeSquare(s)) return false;
     for (int p = 0; p < 16; ++p)
         if (b.m_aBoard[p] == BLACK_PAWN) return false;
-    if (b.HasBlackKnightNoTenableJump(f, r)) return true;
+    if (HasBlackKnightNoTenableJump(b, f, r)) return true;
     TMove moves[kMoveRoom];
     const uint8_t n = b.GenerateWhiteMoveList(moves);
     for (int i = 0; i < n; ++i) {
         if (moves[i].m_byTo == s) continue;
         uint8_t result;
         TChessboard* child = PlayOnChild<Side::White>(b, moves[i], result);
-        if (child && child->HasBlackKnightNoTenableJump(f, r)) return true;
+        if (child && HasBlackKnightNoTenableJump(*child, f, r)) return true;
     }
     return false;
 }
@@ -151,7 +168,7 @@ void PassZero(TChessboard& b, TChoice& c) {
         case BLACK_QUEEN: {
             c.queens.AddUnique(uint8_t(s));
             bool blocked = IsHeavyFigureBlocked(b, s, true, c);
-            if (!blocked && !b.CanBlackPieceMoveSafely(uint8_t(s)) && b.CountQueenGuardedSquaresAroundSquare(uint8_t(s)) <= 1)
+            if (!blocked && !CanBlackPieceMoveSafely(b, uint8_t(s)) && CountQueenGuardedSquaresAroundSquare(b, uint8_t(s)) <= 1)
                 blocked = true;
             c.blocked[s] = blocked;
             c.freeQueens += !blocked;
@@ -161,8 +178,8 @@ void PassZero(TChessboard& b, TChoice& c) {
             c.blocked[s] = IsHeavyFigureBlocked(b, s, false, c);
             if (c.blocked[s] || KeyFigureException(b, s)) break;
             ++c.examinedRooks;
-            if (!b.IsBlackRookHemmedIn(FileOf(s), RankOf(s))) {
-                c.safeMove[s] = b.CanBlackPieceMoveSafely(uint8_t(s));
+            if (!IsBlackRookHemmedIn(b, FileOf(s), RankOf(s))) {
+                c.safeMove[s] = CanBlackPieceMoveSafely(b, uint8_t(s));
                 c.rooksWithSafeMove += c.safeMove[s];
             }
             break;
@@ -182,15 +199,15 @@ void PassZero(TChessboard& b, TChoice& c) {
 // The rook's steps of passes 1 and 2 (listed or not).
 bool RookListed(TChessboard& b, int s, TChoice& c) {
     TSearchContext* ctx = b.m_pSearchContext;
-    if (c.freeQueens && !b.IsSquareNextToBlockedFigure(FileOf(s), RankOf(s), c.blocked)) return false;
+    if (c.freeQueens && !IsSquareNextToBlockedFigure(b, FileOf(s), RankOf(s), c.blocked)) return false;
     if (c.rooksWithSafeMove) {
         const int k = b.BlackKingSquare();
         const bool valueStep =
             (c.freeBishops || c.freeKnights) ||
             ((b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0 && KingDistance(uint8_t(s), uint8_t(k)) == 1 &&
-             !b.HasBlackKingFlightFromSquare(FileOf(k), RankOf(k)));
+             !HasBlackKingFlightFromSquare(b, FileOf(k), RankOf(k)));
         if (valueStep) {
-            if (!b.HasMarkedNeighbourOfEqualValue(uint8_t(s), c.blocked)) return false;
+            if (!HasMarkedNeighbourOfEqualValue(b, uint8_t(s), c.blocked)) return false;
             if (ctx) ctx->m_DLFUCandidateRooks.AddUnique(uint8_t(s));
         }
     }
@@ -209,7 +226,7 @@ void PassOne(TChessboard& b, TChoice& c) {
             if (RookListed(b, s, c)) c.List(s);
         } else if (c.blocked[s]) {
             const bool pressed = c.freeQueens || c.rooksWithSafeMove ||
-                                 (!b.IsSquareNextToBlockedFigure(FileOf(s), RankOf(s), c.blocked) &&
+                                 (!IsSquareNextToBlockedFigure(b, FileOf(s), RankOf(s), c.blocked) &&
                                   c.freeBishops + c.freeKnights >= 3);
             if (!pressed) {
                 c.List(s);
@@ -217,7 +234,7 @@ void PassOne(TChessboard& b, TChoice& c) {
             }
             if (IsCorner(k) && IsBesideOnLine(s, k)) {
                 TSquareList targets{};
-                b.ListBlackPieceTargetSquares(targets, uint8_t(s));
+                ListBlackPieceTargetSquares(b, targets, uint8_t(s));
                 bool allNext = true;
                 for (int i = 0; i < targets.m_byCount; ++i) allNext &= KingDistance(targets.m_aSquares[i], uint8_t(k)) == 1;
                 if (allNext) {
@@ -225,7 +242,7 @@ void PassOne(TChessboard& b, TChoice& c) {
                     continue;
                 }
             }
-            if (!b.HasMarkedNeighbourOfEqualValue(uint8_t(s), c.blocked)) continue;
+            if (!HasMarkedNeighbourOfEqualValue(b, uint8_t(s), c.blocked)) continue;
             c.List(s);
             if (b.m_aPieceCounts[PC_BQ] || b.m_aPieceCounts[PC_BR]) c.exclusion.AddUnique(uint8_t(s));
         }
@@ -243,7 +260,7 @@ bool PassTwo(TChessboard& b, TChoice& c) {
             if (c.blocked[s]) c.List(s);
         } else if (code == BLACK_ROOK) {
             if (RookListed(b, s, c)) c.List(s);
-        } else if (!c.freeQueens && b.HasBlackKingFlightFromSquare(FileOf(k), RankOf(k)) &&
+        } else if (!c.freeQueens && HasBlackKingFlightFromSquare(b, FileOf(k), RankOf(k)) &&
                    Material(b, 0) <= Material(b, 1) && c.blocked[s]) {
             c.List(s);
         }
@@ -260,12 +277,12 @@ void ExtendForForcingLine(TChessboard& b, TChoice& c) {
         if (KingDistance(c.out[i], uint8_t(k)) != 1) return;
     int spared = -1;
     TMove forcing{};
-    if (b.FindWhiteForcingLineMove(forcing)) {
+    if (FindWhiteForcingLineMove(b, forcing)) {
         uint8_t result;
         TChessboard* child = PlayOnChild<Side::White>(b, forcing, result);
         if (child) {
             TMove defence{};
-            const uint8_t found = child->m_chBlackChecker >= 0 ? child->FindOnlyBlackDefence(defence)
+            const uint8_t found = child->m_chBlackChecker >= 0 ? FindOnlyBlackDefence(*child, defence)
                                                                : child->FindOnlyBlackDefenceStrict(defence);
             if (found == 1 && child->m_aBoard[defence.m_byFrom] != BLACK_KING) spared = defence.m_byFrom;
         }
@@ -312,7 +329,7 @@ bool LonePawnPromotesAtOnce(TChessboard& b) {
             if (!CoversPromotion(b, t) && IsMovePinLegal<Side::White>(b, p, t)) return true;
         }
     }
-    if (inCheck) return b.HasPromotableWhitePawnOnSeventhRank();
+    if (inCheck) return HasPromotableWhitePawnOnSeventhRank(b);
     if (b.m_shPliesLeft <= 1) return false;
     const int k = b.BlackKingSquare();
     for (int p = 40; p < 48; ++p) {
@@ -334,8 +351,8 @@ bool LonePawnPromotesAtOnce(TChessboard& b) {
             uint8_t result;
             TChessboard* c = PlayOnChild<Side::White>(b, TMove{uint8_t(p), uint8_t(t), 0, 0}, result);
             const int q = t + 8;
-            if (c && !c->IsSquareAttackedByBlack(FileOf(q), RankOf(q)) && !c->HasOtherBlackPieceToGuardSquare(FileOf(q), RankOf(q)) &&
-                !c->HasBlackCheckingMove())
+            if (c && !c->IsSquareAttackedByBlack(FileOf(q), RankOf(q)) && !HasOtherBlackPieceToGuardSquare(*c, FileOf(q), RankOf(q)) &&
+                !HasBlackCheckingMove(*c))
                 return true;
         }
     }
@@ -344,11 +361,11 @@ bool LonePawnPromotesAtOnce(TChessboard& b) {
 
 }  // namespace
 
-bool TChessboard::IsSquareNextToBlockedFigure(uint8_t file, uint8_t rank, const bool* blocked) const {
+bool IsSquareNextToBlockedFigure(const TChessboard& board, uint8_t file, uint8_t rank, const bool* blocked) {
     const int t = SquareOf(file, rank);
     for (int s = 0; s < 64; ++s) {
         if (!blocked[s] || s == t) continue;
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         const int adf = std::abs((s & 7) - file), adr = std::abs((s >> 3) - rank);
         if (code == BLACK_KNIGHT ? adf * adr == 2
                                  : adf <= 1 && adr <= 1 && (code & ((adf && adr) ? KIND_BISHOP : KIND_ROOK)))
@@ -357,11 +374,11 @@ bool TChessboard::IsSquareNextToBlockedFigure(uint8_t file, uint8_t rank, const 
     return false;
 }
 
-bool TChessboard::DoesBlackFigureBlockKeyWhiteFigureLine(uint8_t file, uint8_t rank) const {
-    if (!(m_nHeuristics & SH_KEYWHITEFIGURE) || !m_pSearchContext) return false;
-    const TSearchContext& c = *m_pSearchContext;
-    const int s = SquareOf(file, rank), k = BlackKingSquare();
-    const uint8_t code = m_aBoard[s];
+bool DoesBlackFigureBlockKeyWhiteFigureLine(const TChessboard& board, uint8_t file, uint8_t rank) {
+    if (!(board.m_nHeuristics & SH_KEYWHITEFIGURE) || !board.m_pSearchContext) return false;
+    const TSearchContext& c = *board.m_pSearchContext;
+    const int s = SquareOf(file, rank), k = board.BlackKingSquare();
+    const uint8_t code = board.m_aBoard[s];
     const int adf = std::abs(int(file) - (k & 7)), adr = std::abs(int(rank) - (k >> 3));
     const bool qualifies = c.m_bKeyWhiteFigureIsRook
                                ? (code == BLACK_KNIGHT || code == BLACK_BISHOP) && (adf == 0 || adr == 0)
@@ -369,36 +386,36 @@ bool TChessboard::DoesBlackFigureBlockKeyWhiteFigureLine(uint8_t file, uint8_t r
     return qualifies && c.m_byKeyWhiteFigureSquare < 64 && IsSquareBetween(uint8_t(s), c.m_byKeyWhiteFigureSquare, uint8_t(k));
 }
 
-bool TChessboard::IsBlackRookHemmedIn(uint8_t file, uint8_t rank) const {
+bool IsBlackRookHemmedIn(const TChessboard& board, uint8_t file, uint8_t rank) {
     int empty = 0;
     for (const auto& d : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
         const int f = file + d.first, r = rank + d.second;
         if (!OnBoard(f, r)) continue;
-        const uint8_t code = m_aBoard[SquareOf(f, r)];
+        const uint8_t code = board.m_aBoard[SquareOf(f, r)];
         if (code & COLOUR_WHITE) return false;
         if (code) continue;
         if (++empty > 1) return false;
         const int bf = f + d.first, br = r + d.second;
-        if (OnBoard(bf, br) && !(m_aBoard[SquareOf(bf, br)] & COLOUR_BLACK)) return false;
+        if (OnBoard(bf, br) && !(board.m_aBoard[SquareOf(bf, br)] & COLOUR_BLACK)) return false;
     }
     return true;
 }
 
-void TChessboard::ListBlackPieceTargetSquares(TSquareList& out, uint8_t square) {
+void ListBlackPieceTargetSquares(TChessboard& board, TSquareList& out, uint8_t square) {
     out.Clear();
-    TChessboard* b = this;
-    if (IsWhiteToMove()) {
-        b = PrepareChild(*this);
+    TChessboard* b = &board;
+    if (board.IsWhiteToMove()) {
+        b = PrepareChild(board);
         if (!b) return;
-        if (m_chWhiteChecker < 0) {
+        if (board.m_chWhiteChecker < 0) {
             if (!b->MakeNullMove()) return;
         } else {
             TMove evasions[kMoveRoom];
-            const uint8_t n = GenerateWhiteCheckEvasions(evasions);
+            const uint8_t n = board.GenerateWhiteCheckEvasions(evasions);
             bool made = false;
             for (int i = 0; i < n && !made; ++i) {
-                *b = *this;
-                b->m_pParent = this;
+                *b = board;
+                b->m_pParent = &board;
                 made = b->MakeWhiteMove(evasions[i]) != MOVE_REFUSED;
             }
             if (!made) return;
@@ -412,13 +429,13 @@ void TChessboard::ListBlackPieceTargetSquares(TSquareList& out, uint8_t square) 
     }
 }
 
-bool TChessboard::FindWhiteForcingLineMove(TMove& out) {
-    if (m_shPliesLeft <= 1) return false;
+bool FindWhiteForcingLineMove(TChessboard& board, TMove& out) {
+    if (board.m_shPliesLeft <= 1) return false;
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(moves);
+    const uint8_t n = board.GenerateWhiteMoveList(moves);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* c = PlayOnChild<Side::White>(*this, moves[i], result);
+        TChessboard* c = PlayOnChild<Side::White>(board, moves[i], result);
         if (!c) continue;
         TMove defence{};
         bool qualifies;
@@ -426,12 +443,12 @@ bool TChessboard::FindWhiteForcingLineMove(TMove& out) {
             const uint8_t found = c->FindOnlyBlackDefenceStrict(defence);
             qualifies = found == 2 || (found == 1 && c->m_aBoard[defence.m_byFrom] == BLACK_KING);
         } else {
-            const uint8_t found = c->FindOnlyBlackDefence(defence);
+            const uint8_t found = FindOnlyBlackDefence(*c, defence);
             qualifies = found == 2;
             if (found == 1) {
                 TChessboard* d = PrepareChild(*c);
                 qualifies = d && int8_t(d->MakeBlackMove(defence, false)) >= 1 && !RepeatsLine(*d) &&
-                            d->FindWhiteForcingLineMove(defence);
+                            FindWhiteForcingLineMove(*d, defence);
             }
         }
         if (qualifies) {
@@ -442,48 +459,48 @@ bool TChessboard::FindWhiteForcingLineMove(TMove& out) {
     return false;
 }
 
-uint8_t TChessboard::ChooseDontLetFigureUnblockSquares(uint8_t* out, bool forcingLine) {
-    TSearchContext* ctx = m_pSearchContext;
-    const bool root = m_shPliesTotal == m_shPliesLeft;
+uint8_t ChooseDontLetFigureUnblockSquares(TChessboard& board, uint8_t* out, bool forcingLine) {
+    TSearchContext* ctx = board.m_pSearchContext;
+    const bool root = board.m_shPliesTotal == board.m_shPliesLeft;
     if (ctx && root) {
         ctx->m_bDLFUListAtRoot = true;
         ctx->m_bDLFUFallbackPass = false;
     }
     TChoice c(out);
-    PassZero(*this, c);
-    PassOne(*this, c);
-    if (!c.Full() && c.recorded && c.n <= c.exclusion.m_byCount && PassTwo(*this, c) && ctx)
+    PassZero(board, c);
+    PassOne(board, c);
+    if (!c.Full() && c.recorded && c.n <= c.exclusion.m_byCount && PassTwo(board, c) && ctx)
         ctx->m_bDLFUFallbackPass = true;
-    if (forcingLine) ExtendForForcingLine(*this, c);
+    if (forcingLine) ExtendForForcingLine(board, c);
     if (c.exclusion.m_byCount) {
         bool heavy = false;
-        for (int i = 0; i < c.n; ++i) heavy |= m_aBoard[c.out[i]] == BLACK_ROOK || m_aBoard[c.out[i]] == BLACK_QUEEN;
+        for (int i = 0; i < c.n; ++i) heavy |= board.m_aBoard[c.out[i]] == BLACK_ROOK || board.m_aBoard[c.out[i]] == BLACK_QUEEN;
         if (!heavy) c.n = uint8_t(std::remove_if(c.out, c.out + c.n, [&](uint8_t s) { return c.exclusion.Contains(s); }) - c.out);
     }
     if (ctx && root) {
         ctx->m_byBlockedFigureCount = c.recorded;
         std::copy(c.record, c.record + c.recorded, ctx->m_aBlockedFigureSquares);
-        ctx->m_byBlockedBlackQueens = uint8_t(m_aPieceCounts[PC_BQ] - c.freeQueens);
-        ctx->m_byBlockedBlackRooks = uint8_t(m_aPieceCounts[PC_BR] - c.examinedRooks);
-        ctx->m_byBlockedBlackBishops = uint8_t(m_aPieceCounts[PC_BB] - c.freeBishops);
-        ctx->m_byBlockedBlackKnights = uint8_t(m_aPieceCounts[PC_BN] - c.freeKnights);
-        ctx->m_byUnblockedBlackFigures = uint8_t(Figures(*this, 1) - c.recorded);
+        ctx->m_byBlockedBlackQueens = uint8_t(board.m_aPieceCounts[PC_BQ] - c.freeQueens);
+        ctx->m_byBlockedBlackRooks = uint8_t(board.m_aPieceCounts[PC_BR] - c.examinedRooks);
+        ctx->m_byBlockedBlackBishops = uint8_t(board.m_aPieceCounts[PC_BB] - c.freeBishops);
+        ctx->m_byBlockedBlackKnights = uint8_t(board.m_aPieceCounts[PC_BN] - c.freeKnights);
+        ctx->m_byUnblockedBlackFigures = uint8_t(Figures(board, 1) - c.recorded);
         uint8_t immobile = 0;
         for (int s = 0; s < 64; ++s)
-            if (IsWhiteFigure(m_aBoard[s]) && IsWhiteFigureImmobile(uint8_t(s))) ++immobile;
+            if (IsWhiteFigure(board.m_aBoard[s]) && IsWhiteFigureImmobile(board, uint8_t(s))) ++immobile;
         ctx->m_byImmobileWhiteFigures = immobile;
-        ChooseDontLetFigureUnblockExtraSquares(c.out, c.n);
+        ChooseDontLetFigureUnblockExtraSquares(board, c.out, c.n);
     }
-    if (c.n > 5 && c.n == Figures(*this, 1) && Figures(*this, 0) >= 4 && !HasLegallyMobileBlackFigure())
-        RemoveFarthestKnightFromSquareList(c.out, c.n);
+    if (c.n > 5 && c.n == Figures(board, 1) && Figures(board, 0) >= 4 && !HasLegallyMobileBlackFigure(board))
+        RemoveFarthestKnightFromSquareList(board, c.out, c.n);
     return c.n;
 }
 
-uint8_t TChessboard::ChooseDontLetFigureUnblockSquaresAfterBlackMove(const TMove& move) {
+uint8_t ChooseDontLetFigureUnblockSquaresAfterBlackMove(TChessboard& board, const TMove& move) {
     uint8_t result;
-    TChessboard* child = PlayOnChild<Side::Black>(*this, move, result);
-    if (!child || int8_t(result) < 1 || !m_pSearchContext) return 0;
-    TSearchContext& c = *m_pSearchContext;
+    TChessboard* child = PlayOnChild<Side::Black>(board, move, result);
+    if (!child || int8_t(result) < 1 || !board.m_pSearchContext) return 0;
+    TSearchContext& c = *board.m_pSearchContext;
     // Trial moves inside the choice must leave no trace in the list.
     const uint8_t count = c.m_byDLFUCount;
     uint8_t squares[8], origins[8];
@@ -493,7 +510,7 @@ uint8_t TChessboard::ChooseDontLetFigureUnblockSquaresAfterBlackMove(const TMove
     const int16_t ply = c.m_shDLFUListPly;
     const TSmallSquareList rooks = c.m_DLFUCandidateRooks;
     uint8_t chosen[8];
-    const uint8_t n = child->ChooseDontLetFigureUnblockSquares(chosen, false);
+    const uint8_t n = ChooseDontLetFigureUnblockSquares(*child, chosen, false);
     c.m_byDLFUCount = count;
     std::copy(squares, squares + 8, c.m_aDLFUSquares);
     std::copy(origins, origins + 8, c.m_aDLFUOriginSquares);
@@ -505,34 +522,34 @@ uint8_t TChessboard::ChooseDontLetFigureUnblockSquaresAfterBlackMove(const TMove
     return n;
 }
 
-bool TChessboard::IsPawnBetweenSquares(uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) const {
+bool IsPawnBetweenSquares(const TChessboard& board, uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) {
     const int a = SquareOf(f1, r1), c = SquareOf(f2, r2);
     if (a == c || !AreSquaresAligned(uint8_t(a), uint8_t(c))) return false;
     const int step = SignOf(r2 - r1) * 8 + SignOf(f2 - f1);
     for (int s = a + step; s != c; s += step)
-        if ((m_aBoard[s] & KIND_MASK) == KIND_PAWN) return true;
+        if ((board.m_aBoard[s] & KIND_MASK) == KIND_PAWN) return true;
     return false;
 }
 
-bool TChessboard::CanBlackFigureReachGuardedSquare(uint8_t square) {
-    const uint8_t code = m_aBoard[square];
+bool CanBlackFigureReachGuardedSquare(TChessboard& board, uint8_t square) {
+    const uint8_t code = board.m_aBoard[square];
     const int sf = square & 7, sr = square >> 3;
     if (code == BLACK_KING) {
-        return WithSquareEmptied(*this, square, [&] {
+        return WithSquareEmptied(board, square, [&] {
             for (int df = -1; df <= 1; ++df)
                 for (int dr = -1; dr <= 1; ++dr) {
                     const int f = sf + df, r = sr + dr;
-                    if ((!df && !dr) || !OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
-                    if (IsSquareAttackedByBlackExceptKing(uint8_t(f), uint8_t(r)) &&
-                        !IsSquareAttackedByWhiteScan(uint8_t(f), uint8_t(r)))
+                    if ((!df && !dr) || !OnBoard(f, r) || (board.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
+                    if (board.IsSquareAttackedByBlackExceptKing(uint8_t(f), uint8_t(r)) &&
+                        !board.IsSquareAttackedByWhiteScan(uint8_t(f), uint8_t(r)))
                         return true;
                 }
             return false;
         });
     }
     const auto guarded = [&](int t) {
-        if ((m_aBoard[t] & COLOUR_BLACK) || IsSquareCapturableByWhitePawn(int8_t(t & 7), int8_t(t >> 3))) return false;
-        return WithSquareEmptied(*this, square, [&] { return IsSquareAttackedByBlack(FileOf(t), RankOf(t)); });
+        if ((board.m_aBoard[t] & COLOUR_BLACK) || IsSquareCapturableByWhitePawn(board, int8_t(t & 7), int8_t(t >> 3))) return false;
+        return WithSquareEmptied(board, square, [&] { return board.IsSquareAttackedByBlack(FileOf(t), RankOf(t)); });
     };
     if (code == BLACK_KNIGHT) {
         const uint8_t cls = KnightJumpRowIndex[square];
@@ -545,84 +562,84 @@ bool TChessboard::CanBlackFigureReachGuardedSquare(uint8_t square) {
             if ((!df && !dr) || !(code & ((df && dr) ? KIND_BISHOP : KIND_ROOK))) continue;
             for (int f = sf + df, r = sr + dr; OnBoard(f, r); f += df, r += dr) {
                 if (guarded(SquareOf(f, r))) return true;
-                if (m_aBoard[SquareOf(f, r)]) break;
+                if (board.m_aBoard[SquareOf(f, r)]) break;
             }
         }
     return false;
 }
 
-void TChessboard::ChooseDontLetFigureUnblockExtraSquares(const uint8_t* squares, uint8_t count) {
-    if (!m_pSearchContext) return;
-    TSearchContext& c = *m_pSearchContext;
+void ChooseDontLetFigureUnblockExtraSquares(TChessboard& board, const uint8_t* squares, uint8_t count) {
+    if (!board.m_pSearchContext) return;
+    TSearchContext& c = *board.m_pSearchContext;
     TSmallSquareList& extra = c.m_DLFUExtraSquares;
     extra.Clear();
     c.m_bDLFUExtraWithMobilePawn = false;
-    const int k = BlackKingSquare(), kf = k & 7, kr = k >> 3;
-    const int flights = WithSquareEmptied(*this, uint8_t(k), [&] { return CountBlackKingFlightSquares(); });
-    const int w = Material(*this, 0), n = Figures(*this, 0);
-    const int16_t free = int16_t(Material(*this, 1) - 9 * c.m_byBlockedBlackQueens - 5 * c.m_byBlockedBlackRooks -
+    const int k = board.BlackKingSquare(), kf = k & 7, kr = k >> 3;
+    const int flights = WithSquareEmptied(board, uint8_t(k), [&] { return CountBlackKingFlightSquares(board); });
+    const int w = Material(board, 0), n = Figures(board, 0);
+    const int16_t free = int16_t(Material(board, 1) - 9 * c.m_byBlockedBlackQueens - 5 * c.m_byBlockedBlackRooks -
                                  3 * c.m_byBlockedBlackKnights - 3 * c.m_byBlockedBlackBishops);
     const auto chosen = [&](int s) { return std::find(squares, squares + count, s) != squares + count; };
     const auto recorded = [&](int s) {
         return std::find(c.m_aBlockedFigureSquares, c.m_aBlockedFigureSquares + std::min<int>(c.m_byBlockedFigureCount, 16),
                          s) != c.m_aBlockedFigureSquares + std::min<int>(c.m_byBlockedFigureCount, 16);
     };
-    const bool loneQueen = n == 1 && m_aPieceCounts[PC_WQ] == 1;
+    const bool loneQueen = n == 1 && board.m_aPieceCounts[PC_WQ] == 1;
     // A lone queen against a rook beside the hemmed-in king.
     if (loneQueen && c.m_byUnblockedBlackFigures == 1)
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
                 const int f = kf + df, r = kr + dr;
-                if ((!df && !dr) || !OnBoard(f, r) || m_aBoard[SquareOf(f, r)] != BLACK_ROOK || recorded(SquareOf(f, r)))
+                if ((!df && !dr) || !OnBoard(f, r) || board.m_aBoard[SquareOf(f, r)] != BLACK_ROOK || recorded(SquareOf(f, r)))
                     continue;
-                if (flights <= 1 && TestWhiteChecksOfPiece(m_byWhiteQueenSquare)) extra.AddUnique(SquareOf(f, r));
+                if (flights <= 1 && TestWhiteChecksOfPiece(board, board.m_byWhiteQueenSquare)) extra.AddUnique(SquareOf(f, r));
             }
     // A lone queen against a single minor piece and a black pawn majority.
-    const int blackMinor = m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BN];
-    if (loneQueen && Figures(*this, 1) == 1 && blackMinor == 1 && c.m_byUnblockedBlackFigures == 1 &&
-        m_aPieceCounts[PC_BP] >= m_aPieceCounts[PC_WP] + 2 && !HasWhitePawnPromotingInTime()) {
+    const int blackMinor = board.m_aPieceCounts[PC_BB] + board.m_aPieceCounts[PC_BN];
+    if (loneQueen && Figures(board, 1) == 1 && blackMinor == 1 && c.m_byUnblockedBlackFigures == 1 &&
+        board.m_aPieceCounts[PC_BP] >= board.m_aPieceCounts[PC_WP] + 2 && !HasWhitePawnPromotingInTime(board)) {
         int pawns = 0;
         for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f)
-            for (int r = std::max(0, kr - 1); r <= std::min(7, kr + 1); ++r) pawns += m_aBoard[SquareOf(f, r)] == BLACK_PAWN;
+            for (int r = std::max(0, kr - 1); r <= std::min(7, kr + 1); ++r) pawns += board.m_aBoard[SquareOf(f, r)] == BLACK_PAWN;
         if (pawns >= 2)
             for (int s = 0; s < 64; ++s) {
-                if (!IsBlackFigure(m_aBoard[s]) || extra.Contains(uint8_t(s)) || chosen(s)) continue;
-                if (KingDistance(uint8_t(s), uint8_t(k)) > 2 && !IsSquareAttackedByBlack(FileOf(s), RankOf(s)) &&
-                    !CanBlackFigureReachGuardedSquare(uint8_t(s)))
+                if (!IsBlackFigure(board.m_aBoard[s]) || extra.Contains(uint8_t(s)) || chosen(s)) continue;
+                if (KingDistance(uint8_t(s), uint8_t(k)) > 2 && !board.IsSquareAttackedByBlack(FileOf(s), RankOf(s)) &&
+                    !CanBlackFigureReachGuardedSquare(board, uint8_t(s)))
                     extra.AddUnique(uint8_t(s));
                 break;
             }
     }
-    if (extra.m_byCount && HasMobileBlackPawn()) c.m_bDLFUExtraWithMobilePawn = true;
+    if (extra.m_byCount && HasMobileBlackPawn(board)) c.m_bDLFUExtraWithMobilePawn = true;
     // The gate by White's figures.
     if (n == 0) {
-        if (m_aPieceCounts[PC_WP] != 1) return;
-        if (IsWhiteToMove()) {
-            if (!LonePawnPromotesAtOnce(*this)) return;
-        } else if (ForEachBlackReply(*this, [](TChessboard& after) { return after.HasWhitePawnThreateningPromotion() != 0; }) !=
+        if (board.m_aPieceCounts[PC_WP] != 1) return;
+        if (board.IsWhiteToMove()) {
+            if (!LonePawnPromotesAtOnce(board)) return;
+        } else if (ForEachBlackReply(board, [](TChessboard& after) { return HasWhitePawnThreateningPromotion(after) != 0; }) !=
                    TReplies::AllPass) {
             return;
         }
     } else if (n == 1) {
-        if (!m_aPieceCounts[PC_WQ] || m_aPieceCounts[PC_WP]) return;
+        if (!board.m_aPieceCounts[PC_WQ] || board.m_aPieceCounts[PC_WP]) return;
     } else {
         TSmallSquareList defenders{};
-        if (n > (ListBlackDefendersOfBlackKingZone(defenders) >= 5 ? 3 : 2)) return;
-        if (m_aPieceCounts[PC_WQ] + m_aPieceCounts[PC_WR] < 2) return;
-        if (KingDistance(WhiteKingSquare(), uint8_t(k)) <= 3) return;
-        if (m_aPieceCounts[PC_WQ] != 1) return;
+        if (n > (ListBlackDefendersOfBlackKingZone(board, defenders) >= 5 ? 3 : 2)) return;
+        if (board.m_aPieceCounts[PC_WQ] + board.m_aPieceCounts[PC_WR] < 2) return;
+        if (KingDistance(board.WhiteKingSquare(), uint8_t(k)) <= 3) return;
+        if (board.m_aPieceCounts[PC_WQ] != 1) return;
         int pawns = 0;
         for (int f = std::max(0, kf - 3); f <= std::min(7, kf + 3); ++f)
-            for (int r = 1; r < 7; ++r) pawns += m_aBoard[SquareOf(f, r)] == WHITE_PAWN;
+            for (int r = 1; r < 7; ++r) pawns += board.m_aBoard[SquareOf(f, r)] == WHITE_PAWN;
         if (pawns > 1 || free < w * 5 / 3) return;
     }
-    if (!IsBlackKingNearPromotingPawn(*this) || (free <= 2 * w && n < 2)) return;
+    if (!IsBlackKingNearPromotingPawn(board) || (free <= 2 * w && n < 2)) return;
     // The king's flight squares with room behind them.
     TSmallSquareList flightSquares{};
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = kf + df, r = kr + dr;
-            if ((df || dr) && OnBoard(f, r) && !m_aBoard[SquareOf(f, r)] && OnBoard(f + df, r + dr))
+            if ((df || dr) && OnBoard(f, r) && !board.m_aBoard[SquareOf(f, r)] && OnBoard(f + df, r + dr))
                 flightSquares.AddUnique(SquareOf(f, r));
         }
     int total = extra.m_byCount + c.m_byDLFUCount;
@@ -630,18 +647,18 @@ void TChessboard::ChooseDontLetFigureUnblockExtraSquares(const uint8_t* squares,
         for (int i = 0; i < flightSquares.m_byCount; ++i) {
             const int u = flightSquares.m_aSquares[i];
             if (!IsEdgeSquare(u) || std::abs((u & 7) - (s & 7)) != std::abs((u >> 3) - (s >> 3)) || u == s) continue;
-            if (IsPawnBetweenSquares(FileOf(s), RankOf(s), FileOf(u), RankOf(u))) continue;
+            if (IsPawnBetweenSquares(board, FileOf(s), RankOf(s), FileOf(u), RankOf(u))) continue;
             const int df = SignOf((u & 7) - kf), dr = SignOf((u >> 3) - kr);
             bool pawnToEdge = false;
             for (int f = kf + df, r = kr + dr; OnBoard(f, r); f += df, r += dr)
-                pawnToEdge |= (m_aBoard[SquareOf(f, r)] & KIND_MASK) == KIND_PAWN;
+                pawnToEdge |= (board.m_aBoard[SquareOf(f, r)] & KIND_MASK) == KIND_PAWN;
             if (!pawnToEdge) return true;
         }
         return false;
     };
     for (const uint8_t code : {BLACK_QUEEN, BLACK_ROOK, BLACK_BISHOP, BLACK_KNIGHT})
         for (int s = 0; s < 64 && total < 8; ++s) {
-            if (m_aBoard[s] != code || extra.Contains(uint8_t(s)) || chosen(s)) continue;
+            if (board.m_aBoard[s] != code || extra.Contains(uint8_t(s)) || chosen(s)) continue;
             if (code == BLACK_BISHOP && commandsEdgeFlight(s)) continue;
             extra.AddUnique(uint8_t(s));
             ++total;

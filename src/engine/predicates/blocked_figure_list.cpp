@@ -9,13 +9,19 @@
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/safe_white_checks.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/special_heuristics.h"
 
@@ -51,28 +57,28 @@ bool IsBlackAt(const TChessboard& b, int f, int r) {
 
 }  // namespace
 
-void TChessboard::SetDontLetFigureUnblockSquares(uint8_t count, const uint8_t* squares) {
-    if (m_byPass >= 2 || !m_pSearchContext) return;
-    m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
-    TSearchContext& c = *m_pSearchContext;
+void SetDontLetFigureUnblockSquares(TChessboard& board, uint8_t count, const uint8_t* squares) {
+    if (board.m_byPass >= 2 || !board.m_pSearchContext) return;
+    board.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+    TSearchContext& c = *board.m_pSearchContext;
     c.m_byDLFUCount = std::min<uint8_t>(count, 8);
     std::copy(squares, squares + c.m_byDLFUCount, c.m_aDLFUSquares);
-    RebuildDontLetFigureUnblockList();
+    RebuildDontLetFigureUnblockList(board);
 }
 
-void TChessboard::RebuildDontLetFigureUnblockList() {
-    if (!m_pSearchContext) return;
-    TSearchContext& c = *m_pSearchContext;
-    const bool root = IsRootPosition(*this);
-    m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
-    std::fill(m_aDLFUBoardSquares, m_aDLFUBoardSquares + 8, NO_SQUARE);
+void RebuildDontLetFigureUnblockList(TChessboard& board) {
+    if (!board.m_pSearchContext) return;
+    TSearchContext& c = *board.m_pSearchContext;
+    const bool root = IsRootPosition(board);
+    board.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
+    std::fill(board.m_aDLFUBoardSquares, board.m_aDLFUBoardSquares + 8, NO_SQUARE);
     c.m_byDLFUCount = std::min<uint8_t>(c.m_byDLFUCount, 8);
-    std::copy(c.m_aDLFUSquares, c.m_aDLFUSquares + c.m_byDLFUCount, m_aDLFUBoardSquares);
+    std::copy(c.m_aDLFUSquares, c.m_aDLFUSquares + c.m_byDLFUCount, board.m_aDLFUBoardSquares);
     c.m_byDLFUMinorCount = 0;
     int pawns = 0;
     auto countPiece = [&](uint8_t s) {
         if (s > 63) return;
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (code == BLACK_KNIGHT || code == BLACK_BISHOP) ++c.m_byDLFUMinorCount;
         if (code == BLACK_PAWN) ++pawns;
     };
@@ -82,99 +88,99 @@ void TChessboard::RebuildDontLetFigureUnblockList() {
     for (int i = 0; i < predefined.m_byCount && i < 23; ++i) {
         if (c.m_byDLFUCount >= 8) break;
         const uint8_t s = predefined.m_aSquares[i];
-        if (std::find(m_aDLFUBoardSquares, m_aDLFUBoardSquares + 8, s) != m_aDLFUBoardSquares + 8) continue;
+        if (std::find(board.m_aDLFUBoardSquares, board.m_aDLFUBoardSquares + 8, s) != board.m_aDLFUBoardSquares + 8) continue;
         const uint8_t at = c.m_byDLFUCount++;
         c.m_aDLFUSquares[at] = s;
-        c.m_aDLFUOriginSquares[at] = root ? s : OriginOf(*this, s);
-        m_aDLFUBoardSquares[at] = s;
+        c.m_aDLFUOriginSquares[at] = root ? s : OriginOf(board, s);
+        board.m_aDLFUBoardSquares[at] = s;
         countPiece(s);
     }
 
     c.m_bDLFUListAtRoot = root;
-    c.m_shDLFUListPly = static_cast<int16_t>(m_shPliesLeft);
+    c.m_shDLFUListPly = static_cast<int16_t>(board.m_shPliesLeft);
     if (!root) {
         for (int i = 0; i < c.m_byDLFUCount; ++i)
-            if (c.m_aDLFUSquares[i] < 64) c.m_aDLFUOriginSquares[i] = OriginOf(*this, c.m_aDLFUSquares[i]);
+            if (c.m_aDLFUSquares[i] < 64) c.m_aDLFUOriginSquares[i] = OriginOf(board, c.m_aDLFUSquares[i]);
     } else {
         c.m_bDLFUListHasPawn = pawns > 0;
     }
-    m_nHeurParams = ComputeHeurParams(*this);
+    board.m_nHeurParams = ComputeHeurParams(board);
 }
 
-uint8_t TChessboard::FindDontLetFigureUnblockIndex(uint8_t square) const {
+uint8_t FindDontLetFigureUnblockIndex(const TChessboard& board, uint8_t square) {
     for (uint8_t i = 0; i < 8; ++i)
-        if (m_aDLFUBoardSquares[i] == square) return i;
+        if (board.m_aDLFUBoardSquares[i] == square) return i;
     return NO_SQUARE;
 }
 
-bool TChessboard::AreUnlistedBlackFiguresOneRookByKing() const {
-    const int figures = m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_BR] + m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BN];
-    if (figures != ListedCount(*this) + 1) return false;
+bool AreUnlistedBlackFiguresOneRookByKing(const TChessboard& board) {
+    const int figures = board.m_aPieceCounts[PC_BQ] + board.m_aPieceCounts[PC_BR] + board.m_aPieceCounts[PC_BB] + board.m_aPieceCounts[PC_BN];
+    if (figures != ListedCount(board) + 1) return false;
     for (int s = 0; s < 64; ++s) {
-        if (m_aBoard[s] < BLACK_BISHOP || FindDontLetFigureUnblockIndex(uint8_t(s)) != NO_SQUARE) continue;
-        if (m_aBoard[s] != BLACK_ROOK || KingDistance(uint8_t(s), BlackKingSquare()) > 1) return false;
+        if (board.m_aBoard[s] < BLACK_BISHOP || FindDontLetFigureUnblockIndex(board, uint8_t(s)) != NO_SQUARE) continue;
+        if (board.m_aBoard[s] != BLACK_ROOK || KingDistance(uint8_t(s), board.BlackKingSquare()) > 1) return false;
     }
     return true;
 }
 
-bool TChessboard::IsLastMoveToListedSquare() const {
-    if (!(m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
-    const uint8_t n = ListedCount(*this);
+bool IsLastMoveToListedSquare(const TChessboard& board) {
+    if (!(board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
+    const uint8_t n = ListedCount(board);
     for (int i = 0; i < n; ++i)
-        if (m_aDLFUBoardSquares[i] < 128 && m_aDLFUBoardSquares[i] == m_LastMove.m_byTo) return true;
+        if (board.m_aDLFUBoardSquares[i] < 128 && board.m_aDLFUBoardSquares[i] == board.m_LastMove.m_byTo) return true;
     return false;
 }
 
-bool TChessboard::IsSquareHitFromListedSquare(uint8_t square) const {
-    const uint8_t n = ListedCount(*this);
+bool IsSquareHitFromListedSquare(const TChessboard& board, uint8_t square) {
+    const uint8_t n = ListedCount(board);
     for (int i = 0; i < n; ++i) {
-        const uint8_t p = m_aDLFUBoardSquares[i];
+        const uint8_t p = board.m_aDLFUBoardSquares[i];
         if (p > 63 || p == square) continue;
-        if (DoesPieceAttackSquare(square, p) && IsPinLegalForOwner(*this, p, square)) return true;
+        if (DoesPieceAttackSquare(board, square, p) && IsPinLegalForOwner(board, p, square)) return true;
     }
     return false;
 }
 
-bool TChessboard::CanListedFigureLeave(uint8_t i, uint8_t j) const {
-    if (i > 7 || j > 7 || !m_pSearchContext) return false;
-    const uint8_t s = m_aDLFUBoardSquares[i];
+bool CanListedFigureLeave(const TChessboard& board, uint8_t i, uint8_t j) {
+    if (i > 7 || j > 7 || !board.m_pSearchContext) return false;
+    const uint8_t s = board.m_aDLFUBoardSquares[i];
     if (s > 63) return false;
-    const TSearchContext& c = *m_pSearchContext;
-    const uint8_t piece = m_aBoard[s], w = c.m_aDLFUSquares[i], b = c.m_aDLFUSquares[j];
+    const TSearchContext& c = *board.m_pSearchContext;
+    const uint8_t piece = board.m_aBoard[s], w = c.m_aDLFUSquares[i], b = c.m_aDLFUSquares[j];
     const int sf = s & 7, sr = s >> 3;
 
     auto leavesToward = [&](int t) {
         if (t > 63 || t == s) return false;
         const int tdf = (t & 7) - sf, tdr = (t >> 3) - sr;
         if (piece == BLACK_KNIGHT)
-            return std::abs(tdf) * std::abs(tdr) == 2 && !IsBlackPieceFrozenByPin(uint8_t(sf), uint8_t(sr));
+            return std::abs(tdf) * std::abs(tdr) == 2 && !board.IsBlackPieceFrozenByPin(uint8_t(sf), uint8_t(sr));
         const bool straight = tdf == 0 || tdr == 0, diagonal = std::abs(tdf) == std::abs(tdr);
         if (!((piece & KIND_ROOK) && straight) && !((piece & KIND_BISHOP) && diagonal)) return false;
         const int df = SignOf(tdf), dr = SignOf(tdr);
-        if (!IsMovePinLegal<Side::Black>(*this, s, s + 8 * dr + df)) return false;
+        if (!IsMovePinLegal<Side::Black>(board, s, s + 8 * dr + df)) return false;
         int remembered = -1;
         for (int f = sf + df, r = sr + dr; OnBoard(f, r); f += df, r += dr) {
             const int q = SquareOf(f, r);
-            if (m_aBoard[q] & COLOUR_BLACK) break;
+            if (board.m_aBoard[q] & COLOUR_BLACK) break;
             if (!c.m_bDLFUPerBoard) return true;
             const int d = w < 64 ? KingDistance(uint8_t(q), w) : 8;
             if (d > 1) return true;
             if (d == 1) remembered = q;
-            if (m_aBoard[q] & COLOUR_WHITE) break;
+            if (board.m_aBoard[q] & COLOUR_WHITE) break;
         }
         return remembered >= 0 && w < 64 &&
-               CanListedFigureSlipAside(w, uint8_t(remembered), piece, int8_t(df), int8_t(dr));
+               CanListedFigureSlipAside(board, w, uint8_t(remembered), piece, int8_t(df), int8_t(dr));
     };
 
-    const int first = m_LastMove.m_byFrom;
+    const int first = board.m_LastMove.m_byFrom;
     if (leavesToward(first)) return true;
     if (first == b || s == first || b == s) return false;
     return leavesToward(b);
 }
 
-bool TChessboard::CanListedFigureSlipAside(uint8_t w, uint8_t b, uint8_t code, int8_t df, int8_t dr) const {
+bool CanListedFigureSlipAside(const TChessboard& board, uint8_t w, uint8_t b, uint8_t code, int8_t df, int8_t dr) {
     const int bf = b & 7, br = b >> 3;
-    auto open = [&](int f, int r) { return OnBoard(f, r) && !(m_aBoard[SquareOf(f, r)] & COLOUR_BLACK); };
+    auto open = [&](int f, int r) { return OnBoard(f, r) && !(board.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK); };
     switch (code) {
     case BLACK_BISHOP: return open(bf - df, br + dr) || open(bf + df, br - dr);
     case BLACK_ROOK:
@@ -185,7 +191,7 @@ bool TChessboard::CanListedFigureSlipAside(uint8_t w, uint8_t b, uint8_t code, i
             for (int nr = -1; nr <= 1; ++nr) {
                 const int f = bf + nf, r = br + nr;
                 if ((!nf && !nr) || !OnBoard(f, r)) continue;
-                if (IsBlackAt(*this, f, r)) {
+                if (IsBlackAt(board, f, r)) {
                     if (open(f + nf, r + nr)) return true;
                 } else if (KingDistance(SquareOf(f, r), w) > 1) {
                     return true;
@@ -196,27 +202,27 @@ bool TChessboard::CanListedFigureSlipAside(uint8_t w, uint8_t b, uint8_t code, i
     }
 }
 
-bool TChessboard::CanBlackPawnPushUnblockListedFigure() {
-    if (!(m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
-    TChessboard* q = m_pParent;
+bool CanBlackPawnPushUnblockListedFigure(TChessboard& board) {
+    if (!(board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
+    TChessboard* q = board.m_pParent;
     TChessboard* g = q ? q->m_pParent : nullptr;
     if (!q || !g) return false;
     const TMove& blackMove = q->m_LastMove;
     if (g->m_aBoard[blackMove.m_byTo] && !blackMove.IsPass()) return false;
-    if (m_LastMove.m_byTo == blackMove.m_byTo) return false;
-    if (HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0) || HasWhiteMoveWithUncapturablePiece()) return false;
+    if (board.m_LastMove.m_byTo == blackMove.m_byTo) return false;
+    if (HasSafeNonRepeatingWhiteMove(board, NO_SQUARE, 0) || HasWhiteMoveWithUncapturablePiece(board)) return false;
     uint8_t key[2] = {NO_SQUARE, 0};
-    if (m_nHeuristics & SH_KEYWHITEFIGURE) FindKeyWhiteFigureLine(*this, key);
+    if (board.m_nHeuristics & SH_KEYWHITEFIGURE) FindKeyWhiteFigureLine(board, key);
     for (int i = 0; i < 64; ++i) {
-        const uint8_t code = m_aBoard[i];
+        const uint8_t code = board.m_aBoard[i];
         if (!(code & COLOUR_BLACK) || code == BLACK_KING || i == key[0]) continue;
-        if (!CanWhiteOccupySquareSafely(FileOf(i), RankOf(i))) continue;
-        if (!(g->m_aBoard[i] == code && g->CanWhiteOccupySquareSafely(FileOf(i), RankOf(i)))) return false;
+        if (!CanWhiteOccupySquareSafely(board, FileOf(i), RankOf(i))) continue;
+        if (!(g->m_aBoard[i] == code && CanWhiteOccupySquareSafely(*g, FileOf(i), RankOf(i)))) return false;
     }
     const int c = blackMove.m_byFrom;
-    if (c < 48 && m_aBoard[c + 8] == BLACK_PAWN &&
-        !CanBlackCaptureOnSquareWithSquareLifted(FileOf(c), RankOf(c), m_LastMove.m_byTo))
-        return DoesMoveUnblockListedFigure(uint8_t(c + 8), uint8_t(c)) != 0;
+    if (c < 48 && board.m_aBoard[c + 8] == BLACK_PAWN &&
+        !CanBlackCaptureOnSquareWithSquareLifted(board, FileOf(c), RankOf(c), board.m_LastMove.m_byTo))
+        return DoesMoveUnblockListedFigure(board, uint8_t(c + 8), uint8_t(c)) != 0;
     return false;
 }
 
@@ -235,7 +241,7 @@ uint8_t AddListedSquare(TChessboard& b, uint8_t s) {
     TSearchContext& c = *b.m_pSearchContext;
     const bool root = IsRootPosition(b);
     if (b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) {
-        if (b.FindDontLetFigureUnblockIndex(s) != NO_SQUARE) return NO_SQUARE;
+        if (FindDontLetFigureUnblockIndex(b, s) != NO_SQUARE) return NO_SQUARE;
     } else {
         // Opening the list keeps what the slots and the count hold.
         b.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
@@ -293,24 +299,24 @@ bool IsFartherOut(int s, int f, int t) {
 
 }  // namespace
 
-uint8_t TChessboard::AddDontLetFigureUnblockSquare(uint8_t square) { return AddListedSquare(*this, square); }
+uint8_t AddDontLetFigureUnblockSquare(TChessboard& board, uint8_t square) { return AddListedSquare(board, square); }
 
-uint8_t TChessboard::AddDontLetFigureUnblockSquareUpdatingParams(uint8_t square) {
-    const uint8_t i = AddListedSquare(*this, square);
-    if (i != NO_SQUARE) m_nHeurParams = ComputeHeurParams(*this);
+uint8_t AddDontLetFigureUnblockSquareUpdatingParams(TChessboard& board, uint8_t square) {
+    const uint8_t i = AddListedSquare(board, square);
+    if (i != NO_SQUARE) board.m_nHeurParams = ComputeHeurParams(board);
     return i;
 }
 
-uint8_t TChessboard::DoesMoveUnblockListedFigure(uint8_t from, uint8_t to) const {
-    const TSearchContext* c = m_pSearchContext;
+uint8_t DoesMoveUnblockListedFigure(const TChessboard& board, uint8_t from, uint8_t to) {
+    const TSearchContext* c = board.m_pSearchContext;
     if (!c) return 0;
     const int F = from, T = to;
-    for (int i = 0; i < ListedCount(*this); ++i) {
+    for (int i = 0; i < ListedCount(board); ++i) {
         const int L = c->m_aDLFUSquares[i];
-        const int S = c->m_bDLFUPerBoard ? m_aDLFUBoardSquares[i] : L;
+        const int S = c->m_bDLFUPerBoard ? board.m_aDLFUBoardSquares[i] : L;
         if (S > 63 || L > 63 || S == F) continue;
-        const uint8_t P = m_aBoard[S];
-        if (CountFreeDirections(*this, S, P) >= 2) continue;
+        const uint8_t P = board.m_aBoard[S];
+        if (CountFreeDirections(board, S, P) >= 2) continue;
         if (P == BLACK_KNIGHT) {
             const int adf = std::abs((F & 7) - (L & 7)), adr = std::abs((F >> 3) - (L >> 3));
             if (adf * adr == 2) return 2;
@@ -320,9 +326,9 @@ uint8_t TChessboard::DoesMoveUnblockListedFigure(uint8_t from, uint8_t to) const
         if (c->m_bDLFUPerBoard && S != L) {
             // The figure has moved on: freed when F opened its line outward.
             if (D > 2) continue;
-            if ((P & KIND_BISHOP) && IsOnDiagonalOf(F, S) && IsPathClear(*this, S, F) && IsFartherOut(S, F, T))
+            if ((P & KIND_BISHOP) && IsOnDiagonalOf(F, S) && IsPathClear(board, S, F) && IsFartherOut(S, F, T))
                 return 2;
-            if ((P & KIND_ROOK) && IsOnFileOrRankOf(F, S) && IsPathClear(*this, S, F) && IsFartherOut(S, F, T))
+            if ((P & KIND_ROOK) && IsOnFileOrRankOf(F, S) && IsPathClear(board, S, F) && IsFartherOut(S, F, T))
                 return 2;
             continue;
         }
@@ -331,11 +337,11 @@ uint8_t TChessboard::DoesMoveUnblockListedFigure(uint8_t from, uint8_t to) const
         if (covers) {
             // The square F leaves, and beyond it seen from the figure.
             const int bf = 2 * (F & 7) - (L & 7), br = 2 * (F >> 3) - (L >> 3);
-            return !OnBoard(bf, br) || (m_aBoard[SquareOf(bf, br)] & COLOUR_BLACK) ? 1 : 2;
+            return !OnBoard(bf, br) || (board.m_aBoard[SquareOf(bf, br)] & COLOUR_BLACK) ? 1 : 2;
         }
         if (c->m_bDLFUPerBoard && D == 2) {
             const int M = (L + F) / 2;
-            if (!m_aBoard[M] && T != M &&
+            if (!board.m_aBoard[M] && T != M &&
                 (((P & KIND_BISHOP) && IsOnDiagonalOf(F, L)) || ((P & KIND_ROOK) && IsOnFileOrRankOf(F, L))))
                 return 2;
         }
@@ -343,31 +349,31 @@ uint8_t TChessboard::DoesMoveUnblockListedFigure(uint8_t from, uint8_t to) const
     return 0;
 }
 
-void TChessboard::RemoveFarthestKnightFromSquareList(uint8_t* list, uint8_t& count) {
+void RemoveFarthestKnightFromSquareList(TChessboard& board, uint8_t* list, uint8_t& count) {
     int chosen = -1, farthest = -1;
     for (int i = 0; i < count; ++i) {
-        if (list[i] > 63 || m_aBoard[list[i]] != BLACK_KNIGHT) continue;
-        const int d = KingDistance(list[i], BlackKingSquare());
+        if (list[i] > 63 || board.m_aBoard[list[i]] != BLACK_KNIGHT) continue;
+        const int d = KingDistance(list[i], board.BlackKingSquare());
         if (d > farthest) farthest = d, chosen = i;
     }
     if (chosen < 0) return;
     auto shift = [&](uint8_t* a) { std::copy(a + chosen + 1, a + count, a + chosen); };
-    TSearchContext* c = m_pSearchContext;
+    TSearchContext* c = board.m_pSearchContext;
     if (c && list == c->m_aDLFUSquares) {
         // The context's list: its origins and this record's copy go along.
         shift(c->m_aDLFUOriginSquares);
-        shift(m_aDLFUBoardSquares);
+        shift(board.m_aDLFUBoardSquares);
     }
     shift(list);
     --count;
 }
 
-bool TChessboard::HasMarkedNeighbourOfEqualValue(uint8_t square, const bool* mask) const {
+bool HasMarkedNeighbourOfEqualValue(const TChessboard& board, uint8_t square, const bool* mask) {
     const int a = square;
-    const uint8_t v = PieceValueByKind[m_aBoard[a] & KIND_MASK];
+    const uint8_t v = PieceValueByKind[board.m_aBoard[a] & KIND_MASK];
     for (int s = 0; s < 64; ++s) {
         if (!mask[s] || s == a) continue;
-        const uint8_t code = m_aBoard[s], kind = code & KIND_MASK;
+        const uint8_t code = board.m_aBoard[s], kind = code & KIND_MASK;
         if (kind == NO_PIECE || kind == KIND_PAWN || PieceValueByKind[kind] < v) continue;
         const int adf = std::abs((s & 7) - (a & 7)), adr = std::abs((s >> 3) - (a >> 3));
         const bool reaches = kind == KIND_KNIGHT ? adf * adr == 2
@@ -379,71 +385,71 @@ bool TChessboard::HasMarkedNeighbourOfEqualValue(uint8_t square, const bool* mas
     return false;
 }
 
-bool TChessboard::HasBlackKnightNoTenableJump(uint8_t file, uint8_t rank) const {
+bool HasBlackKnightNoTenableJump(const TChessboard& board, uint8_t file, uint8_t rank) {
     const int s = SquareOf(file, rank);
     const uint8_t cls = KnightJumpRowIndex[s];
     for (int i = 0; i < KnightJumpCounts[cls]; ++i) {
         const int t = s + KnightJumpRows[cls][i];
-        if (m_aBoard[t] == BLACK_KING) return false;
-        if (!(m_aBoard[t] & COLOUR_BLACK) && IsBlackStepToSquareTenable(uint8_t(s), uint8_t(t))) return false;
+        if (board.m_aBoard[t] == BLACK_KING) return false;
+        if (!(board.m_aBoard[t] & COLOUR_BLACK) && IsBlackStepToSquareTenable(board, uint8_t(s), uint8_t(t))) return false;
     }
     return true;
 }
 
-void TChessboard::RemoveDontLetFigureUnblockSquare(uint8_t index, uint8_t* count) {
-    if (!m_pSearchContext) return;
-    TSearchContext& c = *m_pSearchContext;
+void RemoveDontLetFigureUnblockSquare(TChessboard& board, uint8_t index, uint8_t* count) {
+    if (!board.m_pSearchContext) return;
+    TSearchContext& c = *board.m_pSearchContext;
     uint8_t& n = count ? *count : c.m_byDLFUCount;
     for (int j = index + 1; j < n && j < 8; ++j) {
         c.m_aDLFUSquares[j - 1] = c.m_aDLFUSquares[j];
         c.m_aDLFUOriginSquares[j - 1] = c.m_aDLFUOriginSquares[j];
-        m_aDLFUBoardSquares[j - 1] = m_aDLFUBoardSquares[j];
+        board.m_aDLFUBoardSquares[j - 1] = board.m_aDLFUBoardSquares[j];
     }
     --n;
 }
 
-void TChessboard::KeepOnlyDontLetFigureUnblockSquare(uint8_t square) {
-    if (!m_pSearchContext) return;
-    TSearchContext& c = *m_pSearchContext;
+void KeepOnlyDontLetFigureUnblockSquare(TChessboard& board, uint8_t square) {
+    if (!board.m_pSearchContext) return;
+    TSearchContext& c = *board.m_pSearchContext;
     for (uint8_t i = 0; i < c.m_byDLFUCount && i < 8;) {
-        if (m_aDLFUBoardSquares[i] != square) RemoveDontLetFigureUnblockSquare(i);
+        if (board.m_aDLFUBoardSquares[i] != square) RemoveDontLetFigureUnblockSquare(board, i);
         else ++i;
     }
-    for (int i = c.m_byDLFUCount; i < 8; ++i) c.m_aDLFUSquares[i] = c.m_aDLFUOriginSquares[i] = m_aDLFUBoardSquares[i] = NO_SQUARE;
+    for (int i = c.m_byDLFUCount; i < 8; ++i) c.m_aDLFUSquares[i] = c.m_aDLFUOriginSquares[i] = board.m_aDLFUBoardSquares[i] = NO_SQUARE;
 }
 
-bool TChessboard::IsSquareNextToDontLetFigureUnblockSquare(uint8_t square) const {
-    if (!(m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
-    for (int i = 0; i < ListedCount(*this); ++i)
-        if (m_aDLFUBoardSquares[i] != NO_SQUARE && KingDistance(m_aDLFUBoardSquares[i], square) <= 1) return true;
+bool IsSquareNextToDontLetFigureUnblockSquare(const TChessboard& board, uint8_t square) {
+    if (!(board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
+    for (int i = 0; i < ListedCount(board); ++i)
+        if (board.m_aDLFUBoardSquares[i] != NO_SQUARE && KingDistance(board.m_aDLFUBoardSquares[i], square) <= 1) return true;
     return false;
 }
 
-bool TChessboard::AreListedBlackFiguresStillBlocked() {
-    const int n = ListedCount(*this);
+bool AreListedBlackFiguresStillBlocked(TChessboard& board) {
+    const int n = ListedCount(board);
     if (!n) return false;
-    const TSearchContext& c = *m_pSearchContext;
+    const TSearchContext& c = *board.m_pSearchContext;
     // The last move landed next to a listed figure that could step there.
-    const int t = m_LastMove.m_byTo;
+    const int t = board.m_LastMove.m_byTo;
     bool touched = false;
     for (int i = 0; i < n && !touched; ++i) {
         const int s = c.m_aDLFUSquares[i];
         if (s > 63 || KingDistance(uint8_t(s), uint8_t(t)) != 1) continue;
         const int d = std::abs(t - s);
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         touched = (code & KIND_MASK) == KIND_QUEEN || ((code & KIND_ROOK) && (d == 8 || d == 1)) ||
                   ((code & KIND_BISHOP) && (d == 7 || d == 9));
     }
     if (!touched) return false;
     for (int i = 0; i < n; ++i) {
-        m_aDLFUBoardSquares[i] = TraceSquareThroughMoveChain(c.m_aDLFUSquares[i]);
-        if (m_aDLFUBoardSquares[i] != c.m_aDLFUSquares[i]) return false;
+        board.m_aDLFUBoardSquares[i] = TraceSquareThroughMoveChain(board, c.m_aDLFUSquares[i]);
+        if (board.m_aDLFUBoardSquares[i] != c.m_aDLFUSquares[i]) return false;
     }
     // Every way out of each listed figure is off the board or held by Black.
     for (int i = 0; i < n; ++i) {
-        const int s = m_aDLFUBoardSquares[i];
-        const uint8_t code = m_aBoard[s];
-        const auto shut = [&](int f, int r) { return !OnBoard(f, r) || IsBlackAt(*this, f, r); };
+        const int s = board.m_aDLFUBoardSquares[i];
+        const uint8_t code = board.m_aBoard[s];
+        const auto shut = [&](int f, int r) { return !OnBoard(f, r) || IsBlackAt(board, f, r); };
         if ((code & KIND_MASK) == KIND_KNIGHT) {
             static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
             for (const auto& j : kJumps)
@@ -461,28 +467,28 @@ bool TChessboard::AreListedBlackFiguresStillBlocked() {
     return true;
 }
 
-bool TChessboard::IsBlackStepToSquareTenable(uint8_t s, uint8_t t) const {
-    if (!IsMovePinLegal<Side::Black>(*this, s, t)) return false;
+bool IsBlackStepToSquareTenable(const TChessboard& board, uint8_t s, uint8_t t) {
+    if (!IsMovePinLegal<Side::Black>(board, s, t)) return false;
     uint8_t list[40];
     // The white king counts as a taker unless it stands on the square.
-    const int white = ListWhitePiecesCapturingOnSquare(FileOf(t), RankOf(t), list) + (t != WhiteKingSquare() ? 1 : 0);
+    const int white = board.ListWhitePiecesCapturingOnSquare(FileOf(t), RankOf(t), list) + (t != board.WhiteKingSquare() ? 1 : 0);
     if (white == 0) return true;
-    const uint8_t n = ListBlackNonKingPiecesCapturingOnSquare(FileOf(t), RankOf(t), list);
+    const uint8_t n = board.ListBlackNonKingPiecesCapturingOnSquare(FileOf(t), RankOf(t), list);
     int defenders = 0;
     for (int i = 0; i < n; ++i)
         if ((list[i] & 63) != s) ++defenders;
-    if (defenders == 0 && t == BlackKingSquare()) return false;
+    if (defenders == 0 && t == board.BlackKingSquare()) return false;
     return defenders > 0 || white == 1;
 }
 
-bool TChessboard::CanDlfuFigureStepToSquare(uint8_t square) const {
-    const TSearchContext* c = m_pSearchContext;
+bool CanDlfuFigureStepToSquare(const TChessboard& board, uint8_t square) {
+    const TSearchContext* c = board.m_pSearchContext;
     if (!c) return false;
     for (int i = 0; i < c->m_byDLFUCount && i < 8; ++i) {
         const uint8_t l = c->m_aDLFUSquares[i];
         if (l > 63 || l == square) continue;
         // Colours are not looked at: the list names the figure's square.
-        const uint8_t code = m_aBoard[l];
+        const uint8_t code = board.m_aBoard[l];
         const int adf = std::abs((l & 7) - (square & 7)), adr = std::abs((l >> 3) - (square >> 3));
         if ((code & KIND_MASK) == KIND_KNIGHT) {
             if (adf * adr == 2) return true;

@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/safe_moves.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/mate_search.h"
@@ -52,7 +56,7 @@ bool CanMoveOnAlongLines(const TChessboard& b, int f, int r, int o, bool anyFigu
                 return true;
             }
             uint8_t single = 0;
-            if (b.CheckWhiteGuardOfSquare(uint8_t(tf), uint8_t(tr), FileOf(o), RankOf(o), single, guards)) {
+            if (CheckWhiteGuardOfSquare(b, uint8_t(tf), uint8_t(tr), FileOf(o), RankOf(o), single, guards)) {
                 guards = saved;
                 return true;
             }
@@ -120,7 +124,7 @@ bool AreNeighboursShutOrHeld(const TChessboard& b, int file, int rank, const int
 // +1 escape, 0 go on, -1 end this ray.
 template <class Visit>
 bool WalkRay(const TChessboard& b, int o, int df, int dr, Visit&& visit) {
-    if (b.IsBlackStepBlockedByPin(uint8_t(o), int8_t(df), int8_t(dr))) return false;
+    if (IsBlackStepBlockedByPin(b, uint8_t(o), int8_t(df), int8_t(dr))) return false;
     int k = 0;
     for (int f = (o & 7) + df, r = (o >> 3) + dr; OnBoard(f, r); f += df, r += dr, ++k) {
         const int v = visit(SquareOf(f, r), k);
@@ -132,14 +136,14 @@ bool WalkRay(const TChessboard& b, int o, int df, int dr, Visit&& visit) {
 
 }  // namespace
 
-uint8_t TChessboard::FindCheapestListedPieceSquare(uint8_t count, const uint8_t* list, int target) const {
+uint8_t FindCheapestListedPieceSquare(const TChessboard& board, uint8_t count, const uint8_t* list, int target) {
     uint8_t best = 99, square = NO_SQUARE;
     for (int i = 0; i < count; ++i) {
         const uint8_t e = list[i];
         if (e & 0x80) continue;
         const int s = e & 63;
-        if ((e & 0x40) && (target < 0 || !CanPieceSeeSquareAndOwnKing(*this, s, target))) continue;
-        const uint8_t v = Value(m_aBoard[s]);
+        if ((e & 0x40) && (target < 0 || !CanPieceSeeSquareAndOwnKing(board, s, target))) continue;
+        const uint8_t v = Value(board.m_aBoard[s]);
         if (v < best) {
             best = v;
             square = uint8_t(s);
@@ -148,21 +152,21 @@ uint8_t TChessboard::FindCheapestListedPieceSquare(uint8_t count, const uint8_t*
     return square;
 }
 
-bool TChessboard::CheckWhiteGuardOfSquare(uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank,
-                                          uint8_t& single, TSmallSquareList& guards) const {
+bool CheckWhiteGuardOfSquare(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank,
+                             uint8_t& single, TSmallSquareList& guards) {
     const int o = SquareOf(ownFile, ownRank);
     uint8_t attackers[kListRoom];
-    const uint8_t n = ListWhiteAttackersOfSquareFlagged(file, rank, attackers);
+    const uint8_t n = board.ListWhiteAttackersOfSquareFlagged(file, rank, attackers);
     if (n == 0) return true;
-    const uint8_t guard = FindCheapestListedPieceSquare(n, attackers, o);
+    const uint8_t guard = FindCheapestListedPieceSquare(board, n, attackers, o);
     if (guard == NO_SQUARE) return true;
-    if (m_aBoard[guard] == WHITE_PAWN) {
+    if (board.m_aBoard[guard] == WHITE_PAWN) {
         guards.AddUnique(guard);
         single = 0;
         return false;
     }
     uint8_t defenders[kListRoom];
-    const uint8_t d = ListBlackPiecesCapturingOnSquareMarkPinned(file, rank, defenders);
+    const uint8_t d = board.ListBlackPiecesCapturingOnSquareMarkPinned(file, rank, defenders);
     single = n == 1 ? 1 : 0;
     if (d == 0) {
         guards.AddUnique(guard);
@@ -172,52 +176,52 @@ bool TChessboard::CheckWhiteGuardOfSquare(uint8_t file, uint8_t rank, uint8_t ow
     return true;
 }
 
-bool TChessboard::CanBlackPieceLeaveAlongRankOrFile(uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank,
-                                                    bool anyFigure, TSmallSquareList& guards) const {
-    return CanMoveOnAlongLines(*this, file, rank, SquareOf(ownFile, ownRank), anyFigure, false, guards);
+bool CanBlackPieceLeaveAlongRankOrFile(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank,
+                                       bool anyFigure, TSmallSquareList& guards) {
+    return CanMoveOnAlongLines(board, file, rank, SquareOf(ownFile, ownRank), anyFigure, false, guards);
 }
 
-bool TChessboard::CanBishopMoveOnFromSquare(uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank,
-                                            bool anyFigure, TSmallSquareList& guards) const {
-    return CanMoveOnAlongLines(*this, file, rank, SquareOf(ownFile, ownRank), anyFigure, true, guards);
+bool CanBishopMoveOnFromSquare(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t ownFile, uint8_t ownRank,
+                               bool anyFigure, TSmallSquareList& guards) {
+    return CanMoveOnAlongLines(board, file, rank, SquareOf(ownFile, ownRank), anyFigure, true, guards);
 }
 
-bool TChessboard::CheckBlackDiagonalPieceLines(uint8_t file, uint8_t rank, uint8_t refFile, uint8_t refRank,
-                                               bool anyFigure, TSmallSquareList& guards) const {
-    return CanMoveOnAlongLines(*this, file, rank, SquareOf(refFile, refRank), anyFigure, true, guards);
+bool CheckBlackDiagonalPieceLines(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t refFile, uint8_t refRank,
+                                  bool anyFigure, TSmallSquareList& guards) {
+    return CanMoveOnAlongLines(board, file, rank, SquareOf(refFile, refRank), anyFigure, true, guards);
 }
 
-bool TChessboard::AreKnightSquaresAllBlack(uint8_t file, uint8_t rank, bool kingCounts) const {
+bool AreKnightSquaresAllBlack(const TChessboard& board, uint8_t file, uint8_t rank, bool kingCounts) {
     static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
     for (const auto& j : kJumps) {
         const int f = file + j[0], r = rank + j[1];
         if (!OnBoard(f, r)) continue;
-        const uint8_t code = m_aBoard[SquareOf(f, r)];
+        const uint8_t code = board.m_aBoard[SquareOf(f, r)];
         if (!(code & COLOUR_BLACK) || (code == BLACK_KING && !kingCounts)) return false;
     }
     return true;
 }
 
-bool TChessboard::HasBlackKingFlightFromSquare(uint8_t file, uint8_t rank) {
-    return WithSquareEmptied(*this, SquareOf(file, rank), [&] {
+bool HasBlackKingFlightFromSquare(TChessboard& board, uint8_t file, uint8_t rank) {
+    return WithSquareEmptied(board, SquareOf(file, rank), [&] {
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
                 const int f = file + df, r = rank + dr;
-                if ((!df && !dr) || !OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
-                if (!IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) return true;
+                if ((!df && !dr) || !OnBoard(f, r) || (board.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
+                if (!board.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) return true;
             }
         return false;
     });
 }
 
-bool TChessboard::HasWhiteKingFlightSquare() {
-    const int kf = m_byWhiteKingFile, kr = m_byWhiteKingRank;
-    return WithSquareEmptied(*this, SquareOf(kf, kr), [&] {
+bool HasWhiteKingFlightSquare(TChessboard& board) {
+    const int kf = board.m_byWhiteKingFile, kr = board.m_byWhiteKingRank;
+    return WithSquareEmptied(board, SquareOf(kf, kr), [&] {
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
                 const int f = kf + df, r = kr + dr;
-                if ((!df && !dr) || !OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_WHITE)) continue;
-                if (!IsSquareAttackedByBlack(uint8_t(f), uint8_t(r))) return true;
+                if ((!df && !dr) || !OnBoard(f, r) || (board.m_aBoard[SquareOf(f, r)] & COLOUR_WHITE)) continue;
+                if (!board.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r))) return true;
             }
         return false;
     });
@@ -225,42 +229,42 @@ bool TChessboard::HasWhiteKingFlightSquare() {
 
 // ---------------------------------------------------------------- blocked
 
-bool TChessboard::IsBlackFigureBlocked(uint8_t square, bool kingBlocks, bool checkHeld) {
+bool IsBlackFigureBlocked(TChessboard& board, uint8_t square, bool kingBlocks, bool checkHeld) {
     TSmallSquareList visited{}, guards{};
     uint8_t out = 0;
     const uint8_t f = FileOf(square), r = RankOf(square);
-    switch (m_aBoard[square]) {
-    case BLACK_BISHOP: return IsBlackBishopBlocked(f, r, out, guards, kingBlocks, false, checkHeld, true);
-    case BLACK_ROOK: return IsBlackRookBlocked(f, r, out, guards, kingBlocks, checkHeld);
-    case BLACK_QUEEN: return IsBlackQueenBlocked(f, r, visited, guards, kingBlocks, checkHeld);
-    case BLACK_KNIGHT: return AreKnightSquaresAllBlack(f, r, kingBlocks);
+    switch (board.m_aBoard[square]) {
+    case BLACK_BISHOP: return IsBlackBishopBlocked(board, f, r, out, guards, kingBlocks, false, checkHeld, true);
+    case BLACK_ROOK: return IsBlackRookBlocked(board, f, r, out, guards, kingBlocks, checkHeld);
+    case BLACK_QUEEN: return IsBlackQueenBlocked(board, f, r, visited, guards, kingBlocks, checkHeld);
+    case BLACK_KNIGHT: return AreKnightSquaresAllBlack(board, f, r, kingBlocks);
     default: return false;
     }
 }
 
-bool TChessboard::IsBlackQueenBlocked(uint8_t file, uint8_t rank, TSmallSquareList& visited,
-                                      TSmallSquareList& guards, bool kingBlocks, bool checkHeld) {
+bool IsBlackQueenBlocked(TChessboard& board, uint8_t file, uint8_t rank, TSmallSquareList& visited,
+                         TSmallSquareList& guards, bool kingBlocks, bool checkHeld) {
     static constexpr int kNeighbours[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
     visited.AddUnique(SquareOf(file, rank));
-    return AreNeighboursShutOrHeld(*this, file, rank, kNeighbours, guards, kingBlocks, checkHeld,
-                                   [&] { return IsListedBlackQueenHeld(file, rank, visited, guards); });
+    return AreNeighboursShutOrHeld(board, file, rank, kNeighbours, guards, kingBlocks, checkHeld,
+                                   [&] { return IsListedBlackQueenHeld(board, file, rank, visited, guards); });
 }
 
-bool TChessboard::IsBlackRookBlocked(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
-                                     bool kingBlocks, bool checkHeld) {
+bool IsBlackRookBlocked(TChessboard& board, uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
+                        bool kingBlocks, bool checkHeld) {
     static constexpr int kNeighbours[4][2] = {{-1, 0}, {0, -1}, {0, 1}, {1, 0}};
-    return AreNeighboursShutOrHeld(*this, file, rank, kNeighbours, guards, kingBlocks, checkHeld,
-                                   [&] { return IsListedBlackRookHeld(file, rank, out, guards); });
+    return AreNeighboursShutOrHeld(board, file, rank, kNeighbours, guards, kingBlocks, checkHeld,
+                                   [&] { return IsListedBlackRookHeld(board, file, rank, out, guards); });
 }
 
-bool TChessboard::IsBlackRookBoxedIn(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
-                                     bool kingBlocks, bool retest) {
+bool IsBlackRookBoxedIn(TChessboard& board, uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
+                        bool kingBlocks, bool retest) {
     out = 1;
-    return IsBlackRookBlocked(file, rank, out, guards, kingBlocks, retest);
+    return IsBlackRookBlocked(board, file, rank, out, guards, kingBlocks, retest);
 }
 
-bool TChessboard::IsBlackBishopBlocked(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
-                                       bool kingBlocks, bool ignorePawn, bool checkHeld, bool lookahead) {
+bool IsBlackBishopBlocked(TChessboard& board, uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
+                          bool kingBlocks, bool ignorePawn, bool checkHeld, bool lookahead) {
     out = 1;
     int held = -1;
     for (const int df : {-1, 1})
@@ -268,34 +272,34 @@ bool TChessboard::IsBlackBishopBlocked(uint8_t file, uint8_t rank, uint8_t& out,
             const int f = file + df, r = rank + dr;
             if (!OnBoard(f, r)) continue;
             const int s = SquareOf(f, r);
-            const uint8_t code = m_aBoard[s];
+            const uint8_t code = board.m_aBoard[s];
             if (BlocksAsNeighbour(code, kingBlocks)) continue;
-            if (code == WHITE_PAWN && !ignorePawn && DoesWhitePawnCloseSquare(*this, s)) continue;
+            if (code == WHITE_PAWN && !ignorePawn && DoesWhitePawnCloseSquare(board, s)) continue;
             if (!checkHeld) return false;
-            if (held < 0) held = IsListedBlackBishopHeld(file, rank, out, guards, lookahead) ? 1 : 0;
+            if (held < 0) held = IsListedBlackBishopHeld(board, file, rank, out, guards, lookahead) ? 1 : 0;
             if (held != 1) return false;
         }
     return true;
 }
 
-bool TChessboard::CanBlackPieceStepLegally(uint8_t square) const {
+bool CanBlackPieceStepLegally(const TChessboard& board, uint8_t square) {
     const int s = square, f = s & 7, r = s >> 3;
-    const uint8_t code = m_aBoard[s];
+    const uint8_t code = board.m_aBoard[s];
     auto freeStep = [&](int df, int dr) {
         const int tf = f + df, tr = r + dr;
-        return OnBoard(tf, tr) && !(m_aBoard[SquareOf(tf, tr)] & COLOUR_BLACK) &&
-               !IsBlackStepBlockedByPin(uint8_t(s), int8_t(df), int8_t(dr));
+        return OnBoard(tf, tr) && !(board.m_aBoard[SquareOf(tf, tr)] & COLOUR_BLACK) &&
+               !IsBlackStepBlockedByPin(board, uint8_t(s), int8_t(df), int8_t(dr));
     };
     switch (code) {
     case BLACK_KING:
         // The flight test empties the king's square and puts it back.
-        return const_cast<TChessboard*>(this)->HasBlackKingFlightFromSquare(uint8_t(f), uint8_t(r));
+        return HasBlackKingFlightFromSquare(const_cast<TChessboard&>(board), uint8_t(f), uint8_t(r));
     case BLACK_PAWN: {
         if (r == 0) return false;
-        if (!m_aBoard[s - 8] && !IsBlackStepBlockedByPin(uint8_t(s), 0, -1)) return true;
+        if (!board.m_aBoard[s - 8] && !IsBlackStepBlockedByPin(board, uint8_t(s), 0, -1)) return true;
         for (const int df : {-1, 1})
-            if (OnBoard(f + df, r - 1) && (m_aBoard[s - 8 + df] & COLOUR_WHITE) &&
-                !IsBlackStepBlockedByPin(uint8_t(s), int8_t(df), -1))
+            if (OnBoard(f + df, r - 1) && (board.m_aBoard[s - 8 + df] & COLOUR_WHITE) &&
+                !IsBlackStepBlockedByPin(board, uint8_t(s), int8_t(df), -1))
                 return true;
         return false;
     }
@@ -320,12 +324,12 @@ bool TChessboard::CanBlackPieceStepLegally(uint8_t square) const {
     }
 }
 
-bool TChessboard::CanBlackFigureBeFreedByNeighbour(uint8_t square) const {
+bool CanBlackFigureBeFreedByNeighbour(const TChessboard& board, uint8_t square) {
     const int f = square & 7, r = square >> 3;
-    const uint8_t kind = m_aBoard[square] & KIND_MASK;
+    const uint8_t kind = board.m_aBoard[square] & KIND_MASK;
     auto freedFrom = [&](int nf, int nr) {
-        return OnBoard(nf, nr) && (m_aBoard[SquareOf(nf, nr)] & COLOUR_BLACK) &&
-               CanBlackPieceStepLegally(SquareOf(nf, nr));
+        return OnBoard(nf, nr) && (board.m_aBoard[SquareOf(nf, nr)] & COLOUR_BLACK) &&
+               CanBlackPieceStepLegally(board, SquareOf(nf, nr));
     };
     if (kind == KIND_KNIGHT) {
         static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
@@ -346,14 +350,14 @@ bool TChessboard::CanBlackFigureBeFreedByNeighbour(uint8_t square) const {
     return false;
 }
 
-bool TChessboard::IsSquareCoveredByListedFigure(uint8_t square) const {
-    if (!m_pSearchContext) return false;
-    const TSearchContext& c = *m_pSearchContext;
+bool IsSquareCoveredByListedFigure(const TChessboard& board, uint8_t square) {
+    if (!board.m_pSearchContext) return false;
+    const TSearchContext& c = *board.m_pSearchContext;
     const int n = std::min<int>(c.m_byDLFUCount, 8);
     for (int i = 0; i < n; ++i) {
         const uint8_t t = c.m_aDLFUSquares[i];
         if (t > 63 || t == square) continue;
-        const uint8_t p = m_aBoard[t];
+        const uint8_t p = board.m_aBoard[t];
         const int adf = std::abs((t & 7) - (square & 7)), adr = std::abs((t >> 3) - (square >> 3));
         if (p & KIND_KNIGHT) {
             if (adf * adr == 2) return true;
@@ -364,67 +368,67 @@ bool TChessboard::IsSquareCoveredByListedFigure(uint8_t square) const {
     return false;
 }
 
-bool TChessboard::CanWhitePieceOnSquareMove(uint8_t file, uint8_t rank) {
+bool CanWhitePieceOnSquareMove(TChessboard& board, uint8_t file, uint8_t rank) {
     const int s = SquareOf(file, rank);
-    if (rank < 6 && m_aBoard[s + 8] == BLACK_PAWN) {
+    if (rank < 6 && board.m_aBoard[s + 8] == BLACK_PAWN) {
         const int q = s + 8;
-        if ((m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) && IsSquareHitFromListedSquare(uint8_t(q))) return false;
+        if ((board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) && IsSquareHitFromListedSquare(board, uint8_t(q))) return false;
         uint8_t takers[kListRoom];
-        const uint8_t n = ListBlackNonKingPiecesCapturingOnSquare(FileOf(q), RankOf(q), takers);
+        const uint8_t n = board.ListBlackNonKingPiecesCapturingOnSquare(FileOf(q), RankOf(q), takers);
         for (int i = 0; i < n; ++i) {
             const uint8_t t = takers[i] & 63;
-            if (m_aBoard[t] > BLACK_PAWN && IsBlackFigureBlocked(t, true, true)) return false;
+            if (board.m_aBoard[t] > BLACK_PAWN && IsBlackFigureBlocked(board, t, true, true)) return false;
         }
     }
-    if (m_aBoard[s] == WHITE_KING) return HasWhiteKingFlightSquare();
-    return HasWhitePieceSafeMove(uint8_t(s));
+    if (board.m_aBoard[s] == WHITE_KING) return HasWhiteKingFlightSquare(board);
+    return HasWhitePieceSafeMove(board, uint8_t(s));
 }
 
 // ---------------------------------------------------------------- held
 
-bool TChessboard::IsListedBlackQueenHeld(uint8_t file, uint8_t rank, TSmallSquareList& visited,
-                                         TSmallSquareList& guards) {
+bool IsListedBlackQueenHeld(TChessboard& board, uint8_t file, uint8_t rank, TSmallSquareList& visited,
+                            TSmallSquareList& guards) {
     const int o = SquareOf(file, rank);
     visited.AddUnique(uint8_t(o));
     const TSmallSquareList saved = guards;
-    const int wk = WhiteKingSquare();
+    const int wk = board.WhiteKingSquare();
     // The queen stepping to s leaves White a mate in one there: s does not count.
     auto mateAfterStep = [&](int s) {
-        if (m_aBoard[s] || !IsWhiteToMove() || !IsNextToBlackKing(*this, s) || m_chWhiteChecker >= 0 ||
-            !m_pSearchContext)
+        if (board.m_aBoard[s] || !board.IsWhiteToMove() || !IsNextToBlackKing(board, s) || board.m_chWhiteChecker >= 0 ||
+            !board.m_pSearchContext)
             return false;
-        const TChessboard before = *this;  // the queen moves on the record itself for the probe
-        m_aBoard[o] = 0;
-        --m_aPieceCounts[PC_BQ];
-        SetPiece(uint8_t(s), BLACK_QUEEN);
-        const bool mate = !IsSquareAttackedByBlackExceptKing(FileOf(wk), RankOf(wk)) && IsMateInOne(*this);
-        *this = before;
+        const TChessboard before = board;  // the queen moves on the record itself for the probe
+        board.m_aBoard[o] = 0;
+        --board.m_aPieceCounts[PC_BQ];
+        board.SetPiece(uint8_t(s), BLACK_QUEEN);
+        const bool mate = !board.IsSquareAttackedByBlackExceptKing(FileOf(wk), RankOf(wk)) && IsMateInOne(board);
+        board = before;
         return mate;
     };
     auto visit = [&](int s, int k) -> int {
-        const uint8_t x = m_aBoard[s];
+        const uint8_t x = board.m_aBoard[s];
         if (x & COLOUR_WHITE) {
             if ((x & 0x48) == 0x48) return 1;
             uint8_t takers[kListRoom];
-            const uint8_t n = ListBlackPiecesCapturingOnSquareMarkPinned(FileOf(s), RankOf(s), takers);
-            const uint8_t cheapest = PickLeastValuablePieceSquare(n, takers);
-            if (cheapest != NO_SQUARE && Value(m_aBoard[cheapest]) < 9) return 1;
+            const uint8_t n = board.ListBlackPiecesCapturingOnSquareMarkPinned(FileOf(s), RankOf(s), takers);
+            const uint8_t cheapest = board.PickLeastValuablePieceSquare(n, takers);
+            if (cheapest != NO_SQUARE && Value(board.m_aBoard[cheapest]) < 9) return 1;
         }
         if (x & COLOUR_BLACK) return -1;
         uint8_t single = 0;
-        if (CheckWhiteGuardOfSquare(FileOf(s), RankOf(s), uint8_t(file), uint8_t(rank), single, guards)) {
+        if (CheckWhiteGuardOfSquare(board, FileOf(s), RankOf(s), uint8_t(file), uint8_t(rank), single, guards)) {
             if (mateAfterStep(s)) return 0;
             visited.AddUnique(uint8_t(s));
             if (k > 0) return 1;
-            if (CanBlackPieceLeaveAlongRankOrFile(FileOf(s), RankOf(s), uint8_t(file), uint8_t(rank), false, guards) ||
-                CanBishopMoveOnFromSquare(FileOf(s), RankOf(s), uint8_t(file), uint8_t(rank), false, guards))
+            if (CanBlackPieceLeaveAlongRankOrFile(board, FileOf(s), RankOf(s), uint8_t(file), uint8_t(rank), false, guards) ||
+                CanBishopMoveOnFromSquare(board, FileOf(s), RankOf(s), uint8_t(file), uint8_t(rank), false, guards))
                 return 1;
         }
         return x ? -1 : 0;
     };
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr)
-            if ((df || dr) && WalkRay(*this, o, df, dr, visit)) {
+            if ((df || dr) && WalkRay(board, o, df, dr, visit)) {
                 guards = saved;
                 return false;
             }
@@ -442,8 +446,8 @@ bool IsListedLinePieceHeld(TChessboard& b, uint8_t file, uint8_t rank, uint8_t& 
     static constexpr int kStraightRays[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
     const int o = SquareOf(file, rank);
     auto movesOn = [&](int s, bool figure) {
-        return diagonal ? b.CanBishopMoveOnFromSquare(FileOf(s), RankOf(s), file, rank, figure, guards)
-                        : b.CanBlackPieceLeaveAlongRankOrFile(FileOf(s), RankOf(s), file, rank, figure, guards);
+        return diagonal ? CanBishopMoveOnFromSquare(b, FileOf(s), RankOf(s), file, rank, figure, guards)
+                        : CanBlackPieceLeaveAlongRankOrFile(b, FileOf(s), RankOf(s), file, rank, figure, guards);
     };
     out = 1;
     // From its own square the rook looks for any figure, the bishop as asked.
@@ -453,7 +457,7 @@ bool IsListedLinePieceHeld(TChessboard& b, uint8_t file, uint8_t rank, uint8_t& 
         if ((x & COLOUR_WHITE) && x > 0x43) return 1;
         if (x & COLOUR_BLACK) return -1;
         uint8_t single = 0;
-        if (b.CheckWhiteGuardOfSquare(FileOf(s), RankOf(s), file, rank, single, guards)) {
+        if (CheckWhiteGuardOfSquare(b, FileOf(s), RankOf(s), file, rank, single, guards)) {
             ++out;
             if (diagonal && KingDistance(uint8_t(s), uint8_t(o)) > 1) return 1;
             if (movesOn(s, diagonal && anyFigure)) return 1;
@@ -467,11 +471,11 @@ bool IsListedLinePieceHeld(TChessboard& b, uint8_t file, uint8_t rank, uint8_t& 
 
 }  // namespace
 
-bool TChessboard::IsListedBlackBishopHeld(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
-                                          bool anyFigure) {
-    return IsListedLinePieceHeld(*this, file, rank, out, guards, true, anyFigure);
+bool IsListedBlackBishopHeld(TChessboard& board, uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards,
+                             bool anyFigure) {
+    return IsListedLinePieceHeld(board, file, rank, out, guards, true, anyFigure);
 }
 
-bool TChessboard::IsListedBlackRookHeld(uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards) {
-    return IsListedLinePieceHeld(*this, file, rank, out, guards, false, false);
+bool IsListedBlackRookHeld(TChessboard& board, uint8_t file, uint8_t rank, uint8_t& out, TSmallSquareList& guards) {
+    return IsListedLinePieceHeld(board, file, rank, out, guards, false, false);
 }

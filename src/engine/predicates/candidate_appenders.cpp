@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/candidate_appenders.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
@@ -59,14 +60,14 @@ int CollectWhiteLinePieces(const TChessboard& b, uint8_t* out) {
 
 }  // namespace
 
-bool TChessboard::HasBlackQueenAtMostTwoMoves(uint8_t square) const {
-    if (m_aBoard[square] != BLACK_QUEEN) return false;
+bool HasBlackQueenAtMostTwoMoves(const TChessboard& board, uint8_t square) {
+    if (board.m_aBoard[square] != BLACK_QUEEN) return false;
     int moves = 0;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             if (!df && !dr) continue;
             for (int f = FileOf(square) + df, r = RankOf(square) + dr; OnBoard(f, r); f += df, r += dr) {
-                const uint8_t x = m_aBoard[SquareOf(f, r)];
+                const uint8_t x = board.m_aBoard[SquareOf(f, r)];
                 if (!x) {
                     ++moves;
                     continue;
@@ -101,7 +102,7 @@ uint8_t TChessboard::AppendWhitePawnMovesFromSeventhRank(uint8_t count, TMove* m
             uint8_t takers[kListRoom];
             const uint8_t nb = ListBlackNonKingPiecesCapturingOnSquare(FileOf(t), RankOf(t), takers);
             bool dropped = false;
-            for (int j = 0; j < nb && !dropped; ++j) dropped = HasBlackQueenAtMostTwoMoves(takers[j] & 63);
+            for (int j = 0; j < nb && !dropped; ++j) dropped = HasBlackQueenAtMostTwoMoves(*this, takers[j] & 63);
             if (dropped) continue;
             const TMove m{uint8_t(s), uint8_t(t), KIND_QUEEN, 0};
             if (!ListHolds(moves, int(n), m)) moves[n++] = m;
@@ -110,16 +111,16 @@ uint8_t TChessboard::AppendWhitePawnMovesFromSeventhRank(uint8_t count, TMove* m
     return uint8_t(n);
 }
 
-uint8_t TChessboard::AppendWhiteBatteryRearPieceEscapes(uint8_t count, TMove* moves) {
-    if (m_chWhiteChecker >= 0) return count;
+uint8_t AppendWhiteBatteryRearPieceEscapes(TChessboard& board, uint8_t count, TMove* moves) {
+    if (board.m_chWhiteChecker >= 0) return count;
     uint8_t pieces[40];
-    const int np = CollectWhiteLinePieces(*this, pieces);
-    const int k = BlackKingSquare(), kf = k & 7, kr = k >> 3;
+    const int np = CollectWhiteLinePieces(board, pieces);
+    const int k = board.BlackKingSquare(), kf = k & 7, kr = k >> 3;
     unsigned n = count;
     for (int i = 0; i < np; ++i) {
         const int m = pieces[i];
         if (m > 63) continue;
-        const uint8_t code = m_aBoard[m];
+        const uint8_t code = board.m_aBoard[m];
         const int mf = m & 7, mr = m >> 3;
         const bool straight = mf == kf || mr == kr;
         const bool diagonal = std::abs(mf - kf) == std::abs(mr - kr);
@@ -127,19 +128,19 @@ uint8_t TChessboard::AppendWhiteBatteryRearPieceEscapes(uint8_t count, TMove* mo
         const int df = SignOf(kf - mf), dr = SignOf(kr - mr), step = 8 * dr + df;
         int front = -1, occupied = 0;
         for (int s = m + step; s != k; s += step)
-            if (m_aBoard[s]) {
+            if (board.m_aBoard[s]) {
                 ++occupied;
                 front = s;
             }
-        if (occupied != 1 || !(m_aBoard[front] & COLOUR_WHITE)) continue;
-        if (!IsAttackableByBlack(*this, m)) continue;
+        if (occupied != 1 || !(board.m_aBoard[front] & COLOUR_WHITE)) continue;
+        if (!IsAttackableByBlack(board, m)) continue;
         // From the front piece away from the king: the empty squares up to
         // m, over m, and on beyond it to the first other man or the edge.
         for (int qf = (front & 7) - df, qr = (front >> 3) - dr; OnBoard(qf, qr); qf -= df, qr -= dr) {
             const int q = SquareOf(qf, qr);
             if (q == m) continue;
-            if (m_aBoard[q]) break;
-            if (IsAttackableByBlack(*this, q)) continue;
+            if (board.m_aBoard[q]) break;
+            if (IsAttackableByBlack(board, q)) continue;
             const TMove mv{uint8_t(m), uint8_t(q), 0, 0};
             if (!ListHolds(moves, count, mv)) moves[n++] = mv;
         }
@@ -168,7 +169,7 @@ uint8_t TChessboard::AppendWhiteEvasionsWithCheckOrPromotionThreat(uint8_t count
             const int f = s & 7;
             auto tryTarget = [&](int t) {
                 return !threat &&
-                       passed->CanWhitePawnPromoteWithSafeCheck(uint8_t(f), 6, FileOf(t), RankOf(t));
+                       CanWhitePawnPromoteWithSafeCheck(*passed, uint8_t(f), 6, FileOf(t), RankOf(t));
             };
             if (!passed->m_aBoard[s + 8] && tryTarget(s + 8)) threat = true;
             if (f != 0 && (passed->m_aBoard[s + 7] & COLOUR_BLACK) && tryTarget(s + 7)) threat = true;
@@ -179,17 +180,17 @@ uint8_t TChessboard::AppendWhiteEvasionsWithCheckOrPromotionThreat(uint8_t count
     return uint8_t(n);
 }
 
-bool TChessboard::CanWhitePawnPromoteWithSafeCheck(uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr) {
-    const int p = SquareOf(pf, pr), t = SquareOf(tf, tr), k = BlackKingSquare();
-    if (m_chWhiteChecker >= 0 && m_chWhiteChecker != t) return false;
-    if (!IsMovePinLegal<Side::White>(*this, p, t)) return false;
+bool CanWhitePawnPromoteWithSafeCheck(TChessboard& board, uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr) {
+    const int p = SquareOf(pf, pr), t = SquareOf(tf, tr), k = board.BlackKingSquare();
+    if (board.m_chWhiteChecker >= 0 && board.m_chWhiteChecker != t) return false;
+    if (!IsMovePinLegal<Side::White>(board, p, t)) return false;
     if (!AreSquaresAligned(uint8_t(t), uint8_t(k))) return false;
-    const uint8_t pawn = m_aBoard[p];
-    m_aBoard[p] = 0;
+    const uint8_t pawn = board.m_aBoard[p];
+    board.m_aBoard[p] = 0;
     uint8_t out;
-    const bool result = IsPathClear(*this, t, k) && !FindBlackNonKingPieceCapturingOnSquare(tf, tr, &out) &&
-                        (!IsNextToBlackKing(*this, t) || IsSquareAttackedByWhite(tf, tr));
-    m_aBoard[p] = pawn;
+    const bool result = IsPathClear(board, t, k) && !board.FindBlackNonKingPieceCapturingOnSquare(tf, tr, &out) &&
+                        (!IsNextToBlackKing(board, t) || board.IsSquareAttackedByWhite(tf, tr));
+    board.m_aBoard[p] = pawn;
     return result;
 }
 

@@ -3,33 +3,36 @@
 // the only guard against a black promotion.
 #include <cstdlib>
 
+#include "engine/predicates/candidate_filter_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/reach_and_region.h"
 #include "engine/run/search_context.h"
 
 using namespace core::detail;
 
 
-bool TChessboard::CanBlackTakeLastMovedWhitePiece() {
-    const int a = m_LastMove.m_byTo;
-    const uint8_t code = m_aBoard[a];
+bool CanBlackTakeLastMovedWhitePiece(TChessboard& board) {
+    const int a = board.m_LastMove.m_byTo;
+    const uint8_t code = board.m_aBoard[a];
     if (code == WHITE_KING) return false;
-    const uint8_t* c = m_aPieceCounts;
+    const uint8_t* c = board.m_aPieceCounts;
     if (c[PC_WR] + c[PC_WQ] > 1 && c[PC_WN] + c[PC_WB] + c[PC_WR] + c[PC_WQ] > 3) return false;
     if (code == WHITE_PAWN) return false;
-    const uint8_t x = m_pParent ? m_pParent->m_aBoard[a] : 0;
+    const uint8_t x = board.m_pParent ? board.m_pParent->m_aBoard[a] : 0;
     if ((x & KIND_MASK) >= KIND_BISHOP) return false;
-    if (x && !m_LastMove.IsPass() && IsNextToBlackKing(*this, a)) return false;
+    if (x && !board.m_LastMove.IsPass() && IsNextToBlackKing(board, a)) return false;
     const uint8_t af = FileOf(a), ar = RankOf(a);
-    if (m_chBlackChecker >= 0 && m_chBlackChecker != a)
-        return IsNextToBlackKing(*this, a) &&
-               !WithSquareEmptied(*this, BlackKingSquare(), [&] { return IsSquareAttackedByWhiteScan(af, ar); });
-    if (IsNextToBlackKing(*this, a) && !IsSquareAttackedByWhite(af, ar)) return true;
+    if (board.m_chBlackChecker >= 0 && board.m_chBlackChecker != a)
+        return IsNextToBlackKing(board, a) &&
+               !WithSquareEmptied(board, board.BlackKingSquare(), [&] { return board.IsSquareAttackedByWhiteScan(af, ar); });
+    if (IsNextToBlackKing(board, a) && !board.IsSquareAttackedByWhite(af, ar)) return true;
     uint8_t out;
-    return FindBlackNonKingPieceCapturingOnSquare(af, ar, &out);
+    return board.FindBlackNonKingPieceCapturingOnSquare(af, ar, &out);
 }
 
 bool TChessboard::HasBlackExactlyOneLegalMove() {
@@ -72,11 +75,11 @@ bool TChessboard::TestBlackPromotionsAgainstWhitePiece(uint8_t square) {
             {
                 TLiftedPiece pawn(*this, uint8_t(c));
                 uint8_t out;
-                onlyGuard = DoesPieceAttackSquare(uint8_t(d), uint8_t(a)) &&
+                onlyGuard = DoesPieceAttackSquare(*this, uint8_t(d), uint8_t(a)) &&
                             !WithSquareEmptied(*this, uint8_t(a), [&] {
                                 return FindBlackPieceCapturingOnSquare(FileOf(d), RankOf(d), &out);
                             }) &&
-                            !WithPieceLifted(*this, uint8_t(a), [&] { return FindWhitePieceReachingSquare(FileOf(d), RankOf(d), &out); });
+                            !WithPieceLifted(*this, uint8_t(a), [&] { return FindWhitePieceReachingSquare(*this, FileOf(d), RankOf(d), &out); });
             }
             if (!onlyGuard) continue;
             if (nt == 1) return true;

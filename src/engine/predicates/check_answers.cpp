@@ -6,9 +6,12 @@
 // All of them leave the record as they found it.
 #include <cstdlib>
 
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/check_answers.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/free_to_capture.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/safe_moves.h"
 #include "engine/predicates/white_interposer.h"
 
 using namespace core::detail;
@@ -101,7 +104,7 @@ bool TChessboard::CanWhiteTakeOnSquareWithCheck(uint8_t file, uint8_t rank) {
         const uint8_t behind = uint8_t(t + 8);
         const TMove capture{x, behind, 0, 0};
         if (DoesWhiteMoveExposeKing(capture)) continue;
-        const bool discovered = DoesWhiteMoveDiscoverCheck(capture);
+        const bool discovered = DoesWhiteMoveDiscoverCheck(*this, capture);
         const bool decides = WithPieceLifted(*this, x, [&] {
             uint8_t taker;
             const bool unguarded = discovered || !WithSquareEmptied(*this, t, [&] {
@@ -139,7 +142,7 @@ bool TChessboard::CanWhiteTakeOnSquareWithCheck(uint8_t file, uint8_t rank) {
         const int ff = FileOf(from), fr = RankOf(from);
         bool passes;
         if (m_aBoard[from] == WHITE_PAWN && ff != file && m_aBoard[t] == NO_PIECE) {
-            passes = DoesWhiteMoveDiscoverCheck(TMove{from, t, 0, 0}) || recaptureFails(from);
+            passes = DoesWhiteMoveDiscoverCheck(*this, TMove{from, t, 0, 0}) || recaptureFails(from);
         } else if (ff == bkf || fr == bkr) {
             const bool shut = (ff == bkf && file == bkf) || (fr == bkr && rank == bkr);
             passes = judgeLine(from, 0x48, shut);
@@ -157,17 +160,17 @@ bool TChessboard::CanWhiteTakeOnSquareWithCheck(uint8_t file, uint8_t rank) {
 
 // ---------------------------------------------------------------- answers to a check
 
-bool TChessboard::CanWhiteEscapeCheck() {
-    if (m_chWhiteChecker < 0 || HasWhiteKingFlightSquare()) return true;
-    if (m_chWhiteChecker == 64) return HasLegalWhiteCheckEvasion(*this);
-    const uint8_t c = uint8_t(m_chWhiteChecker);
+bool CanWhiteEscapeCheck(TChessboard& board) {
+    if (board.m_chWhiteChecker < 0 || HasWhiteKingFlightSquare(board)) return true;
+    if (board.m_chWhiteChecker == 64) return HasLegalWhiteCheckEvasion(board);
+    const uint8_t c = uint8_t(board.m_chWhiteChecker);
     const int cf = FileOf(c), cr = RankOf(c);
-    const int kf = m_byWhiteKingFile, kr = m_byWhiteKingRank;
+    const int kf = board.m_byWhiteKingFile, kr = board.m_byWhiteKingRank;
     const bool kingOnEdge = IsEdge(kf, kr);
 
     uint8_t pairs[40];
     uint64_t count = 0;
-    ListWhiteAttackersOfSquare(uint8_t(cf), uint8_t(cr), pairs, &count);
+    board.ListWhiteAttackersOfSquare(uint8_t(cf), uint8_t(cr), pairs, &count);
     for (uint64_t i = 0; i < count; ++i) {
         const int pf = pairs[2 * i], pr = pairs[2 * i + 1];
         if (pf != kf && pr != kr && std::abs(pf - kf) != std::abs(pr - kr)) return true;
@@ -177,56 +180,56 @@ bool TChessboard::CanWhiteEscapeCheck() {
             if (!kingOnEdge || !(edgeFileShared || edgeRankShared)) return true;
         }
         if ((pf - cf) * (pr - kr) == (pr - cr) * (pf - kf)) return true;
-        if (!IsPinnedToWhiteKing(uint8_t(pf), uint8_t(pr))) return true;
+        if (!board.IsPinnedToWhiteKing(uint8_t(pf), uint8_t(pr))) return true;
     }
-    if (AreSquaresAligned(c, WhiteKingSquare())) {
+    if (AreSquaresAligned(c, board.WhiteKingSquare())) {
         const int df = SignOf(cf - kf), dr = SignOf(cr - kr);
         for (int f = kf + df, r = kr + dr; f != cf || r != cr; f += df, r += dr)
-            if (HasWhiteInterposer(*this, f, r)) return true;
+            if (HasWhiteInterposer(board, f, r)) return true;
     }
-    if (cr == 4 && m_aBoard[c] == BLACK_PAWN && m_LastMove.m_byFrom == c + 16) {
+    if (cr == 4 && board.m_aBoard[c] == BLACK_PAWN && board.m_LastMove.m_byFrom == c + 16) {
         for (const int side : {-1, 1}) {
             const int pf = cf + side;
-            if (!OnBoard(pf, 4) || m_aBoard[SquareOf(pf, 4)] != WHITE_PAWN) continue;
+            if (!OnBoard(pf, 4) || board.m_aBoard[SquareOf(pf, 4)] != WHITE_PAWN) continue;
             const bool edgeFile = side < 0 ? pf == 0 : pf == 7;
             if (pf != kf && kr != 4 && std::abs(pf - kf) != std::abs(4 - kr)) return true;
             if (edgeFile && (!kingOnEdge || kf != pf)) return true;
             if (kr == 4) return true;
-            if (!IsPinnedToWhiteKing(uint8_t(pf), 4)) return true;
+            if (!board.IsPinnedToWhiteKing(uint8_t(pf), 4)) return true;
         }
     }
     // The rules above find every usual answer; a "no" ends a line of the
     // search, so it is confirmed by White's full list of legal evasions.
-    return HasLegalWhiteCheckEvasion(*this);
+    return HasLegalWhiteCheckEvasion(board);
 }
 
-bool TChessboard::CanWhiteInterposeOnCheckLine() {
-    if (m_chWhiteChecker < 0 || m_chWhiteChecker == 64) return false;
-    const uint8_t c = uint8_t(m_chWhiteChecker), k = WhiteKingSquare();
+bool CanWhiteInterposeOnCheckLine(TChessboard& board) {
+    if (board.m_chWhiteChecker < 0 || board.m_chWhiteChecker == 64) return false;
+    const uint8_t c = uint8_t(board.m_chWhiteChecker), k = board.WhiteKingSquare();
     if (KingDistance(c, k) <= 1 || !AreSquaresAligned(c, k)) return false;
     const int df = SignOf(FileOf(c) - FileOf(k)), dr = SignOf(RankOf(c) - RankOf(k));
     for (int f = FileOf(k) + df, r = RankOf(k) + dr; f != FileOf(c) || r != RankOf(c); f += df, r += dr)
-        if (HasWhiteInterposer(*this, f, r)) return true;
+        if (HasWhiteInterposer(board, f, r)) return true;
     return false;
 }
 
-uint8_t TChessboard::FindSkeweredWhitePiece() const {
-    if (m_chWhiteChecker < 0) return NO_SQUARE;
-    const uint8_t c = m_chWhiteChecker == 64 ? m_LastMove.m_byTo : uint8_t(m_chWhiteChecker);
-    const uint8_t checker = m_aBoard[c];
+uint8_t FindSkeweredWhitePiece(const TChessboard& board) {
+    if (board.m_chWhiteChecker < 0) return NO_SQUARE;
+    const uint8_t c = board.m_chWhiteChecker == 64 ? board.m_LastMove.m_byTo : uint8_t(board.m_chWhiteChecker);
+    const uint8_t checker = board.m_aBoard[c];
     if ((checker & 0x0C) == 0) return NO_SQUARE;
-    const int kf = m_byWhiteKingFile, kr = m_byWhiteKingRank;
+    const int kf = board.m_byWhiteKingFile, kr = board.m_byWhiteKingRank;
     const int df = SignOf(kf - FileOf(c)), dr = SignOf(kr - RankOf(c));
     if (df == 0 && dr == 0) return NO_SQUARE;
-    const int x = FirstOccupied(*this, kf, kr, df, dr);
+    const int x = FirstOccupied(board, kf, kr, df, dr);
     if (x < 0) return NO_SQUARE;
-    const uint8_t code = m_aBoard[x];
+    const uint8_t code = board.m_aBoard[x];
     if ((code & 0x5C) <= 0x40 || !(code & COLOUR_WHITE)) return NO_SQUARE;
     const int vx = PieceValue(code), vc = PieceValue(checker);
-    auto unguarded = [&] { return !IsSquareAttackedByWhite(FileOf(x), RankOf(x)) ? uint8_t(x) : NO_SQUARE; };
+    auto unguarded = [&] { return !board.IsSquareAttackedByWhite(FileOf(x), RankOf(x)) ? uint8_t(x) : NO_SQUARE; };
     if (vx > vc) return uint8_t(x);
     if (vx < vc) return unguarded();
-    const uint8_t* pc = m_aPieceCounts;
+    const uint8_t* pc = board.m_aPieceCounts;
     bool last = false;
     if (code == WHITE_QUEEN) last = pc[PC_WQ] == 1;
     else if (code == WHITE_ROOK) last = pc[PC_WQ] == 0 && pc[PC_WR] == 1;
@@ -236,34 +239,34 @@ uint8_t TChessboard::FindSkeweredWhitePiece() const {
 
 // ---------------------------------------------------------------- first unpinned capturer
 
-bool TChessboard::FindUnpinnedWhitePieceCapturingOnSquare(uint8_t file, uint8_t rank, uint8_t* out) const {
+bool FindUnpinnedWhitePieceCapturingOnSquare(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t* out) {
     const int t = SquareOf(file, rank);
     auto found = [&](int s) {
         *out = uint8_t(s);
         return true;
     };
-    if (KingDistance(WhiteKingSquare(), uint8_t(t)) <= 1) return found(WhiteKingSquare());
-    const uint8_t* pc = m_aPieceCounts;
+    if (KingDistance(board.WhiteKingSquare(), uint8_t(t)) <= 1) return found(board.WhiteKingSquare());
+    const uint8_t* pc = board.m_aPieceCounts;
     if (pc[PC_WP] && rank >= 2) {
         for (const int side : {-1, 1}) {
             const int pf = file + side, pr = rank - 1;
-            if (!OnBoard(pf, pr) || m_aBoard[SquareOf(pf, pr)] != WHITE_PAWN) continue;
-            if (IsWhitePieceFreeToCapture(*this, SquareOf(pf, pr), t)) return found(SquareOf(pf, pr));
+            if (!OnBoard(pf, pr) || board.m_aBoard[SquareOf(pf, pr)] != WHITE_PAWN) continue;
+            if (IsWhitePieceFreeToCapture(board, SquareOf(pf, pr), t)) return found(SquareOf(pf, pr));
             if (pc[PC_WB] + pc[PC_WQ] == 0) continue;
             // Behind a pinned pawn: the line piece counts as an x-ray find.
-            const int s = WalkForFreeLinePiece(*this, pf + side, pr - 1, side, -1, t, true, IsWhiteBishopOrQueen);
+            const int s = WalkForFreeLinePiece(board, pf + side, pr - 1, side, -1, t, true, IsWhiteBishopOrQueen);
             if (s >= 0) return found(s);
         }
     }
     if (pc[PC_WN]) {
         auto jumpFree = [&](int s) {
             const int adf = std::abs((s & 7) - int(file)), adr = std::abs((s >> 3) - int(rank));
-            return adf * adr == 2 && m_aBoard[s] == WHITE_KNIGHT && IsWhitePieceFreeToCapture(*this, s, t);
+            return adf * adr == 2 && board.m_aBoard[s] == WHITE_KNIGHT && IsWhitePieceFreeToCapture(board, s, t);
         };
-        if (m_bPieceSquaresTracked) {
+        if (board.m_bPieceSquaresTracked) {
             for (int i = 0; i < pc[PC_WN] && i < 2; ++i)
-                if (m_aWhiteKnightSquares[i] < 64 && jumpFree(m_aWhiteKnightSquares[i]))
-                    return found(m_aWhiteKnightSquares[i]);
+                if (board.m_aWhiteKnightSquares[i] < 64 && jumpFree(board.m_aWhiteKnightSquares[i]))
+                    return found(board.m_aWhiteKnightSquares[i]);
         } else {
             const uint8_t cls = KnightJumpRowIndex[t];
             for (int i = 0; i < KnightJumpCounts[cls]; ++i)
@@ -272,7 +275,7 @@ bool TChessboard::FindUnpinnedWhitePieceCapturingOnSquare(uint8_t file, uint8_t 
     }
     auto walks = [&](const int (&dirs)[4][2], auto fits) {
         for (const auto& d : dirs) {
-            const int s = WalkForFreeLinePiece(*this, file + d[0], rank + d[1], d[0], d[1], t, false, fits);
+            const int s = WalkForFreeLinePiece(board, file + d[0], rank + d[1], d[0], d[1], t, false, fits);
             if (s >= 0) return s;
         }
         return -1;

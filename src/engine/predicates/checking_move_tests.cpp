@@ -4,12 +4,14 @@
 // first checking move found ends the scan. Written once for both sides.
 #include <cstdlib>
 
+#include "engine/predicates/checking_move_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "board/geometry.h"
 #include "engine/predicates/line_predicates.h"
+#include "engine/predicates/moves_off_line.h"
 
 using namespace core::detail;
 
@@ -61,7 +63,7 @@ bool CanLeaveLineToKing(TChessboard& b, int p, int w) {
     if constexpr (S == Side::White)
         return CanWhitePieceMoveOffLine(b, uint8_t(p & 7), uint8_t(p >> 3), df, dr);
     else
-        return b.CanBlackPieceMoveOffLine(uint8_t(p & 7), uint8_t(p >> 3), int8_t(df), int8_t(dr));
+        return CanBlackPieceMoveOffLine(b, uint8_t(p & 7), uint8_t(p >> 3), int8_t(df), int8_t(dr));
 }
 
 // S's pawn on (pawnFile, pawnRank) takes the enemy pawn of the last move en
@@ -332,23 +334,23 @@ bool HasCheckingEvasion(TChessboard& b) {
 
 }  // namespace
 
-bool TChessboard::HasBlackCheckingMove() { return HasCheckingMove<Side::Black>(*this); }
-bool TChessboard::HasBlackCheckingEvasion() { return HasCheckingEvasion<Side::Black>(*this); }
-bool TChessboard::HasWhiteCheckingMove() { return HasCheckingMove<Side::White>(*this); }
-bool TChessboard::HasWhiteCheckingEvasion() { return HasCheckingEvasion<Side::White>(*this); }
+bool HasBlackCheckingMove(TChessboard& board) { return HasCheckingMove<Side::Black>(board); }
+bool HasBlackCheckingEvasion(TChessboard& board) { return HasCheckingEvasion<Side::Black>(board); }
+bool HasWhiteCheckingMove(TChessboard& board) { return HasCheckingMove<Side::White>(board); }
+bool HasWhiteCheckingEvasion(TChessboard& board) { return HasCheckingEvasion<Side::White>(board); }
 
-bool TChessboard::DoesWhiteEnPassantDiscoverCheck(uint8_t file, uint8_t rank) {
-    return CaptureDiscoversCheck<Side::White>(*this, file, rank);
+bool DoesWhiteEnPassantDiscoverCheck(TChessboard& board, uint8_t file, uint8_t rank) {
+    return CaptureDiscoversCheck<Side::White>(board, file, rank);
 }
-bool TChessboard::DoesBlackEnPassantDiscoverCheck(uint8_t file, uint8_t rank) {
-    return CaptureDiscoversCheck<Side::Black>(*this, file, rank);
+bool DoesBlackEnPassantDiscoverCheck(TChessboard& board, uint8_t file, uint8_t rank) {
+    return CaptureDiscoversCheck<Side::Black>(board, file, rank);
 }
 
-bool TChessboard::HasBlackFigureCheckingMove() {
-    if (!m_aPieceCounts[PC_BQ] && !m_aPieceCounts[PC_BR] && !m_aPieceCounts[PC_BB] && !m_aPieceCounts[PC_BN])
+bool HasBlackFigureCheckingMove(TChessboard& board) {
+    if (!board.m_aPieceCounts[PC_BQ] && !board.m_aPieceCounts[PC_BR] && !board.m_aPieceCounts[PC_BB] && !board.m_aPieceCounts[PC_BN])
         return false;
-    const int w = WhiteKingSquare();
+    const int w = board.WhiteKingSquare();
     for (int s = 0; s < 64; ++s)
-        if ((m_aBoard[s] & COLOUR_BLACK) && PieceChecks<Side::Black, true>(*this, s, w)) return true;
+        if ((board.m_aBoard[s] & COLOUR_BLACK) && PieceChecks<Side::Black, true>(board, s, w)) return true;
     return false;
 }

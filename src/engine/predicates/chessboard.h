@@ -1,7 +1,7 @@
 #pragma once
 // The position record with the engine's free helpers on it. The record,
 // the move and the square lists are the board library's (board/); the
-// engine's members are declared in the record and defined in the engine.
+// engine's predicates are declared in the headers of their families.
 
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/controlled_squares.h"
 
 using namespace core::detail;
 
@@ -65,23 +66,23 @@ void ListControlled(const TChessboard& b, uint8_t square, TSquareList& list) {
 
 }  // namespace
 
-void TChessboard::ListSquaresControlledByPiece(uint8_t square, TSquareList& list) const {
+void ListSquaresControlledByPiece(const TChessboard& board, uint8_t square, TSquareList& list) {
     list.Clear();
-    const uint8_t code = m_aBoard[square];
-    if (code & COLOUR_WHITE) ListControlled<Side::White>(*this, square, list);
-    else if (code & COLOUR_BLACK) ListControlled<Side::Black>(*this, square, list);
+    const uint8_t code = board.m_aBoard[square];
+    if (code & COLOUR_WHITE) ListControlled<Side::White>(board, square, list);
+    else if (code & COLOUR_BLACK) ListControlled<Side::Black>(board, square, list);
 }
 
-uint8_t TChessboard::MapSinglyGuardedSharedSquares(uint8_t square, const TSmallSquareList& list,
-                                                   std::map<int8_t, TSmallSquareList>& map) const {
+uint8_t MapSinglyGuardedSharedSquares(const TChessboard& board, uint8_t square, const TSmallSquareList& list,
+                                      std::map<int8_t, TSmallSquareList>& map) {
     if (list.m_byCount == 0) return 0;
-    const bool white = (m_aBoard[square] & COLOUR_WHITE) != 0;
+    const bool white = (board.m_aBoard[square] & COLOUR_WHITE) != 0;
     TSquareList mine, theirs;
-    ListSquaresControlledByPiece(square, mine);
+    ListSquaresControlledByPiece(board, square, mine);
     bool appended = false;
     for (unsigned i = 0; i < list.m_byCount; ++i) {
         const uint8_t h = list.m_aSquares[i];
-        ListSquaresControlledByPiece(h, theirs);
+        ListSquaresControlledByPiece(board, h, theirs);
         if (theirs.Contains(square)) {
             map.clear();
             return 1;
@@ -90,8 +91,8 @@ uint8_t TChessboard::MapSinglyGuardedSharedSquares(uint8_t square, const TSmallS
             const uint8_t x = theirs.m_aSquares[j];
             if (!mine.Contains(x)) continue;
             uint8_t attackers[64];
-            const uint8_t n = white ? ListWhiteAttackersOfSquareFlagged(FileOf(x), RankOf(x), attackers)
-                                    : ListBlackPiecesCapturingOnSquareMarkPinned(FileOf(x), RankOf(x), attackers);
+            const uint8_t n = white ? board.ListWhiteAttackersOfSquareFlagged(FileOf(x), RankOf(x), attackers)
+                                    : board.ListBlackPiecesCapturingOnSquareMarkPinned(FileOf(x), RankOf(x), attackers);
             if (n != 1) continue;
             TSmallSquareList& entry = map[int8_t(h)];  // created empty when missing
             if (entry.m_byCount < sizeof entry.m_aSquares) entry.AddUnique(x);

@@ -4,6 +4,7 @@
 
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/enclosed_bishop.h"
 
 using namespace core::detail;
 
@@ -24,8 +25,8 @@ bool IsBlockedWallPawn(const uint8_t* b, int f, int r) {
 
 }  // namespace
 
-bool TChessboard::CollectEnclosedBishopRegion(const uint8_t* squares, int file, int rank, uint8_t* path,
-                                              int32_t depth, TSmallSquareList& blockers, TSquareList& region) {
+bool CollectEnclosedBishopRegion(const uint8_t* squares, int file, int rank, uint8_t* path,
+                                 int32_t depth, TSmallSquareList& blockers, TSquareList& region) {
     path[depth] = SquareOf(file, rank);
     region.AddUnique(SquareOf(file, rank));
     static constexpr int kSteps[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};

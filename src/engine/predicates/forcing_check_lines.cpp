@@ -9,6 +9,10 @@
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/forcing_check_lines.h"
+#include "engine/predicates/line_tests.h"
+#include "engine/predicates/move_trials.h"
+#include "engine/predicates/only_defence.h"
 #include "engine/mate/mate_search.h"
 
 using namespace core::detail;
@@ -24,7 +28,7 @@ uint8_t FindDiscoveringSource(TChessboard& b, const TMove& m) {
     const int from = m.m_byFrom, to = m.m_byTo;
     const uint8_t mover = b.m_aBoard[from];
     if (mover == WHITE_PAWN && (from & 7) != (to & 7) && b.m_aBoard[to] == NO_PIECE)
-        return b.FindDiscoveredCheckerForWhiteEnPassant(m);
+        return FindDiscoveredCheckerForWhiteEnPassant(b, m);
     const int k = b.BlackKingSquare();
     const int kf = k & 7, kr = k >> 3, ff = from & 7, fr = from >> 3;
     const int df = ff - kf, dr = fr - kr;
@@ -46,7 +50,7 @@ bool IsCheckWorthFollowing(TChessboard& b, const TMove& m) {
     const uint8_t from = m.m_byFrom, to = m.m_byTo;
     const uint8_t tf = FileOf(to), tr = RankOf(to);
     const uint8_t source = FindDiscoveringSource(b, m);
-    if (source != NO_SQUARE) return !b.IsSquareAttackedByBlackAfterMove(FileOf(source), RankOf(source), m);
+    if (source != NO_SQUARE) return !IsSquareAttackedByBlackAfterMove(b, FileOf(source), RankOf(source), m);
     uint8_t square;
     if (WithSquareEmptied(b, from, [&] { return b.FindBlackNonKingPieceCapturingOnSquare(tf, tr, &square); }))
         return false;
@@ -74,8 +78,8 @@ bool TryChecksT(TChessboard& b, int d) {
         TChessboard* trial = PlayOnChild<Side::White>(b, m, result);
         if (!trial) continue;
         TMove reply{};
-        const uint8_t code = R == Replies::ToMateInOne ? trial->FindOnlyBlackReplyToMateInOne(reply)
-                                                        : trial->FindOnlyBlackReplyWithKingConfined(reply, NO_SQUARE);
+        const uint8_t code = R == Replies::ToMateInOne ? FindOnlyBlackReplyToMateInOne(*trial, reply)
+                                                        : FindOnlyBlackReplyWithKingConfined(*trial, reply, NO_SQUARE);
         if (code == 0) continue;
         if (code == 2) return true;
         if (reply.m_byTo == m.m_byTo) continue;  // Black takes the checking piece
@@ -104,8 +108,8 @@ bool EntryT(TChessboard& b, uint8_t depth) {
 }  // namespace
 
 bool TChessboard::HasWhiteCheckWithoutParry(uint8_t depth) { return EntryT<Replies::ToMateInOne>(*this, depth); }
-bool TChessboard::ContinueWhiteCheckWithoutParry(uint8_t depth) { return ContinueT<Replies::ToMateInOne>(*this, depth); }
-bool TChessboard::HasWhiteMoveForcingOnlyReply(uint8_t depth) { return EntryT<Replies::KingConfined>(*this, depth); }
-bool TChessboard::ContinueWhiteMoveForcingOnlyReply(uint8_t depth) {
-    return ContinueT<Replies::KingConfined>(*this, depth);
+bool ContinueWhiteCheckWithoutParry(TChessboard& board, uint8_t depth) { return ContinueT<Replies::ToMateInOne>(board, depth); }
+bool HasWhiteMoveForcingOnlyReply(TChessboard& board, uint8_t depth) { return EntryT<Replies::KingConfined>(board, depth); }
+bool ContinueWhiteMoveForcingOnlyReply(TChessboard& board, uint8_t depth) {
+    return ContinueT<Replies::KingConfined>(board, depth);
 }

@@ -8,6 +8,9 @@
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "engine/predicates/detail/squeeze.h"
+#include "engine/predicates/forcing_line_filters.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/threat_tests.h"
@@ -68,7 +71,7 @@ bool WhiteMatesShortly(TChessboard& c) {
 template <class IsDefence>
 uint8_t SingleDefence(TChessboard& b, TMove& out, IsDefence&& isDefence) {
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateBlackMoveList(moves);
+    const uint8_t n = GenerateBlackMoveList(b, moves);
     int defences = 0;
     for (int i = 0; i < n; ++i) {
         TChessboard* c = PrepareChild(b);
@@ -85,23 +88,23 @@ uint8_t SingleDefence(TChessboard& b, TMove& out, IsDefence&& isDefence) {
 
 }  // namespace
 
-uint8_t TChessboard::FilterWhiteMovesKeepingBlackBound(TMove* out) {
+uint8_t FilterWhiteMovesKeepingBlackBound(TChessboard& board, TMove* out) {
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(moves);
+    const uint8_t n = board.GenerateWhiteMoveList(moves);
     uint8_t kept = 0;
     for (int i = 0; i < n; ++i)
-        if (KeepsBlackBound(*this, moves[i])) out[kept++] = moves[i];
+        if (KeepsBlackBound(board, moves[i])) out[kept++] = moves[i];
     return kept;
 }
 
-uint8_t TChessboard::FindSingleBlackReplyWithoutMate(TMove& out) {
-    return SingleDefence(*this, out, [](TChessboard& c, const TMove&) { return !WhiteMatesShortly(c); });
+uint8_t FindSingleBlackReplyWithoutMate(TChessboard& board, TMove& out) {
+    return SingleDefence(board, out, [](TChessboard& c, const TMove&) { return !WhiteMatesShortly(c); });
 }
 
-uint8_t TChessboard::FindSingleBlackReplyAgainstMateInOne(TMove& out) {
-    if (WithSquareEmptied(*this, BlackKingSquare(), [&] { return CountBlackKingFlightSquares(); }) > 1) return 0;
-    const int checker = m_chBlackChecker, king = BlackKingSquare();
-    return SingleDefence(*this, out, [&](TChessboard& c, const TMove& m) {
+uint8_t FindSingleBlackReplyAgainstMateInOne(TChessboard& board, TMove& out) {
+    if (WithSquareEmptied(board, board.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(board); }) > 1) return 0;
+    const int checker = board.m_chBlackChecker, king = board.BlackKingSquare();
+    return SingleDefence(board, out, [&](TChessboard& c, const TMove& m) {
         return checker < 0 || m.m_byTo == checker || m.m_byFrom == king || !IsMateInOne(c);
     });
 }

@@ -6,14 +6,19 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/forcing_searches.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/safe_white_checks.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/trapped_pieces.h"
 #include "engine/mate/mate_search.h"
 
 using namespace core::detail;
@@ -61,12 +66,12 @@ bool SquaresTellRules(const TChessboard& s) {
 
 }  // namespace
 
-uint8_t TChessboard::AppendWhiteKingMovesAtDistanceTwo(TMove* moves, uint8_t count) const {
+uint8_t AppendWhiteKingMovesAtDistanceTwo(const TChessboard& board, TMove* moves, uint8_t count) {
     TMove kingMoves[16];
-    const uint8_t n = GenerateWhiteKingMoves(m_byWhiteKingFile, m_byWhiteKingRank, kingMoves);
+    const uint8_t n = board.GenerateWhiteKingMoves(board.m_byWhiteKingFile, board.m_byWhiteKingRank, kingMoves);
     unsigned total = count;
     for (int i = 0; i < n; ++i) {
-        if (KingDistance(kingMoves[i].m_byTo, BlackKingSquare()) != 2) continue;
+        if (KingDistance(kingMoves[i].m_byTo, board.BlackKingSquare()) != 2) continue;
         bool present = false;
         for (int j = 0; j < count && !present; ++j) present = TMove::IsSameMove(moves[j], kingMoves[i]);
         if (!present) moves[total++] = kingMoves[i];
@@ -74,43 +79,43 @@ uint8_t TChessboard::AppendWhiteKingMovesAtDistanceTwo(TMove* moves, uint8_t cou
     return uint8_t(total);
 }
 
-uint8_t TChessboard::KeepCapturesOfKingZoneFigures(TMove* moves, uint8_t count) {
+uint8_t KeepCapturesOfKingZoneFigures(TChessboard& board, TMove* moves, uint8_t count) {
     unsigned n = count;
     for (int i = int(n) - 1; i >= 0; --i) {
         const uint8_t t = moves[i].m_byTo;
-        if ((m_aBoard[t] & KIND_MASK) >= KIND_BISHOP && DoesFigureBearOnBlackKingZone(t)) continue;
+        if ((board.m_aBoard[t] & KIND_MASK) >= KIND_BISHOP && board.DoesFigureBearOnBlackKingZone(t)) continue;
         std::copy(moves + i + 1, moves + n, moves + i);
         --n;
     }
     return uint8_t(n);
 }
 
-uint8_t TChessboard::FilterPinnedWhiteMoves(TMove* moves, uint8_t count) {
-    if (m_nHeuristics & SH_SINGLEQUEENMATE) return FilterLegalWhiteMoves(moves, count);
-    const int king = WhiteKingSquare();
+uint8_t FilterPinnedWhiteMoves(TChessboard& board, TMove* moves, uint8_t count) {
+    if (board.m_nHeuristics & SH_SINGLEQUEENMATE) return board.FilterLegalWhiteMoves(moves, count);
+    const int king = board.WhiteKingSquare();
     uint8_t kept = 0;
     for (int i = 0; i < count; ++i)
-        if (moves[i].m_byFrom == king || IsMovePinLegal<Side::White>(*this, moves[i].m_byFrom, moves[i].m_byTo))
+        if (moves[i].m_byFrom == king || IsMovePinLegal<Side::White>(board, moves[i].m_byFrom, moves[i].m_byTo))
             moves[kept++] = moves[i];
     return kept;
 }
 
-bool TChessboard::DoAllBlackMovesAllowShortMate() {
-    const TReplies r = ForEachBlackReply(*this, [](TChessboard& after) { return ShortMateTest(after); });
-    return r == TReplies::AllPass || (r == TReplies::NoneMade && m_chBlackChecker >= 0);
+bool DoAllBlackMovesAllowShortMate(TChessboard& board) {
+    const TReplies r = ForEachBlackReply(board, [](TChessboard& after) { return ShortMateTest(after); });
+    return r == TReplies::AllPass || (r == TReplies::NoneMade && board.m_chBlackChecker >= 0);
 }
 
-uint8_t TChessboard::CollectSingleRefutationPositions(TPositionSquares* out, bool mateInOneOnly) {
-    if (m_shPliesLeft == 1) return 0;
+uint8_t CollectSingleRefutationPositions(TChessboard& board, TPositionSquares* out, bool mateInOneOnly) {
+    if (board.m_shPliesLeft == 1) return 0;
     TMove whiteMoves[kMoveRoom];
-    const uint8_t nw = GenerateWhiteMoveList(whiteMoves);
+    const uint8_t nw = board.GenerateWhiteMoveList(whiteMoves);
     uint8_t collected = 0;
     for (int i = 0; i < nw; ++i) {
         uint8_t result;
-        TChessboard* afterWhite = PlayOnChild<Side::White>(*this, whiteMoves[i], result);
+        TChessboard* afterWhite = PlayOnChild<Side::White>(board, whiteMoves[i], result);
         if (!afterWhite) continue;
         TMove replies[kMoveRoom];
-        const uint8_t nr = afterWhite->GenerateBlackMoveList(replies);
+        const uint8_t nr = GenerateBlackMoveList(*afterWhite, replies);
         int refutations = 0, lastMade = -1;
         for (int j = 0; j < nr && refutations < 2; ++j) {
             TChessboard* afterBlack = PlayOnChild<Side::Black>(*afterWhite, replies[j], result);
@@ -134,28 +139,28 @@ uint8_t TChessboard::CollectSingleRefutationPositions(TPositionSquares* out, boo
     return collected;
 }
 
-bool TChessboard::CanBlackAvoidUncapturableCheck(uint8_t budget) {
+bool CanBlackAvoidUncapturableCheck(TChessboard& board, uint8_t budget) {
     // A budget used up counts as its last step (no wrap to 255).
     const uint8_t next = budget > 1 ? uint8_t(budget - 1) : 1;
-    if (!IsWhiteToMove()) {
+    if (!board.IsWhiteToMove()) {
         // An escape, or a move after which Black avoids the checks, is enough.
         const TReplies r =
-            ForEachBlackReply(*this, [&](TChessboard& after) { return !after.CanBlackAvoidUncapturableCheck(next); });
-        return r == TReplies::SomeFail || (r == TReplies::NoneMade && m_chBlackChecker < 0);
+            ForEachBlackReply(board, [&](TChessboard& after) { return !CanBlackAvoidUncapturableCheck(after, next); });
+        return r == TReplies::SomeFail || (r == TReplies::NoneMade && board.m_chBlackChecker < 0);
     }
-    if (budget <= 1) return !HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0);
+    if (budget <= 1) return !HasSafeNonRepeatingWhiteMove(board, NO_SQUARE, 0);
     TMove checks[kMoveRoom];
-    const uint8_t n = GenerateWhiteChecks(checks);
+    const uint8_t n = board.GenerateWhiteChecks(checks);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* c = PlayOnChild<Side::White>(*this, checks[i], result);
+        TChessboard* c = PlayOnChild<Side::White>(board, checks[i], result);
         if (!c) continue;
         const int h = c->m_chBlackChecker, l = checks[i].m_byTo;
         const uint8_t lf = FileOf(l), lr = RankOf(l);
         if (h == SEVERAL_SQUARES) {
             if (!IsNextToBlackKing(*c, l) || c->IsSquareAttackedByWhite(lf, lr)) return false;
         } else if (h >= 0 && h != l) {
-            if (c->CanBlackCaptureOnSquare(FileOf(h), RankOf(h))) continue;
+            if (CanBlackCaptureOnSquare(*c, FileOf(h), RankOf(h))) continue;
             if (!IsNextToBlackKing(*c, l)) return false;
             if (WithSquareEmptied(*c, c->BlackKingSquare(), [&] { return c->IsSquareAttackedByWhiteScan(lf, lr); }))
                 return false;
@@ -174,75 +179,75 @@ bool TChessboard::CanBlackAvoidUncapturableCheck(uint8_t budget) {
                         !c->DoesBlackMoveExposeKing(TMove{uint8_t(p), uint8_t(l - 8), 0, 0});
             }
             if (!taken) return false;
-        } else if (!c->CanBlackAvoidUncapturableCheck(next)) {
+        } else if (!CanBlackAvoidUncapturableCheck(*c, next)) {
             return false;
         }
     }
     return true;
 }
 
-uint8_t TChessboard::CountTrappedWhitePieces(uint8_t* out) {
+uint8_t CountTrappedWhitePieces(TChessboard& board, uint8_t* out) {
     uint8_t n = 0;
     for (int s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (code != WHITE_BISHOP && code != WHITE_ROOK && code != WHITE_QUEEN && code != WHITE_KNIGHT) continue;
-        if (!IsWhiteFigureTrappedByBlackPawns(uint8_t(s))) continue;
+        if (!IsWhiteFigureTrappedByBlackPawns(board, uint8_t(s))) continue;
         if (out) out[n] = uint8_t(s);
         ++n;
     }
     return n;
 }
 
-bool TChessboard::HasSafeOrUncapturableWhiteMove() {
-    return HasSafeNonRepeatingWhiteMove(NO_SQUARE, 0) || HasWhiteMoveWithUncapturablePiece();
+bool HasSafeOrUncapturableWhiteMove(TChessboard& board) {
+    return HasSafeNonRepeatingWhiteMove(board, NO_SQUARE, 0) || HasWhiteMoveWithUncapturablePiece(board);
 }
 
-uint8_t TChessboard::GenerateLegalBlackMovesToSquare(uint8_t square, TMove* out) {
-    const int t = square, tf = t & 7, tr = t >> 3, k = BlackKingSquare();
+uint8_t GenerateLegalBlackMovesToSquare(TChessboard& board, uint8_t square, TMove* out) {
+    const int t = square, tf = t & 7, tr = t >> 3, k = board.BlackKingSquare();
     uint8_t n = 0;
     auto add = [&](int from, uint8_t promotion) { out[n++] = TMove{uint8_t(from), square, promotion, 0}; };
     auto kingMove = [&] {
-        if (IsNextToBlackKing(*this, t) &&
-            !WithSquareEmptied(*this, uint8_t(k), [&] { return IsSquareAttackedByWhiteScan(uint8_t(tf), uint8_t(tr)); }))
+        if (IsNextToBlackKing(board, t) &&
+            !WithSquareEmptied(board, uint8_t(k), [&] { return board.IsSquareAttackedByWhiteScan(uint8_t(tf), uint8_t(tr)); }))
             add(k, 0);
     };
-    const int checker = m_chBlackChecker;
+    const int checker = board.m_chBlackChecker;
     if (checker >= 0 && checker != t &&
         (checker == SEVERAL_SQUARES || !IsSquareBetween(square, uint8_t(k), uint8_t(checker)))) {
         kingMove();
         return n;
     }
-    auto pinLegal = [&](int from) { return IsMovePinLegal<Side::Black>(*this, from, t); };
-    if (m_aPieceCounts[PC_BN]) {
+    auto pinLegal = [&](int from) { return IsMovePinLegal<Side::Black>(board, from, t); };
+    if (board.m_aPieceCounts[PC_BN]) {
         const uint8_t cls = KnightJumpRowIndex[t];
         for (int i = 0; i < KnightJumpCounts[cls]; ++i) {
             const int s = t + KnightJumpRows[cls][i];
-            if (m_aBoard[s] == BLACK_KNIGHT && !IsBlackPieceFrozenByPin(FileOf(s), RankOf(s))) add(s, 0);
+            if (board.m_aBoard[s] == BLACK_KNIGHT && !board.IsBlackPieceFrozenByPin(FileOf(s), RankOf(s))) add(s, 0);
         }
     }
-    ForEachFirstSlider<Side::Black>(*this, tf, tr, [&](int s) {
+    ForEachFirstSlider<Side::Black>(board, tf, tr, [&](int s) {
         if (pinLegal(s)) add(s, 0);
     });
-    if (m_aPieceCounts[PC_BP] && tr <= 5) {
-        if (!m_aBoard[t]) {
-            if (m_aBoard[t + 8] == BLACK_PAWN) {
+    if (board.m_aPieceCounts[PC_BP] && tr <= 5) {
+        if (!board.m_aBoard[t]) {
+            if (board.m_aBoard[t + 8] == BLACK_PAWN) {
                 if (pinLegal(t + 8)) add(t + 8, 0);
-            } else if (tr == 4 && !m_aBoard[t + 8] && m_aBoard[t + 16] == BLACK_PAWN) {
+            } else if (tr == 4 && !board.m_aBoard[t + 8] && board.m_aBoard[t + 16] == BLACK_PAWN) {
                 if (pinLegal(t + 16)) add(t + 16, 0);
             }
             const int w = t + 8;  // the white pawn that double-stepped across t
-            if (tr == 2 && m_LastMove.m_byFrom == t - 8 && m_LastMove.m_byTo == w && m_aBoard[w] == WHITE_PAWN) {
+            if (tr == 2 && board.m_LastMove.m_byFrom == t - 8 && board.m_LastMove.m_byTo == w && board.m_aBoard[w] == WHITE_PAWN) {
                 for (const int side : {-1, 1}) {
                     const int p = w + side;
-                    if (tf + side < 0 || tf + side > 7 || m_aBoard[p] != BLACK_PAWN) continue;
-                    if (!IsPinnedToBlackKingWithSquareLifted(FileOf(p), RankOf(p), uint8_t(tf), uint8_t(tr), uint8_t(w)))
+                    if (tf + side < 0 || tf + side > 7 || board.m_aBoard[p] != BLACK_PAWN) continue;
+                    if (!board.IsPinnedToBlackKingWithSquareLifted(FileOf(p), RankOf(p), uint8_t(tf), uint8_t(tr), uint8_t(w)))
                         add(p, 0);
                 }
             }
-        } else if (m_aBoard[t] & COLOUR_WHITE) {
+        } else if (board.m_aBoard[t] & COLOUR_WHITE) {
             for (const int side : {-1, 1}) {
                 const int p = t + 8 + side;
-                if (tf + side < 0 || tf + side > 7 || m_aBoard[p] != BLACK_PAWN || !pinLegal(p)) continue;
+                if (tf + side < 0 || tf + side > 7 || board.m_aBoard[p] != BLACK_PAWN || !pinLegal(p)) continue;
                 if (tr == 0)
                     for (const uint8_t kind : {KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT}) add(p, kind);
                 else
@@ -254,54 +259,54 @@ uint8_t TChessboard::GenerateLegalBlackMovesToSquare(uint8_t square, TMove* out)
     return n;
 }
 
-uint8_t TChessboard::GenerateLegalWhiteMovesToSquare(uint8_t square, TMove* out) const {
-    const int t = square, tf = t & 7, tr = t >> 3, k = WhiteKingSquare();
+uint8_t GenerateLegalWhiteMovesToSquare(const TChessboard& board, uint8_t square, TMove* out) {
+    const int t = square, tf = t & 7, tr = t >> 3, k = board.WhiteKingSquare();
     uint8_t n = 0;
     auto add = [&](int from, uint8_t promotion) { out[n++] = TMove{uint8_t(from), square, promotion, 0}; };
-    const bool kingNext = IsNextToWhiteKing(*this, t);
-    const int checker = m_chWhiteChecker;
+    const bool kingNext = IsNextToWhiteKing(board, t);
+    const int checker = board.m_chWhiteChecker;
     if (checker >= 0 && checker != t &&
         (checker == SEVERAL_SQUARES || !IsSquareBetween(square, uint8_t(k), uint8_t(checker)))) {
         if (kingNext) add(k, 0);
         return n;
     }
-    if (m_aPieceCounts[PC_WN]) {
+    if (board.m_aPieceCounts[PC_WN]) {
         const uint8_t cls = KnightJumpRowIndex[t];
         for (int i = 0; i < KnightJumpCounts[cls]; ++i) {
             const int s = t + KnightJumpRows[cls][i];
-            if (m_aBoard[s] == WHITE_KNIGHT) add(s, 0);
+            if (board.m_aBoard[s] == WHITE_KNIGHT) add(s, 0);
         }
     }
-    if (m_bPieceSquaresTracked) {
+    if (board.m_bPieceSquaresTracked) {
         auto walk = [&](int s, bool straight, bool diagonal) {
             if (s > 63 || s == t || !AreSquaresAligned(uint8_t(s), uint8_t(t))) return;
             if (!IsOnSliderLine((s & 7) - tf, (s >> 3) - tr, straight, diagonal)) return;
-            if (IsPathClear(*this, s, t)) add(s, 0);
+            if (IsPathClear(board, s, t)) add(s, 0);
         };
-        if (m_aPieceCounts[PC_WQ]) walk(m_byWhiteQueenSquare, true, true);
-        for (int i = 0; i < std::min<int>(m_aPieceCounts[PC_WB], 2); ++i) walk(m_aWhiteBishopSquares[i], false, true);
-        for (int i = 0; i < std::min<int>(m_aPieceCounts[PC_WR], 2); ++i) walk(m_aWhiteRookSquares[i], true, false);
+        if (board.m_aPieceCounts[PC_WQ]) walk(board.m_byWhiteQueenSquare, true, true);
+        for (int i = 0; i < std::min<int>(board.m_aPieceCounts[PC_WB], 2); ++i) walk(board.m_aWhiteBishopSquares[i], false, true);
+        for (int i = 0; i < std::min<int>(board.m_aPieceCounts[PC_WR], 2); ++i) walk(board.m_aWhiteRookSquares[i], true, false);
     } else {
-        ForEachFirstSlider<Side::White>(*this, tf, tr, [&](int s) { add(s, 0); });
+        ForEachFirstSlider<Side::White>(board, tf, tr, [&](int s) { add(s, 0); });
     }
-    if (m_aPieceCounts[PC_WP] && tr >= 2) {
+    if (board.m_aPieceCounts[PC_WP] && tr >= 2) {
         auto addPawn = [&](int from) {
             if (tr == 7)
                 for (const uint8_t kind : {KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT}) add(from, kind);
             else
                 add(from, 0);
         };
-        if (!m_aBoard[t]) {
-            if (m_aBoard[t - 8] == WHITE_PAWN) addPawn(t - 8);
-            else if (tr == 3 && !m_aBoard[t - 8] && m_aBoard[t - 16] == WHITE_PAWN) add(t - 16, 0);
+        if (!board.m_aBoard[t]) {
+            if (board.m_aBoard[t - 8] == WHITE_PAWN) addPawn(t - 8);
+            else if (tr == 3 && !board.m_aBoard[t - 8] && board.m_aBoard[t - 16] == WHITE_PAWN) add(t - 16, 0);
             const int b = t - 8;  // the black pawn that double-stepped across t
-            if (tr == 5 && m_LastMove.m_byFrom == t + 8 && m_LastMove.m_byTo == b && m_aBoard[b] == BLACK_PAWN) {
-                if (tf > 0 && m_aBoard[b - 1] == WHITE_PAWN) add(b - 1, 0);
-                if (tf < 7 && m_aBoard[b + 1] == WHITE_PAWN) add(b + 1, 0);
+            if (tr == 5 && board.m_LastMove.m_byFrom == t + 8 && board.m_LastMove.m_byTo == b && board.m_aBoard[b] == BLACK_PAWN) {
+                if (tf > 0 && board.m_aBoard[b - 1] == WHITE_PAWN) add(b - 1, 0);
+                if (tf < 7 && board.m_aBoard[b + 1] == WHITE_PAWN) add(b + 1, 0);
             }
-        } else if (m_aBoard[t] & COLOUR_BLACK) {
-            if (tf > 0 && m_aBoard[t - 9] == WHITE_PAWN) addPawn(t - 9);
-            if (tf < 7 && m_aBoard[t - 7] == WHITE_PAWN) addPawn(t - 7);
+        } else if (board.m_aBoard[t] & COLOUR_BLACK) {
+            if (tf > 0 && board.m_aBoard[t - 9] == WHITE_PAWN) addPawn(t - 9);
+            if (tf < 7 && board.m_aBoard[t - 7] == WHITE_PAWN) addPawn(t - 7);
         }
     }
     if (kingNext) add(k, 0);

@@ -9,6 +9,8 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/guard_lists.h"
+#include "engine/predicates/piece_geometry.h"
 #include "engine/run/search_context.h"
 
 using namespace core::detail;
@@ -19,8 +21,8 @@ constexpr int kListRoom = 40;
 
 // The step pin rule of the owner of the piece on s.
 bool IsStepHeldByPin(const TChessboard& b, int s, int df, int dr) {
-    return (b.m_aBoard[s] & COLOUR_WHITE) ? b.IsWhiteStepBlockedByPin(uint8_t(s), int8_t(df), int8_t(dr))
-                                          : b.IsBlackStepBlockedByPin(uint8_t(s), int8_t(df), int8_t(dr));
+    return (b.m_aBoard[s] & COLOUR_WHITE) ? IsWhiteStepBlockedByPin(b, uint8_t(s), int8_t(df), int8_t(dr))
+                                          : IsBlackStepBlockedByPin(b, uint8_t(s), int8_t(df), int8_t(dr));
 }
 
 // The white figure on `square` has no useful move: every square it could
@@ -62,18 +64,18 @@ bool IsWhitePieceBoxedIn(TChessboard& b, uint8_t square) {
 
 }  // namespace
 
-uint8_t TChessboard::ListWhitePiecesInReachOfSquare(uint8_t square, uint8_t* out) const {
+uint8_t ListWhitePiecesInReachOfSquare(const TChessboard& board, uint8_t square, uint8_t* out) {
     const int s = square, f = s & 7, r = s >> 3;
-    const uint8_t p = m_aBoard[s];
+    const uint8_t p = board.m_aBoard[s];
     uint8_t n = 0;
     auto add = [&](int t, bool held) {
-        if (m_aBoard[t] & COLOUR_WHITE) out[n++] = uint8_t(t | (held ? 64 : 0));
+        if (board.m_aBoard[t] & COLOUR_WHITE) out[n++] = uint8_t(t | (held ? 64 : 0));
     };
     const uint8_t kind = p & KIND_MASK;
     if (kind == KIND_PAWN) {
         const int dr = (p & COLOUR_WHITE) ? 1 : -1;
         for (const int df : {-1, 1})
-            if (OnBoard(f + df, r + dr)) add(SquareOf(f + df, r + dr), IsStepHeldByPin(*this, s, df, dr));
+            if (OnBoard(f + df, r + dr)) add(SquareOf(f + df, r + dr), IsStepHeldByPin(board, s, df, dr));
         return n;
     }
     if (kind == KIND_KNIGHT) {
@@ -81,10 +83,10 @@ uint8_t TChessboard::ListWhitePiecesInReachOfSquare(uint8_t square, uint8_t* out
         int held = -1;  // asked once, at the first white target
         for (int i = 0; i < KnightJumpCounts[cls]; ++i) {
             const int t = s + KnightJumpRows[cls][i];
-            if (!(m_aBoard[t] & COLOUR_WHITE)) continue;
+            if (!(board.m_aBoard[t] & COLOUR_WHITE)) continue;
             if (held < 0)
-                held = ((p & COLOUR_WHITE) ? IsWhitePieceFrozenByPin(uint8_t(f), uint8_t(r))
-                                           : IsBlackPieceFrozenByPin(uint8_t(f), uint8_t(r)))
+                held = ((p & COLOUR_WHITE) ? board.IsWhitePieceFrozenByPin(uint8_t(f), uint8_t(r))
+                                           : board.IsBlackPieceFrozenByPin(uint8_t(f), uint8_t(r)))
                            ? 1
                            : 0;
             add(t, held == 1);
@@ -98,8 +100,8 @@ uint8_t TChessboard::ListWhitePiecesInReachOfSquare(uint8_t square, uint8_t* out
         return n;
     }
     auto ray = [&](int df, int dr) {
-        const int t = FirstOccupied(*this, f, r, df, dr);
-        if (t >= 0) add(t, IsStepHeldByPin(*this, s, df, dr));
+        const int t = FirstOccupied(board, f, r, df, dr);
+        if (t >= 0) add(t, IsStepHeldByPin(board, s, df, dr));
     };
     if (p & KIND_ROOK) {
         ray(-1, 0);
@@ -116,21 +118,21 @@ uint8_t TChessboard::ListWhitePiecesInReachOfSquare(uint8_t square, uint8_t* out
     return n;
 }
 
-uint8_t TChessboard::CollectSoleGuardsOfBlackKingSquares(TSmallSquareList& guards, const TMove& move) {
-    TChessboard* trial = PrepareChild(*this);
+uint8_t CollectSoleGuardsOfBlackKingSquares(TChessboard& board, TSmallSquareList& guards, const TMove& move) {
+    TChessboard* trial = PrepareChild(board);
     if (trial) {
         TMove m = move;
         trial->MakeWhiteMove(m);  // refused or not, the slot is only looked at
     }
     uint8_t result = 1;
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
     for (int pass = 0; pass < 2; ++pass)
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr) {
                 const int f = kf + df, r = kr + dr;
-                if ((!df && !dr) || !OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
+                if ((!df && !dr) || !OnBoard(f, r) || (board.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
                 uint8_t attackers[kListRoom];
-                const uint8_t n = ListWhiteAttackersOfSquareFlagged(uint8_t(f), uint8_t(r), attackers);
+                const uint8_t n = board.ListWhiteAttackersOfSquareFlagged(uint8_t(f), uint8_t(r), attackers);
                 if (n == 1) {
                     guards.AddUnique(attackers[0] & 0x3F);
                     continue;
@@ -162,30 +164,30 @@ uint8_t TChessboard::CollectSoleGuardsOfBlackKingSquares(TSmallSquareList& guard
     return result;
 }
 
-bool TChessboard::HasSelfBlockedWhiteAttacker(uint8_t file, uint8_t rank) {
+bool HasSelfBlockedWhiteAttacker(TChessboard& board, uint8_t file, uint8_t rank) {
     uint8_t attackers[kListRoom];
-    const uint8_t n = ListWhiteAttackersOfSquareFlagged(file, rank, attackers);
+    const uint8_t n = board.ListWhiteAttackersOfSquareFlagged(file, rank, attackers);
     for (int i = 0; i < n; ++i) {
         if (attackers[i] >= 64) continue;
-        const uint8_t code = m_aBoard[attackers[i]];
+        const uint8_t code = board.m_aBoard[attackers[i]];
         if (code == WHITE_KING || code == WHITE_PAWN) continue;
-        if (IsWhitePieceSelfBlocked(attackers[i])) return true;
+        if (IsWhitePieceSelfBlocked(board, attackers[i])) return true;
     }
     return false;
 }
 
-uint8_t TChessboard::FindUnlistedWhitePawnGuard(uint8_t file, uint8_t rank, const TSmallSquareList& list) const {
+uint8_t FindUnlistedWhitePawnGuard(const TChessboard& board, uint8_t file, uint8_t rank, const TSmallSquareList& list) {
     if (rank == 0) return NO_SQUARE;
     if (file > 0) {
         const uint8_t s = SquareOf(file - 1, rank - 1);
-        if (m_aBoard[s] == WHITE_PAWN && !list.Contains(s)) return s;
+        if (board.m_aBoard[s] == WHITE_PAWN && !list.Contains(s)) return s;
     }
     if (file != 7) {
         const uint8_t s = SquareOf(file + 1, rank - 1);
-        if (m_aBoard[s] == WHITE_PAWN && !list.Contains(s)) return s;
+        if (board.m_aBoard[s] == WHITE_PAWN && !list.Contains(s)) return s;
     }
     return NO_SQUARE;
 }
 
-bool TChessboard::IsWhitePieceSelfBlocked(uint8_t square) { return IsWhitePieceBoxedIn<false>(*this, square); }
-bool TChessboard::IsWhitePieceWalledIn(uint8_t square) { return IsWhitePieceBoxedIn<true>(*this, square); }
+bool IsWhitePieceSelfBlocked(TChessboard& board, uint8_t square) { return IsWhitePieceBoxedIn<false>(board, square); }
+bool IsWhitePieceWalledIn(TChessboard& board, uint8_t square) { return IsWhitePieceBoxedIn<true>(board, square); }

@@ -8,6 +8,9 @@
 
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/predicate_includes.h"
+#include "engine/predicates/guard_moves.h"
+#include "engine/predicates/move_trials.h"
+#include "engine/predicates/pin_lines.h"
 #include "engine/analysis/square_lines.h"
 #include "engine/predicates/detail/move_writer.h"
 #include "board/detail/rules.h"
@@ -115,7 +118,7 @@ void AddPawnGuards(TChessboard& b, int s, int target, TMoveWriter& w) {
     if (r != T::kPromotionFromRank) return;
     auto promote = [&](int to) {
         if (to == target || !legal(to)) return;
-        w.n = uint8_t(w.n + b.MakeMovesAttackingSquare(uint8_t(s & 7), uint8_t(s >> 3), uint8_t(to & 7), uint8_t(to >> 3), uint8_t(target & 7),
+        w.n = uint8_t(w.n + MakeMovesAttackingSquare(b, uint8_t(s & 7), uint8_t(s >> 3), uint8_t(to & 7), uint8_t(to >> 3), uint8_t(target & 7),
                                                       uint8_t(target >> 3), w.out + w.n));
     };
     if (!b.m_aBoard[s + step]) promote(s + step);
@@ -242,34 +245,34 @@ void AddDiscoveredGuards(TChessboard& b, int s, int target, TMoveWriter& w) {
 
 }  // namespace
 
-uint8_t TChessboard::GenerateWhiteMovesToGuardSquare(uint8_t file, uint8_t rank, TMove* out) {
+uint8_t GenerateWhiteMovesToGuardSquare(TChessboard& board, uint8_t file, uint8_t rank, TMove* out) {
     TMoveWriter w{out};
     const int target = SquareOf(file, rank);
     for (int s = 0; s < 64; ++s) {
-        if (!(m_aBoard[s] & COLOUR_WHITE) || s == target) continue;
+        if (!(board.m_aBoard[s] & COLOUR_WHITE) || s == target) continue;
         // The frozen-piece test spares the king and the pawns: each pawn move
         // is tested against its pin, so a pawn may still take a pinner that
         // stands diagonally in front of it.
-        const uint8_t code = m_aBoard[s];
-        if (code != WHITE_KING && code != WHITE_PAWN && IsWhitePieceFrozenByPin(FileOf(uint8_t(s)), RankOf(uint8_t(s))))
+        const uint8_t code = board.m_aBoard[s];
+        if (code != WHITE_KING && code != WHITE_PAWN && board.IsWhitePieceFrozenByPin(FileOf(uint8_t(s)), RankOf(uint8_t(s))))
             continue;
-        if (m_chWhiteChecker >= 0) {
+        if (board.m_chWhiteChecker >= 0) {
             TMove moves[32];
-            const uint8_t n = FilterLegalWhiteMoves(moves, GenerateWhitePieceMoves(uint8_t(s), moves));
+            const uint8_t n = board.FilterLegalWhiteMoves(moves, board.GenerateWhitePieceMoves(uint8_t(s), moves));
             for (uint8_t i = 0; i < n; ++i)
-                if (DoesMoveAttackSquare(moves[i], uint8_t(target))) out[w.n++] = moves[i];
+                if (DoesMoveAttackSquare(board, moves[i], uint8_t(target))) out[w.n++] = moves[i];
             continue;
         }
-        AddOwnGuards<Side::White>(*this, s, target, w);
-        AddDiscoveredGuards<Side::White>(*this, s, target, w);
+        AddOwnGuards<Side::White>(board, s, target, w);
+        AddDiscoveredGuards<Side::White>(board, s, target, w);
     }
     return w.n;
 }
 
-uint8_t TChessboard::GenerateBlackPieceMovesToGuardSquare(uint8_t piece, uint8_t target, TMove* out) {
+uint8_t GenerateBlackPieceMovesToGuardSquare(TChessboard& board, uint8_t piece, uint8_t target, TMove* out) {
     TMoveWriter w{out};
-    if (!(m_aBoard[piece] & COLOUR_BLACK)) return 0;
-    AddOwnGuards<Side::Black>(*this, piece, target, w);
-    AddDiscoveredGuards<Side::Black>(*this, piece, target, w);
+    if (!(board.m_aBoard[piece] & COLOUR_BLACK)) return 0;
+    AddOwnGuards<Side::Black>(board, piece, target, w);
+    AddDiscoveredGuards<Side::Black>(board, piece, target, w);
     return w.n;
 }

@@ -3,6 +3,9 @@
 #include "engine/predicates/chessboard.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/guard_lists.h"
+#include "engine/predicates/immobile_white_figures.h"
+#include "engine/predicates/king_flight.h"
 
 using core::detail::OnBoard;
 
@@ -84,7 +87,7 @@ bool IsGuardedByBlackPawn(const TChessboard& b, int t) {
 bool KnightTargetUsable(TChessboard& b, int t) {
     const uint8_t code = b.m_aBoard[t];
     if (code == WHITE_PAWN) return WhitePawnCanMove(b, t);
-    if (code == WHITE_KING) return b.HasWhiteKingUnattackedNeighbour();
+    if (code == WHITE_KING) return HasWhiteKingUnattackedNeighbour(b);
     if (code & COLOUR_WHITE) return !IsWhitePieceStuck(b, uint8_t(t));
     const uint8_t kind = code & KIND_MASK;
     if ((code & COLOUR_BLACK) && kind != KIND_KING && kind != KIND_PAWN) return true;
@@ -96,30 +99,30 @@ bool KnightTargetUsable(TChessboard& b, int t) {
 
 }  // namespace
 
-bool TChessboard::IsWhiteFigureImmobile(uint8_t square) {
-    if (IsWhitePieceSelfBlocked(square)) return true;
-    if (m_aBoard[square] != WHITE_KNIGHT) return false;
+bool IsWhiteFigureImmobile(TChessboard& board, uint8_t square) {
+    if (IsWhitePieceSelfBlocked(board, square)) return true;
+    if (board.m_aBoard[square] != WHITE_KNIGHT) return false;
     const int8_t* row = KnightJumpRows[KnightJumpRowIndex[square]];
     const uint8_t jumps = KnightJumpCounts[KnightJumpRowIndex[square]];
     for (uint8_t i = 0; i < jumps; ++i)
-        if (KnightTargetUsable(*this, square + row[i])) return false;
+        if (KnightTargetUsable(board, square + row[i])) return false;
     return true;
 }
 
-uint8_t TChessboard::CountImmobileWhiteFigures() {
+uint8_t CountImmobileWhiteFigures(TChessboard& board) {
     uint8_t n = 0;
     for (uint8_t s = 0; s < 64; ++s)
-        if ((m_aBoard[s] & COLOUR_WHITE) && m_aBoard[s] > WHITE_PAWN && IsWhiteFigureImmobile(s)) ++n;
+        if ((board.m_aBoard[s] & COLOUR_WHITE) && board.m_aBoard[s] > WHITE_PAWN && IsWhiteFigureImmobile(board, s)) ++n;
     return n;
 }
 
-bool TChessboard::IsQueenKnightAgainstOpenKing() const {
-    const uint8_t* pc = m_aPieceCounts;
+bool IsQueenKnightAgainstOpenKing(const TChessboard& board) {
+    const uint8_t* pc = board.m_aPieceCounts;
     if (pc[PC_WQ] != 1 || pc[PC_WN] != 1 || pc[PC_WR] + pc[PC_WB] + pc[PC_WP] != 0) return false;
     int black = 0;
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr)
-            if ((df || dr) && OnBoard(kf + df, kr + dr)) black += (m_aBoard[SquareOf(kf + df, kr + dr)] & COLOUR_BLACK) != 0;
+            if ((df || dr) && OnBoard(kf + df, kr + dr)) black += (board.m_aBoard[SquareOf(kf + df, kr + dr)] & COLOUR_BLACK) != 0;
     return black < 3;
 }

@@ -6,6 +6,7 @@
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
+#include "engine/predicates/incremental_generation.h"
 
 using namespace core::detail;
 
@@ -26,13 +27,13 @@ bool TChessboard::GenerateNextWhitePieceMoves(TMove* moves, uint8_t& count, uint
     return false;
 }
 
-uint8_t TChessboard::GenerateBlackMoveList(TMove* moves) const {
-    if (m_chBlackChecker >= 0) return GenerateBlackCheckEvasions(moves);
+uint8_t GenerateBlackMoveList(const TChessboard& board, TMove* moves) {
+    if (board.m_chBlackChecker >= 0) return board.GenerateBlackCheckEvasions(moves);
     unsigned n = 0;
     for (int s = 0; s < 64; ++s)
-        if (m_aBoard[s] & COLOUR_BLACK) n += GenerateBlackPieceMoves(static_cast<uint8_t>(s), moves + n);
-    if (m_byOneColorPlay & 3) {
-        const uint8_t k = BlackKingSquare();
+        if (board.m_aBoard[s] & COLOUR_BLACK) n += board.GenerateBlackPieceMoves(static_cast<uint8_t>(s), moves + n);
+    if (board.m_byOneColorPlay & 3) {
+        const uint8_t k = board.BlackKingSquare();
         // The pass; its score byte is the list owner's.
         moves[n].m_byFrom = k;
         moves[n].m_byTo = k;
@@ -54,8 +55,8 @@ uint8_t TChessboard::GenerateWhiteMoveList(TMove* moves) const {
     return static_cast<uint8_t>(n);
 }
 
-uint8_t TChessboard::GenerateLegalBlackMoves(TMove* moves) {
-    return FilterLegalBlackMoves(moves, GenerateBlackMoveList(moves));
+uint8_t GenerateLegalBlackMoves(TChessboard& board, TMove* moves) {
+    return board.FilterLegalBlackMoves(moves, GenerateBlackMoveList(board, moves));
 }
 
 namespace {
@@ -135,10 +136,10 @@ uint8_t WhiteCapturesOnSquare(const TChessboard& b, TMove* moves, uint8_t t) {
 
 }  // namespace
 
-uint8_t TChessboard::GenerateWhiteCapturesOnSquare(TMove* moves, uint8_t square) const {
-    return WhiteCapturesOnSquare<false>(*this, moves, square);
+uint8_t GenerateWhiteCapturesOnSquare(const TChessboard& board, TMove* moves, uint8_t square) {
+    return WhiteCapturesOnSquare<false>(board, moves, square);
 }
 
-uint8_t TChessboard::GenerateWhiteCapturesOnSquareTracked(TMove* moves, uint8_t square) const {
-    return WhiteCapturesOnSquare<true>(*this, moves, square);
+uint8_t GenerateWhiteCapturesOnSquareTracked(const TChessboard& board, TMove* moves, uint8_t square) {
+    return WhiteCapturesOnSquare<true>(board, moves, square);
 }

@@ -10,6 +10,7 @@
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/run/search_context.h"
 
 using namespace core::detail;
@@ -25,7 +26,7 @@ bool IsFlight(const TChessboard& b, int f, int r) {
 
 // Counts with the black king's square emptied and put back.
 uint8_t CountFlightsKingLifted(TChessboard& b) {
-    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); });
 }
 
 // Side S's candidate moves: its check evasions when in check, otherwise the
@@ -50,48 +51,48 @@ uint8_t CandidateMoves(TChessboard& b, TMove* moves) {
 
 }  // namespace
 
-uint8_t TChessboard::CountBlackKingFlightSquares() const {
+uint8_t CountBlackKingFlightSquares(const TChessboard& board) {
     uint8_t n = 0;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr)
-            if ((df || dr) && IsFlight(*this, m_byBlackKingFile + df, m_byBlackKingRank + dr)) ++n;
+            if ((df || dr) && IsFlight(board, board.m_byBlackKingFile + df, board.m_byBlackKingRank + dr)) ++n;
     return n;
 }
 
-uint8_t TChessboard::ListBlackKingFlightSquares() {
+uint8_t ListBlackKingFlightSquares(TChessboard& board) {
     uint8_t n = 0;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
-            const int f = m_byBlackKingFile + df, r = m_byBlackKingRank + dr;
-            if ((df || dr) && IsFlight(*this, f, r)) {
-                if (m_pSearchContext) m_pSearchContext->m_aBlackKingFlightSquares[n] = SquareOf(f, r);
+            const int f = board.m_byBlackKingFile + df, r = board.m_byBlackKingRank + dr;
+            if ((df || dr) && IsFlight(board, f, r)) {
+                if (board.m_pSearchContext) board.m_pSearchContext->m_aBlackKingFlightSquares[n] = SquareOf(f, r);
                 ++n;
             }
         }
     return n;
 }
 
-uint8_t TChessboard::CountBlackKingFlightsAfterMove(const TMove& move) {
-    TChessboard* child = PrepareChild(*this);
+uint8_t CountBlackKingFlightsAfterMove(TChessboard& board, const TMove& move) {
+    TChessboard* child = PrepareChild(board);
     // No ply slot left: the most room the king can have, so nothing is cut.
     if (!child) return 8;
     TMove m = move;
-    const uint8_t result = IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, false);
+    const uint8_t result = board.IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, false);
     if (static_cast<int8_t>(result) < 0) return 8;
     return CountFlightsKingLifted(*child);
 }
 
-uint8_t TChessboard::MaxBlackKingFlightsAfterBlackReply() {
+uint8_t MaxBlackKingFlightsAfterBlackReply(TChessboard& board) {
     TMove moves[MOVE_ROOM];
-    uint8_t count = CandidateMoves<Side::Black>(*this, moves);
-    if (m_chBlackChecker < 0 && (m_byOneColorPlay & 3) && count < MOVE_ROOM - 1) {
-        const uint8_t k = BlackKingSquare();
+    uint8_t count = CandidateMoves<Side::Black>(board, moves);
+    if (board.m_chBlackChecker < 0 && (board.m_byOneColorPlay & 3) && count < MOVE_ROOM - 1) {
+        const uint8_t k = board.BlackKingSquare();
         moves[count++] = TMove{k, k, 0, 0};
     }
-    count = FilterLegalBlackMoves(moves, count);
+    count = board.FilterLegalBlackMoves(moves, count);
     uint8_t best = 0;
     for (int i = 0; i < count; ++i) {
-        TChessboard* child = PrepareChild(*this);
+        TChessboard* child = PrepareChild(board);
         if (!child) return 9;  // no slot: answer as an escape, the conservative side
         const uint8_t result = child->MakeBlackMove(moves[i], false);
         if (result == MOVE_REFUSED) continue;
@@ -101,45 +102,45 @@ uint8_t TChessboard::MaxBlackKingFlightsAfterBlackReply() {
     return best;
 }
 
-uint8_t TChessboard::CountBlackKingFlightSquaresAround(uint8_t file, uint8_t rank) {
-    return WithSquareEmptied(*this, BlackKingSquare(), [&] {
+uint8_t CountBlackKingFlightSquaresAround(TChessboard& board, uint8_t file, uint8_t rank) {
+    return WithSquareEmptied(board, board.BlackKingSquare(), [&] {
         uint8_t n = 0;
         for (int df = -1; df <= 1; ++df)
             for (int dr = -1; dr <= 1; ++dr)
-                if ((df || dr) && IsFlight(*this, file + df, rank + dr)) ++n;
+                if ((df || dr) && IsFlight(board, file + df, rank + dr)) ++n;
         return n;
     });
 }
 
-uint8_t TChessboard::CountFreeSquaresAroundWithPieceRemoved(uint8_t file, uint8_t rank, uint8_t square) {
-    return WithPieceLifted(*this, square, [&] { return CountBlackKingFlightSquaresAround(file, rank); });
+uint8_t CountFreeSquaresAroundWithPieceRemoved(TChessboard& board, uint8_t file, uint8_t rank, uint8_t square) {
+    return WithPieceLifted(board, square, [&] { return CountBlackKingFlightSquaresAround(board, file, rank); });
 }
 
-bool TChessboard::CanBlackKingEscapeTwoSteps() {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    const uint8_t k = BlackKingSquare();
-    m_aBoard[k] = 0;
+bool CanBlackKingEscapeTwoSteps(TChessboard& board) {
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
+    const uint8_t k = board.BlackKingSquare();
+    board.m_aBoard[k] = 0;
     bool escape = false;
     for (int df = -1; df <= 1 && !escape; ++df)
         for (int dr = -1; dr <= 1 && !escape; ++dr) {
             const int nf = kf + df, nr = kr + dr;
-            if ((!df && !dr) || !IsFlight(*this, nf, nr)) continue;
+            if ((!df && !dr) || !IsFlight(board, nf, nr)) continue;
             for (int sf = nf - 1; sf <= nf + 1 && !escape; ++sf)
                 for (int sr = nr - 1; sr <= nr + 1 && !escape; ++sr) {
                     if ((sf == nf && sr == nr) || !OnBoard(sf, sr)) continue;
                     if (std::max(std::abs(sf - kf), std::abs(sr - kr)) <= 1) continue;
-                    escape = IsFlight(*this, sf, sr);
+                    escape = IsFlight(board, sf, sr);
                 }
         }
-    m_aBoard[k] = BLACK_KING;
+    board.m_aBoard[k] = BLACK_KING;
     return escape;
 }
 
-bool TChessboard::HasWhiteMoveConfiningBlackKingToEdge() {
+bool HasWhiteMoveConfiningBlackKingToEdge(TChessboard& board) {
     TMove moves[MOVE_ROOM];
-    const uint8_t count = CandidateMoves<Side::White>(*this, moves);
+    const uint8_t count = CandidateMoves<Side::White>(board, moves);
     for (int i = 0; i < count; ++i) {
-        TChessboard* child = PrepareChild(*this);
+        TChessboard* child = PrepareChild(board);
         if (!child) return false;
         TMove m = moves[i];
         if (child->MakeWhiteMove(m) == MOVE_REFUSED) continue;
@@ -168,17 +169,17 @@ void ForEachWhiteKingFlight(const TChessboard& b, Visit&& visit) {
 }
 }  // namespace
 
-uint8_t TChessboard::CountWhiteKingFlightSquares() const {
+uint8_t CountWhiteKingFlightSquares(const TChessboard& board) {
     uint8_t n = 0;
-    ForEachWhiteKingFlight(*this, [&] {
+    ForEachWhiteKingFlight(board, [&] {
         ++n;
         return false;
     });
     return n;
 }
 
-bool TChessboard::HasWhiteKingUnattackedNeighbour() const {
+bool HasWhiteKingUnattackedNeighbour(const TChessboard& board) {
     bool found = false;
-    ForEachWhiteKingFlight(*this, [&] { return found = true; });
+    ForEachWhiteKingFlight(board, [&] { return found = true; });
     return found;
 }

@@ -6,9 +6,18 @@
 #include <cstdlib>
 #include <utility>
 
+#include "engine/predicates/black_checks.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "engine/predicates/detail/trial_placement.h"
+#include "engine/predicates/double_attack.h"
+#include "engine/predicates/forcing_searches.h"
+#include "engine/predicates/guard_moves.h"
+#include "engine/predicates/king_fork_answers.h"
+#include "engine/predicates/moves_off_line.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/promotion_races.h"
 
 using namespace core::detail;
 
@@ -25,16 +34,16 @@ bool SharesFileOrRank(uint8_t a, uint8_t b) { return a != b && (FileOf(a) == Fil
 
 // Safe landing: White cannot take on the landing square once the mover has left.
 bool SafeLanding(TChessboard& b, uint8_t landing, uint8_t from) {
-    return !b.CanWhiteCaptureOnSquareWithPieceLifted(FileOf(landing), RankOf(landing), from);
+    return !CanWhiteCaptureOnSquareWithPieceLifted(b, FileOf(landing), RankOf(landing), from);
 }
-bool SafeChecker(TChessboard& b, uint8_t square) { return !b.CanWhiteCaptureOnSquare(FileOf(square), RankOf(square)); }
+bool SafeChecker(TChessboard& b, uint8_t square) { return !CanWhiteCaptureOnSquare(b, FileOf(square), RankOf(square)); }
 
 // The pin rule for the piece on `from` leaving toward `to`: a line
 // direction as unit steps, a knight's jump as it is.
 bool PinAllows(const TChessboard& b, uint8_t from, uint8_t to) {
     int df = FileOf(to) - FileOf(from), dr = RankOf(to) - RankOf(from);
     if (std::abs(df * dr) != 2) df = SignOf(df), dr = SignOf(dr);
-    return !b.IsBlackStepBlockedByPin(from, int8_t(df), int8_t(dr));
+    return !IsBlackStepBlockedByPin(b, from, int8_t(df), int8_t(dr));
 }
 
 // First move of the list with a safe landing.
@@ -107,12 +116,12 @@ bool HasSafeDiscoveredCheck(TChessboard& b, uint8_t a) {
     if (s < 0) return false;
     const uint8_t mask = (df == 0 || dr == 0) ? 0x88 : 0x84;
     if ((b.m_aBoard[s] & mask) != mask) return false;
-    if (!b.CanBlackPieceMoveOffLine(FileOf(a), RankOf(a), int8_t(df), int8_t(dr))) return false;
+    if (!CanBlackPieceMoveOffLine(b, FileOf(a), RankOf(a), int8_t(df), int8_t(dr))) return false;
     if (SafeChecker(b, uint8_t(s))) return true;
     TMove moves[kMoveRoom];
-    const uint8_t n = b.CollectBlackPieceMovesOffLine(FileOf(a), RankOf(a), int8_t(df), int8_t(dr), moves);
+    const uint8_t n = CollectBlackPieceMovesOffLine(b, FileOf(a), RankOf(a), int8_t(df), int8_t(dr), moves);
     for (uint8_t i = 0; i < n; ++i)
-        if (!b.CanWhiteCaptureOnSquareAfterMove(uint8_t(s), moves[i])) return true;
+        if (!CanWhiteCaptureOnSquareAfterMove(b, uint8_t(s), moves[i])) return true;
     return false;
 }
 
@@ -121,14 +130,14 @@ bool HasSafeDiscoveredCheck(TChessboard& b, uint8_t a) {
 bool TakesPromotingPawn(TChessboard& b, uint8_t a, uint8_t bsq) {
     const uint8_t p = uint8_t(bsq - 8), f = FileOf(p), r = RankOf(p);
     uint8_t entries[32];
-    if (b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r)) || b.ListWhitePiecesCapturingOnSquare(f, r, entries) != 0)
+    if (IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r)) || b.ListWhitePiecesCapturingOnSquare(f, r, entries) != 0)
         return false;
     if (KingDistance(b.WhiteKingSquare(), p) <= 1 && b.ListBlackPiecesCapturingOnSquareMarkPinned(f, r, entries) < 2)
         return false;
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateLegalBlackMovesToSquare(p, moves);
+    const uint8_t n = GenerateLegalBlackMovesToSquare(b, p, moves);
     for (uint8_t i = 0; i < n; ++i)
-        if (moves[i].m_byFrom == a || b.IsSquareAttackedByBlackAfterMoveWithKing(FileOf(a), RankOf(a), moves[i])) return true;
+        if (moves[i].m_byFrom == a || IsSquareAttackedByBlackAfterMoveWithKing(b, FileOf(a), RankOf(a), moves[i])) return true;
     return false;
 }
 
@@ -140,9 +149,9 @@ uint8_t GenerateBlackMovesGuardingSquarePair(TChessboard& b, uint8_t a, uint8_t 
     uint8_t n = 0;
     for (const auto& [first, second] : {std::pair{a, c}, std::pair{c, a}}) {
         TMove moves[kMoveRoom];
-        const uint8_t k = b.CollectSafeBlackMovesToGuardSquare(FileOf(first), RankOf(first), moves, second);
+        const uint8_t k = CollectSafeBlackMovesToGuardSquare(b, FileOf(first), RankOf(first), moves, second);
         for (uint8_t i = 0; i < k && n < 255; ++i)
-            if (b.DoesBlackMoveGuardSquare(second, moves[i])) out[n++] = moves[i];
+            if (DoesBlackMoveGuardSquare(b, second, moves[i])) out[n++] = moves[i];
     }
     return n;
 }
@@ -159,7 +168,7 @@ bool HasSafeBlackQueenCheck(TChessboard& b, uint8_t a) {
                 const uint8_t x = SquareOf(f, r), code = b.m_aBoard[x];
                 if (code & COLOUR_BLACK) break;
                 if (x != w && AreSquaresAligned(x, w) && WithSquareEmptied(b, a, [&] { return IsPathClear(b, x, w); }) &&
-                    PinAllows(b, a, x) && !b.CanWhiteCaptureOnSquareWithPieceLifted(uint8_t(f), uint8_t(r), a))
+                    PinAllows(b, a, x) && !CanWhiteCaptureOnSquareWithPieceLifted(b, uint8_t(f), uint8_t(r), a))
                     return true;
                 if (code) break;
             }
@@ -169,23 +178,23 @@ bool HasSafeBlackQueenCheck(TChessboard& b, uint8_t a) {
 
 }  // namespace
 
-bool TChessboard::DoesMoveOpenBlackLineToSquare(const TMove& move, uint8_t a) const {
+bool DoesMoveOpenBlackLineToSquare(const TChessboard& board, const TMove& move, uint8_t a) {
     const uint8_t f = move.m_byFrom;
     if (f == a) return false;
-    const uint8_t kind = m_aBoard[f] & KIND_MASK;
+    const uint8_t kind = board.m_aBoard[f] & KIND_MASK;
     const int sf = SignOf(FileOf(f) - FileOf(a)), sr = SignOf(RankOf(f) - RankOf(a));
     const bool straight = SharesFileOrRank(f, a), diagonal = SharesDiagonal(f, a);
     switch (kind) {
     case KIND_BISHOP:
-        return straight && IsPathClear(*this, f, a) && IsBlackRookOrQueenFirstOnRay(FileOf(f), RankOf(f), sf, sr);
+        return straight && IsPathClear(board, f, a) && board.IsBlackRookOrQueenFirstOnRay(FileOf(f), RankOf(f), sf, sr);
     case KIND_ROOK:
-        return diagonal && IsPathClear(*this, f, a) && IsBlackBishopOrQueenFirstOnRay(FileOf(f), RankOf(f), sf, sr);
+        return diagonal && IsPathClear(board, f, a) && board.IsBlackBishopOrQueenFirstOnRay(FileOf(f), RankOf(f), sf, sr);
     case KIND_QUEEN:
         return false;
     default: {
-        if ((!straight && !diagonal) || !IsPathClear(*this, f, a)) return false;
-        const bool slider = straight ? IsBlackRookOrQueenFirstOnRay(FileOf(f), RankOf(f), sf, sr)
-                                     : IsBlackBishopOrQueenFirstOnRay(FileOf(f), RankOf(f), sf, sr);
+        if ((!straight && !diagonal) || !IsPathClear(board, f, a)) return false;
+        const bool slider = straight ? board.IsBlackRookOrQueenFirstOnRay(FileOf(f), RankOf(f), sf, sr)
+                                     : board.IsBlackBishopOrQueenFirstOnRay(FileOf(f), RankOf(f), sf, sr);
         if (!slider) return false;
         const uint8_t t = move.m_byTo;
         if (!AreSquaresAligned(f, t)) return true;
@@ -195,9 +204,9 @@ bool TChessboard::DoesMoveOpenBlackLineToSquare(const TMove& move, uint8_t a) co
     }
 }
 
-bool TChessboard::DoesBlackMoveGuardSquare(uint8_t a, const TMove& move) const {
+bool DoesBlackMoveGuardSquare(const TChessboard& board, uint8_t a, const TMove& move) {
     const uint8_t t = move.m_byTo;
-    const uint8_t kind = m_aBoard[move.m_byFrom] & KIND_MASK;
+    const uint8_t kind = board.m_aBoard[move.m_byFrom] & KIND_MASK;
     if (t == a && kind != KIND_PAWN) return false;
     const int adf = std::abs(FileOf(t) - FileOf(a)), adr = std::abs(RankOf(t) - RankOf(a));
     switch (kind) {
@@ -208,30 +217,30 @@ bool TChessboard::DoesBlackMoveGuardSquare(uint8_t a, const TMove& move) const {
         if (RankOf(t) == RankOf(a) + 1 && adf == 1) return true;
         break;
     case KIND_BISHOP:
-        if (SharesDiagonal(t, a) && IsPathClear(*this, t, a)) return true;
+        if (SharesDiagonal(t, a) && IsPathClear(board, t, a)) return true;
         break;
     case KIND_ROOK:
-        if (SharesFileOrRank(t, a) && IsPathClear(*this, t, a)) return true;
+        if (SharesFileOrRank(t, a) && IsPathClear(board, t, a)) return true;
         break;
     case KIND_QUEEN:
         // A queen move never counts through an opened line.
-        return AreSquaresAligned(t, a) && IsPathClear(*this, t, a);
+        return AreSquaresAligned(t, a) && IsPathClear(board, t, a);
     case KIND_KNIGHT:
         if (adf * adr == 2) return true;
         break;
     default:
         return false;
     }
-    return DoesMoveOpenBlackLineToSquare(move, a);
+    return DoesMoveOpenBlackLineToSquare(board, move, a);
 }
 
-bool TChessboard::CanBlackGuardSquarePair(uint8_t n, const uint8_t* squares) {
+bool CanBlackGuardSquarePair(TChessboard& board, uint8_t n, const uint8_t* squares) {
     if (n != 2) return false;
     uint8_t figures[2], promotions[2];
     int nf = 0, np = 0;
     for (int i = 0; i < 2; ++i) {
         const uint8_t s = squares[i];
-        if (!IsBlack(m_aBoard[s]) && s >= 56 && m_aBoard[s - 8] == WHITE_PAWN)
+        if (!IsBlack(board.m_aBoard[s]) && s >= 56 && board.m_aBoard[s - 8] == WHITE_PAWN)
             promotions[np++] = s;
         else
             figures[nf++] = s;
@@ -239,36 +248,36 @@ bool TChessboard::CanBlackGuardSquarePair(uint8_t n, const uint8_t* squares) {
     TMove moves[kMoveRoom];
     if (nf == 2) {
         const uint8_t s0 = figures[0], s1 = figures[1];
-        return AnySafeLanding(*this, moves, GenerateBlackPieceMovesToGuardSquare(s0, s1, moves)) ||
-               AnySafeLanding(*this, moves, GenerateBlackPieceMovesToGuardSquare(s1, s0, moves)) ||
-               AnySafeLanding(*this, moves, GenerateBlackMovesGuardingSquarePair(*this, s0, s1, moves));
+        return AnySafeLanding(board, moves, GenerateBlackPieceMovesToGuardSquare(board, s0, s1, moves)) ||
+               AnySafeLanding(board, moves, GenerateBlackPieceMovesToGuardSquare(board, s1, s0, moves)) ||
+               AnySafeLanding(board, moves, GenerateBlackMovesGuardingSquarePair(board, s0, s1, moves));
     }
     if (nf != 1) return false;
     const uint8_t a = figures[0], b = promotions[0];
-    const bool queen = m_aBoard[a] == BLACK_QUEEN;
-    if (queen ? HasSafeBlackQueenCheck(*this, a) : HasSafeCheckByFigure(*this, a)) return true;
-    if (!queen && HasSafeDiscoveredCheck(*this, a)) return true;
-    if (TakesPromotingPawn(*this, a, b)) return true;
-    if (AnySafeLanding(*this, moves, GenerateBlackMovesGuardingSquarePair(*this, a, b, moves))) return true;
-    const uint8_t n5 = GenerateBlackChecks(moves);
-    const uint8_t wk = WhiteKingSquare();
+    const bool queen = board.m_aBoard[a] == BLACK_QUEEN;
+    if (queen ? HasSafeBlackQueenCheck(board, a) : HasSafeCheckByFigure(board, a)) return true;
+    if (!queen && HasSafeDiscoveredCheck(board, a)) return true;
+    if (TakesPromotingPawn(board, a, b)) return true;
+    if (AnySafeLanding(board, moves, GenerateBlackMovesGuardingSquarePair(board, a, b, moves))) return true;
+    const uint8_t n5 = GenerateBlackChecks(board, moves);
+    const uint8_t wk = board.WhiteKingSquare();
     for (uint8_t i = 0; i < n5; ++i) {
-        if (!SafeLanding(*this, moves[i].m_byTo, moves[i].m_byFrom)) continue;
-        if (WithSquareEmptied(*this, wk, [&] { return DoesBlackMoveGuardSquare(a, moves[i]); })) return true;
+        if (!SafeLanding(board, moves[i].m_byTo, moves[i].m_byFrom)) continue;
+        if (WithSquareEmptied(board, wk, [&] { return DoesBlackMoveGuardSquare(board, a, moves[i]); })) return true;
     }
     return false;
 }
 
-bool TChessboard::TestSquarePairAfterWhiteMove(uint8_t n, const uint8_t* squares, const TMove& move) {
+bool TestSquarePairAfterWhiteMove(TChessboard& board, uint8_t n, const uint8_t* squares, const TMove& move) {
     const uint8_t from = move.m_byFrom, to = move.m_byTo;
-    const bool kingMove = from == WhiteKingSquare();
-    const int8_t checker = m_chWhiteChecker;
-    if (kingMove) m_chWhiteChecker = -1;
+    const bool kingMove = from == board.WhiteKingSquare();
+    const int8_t checker = board.m_chWhiteChecker;
+    if (kingMove) board.m_chWhiteChecker = -1;
     bool result;
     {
-        const TTrialPlacement trial(*this, from, to, m_aBoard[from]);
-        result = !IsSquareAttackedByWhite(m_byBlackKingFile, m_byBlackKingRank) && CanBlackGuardSquarePair(n, squares);
+        const TTrialPlacement trial(board, from, to, board.m_aBoard[from]);
+        result = !board.IsSquareAttackedByWhite(board.m_byBlackKingFile, board.m_byBlackKingRank) && CanBlackGuardSquarePair(board, n, squares);
     }
-    if (kingMove) m_chWhiteChecker = checker;
+    if (kingMove) board.m_chWhiteChecker = checker;
     return result;
 }

@@ -9,6 +9,10 @@
 #include "engine/predicates/detail/probes.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/guard_moves.h"
+#include "engine/predicates/king_march_paths.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/piece_route.h"
 #include "engine/predicates/run_queries.h"
 #include "engine/run/search_context.h"
 #include "engine/analysis/square_lines.h"
@@ -30,7 +34,7 @@ bool IsAttackedByBlackWithout(TChessboard& b, uint8_t lifted, uint8_t square) {
 
 }  // namespace
 
-bool TChessboard::DoesSquareShortcutKingPath(const uint8_t* path, uint8_t n, uint8_t s) const {
+bool DoesSquareShortcutKingPath(const TChessboard& board, const uint8_t* path, uint8_t n, uint8_t s) {
     for (uint8_t i = 0; i < n; ++i)
         if (KingDistance(path[i], s) <= 1) return true;
     // Two steps from an earlier path square with a usable square between:
@@ -41,28 +45,28 @@ bool TChessboard::DoesSquareShortcutKingPath(const uint8_t* path, uint8_t n, uin
         ListCommonNeighbourSquares(path[i], s, between);
         for (uint8_t k = 0; k < between.m_byCount; ++k) {
             const uint8_t c = between.m_aSquares[k];
-            if (!IsWhitePiece(m_aBoard[c]) && !IsSquareAttackedByBlack(FileOf(c), RankOf(c))) return true;
+            if (!IsWhitePiece(board.m_aBoard[c]) && !board.IsSquareAttackedByBlack(FileOf(c), RankOf(c))) return true;
         }
     }
     return false;
 }
 
-bool TChessboard::FindWhiteKingPathToSquare(uint8_t depth, uint8_t* path, uint8_t a, uint8_t b, uint8_t* attackCache,
-                                            uint8_t* deadEnds) {
-    if (ShouldLongSearchGiveUp(*this)) return false;
-    const uint8_t wk = WhiteKingSquare();
+bool FindWhiteKingPathToSquare(TChessboard& board, uint8_t depth, uint8_t* path, uint8_t a, uint8_t b, uint8_t* attackCache,
+                               uint8_t* deadEnds) {
+    if (ShouldLongSearchGiveUp(board)) return false;
+    const uint8_t wk = board.WhiteKingSquare();
     TSmallSquareList candidates{};
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = FileOf(a) + df, r = RankOf(a) + dr;
             if ((!df && !dr) || f < 0 || f > 7 || r < 0 || r > 7) continue;
             const uint8_t n = SquareOf(unsigned(f), unsigned(r));
-            if (IsWhitePiece(m_aBoard[n])) continue;
-            if (attackCache[n] == kNotComputed) attackCache[n] = IsAttackedByBlackWithout(*this, wk, n) ? 1 : 0;
+            if (IsWhitePiece(board.m_aBoard[n])) continue;
+            if (attackCache[n] == kNotComputed) attackCache[n] = IsAttackedByBlackWithout(board, wk, n) ? 1 : 0;
             if (attackCache[n] != 0) continue;
             bool onPath = false;
             for (uint8_t i = 0; i < depth && !onPath; ++i) onPath = path[i] == n;
-            if (onPath || DoesSquareShortcutKingPath(path, uint8_t(depth - 1), n)) continue;
+            if (onPath || DoesSquareShortcutKingPath(board, path, uint8_t(depth - 1), n)) continue;
             candidates.AddUnique(n);
         }
     SortSquaresByDistance(candidates, b);
@@ -74,7 +78,7 @@ bool TChessboard::FindWhiteKingPathToSquare(uint8_t depth, uint8_t* path, uint8_
             return true;
         }
         if (deadEnds[c] == 0) continue;
-        if (FindWhiteKingPathToSquare(uint8_t(depth + 1), path, c, b, attackCache, deadEnds)) {
+        if (FindWhiteKingPathToSquare(board, uint8_t(depth + 1), path, c, b, attackCache, deadEnds)) {
             deadEnds[c] = 1;
             return true;
         }
@@ -83,73 +87,73 @@ bool TChessboard::FindWhiteKingPathToSquare(uint8_t depth, uint8_t* path, uint8_
     return false;
 }
 
-uint8_t TChessboard::ListBlackMovesToCoverSquare(uint8_t file, uint8_t rank, TMove* out) {
-    const uint8_t t = SquareOf(file, rank), k = BlackKingSquare();
+uint8_t ListBlackMovesToCoverSquare(TChessboard& board, uint8_t file, uint8_t rank, TMove* out) {
+    const uint8_t t = SquareOf(file, rank), k = board.BlackKingSquare();
     const int kf = FileOf(k);
     uint8_t n = 0;
     for (uint8_t p = 0; p < 64; ++p) {
-        const uint8_t code = m_aBoard[p];
+        const uint8_t code = board.m_aBoard[p];
         if (!(code & COLOUR_BLACK) || p == t) continue;
         if (code != BLACK_KING) {
             // A pawn beside or in front of its own king, shielded by the board
             // edge or a white piece, cannot be pinned: no test is made.
             const bool pawnFree =
                 code == BLACK_PAWN &&
-                ((FileOf(p) == kf && m_aBoard[p - 8] == NO_PIECE) ||
-                 (kf > 0 && p + 9 == k && (kf == 1 || IsWhitePiece(m_aBoard[p - 9]))) ||
-                 (kf < 7 && p + 7 == k && (kf == 6 || IsWhitePiece(m_aBoard[p - 7]))));
-            if (!pawnFree && IsBlackPieceFrozenByPin(FileOf(p), RankOf(p))) continue;
+                ((FileOf(p) == kf && board.m_aBoard[p - 8] == NO_PIECE) ||
+                 (kf > 0 && p + 9 == k && (kf == 1 || IsWhitePiece(board.m_aBoard[p - 9]))) ||
+                 (kf < 7 && p + 7 == k && (kf == 6 || IsWhitePiece(board.m_aBoard[p - 7]))));
+            if (!pawnFree && board.IsBlackPieceFrozenByPin(FileOf(p), RankOf(p))) continue;
         }
-        if (DoesPieceAttackSquare(t, p)) continue;
-        n = uint8_t(n + GenerateBlackPieceMovesToGuardSquare(p, t, out + n));
+        if (DoesPieceAttackSquare(board, t, p)) continue;
+        n = uint8_t(n + GenerateBlackPieceMovesToGuardSquare(board, p, t, out + n));
     }
     return n;
 }
 
-uint8_t TChessboard::FindWhiteKingFirstStepTowardsBlackKing() {
-    const uint8_t bk = BlackKingSquare(), wk = WhiteKingSquare();
-    const TSquareList* barred = m_pSearchContext ? &m_pSearchContext->m_KingMarchBarredSquares : nullptr;
+uint8_t FindWhiteKingFirstStepTowardsBlackKing(TChessboard& board) {
+    const uint8_t bk = board.BlackKingSquare(), wk = board.WhiteKingSquare();
+    const TSquareList* barred = board.m_pSearchContext ? &board.m_pSearchContext->m_KingMarchBarredSquares : nullptr;
     uint8_t map[64];
     for (uint8_t s = 0; s < 64; ++s) {
         map[s] = 1;
         if (s == bk) continue;
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (IsWhitePiece(code) && code != WHITE_KING) {
             map[s] = 0;
             continue;
         }
         if ((barred && barred->Contains(s)) ||
-            (IsSquareAttackedByBlackExceptKing(FileOf(s), RankOf(s)) && !IsPromotionSquareCoveredByOneBlackPiece(*this, s))) {
+            (board.IsSquareAttackedByBlackExceptKing(FileOf(s), RankOf(s)) && !IsPromotionSquareCoveredByOneBlackPiece(board, s))) {
             map[s] = 0;
             continue;
         }
         // A square some black piece can still come to cover is closed; the
         // black king's own steps next to it do not count.
         TMove covers[kMoveRoom];
-        uint8_t n = ListBlackMovesToCoverSquare(FileOf(s), RankOf(s), covers);
+        uint8_t n = ListBlackMovesToCoverSquare(board, FileOf(s), RankOf(s), covers);
         n = RemoveMovesNearSquare(covers, n, bk, s);
         if (n > 0) map[s] = 0;
     }
     uint8_t route[64];
-    const int8_t length = FindPieceRoute(FileOf(wk), RankOf(wk), FileOf(bk), RankOf(bk), map, route, 0, nullptr, -1);
+    const int8_t length = FindPieceRoute(board, FileOf(wk), RankOf(wk), FileOf(bk), RankOf(bk), map, route, 0, nullptr, -1);
     return length > 1 ? route[1] : NO_SQUARE;
 }
 
-void TChessboard::BuildBlackBishopDistanceMap(int8_t* distance, TSquareList& frontier, uint8_t a) {
+void BuildBlackBishopDistanceMap(TChessboard& board, int8_t* distance, TSquareList& frontier, uint8_t a) {
     static constexpr int kDiagonals[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-    const uint8_t wk = WhiteKingSquare();
-    const int checker = m_chWhiteChecker;
+    const uint8_t wk = board.WhiteKingSquare();
+    const int checker = board.m_chWhiteChecker;
     auto covered = [&](uint8_t x) {
         if (x == a) return false;
         const bool kingNext = KingDistance(wk, x) == 1;
         if (checker < 0 || checker == x) {
-            if (kingNext && !IsAttackedByBlackWithout(*this, wk, x)) return true;
+            if (kingNext && !IsAttackedByBlackWithout(board, wk, x)) return true;
             uint8_t capturer;
-            if (FindWhiteNonKingPieceCapturingOnSquare(FileOf(x), RankOf(x), &capturer)) return true;
-        } else if (kingNext && !IsAttackedByBlackWithout(*this, wk, x)) {
+            if (board.FindWhiteNonKingPieceCapturingOnSquare(FileOf(x), RankOf(x), &capturer)) return true;
+        } else if (kingNext && !IsAttackedByBlackWithout(board, wk, x)) {
             return true;
         }
-        return kingNext && !IsAttackedByBlackWithout(*this, a, x);
+        return kingNext && !IsAttackedByBlackWithout(board, a, x);
     };
     while (frontier.m_byCount > 0) {
         TSquareList next{};
@@ -159,7 +163,7 @@ void TChessboard::BuildBlackBishopDistanceMap(int8_t* distance, TSquareList& fro
                 for (int f = FileOf(d) + dir[0], r = RankOf(d) + dir[1]; f >= 0 && f < 8 && r >= 0 && r < 8;
                      f += dir[0], r += dir[1]) {
                     const uint8_t x = SquareOf(unsigned(f), unsigned(r));
-                    const uint8_t code = m_aBoard[x];
+                    const uint8_t code = board.m_aBoard[x];
                     if ((code & COLOUR_BLACK) && x != a) break;
                     if (distance[x] < 0) {
                         distance[x] = int8_t(distance[d] + 1);

@@ -4,6 +4,10 @@
 
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/uncapturable_checks.h"
+#include "engine/predicates/white_move_attacks.h"
 
 using namespace core::detail;
 
@@ -33,7 +37,7 @@ bool CanWhiteLinePieceTakeSafely(TChessboard& b, uint8_t file, uint8_t rank, uin
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t from = captures[i].m_byFrom, code = b.m_aBoard[from];
         if (code != WHITE_QUEEN && code != piece) continue;
-        if (!b.CanBlackCaptureOnSquareWithSquareLifted(file, rank, from)) return true;
+        if (!CanBlackCaptureOnSquareWithSquareLifted(b, file, rank, from)) return true;
     }
     return false;
 }
@@ -61,7 +65,7 @@ uint8_t PinnedPieceLossNearWhiteKing(TChessboard& b, bool lineKindAsked) {
             if (!(piece & COLOUR_WHITE)) continue;
             if (piece == WHITE_PAWN && PawnMovesAlongPin(b, sq)) continue;
             uint8_t guard;
-            if (!b.IsWhitePieceFrozenByPin(uint8_t(f), uint8_t(r)) || !b.DoesPieceAttackSquare(last, sq) ||
+            if (!b.IsWhitePieceFrozenByPin(uint8_t(f), uint8_t(r)) || !DoesPieceAttackSquare(b, last, sq) ||
                 b.FindWhiteNonKingPieceCapturingOnSquare(uint8_t(f), uint8_t(r), &guard))
                 continue;
             uint8_t attackers[40];
@@ -84,7 +88,7 @@ uint8_t PinnedPieceLossNearWhiteKing(TChessboard& b, bool lineKindAsked) {
             for (uint8_t i = 0; i < c; ++i)
                 if ((attackers[i] & 0x3F) != last) a = attackers[i];
             if ((c > 2 || !b.IsSquareAttackedByWhite(FileOf(a & 0x3F), RankOf(a & 0x3F))) &&
-                !b.HasWhiteMoveAttackingSquare(uint8_t(f), uint8_t(r)) && b.HasWhiteCheckWithUncapturableChecker() == 0)
+                !HasWhiteMoveAttackingSquare(b, uint8_t(f), uint8_t(r)) && HasWhiteCheckWithUncapturableChecker(b) == 0)
                 best = std::max(best, kMaterial[piece & KIND_MASK]);
         }
     return best;

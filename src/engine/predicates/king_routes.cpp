@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/blocked_black_pieces.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "engine/predicates/king_region.h"
+#include "engine/predicates/king_routes.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/predicates/piece_route.h"
 #include "engine/run/problem_access.h"
 #include "engine/run/search_context.h"
 
@@ -48,7 +53,7 @@ uint8_t FinalStepCandidate(const TWhiteKingRegionEntry& region, uint8_t s, uint8
 int RegionRoute(TChessboard& b, uint8_t from, uint8_t target, const TWhiteKingRegionEntry& region, uint8_t* path) {
     uint8_t map[64];
     region.RouteMap(map);
-    const uint8_t n = b.FindKingPathTowards(FileOf(from), RankOf(from), FileOf(target), RankOf(target), map, path, 0,
+    const uint8_t n = FindKingPathTowards(b, FileOf(from), RankOf(from), FileOf(target), RankOf(target), map, path, 0,
                                             -1, region.SquareSet());
     return n == NO_SQUARE ? -1 : n;
 }
@@ -57,7 +62,7 @@ int RegionRoute(TChessboard& b, uint8_t from, uint8_t target, const TWhiteKingRe
 int PieceRoute(TChessboard& b, uint8_t from, uint8_t target, const TWhiteKingRegionEntry& region, uint8_t* path) {
     uint8_t map[64];
     region.RouteMap(map);
-    return b.FindPieceRoute(FileOf(from), RankOf(from), FileOf(target), RankOf(target), map, path, 0,
+    return FindPieceRoute(b, FileOf(from), RankOf(from), FileOf(target), RankOf(target), map, path, 0,
                             region.SquareSet(), -1);
 }
 
@@ -67,10 +72,10 @@ int KingPath(TChessboard& b, uint8_t target, const TWhiteKingRegionEntry& region
 
 }  // namespace
 
-uint8_t TChessboard::FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKingRegionEntry& region,
-                                       const TSquareList& path, uint8_t avoid, uint8_t* outStep) const {
-    const int16_t worker = m_pSearchContext ? m_pSearchContext->m_shWorkerId : 0;
-    if (IsProblemStoppingWorker(*this, worker, false)) return NO_SQUARE;
+uint8_t FindKingRouteStep(const TChessboard& board, int16_t depth, uint8_t s, const TWhiteKingRegionEntry& region,
+                          const TSquareList& path, uint8_t avoid, uint8_t* outStep) {
+    const int16_t worker = board.m_pSearchContext ? board.m_pSearchContext->m_shWorkerId : 0;
+    if (IsProblemStoppingWorker(board, worker, false)) return NO_SQUARE;
     TSmallSquareList successors{};
     const bool restricted = region.FindSuccessors(s, successors);
     const int sf = FileOf(s), sr = RankOf(s);
@@ -100,10 +105,10 @@ uint8_t TChessboard::FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKin
             if (restricted && !successors.Contains(t)) continue;
             // A black pawn's square may be left downward aside into the
             // outside: the pawn is taken there.
-            const bool takesPawn = m_aBoard[s] == BLACK_PAWN && dr == -1 && df != 0 && region.m_aAllowed[t] == -1;
+            const bool takesPawn = board.m_aBoard[s] == BLACK_PAWN && dr == -1 && df != 0 && region.m_aAllowed[t] == -1;
             if (!Marked(region, t) && !takesPawn) continue;
             if (path.Contains(t)) continue;
-            const uint8_t r = FindKingRouteStep(int16_t(depth - 1), t, region, extended, avoid, nullptr);
+            const uint8_t r = FindKingRouteStep(board, int16_t(depth - 1), t, region, extended, avoid, nullptr);
             if (r != NO_SQUARE) {
                 if (outStep) *outStep = t;
                 return r;
@@ -113,12 +118,12 @@ uint8_t TChessboard::FindKingRouteStep(int16_t depth, uint8_t s, const TWhiteKin
     return NO_SQUARE;
 }
 
-uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegionEntry* region, int8_t a, uint8_t* pawnFlag,
-                                            uint8_t* outStep) {
-    TSearchContext& ctx = *m_pSearchContext;
-    const uint8_t c = ctx.m_bySeaSnakeSquare, target = ctx.m_bySeaSnakeTarget, wk = WhiteKingSquare();
-    const int plies = m_shPliesLeft;
-    int f = (c < 64 && (m_aBoard[c] & COLOUR_BLACK)) ? 1 : 0;
+uint8_t ChooseSeaSnakeKingStep(TChessboard& board, const TWhiteKingRegionEntry* region, int8_t a, uint8_t* pawnFlag,
+                               uint8_t* outStep) {
+    TSearchContext& ctx = *board.m_pSearchContext;
+    const uint8_t c = ctx.m_bySeaSnakeSquare, target = ctx.m_bySeaSnakeTarget, wk = board.WhiteKingSquare();
+    const int plies = board.m_shPliesLeft;
+    int f = (c < 64 && (board.m_aBoard[c] & COLOUR_BLACK)) ? 1 : 0;
     if (ctx.m_bSeaSnakeParity && a >= 0) f = (KingDistance(c, uint8_t(a)) & 1) == 0 ? 1 : 0;
     if (f == 1 && wk == target) {
         if (outStep) *outStep = c;
@@ -130,20 +135,20 @@ uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegionEntry* region,
     // The region's marked squares (any non-zero mark) bound the pawns looked at.
     uint8_t marks[64];
     for (int s = 0; s < 64; ++s) marks[s] = uint8_t(region->m_aAllowed[s]);
-    const bool g = CollectMarkedBlackPawnColumns(ctx.m_SeaSnakeSquares.m_byCount, ctx.m_SeaSnakeSquares.m_aSquares,
+    const bool g = CollectMarkedBlackPawnColumns(board, ctx.m_SeaSnakeSquares.m_byCount, ctx.m_SeaSnakeSquares.m_aSquares,
                                                  marks, mobilePawns);
     const TSquareList& snake = ctx.m_SeaSnakeSquares;
     for (int i = 0; i < snake.m_byCount; ++i)
-        if (m_aBoard[snake.m_aSquares[i]] == WHITE_PAWN) *pawnFlag = 1;
+        if (board.m_aBoard[snake.m_aSquares[i]] == WHITE_PAWN) *pawnFlag = 1;
     int l = region->m_aPathLength[wk];
     int m = int8_t(region->m_aNextStep[wk]);
     if (l < 0 || m < 0) {
         uint8_t path[64];
-        l = KingPath(*this, target, *region, path);
+        l = KingPath(board, target, *region, path);
         if (l < 0) return parity();
         m = l > 1 ? path[1] : NO_SQUARE;
         for (int i = 0; i < l; ++i)
-            if (m_aBoard[path[i]] == WHITE_PAWN) *pawnFlag = 1;
+            if (board.m_aBoard[path[i]] == WHITE_PAWN) *pawnFlag = 1;
         if (m == NO_SQUARE) return parity();
     }
     if (((l - 1 + f + plies) & 1) == 0 && (!g || ctx.m_aSlotDepth[0] != 0)) {
@@ -151,8 +156,8 @@ uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegionEntry* region,
         return 0;
     }
     uint8_t route[64];
-    const int n = KingPath(*this, target, *region, route);
-    if (IsProblemStoppingWorker(*this, ctx.m_shWorkerId, true)) return 0;
+    const int n = KingPath(board, target, *region, route);
+    if (IsProblemStoppingWorker(board, ctx.m_shWorkerId, true)) return 0;
     bool clear = n >= 0;
     // The route holds n squares: the test stops at its end even when the
     // first path (l squares) was longer.
@@ -164,7 +169,7 @@ uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegionEntry* region,
         for (int i = 0; i < mobilePawns.m_byCount && !near; ++i) near = KingDistance(wk, mobilePawns.m_aSquares[i]) <= 1;
         if (!near) {
             uint8_t toPawn[64];
-            if (PieceRoute(*this, wk, mobilePawns.m_aSquares[0], *region, toPawn) > 1 && outStep)
+            if (PieceRoute(board, wk, mobilePawns.m_aSquares[0], *region, toPawn) > 1 && outStep)
                 *outStep = toPawn[1];
             return 1;
         }
@@ -177,24 +182,24 @@ uint8_t TChessboard::ChooseSeaSnakeKingStep(const TWhiteKingRegionEntry* region,
     uint8_t first = NO_SQUARE, t = NO_SQUARE;
     const int maxDepth = std::min(plies / 2 + 1, 32);
     int j = 1;
-    for (; j < maxDepth && t == NO_SQUARE; ++j) t = FindKingRouteStep(int16_t(j), wk, *region, empty, target, &first);
+    for (; j < maxDepth && t == NO_SQUARE; ++j) t = FindKingRouteStep(board, int16_t(j), wk, *region, empty, target, &first);
     if (t != NO_SQUARE && n > 1 && first != p1) {
         TSquareList fromKing{};
         fromKing.AddUnique(wk);
-        const uint8_t t2 = FindKingRouteStep(int16_t(j - 1), p1, *region, fromKing, target, nullptr);
+        const uint8_t t2 = FindKingRouteStep(board, int16_t(j - 1), p1, *region, fromKing, target, nullptr);
         if (t2 != NO_SQUARE && KingDistance(t2, t) > 1) first = p1;
     }
     if (outStep) *outStep = t == NO_SQUARE ? NO_SQUARE : first;
     return 1;
 }
 
-void TChessboard::CollectTracedSeaSnakeSquares(TSmallSquareList& out) const {
-    const std::set<uint8_t>* squares = ProblemSeaSnakeSquares(*this);
+void CollectTracedSeaSnakeSquares(const TChessboard& board, TSmallSquareList& out) {
+    const std::set<uint8_t>* squares = ProblemSeaSnakeSquares(board);
     if (!squares) return;
-    const std::set<uint32_t>* selected = ProblemSelectedFirstMoves(*this);
+    const std::set<uint32_t>* selected = ProblemSelectedFirstMoves(board);
     const bool fromSecond = selected && !selected->empty();
     for (const uint8_t s : *squares) {
-        const uint8_t now = fromSecond ? TraceSquareForwardFromSecondMove(s) : TraceSquareThroughMoveChain(s);
+        const uint8_t now = fromSecond ? TraceSquareForwardFromSecondMove(board, s) : TraceSquareThroughMoveChain(board, s);
         if (now != NO_SQUARE && out.m_byCount < 23) out.AddUnique(now);
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/king_zone_counts.h"
 
 using namespace core::detail;
 
@@ -22,13 +23,13 @@ void ForEachBoxSquare(int f, int r, int n, Fn&& fn) {
 
 }  // namespace
 
-uint8_t TChessboard::CountFreeSquaresTwoFromBlackKing() {
-    const int f = m_byBlackKingFile, r = m_byBlackKingRank;
-    return WithSquareEmptied(*this, BlackKingSquare(), [&] {
+uint8_t CountFreeSquaresTwoFromBlackKing(TChessboard& board) {
+    const int f = board.m_byBlackKingFile, r = board.m_byBlackKingRank;
+    return WithSquareEmptied(board, board.BlackKingSquare(), [&] {
         uint8_t n = 0;
         auto count = [&](int ff, int rr) {
-            if (OnBoard(ff, rr) && !(m_aBoard[SquareOf(ff, rr)] & COLOUR_BLACK) &&
-                !IsSquareAttackedByWhite(uint8_t(ff), uint8_t(rr)))
+            if (OnBoard(ff, rr) && !(board.m_aBoard[SquareOf(ff, rr)] & COLOUR_BLACK) &&
+                !board.IsSquareAttackedByWhite(uint8_t(ff), uint8_t(rr)))
                 ++n;
         };
         for (int i = -2; i <= 2; ++i) {
@@ -43,37 +44,37 @@ uint8_t TChessboard::CountFreeSquaresTwoFromBlackKing() {
     });
 }
 
-uint8_t TChessboard::CountBlackFiguresNearBlackKing(uint8_t square) const {
+uint8_t CountBlackFiguresNearBlackKing(const TChessboard& board, uint8_t square) {
     uint8_t n = 0;
-    ForEachBoxSquare(m_byBlackKingFile, m_byBlackKingRank, 2, [&](int s) {
-        if (m_aBoard[s] <= BLACK_PAWN) return;
-        if (s == square && IsSquareAttackedByWhite(FileOf(s), RankOf(s))) return;
+    ForEachBoxSquare(board.m_byBlackKingFile, board.m_byBlackKingRank, 2, [&](int s) {
+        if (board.m_aBoard[s] <= BLACK_PAWN) return;
+        if (s == square && board.IsSquareAttackedByWhite(FileOf(s), RankOf(s))) return;
         ++n;
     });
     return n;
 }
 
-uint8_t TChessboard::CountBlackPiecesNearBlackKing() const {
+uint8_t CountBlackPiecesNearBlackKing(const TChessboard& board) {
     uint8_t n = 0;
-    ForEachBoxSquare(m_byBlackKingFile, m_byBlackKingRank, 2, [&](int s) {
-        if (m_aBoard[s] & COLOUR_BLACK) ++n;
+    ForEachBoxSquare(board.m_byBlackKingFile, board.m_byBlackKingRank, 2, [&](int s) {
+        if (board.m_aBoard[s] & COLOUR_BLACK) ++n;
     });
     return uint8_t(n - 1);  // the king itself
 }
 
-uint8_t TChessboard::CountWhitePawnsInWideBlackKingZone() const {
-    const int f = m_byBlackKingFile, r = m_byBlackKingRank;
+uint8_t CountWhitePawnsInWideBlackKingZone(const TChessboard& board) {
+    const int f = board.m_byBlackKingFile, r = board.m_byBlackKingRank;
     uint8_t n = 0;
     for (int rr = std::max(1, r - 3); rr <= std::min(6, r + 1); ++rr)
         for (int ff = std::max(0, f - 3); ff <= std::min(7, f + 3); ++ff)
-            if (m_aBoard[SquareOf(ff, rr)] == WHITE_PAWN) ++n;
+            if (board.m_aBoard[SquareOf(ff, rr)] == WHITE_PAWN) ++n;
     return n;
 }
 
-bool TChessboard::DoesWhitePieceBearOnBlackKingZone(uint8_t file, uint8_t rank) const {
-    const uint8_t code = m_aBoard[SquareOf(file, rank)];
+bool DoesWhitePieceBearOnBlackKingZone(const TChessboard& board, uint8_t file, uint8_t rank) {
+    const uint8_t code = board.m_aBoard[SquareOf(file, rank)];
     if (!(code & COLOUR_WHITE)) return false;
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
     const int df = std::abs(file - kf), dr = std::abs(rank - kr);
     if (code == WHITE_PAWN) return kr >= rank && kr <= rank + 2 && df <= 2;
     if (code == WHITE_KNIGHT) return std::max(df, dr) <= 3 && df + dr <= 5;
@@ -86,7 +87,7 @@ bool TChessboard::DoesWhitePieceBearOnBlackKingZone(uint8_t file, uint8_t rank) 
             const int sf = alongFile ? 0 : SignOf(kf - file), sr = alongFile ? SignOf(kr - rank) : 0;
             for (int f = file + sf, r = rank + sr; OnBoard(f, r); f += sf, r += sr) {
                 if (alongFile ? std::abs(r - kr) <= 1 : std::abs(f - kf) <= 1) return true;
-                if (m_aBoard[SquareOf(f, r)]) break;
+                if (board.m_aBoard[SquareOf(f, r)]) break;
             }
         }
     }
@@ -99,14 +100,14 @@ bool TChessboard::DoesWhitePieceBearOnBlackKingZone(uint8_t file, uint8_t rank) 
     const int sf = SignOf(kf - file), sr = SignOf(kr - rank);
     for (int f = file + sf, r = rank + sr; OnBoard(f, r); f += sf, r += sr) {
         if (std::abs(f - kf) <= 1 && std::abs(r - kr) <= 1) return true;
-        if (m_aBoard[SquareOf(f, r)]) break;
+        if (board.m_aBoard[SquareOf(f, r)]) break;
     }
     return false;
 }
 
-uint8_t TChessboard::CountAdvancedBlackPawns(uint8_t n) const {
+uint8_t CountAdvancedBlackPawns(const TChessboard& board, uint8_t n) {
     uint8_t count = 0;
     for (int s = 8; s < 8 * (n + 1) && s < 64; ++s)
-        if (m_aBoard[s] == BLACK_PAWN) ++count;
+        if (board.m_aBoard[s] == BLACK_PAWN) ++count;
     return count;
 }

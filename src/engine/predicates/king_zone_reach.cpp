@@ -9,6 +9,7 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/king_zone_reach.h"
 #include "engine/run/search_context.h"
 
 using namespace core::detail;
@@ -67,11 +68,11 @@ void AddBlackDefenders(const TChessboard& b, TSmallSquareList& list, bool withPa
 
 }  // namespace
 
-uint8_t TChessboard::CountWhiteNonPawnsAroundBlackKing() const { return CountInBox(*this, 1, IsWhiteNonPawn); }
-uint8_t TChessboard::CountWhiteNonPawnsNearBlackKing() const { return CountInBox(*this, 2, IsWhiteNonPawn); }
-uint8_t TChessboard::CountWhiteNonPawnsWithinThreeOfBlackKing() const { return CountInBox(*this, 3, IsWhiteNonPawn); }
-uint8_t TChessboard::CountBlackNonPawnsNearBlackKing() const {
-    return uint8_t(CountInBox(*this, 2, IsBlackNonPawn) - 1);  // the king stands in its own box
+uint8_t CountWhiteNonPawnsAroundBlackKing(const TChessboard& board) { return CountInBox(board, 1, IsWhiteNonPawn); }
+uint8_t CountWhiteNonPawnsNearBlackKing(const TChessboard& board) { return CountInBox(board, 2, IsWhiteNonPawn); }
+uint8_t CountWhiteNonPawnsWithinThreeOfBlackKing(const TChessboard& board) { return CountInBox(board, 3, IsWhiteNonPawn); }
+uint8_t CountBlackNonPawnsNearBlackKing(const TChessboard& board) {
+    return uint8_t(CountInBox(board, 2, IsBlackNonPawn) - 1);  // the king stands in its own box
 }
 
 uint8_t TChessboard::CountWhitePawnsNearBlackKing() const {
@@ -82,53 +83,53 @@ uint8_t TChessboard::CountWhitePawnsNearBlackKing() const {
     return n;
 }
 
-uint8_t TChessboard::CountWhitePiecesReachingBlackKingZone() const {
-    return WhitePiecesReachingZone(*this, true, false).m_byCount;
+uint8_t CountWhitePiecesReachingBlackKingZone(const TChessboard& board) {
+    return WhitePiecesReachingZone(board, true, false).m_byCount;
 }
-uint8_t TChessboard::ListWhitePiecesReachingBlackKingZone(TSmallSquareList* out) const {
-    const TSmallSquareList found = WhitePiecesReachingZone(*this, true, true);
+uint8_t ListWhitePiecesReachingBlackKingZone(const TChessboard& board, TSmallSquareList* out) {
+    const TSmallSquareList found = WhitePiecesReachingZone(board, true, true);
     if (out) *out = found;
     return found.m_byCount;
 }
-uint8_t TChessboard::CountWhiteFiguresReachingBlackKingZone() const {
-    return WhitePiecesReachingZone(*this, false, false).m_byCount;
+uint8_t CountWhiteFiguresReachingBlackKingZone(const TChessboard& board) {
+    return WhitePiecesReachingZone(board, false, false).m_byCount;
 }
-uint8_t TChessboard::ListWhiteFiguresReachingBlackKingZone(TSmallSquareList& list) const {
-    list.Merge(WhitePiecesReachingZone(*this, false, false));
+uint8_t ListWhiteFiguresReachingBlackKingZone(const TChessboard& board, TSmallSquareList& list) {
+    list.Merge(WhitePiecesReachingZone(board, false, false));
     return list.m_byCount;
 }
 
-uint8_t TChessboard::ListBlackDefendersOfBlackKingZone(TSmallSquareList& list) const {
-    AddBlackDefenders(*this, list, true);
+uint8_t ListBlackDefendersOfBlackKingZone(const TChessboard& board, TSmallSquareList& list) {
+    AddBlackDefenders(board, list, true);
     return list.m_byCount;
 }
-uint8_t TChessboard::ListBlackFigureDefendersOfBlackKingZone(TSmallSquareList& list) const {
-    AddBlackDefenders(*this, list, false);
+uint8_t ListBlackFigureDefendersOfBlackKingZone(const TChessboard& board, TSmallSquareList& list) {
+    AddBlackDefenders(board, list, false);
     return list.m_byCount;
 }
 
-uint8_t TChessboard::CountBlackPawnsOnSecondRank() const { return CountBlackPawnsUpToRank(1); }
+uint8_t CountBlackPawnsOnSecondRank(const TChessboard& board) { return CountBlackPawnsUpToRank(board, 1); }
 
-uint8_t TChessboard::CountBlackPawnsUpToRank(uint8_t n) const {
+uint8_t CountBlackPawnsUpToRank(const TChessboard& board, uint8_t n) {
     uint8_t count = 0;
-    for (int s = 8; s < 8 * (n + 1) && s < 64; ++s) count += m_aBoard[s] == BLACK_PAWN;
+    for (int s = 8; s < 8 * (n + 1) && s < 64; ++s) count += board.m_aBoard[s] == BLACK_PAWN;
     return count;
 }
 
-uint8_t TChessboard::CountBlackFiguresNotRecordedBlocked() const {
-    const int figures = m_aPieceCounts[PC_BQ] + m_aPieceCounts[PC_BR] + m_aPieceCounts[PC_BB] + m_aPieceCounts[PC_BN];
-    const int blocked = m_pSearchContext ? m_pSearchContext->m_byBlockedFigureCount : 0;
+uint8_t CountBlackFiguresNotRecordedBlocked(const TChessboard& board) {
+    const int figures = board.m_aPieceCounts[PC_BQ] + board.m_aPieceCounts[PC_BR] + board.m_aPieceCounts[PC_BB] + board.m_aPieceCounts[PC_BN];
+    const int blocked = board.m_pSearchContext ? board.m_pSearchContext->m_byBlockedFigureCount : 0;
     return uint8_t(figures - blocked);
 }
 
-uint8_t TChessboard::GetRookReachToBlackKingZone(uint8_t square) const {
-    const int f = FileOf(square), r = RankOf(square), kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+uint8_t GetRookReachToBlackKingZone(const TChessboard& board, uint8_t square) {
+    const int f = FileOf(square), r = RankOf(square), kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
     if (std::abs(f - kf) <= 1) {
         if (r == kr) return 2;
         const int dr = SignOf(kr - r);
         for (int x = r + dr;; x += dr) {
             if (std::abs(x - kr) <= 1) return 1;
-            if (m_aBoard[SquareOf(f, x)]) break;
+            if (board.m_aBoard[SquareOf(f, x)]) break;
         }
     }
     if (std::abs(r - kr) > 1) return 0;
@@ -136,43 +137,43 @@ uint8_t TChessboard::GetRookReachToBlackKingZone(uint8_t square) const {
     const int df = SignOf(kf - f);
     for (int x = f + df; x >= 0 && x <= 7; x += df) {
         if (std::abs(x - kf) <= 1) return 1;
-        if (m_aBoard[SquareOf(x, r)]) return 0;
+        if (board.m_aBoard[SquareOf(x, r)]) return 0;
     }
     return 0;
 }
 
-uint8_t TChessboard::FindLastWhitePawnSquare() const {
-    if (!m_aPieceCounts[PC_WP]) return NO_SQUARE;
+uint8_t FindLastWhitePawnSquare(const TChessboard& board) {
+    if (!board.m_aPieceCounts[PC_WP]) return NO_SQUARE;
     for (int s = 63; s >= 0; --s)
-        if (m_aBoard[s] == WHITE_PAWN) return uint8_t(s);
+        if (board.m_aBoard[s] == WHITE_PAWN) return uint8_t(s);
     return NO_SQUARE;
 }
 
-uint8_t TChessboard::CountOpenOrthogonalNeighbours(uint8_t square) const {
-    const uint8_t colour = m_aBoard[square] & (COLOUR_WHITE | COLOUR_BLACK);
+uint8_t CountOpenOrthogonalNeighbours(const TChessboard& board, uint8_t square) {
+    const uint8_t colour = board.m_aBoard[square] & (COLOUR_WHITE | COLOUR_BLACK);
     uint8_t n = 0;
     for (const auto& d : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
         const int f = FileOf(square) + d.first, r = RankOf(square) + d.second;
-        if (OnBoard(f, r) && !(m_aBoard[SquareOf(f, r)] & colour)) ++n;
+        if (OnBoard(f, r) && !(board.m_aBoard[SquareOf(f, r)] & colour)) ++n;
     }
     return n;
 }
 
-bool TChessboard::HasLegallyMobileBlackFigure() {
-    if (IsWhiteToMove()) {
-        TChessboard* copy = PrepareChild(*this);
-        return copy && copy->MakeNullMove() && copy->HasLegallyMobileBlackFigure();
+bool HasLegallyMobileBlackFigure(TChessboard& board) {
+    if (board.IsWhiteToMove()) {
+        TChessboard* copy = PrepareChild(board);
+        return copy && copy->MakeNullMove() && HasLegallyMobileBlackFigure(*copy);
     }
     // After a white pass out of check the checking figure counts as mobile.
     int checker = -1;
-    if (m_pParent && m_LastMove.IsPass() && m_pParent->m_chWhiteChecker >= 0 && m_pParent->m_chWhiteChecker < 64)
-        checker = m_pParent->m_chWhiteChecker;
+    if (board.m_pParent && board.m_LastMove.IsPass() && board.m_pParent->m_chWhiteChecker >= 0 && board.m_pParent->m_chWhiteChecker < 64)
+        checker = board.m_pParent->m_chWhiteChecker;
     for (int s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (!(code & COLOUR_BLACK) || (code & KIND_MASK) < KIND_BISHOP) continue;
         if (s == checker) return true;
         TMove moves[32];
-        if (FilterLegalBlackMoves(moves, GenerateBlackPieceMoves(uint8_t(s), moves))) return true;
+        if (board.FilterLegalBlackMoves(moves, board.GenerateBlackPieceMoves(uint8_t(s), moves))) return true;
     }
     return false;
 }

@@ -4,9 +4,12 @@
 // that threatens mate while the black king has no flight.
 #include <cstdlib>
 
+#include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/king_zone_threats.h"
+#include "engine/predicates/safe_white_checks.h"
 #include "engine/mate/mate_search.h"
 
 using namespace core::detail;
@@ -41,57 +44,57 @@ bool IsPawnWedge(const TChessboard& b, int f, int r) {
 
 }  // namespace
 
-TSmallSquareList& TChessboard::FindCapturableLoneAttackerNearBlackKing(TSmallSquareList& list) {
+TSmallSquareList& FindCapturableLoneAttackerNearBlackKing(TChessboard& board, TSmallSquareList& list) {
     list.Clear();
-    const uint8_t k = BlackKingSquare();
+    const uint8_t k = board.BlackKingSquare();
     for (const auto& d : kZoneOrder) {
-        const int f = m_byBlackKingFile + d[0], r = m_byBlackKingRank + d[1];
+        const int f = board.m_byBlackKingFile + d[0], r = board.m_byBlackKingRank + d[1];
         if (!OnBoard(f, r)) continue;
         uint8_t attackers[40];
-        if (ListWhiteAttackersOfSquareFlagged(uint8_t(f), uint8_t(r), attackers) != 1) continue;
+        if (board.ListWhiteAttackersOfSquareFlagged(uint8_t(f), uint8_t(r), attackers) != 1) continue;
         const uint8_t s = attackers[0] & 0x3F;
         bool candidate;
         if (KingDistance(s, k) == 1)
-            candidate = !IsSquareAttackedByWhite(FileOf(s), RankOf(s)) || CountPlainBlackCapturers(*this, s) >= 2;
+            candidate = !board.IsSquareAttackedByWhite(FileOf(s), RankOf(s)) || CountPlainBlackCapturers(board, s) >= 2;
         else
-            candidate = CountPlainBlackCapturers(*this, s) >= 1;
+            candidate = CountPlainBlackCapturers(board, s) >= 1;
         if (!candidate) continue;
-        if (m_aBoard[s] == WHITE_QUEEN && HasSafeNonRepeatingCheckOfWhitePiece(s)) continue;
+        if (board.m_aBoard[s] == WHITE_QUEEN && HasSafeNonRepeatingCheckOfWhitePiece(board, s)) continue;
         list.AddUnique(s);
         break;
     }
     return list;
 }
 
-bool TChessboard::IsBlackKingWedgedIn() {
-    const int f = m_byBlackKingFile, r = m_byBlackKingRank;
-    if (IsPawnWedge(*this, f, r)) return true;
+bool IsBlackKingWedgedIn(TChessboard& board) {
+    const int f = board.m_byBlackKingFile, r = board.m_byBlackKingRank;
+    if (IsPawnWedge(board, f, r)) return true;
     // A white bishop beside the king, backed by a black pawn or the edge
     // behind the king; the last match in the order left, right, below, above.
     constexpr int kSides[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     int bishop = -1;
     for (const auto& d : kSides) {
-        if (At(*this, f + d[0], r + d[1]) != WHITE_BISHOP) continue;
-        const uint8_t opposite = At(*this, f - d[0], r - d[1]);
+        if (At(board, f + d[0], r + d[1]) != WHITE_BISHOP) continue;
+        const uint8_t opposite = At(board, f - d[0], r - d[1]);
         if (opposite == BLACK_PAWN || opposite == 0xFF) bishop = SquareOf(unsigned(f + d[0]), unsigned(r + d[1]));
     }
-    if (bishop < 0 || KingDistance(uint8_t(bishop), WhiteKingSquare()) != 1) return false;
+    if (bishop < 0 || KingDistance(uint8_t(bishop), board.WhiteKingSquare()) != 1) return false;
     const uint8_t bf = FileOf(uint8_t(bishop)), br = RankOf(uint8_t(bishop));
-    if (m_chBlackChecker < 0) {
+    if (board.m_chBlackChecker < 0) {
         uint8_t capturer;
-        return IsSquareAttackedByWhite(bf, br) && !FindBlackNonKingPieceCapturingOnSquare(bf, br, &capturer);
+        return board.IsSquareAttackedByWhite(bf, br) && !board.FindBlackNonKingPieceCapturingOnSquare(bf, br, &capturer);
     }
-    return WithSquareEmptied(*this, BlackKingSquare(), [&] { return IsSquareAttackedByWhiteScan(bf, br); });
+    return WithSquareEmptied(board, board.BlackKingSquare(), [&] { return board.IsSquareAttackedByWhiteScan(bf, br); });
 }
 
-bool TChessboard::HasWhiteQuietMateThreat() {
+bool HasWhiteQuietMateThreat(TChessboard& board) {
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(moves);
+    const uint8_t n = board.GenerateWhiteMoveList(moves);
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* c = PlayOnChild<Side::White>(*this, moves[i], result);
+        TChessboard* c = PlayOnChild<Side::White>(board, moves[i], result);
         if (!c || c->m_chBlackChecker != -1) continue;
-        if (c->HasBlackKingFlightFromSquare(c->m_byBlackKingFile, c->m_byBlackKingRank)) continue;
+        if (HasBlackKingFlightFromSquare(*c, c->m_byBlackKingFile, c->m_byBlackKingRank)) continue;
         const uint8_t t = moves[i].m_byTo;
         if (c->IsSquareAttackedByBlack(FileOf(t), RankOf(t))) continue;
         TChessboard* pass = PlayBlackPass(*c);

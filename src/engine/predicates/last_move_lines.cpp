@@ -5,9 +5,12 @@
 // left. Reads only: a man lifted for a question is put back.
 #include <cstdlib>
 
+#include "engine/predicates/black_defence.h"
 #include "engine/predicates/chessboard.h"
 #include "board/lifted_piece.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/last_move_lines.h"
+#include "engine/predicates/white_guard_tests.h"
 
 using namespace core::detail;
 
@@ -59,13 +62,13 @@ uint8_t TestLastMoveLineToWhiteKing(TChessboard& b) {
         else if (!DoesPawnPinMatter(b, p, t)) return 0;
     }
     const uint8_t pf = FileOf(p), pr = RankOf(p);
-    if (b.IsSquareCoveredForBlackKing(pf, pr)) return 1;
+    if (IsSquareCoveredForBlackKing(b, pf, pr)) return 1;
     uint8_t reachers[40];
     const uint8_t n = b.ListBlackPiecesReachingSquare(pf, pr, reachers);
     const int d = KingDistance(uint8_t(p), uint8_t(wk));
     if (d <= 1 && n <= 1) return 1;
-    if (d == 2 && n == 1) return b.CanWhiteMoveToGuardSquare(pf, pr) ? 1 : 2;
-    return b.HasWhiteMoveToSquare(pf, pr) ? 1 : 2;
+    if (d == 2 && n == 1) return CanWhiteMoveToGuardSquare(b, pf, pr) ? 1 : 2;
+    return HasWhiteMoveToSquare(b, pf, pr) ? 1 : 2;
 }
 
 bool SeesFrom(const TChessboard& b, uint8_t from, int s, bool straight, bool diagonal) {
@@ -76,30 +79,30 @@ bool SeesFrom(const TChessboard& b, uint8_t from, int s, bool straight, bool dia
 
 }  // namespace
 
-uint8_t TChessboard::TestLastMoveLineToWhiteKingA() { return TestLastMoveLineToWhiteKing<true>(*this); }
-uint8_t TChessboard::TestLastMoveLineToWhiteKingB() { return TestLastMoveLineToWhiteKing<false>(*this); }
+uint8_t TestLastMoveLineToWhiteKingA(TChessboard& board) { return TestLastMoveLineToWhiteKing<true>(board); }
+uint8_t TestLastMoveLineToWhiteKingB(TChessboard& board) { return TestLastMoveLineToWhiteKing<false>(board); }
 
-bool TChessboard::IsSquareCoveredForBlackKing(uint8_t file, uint8_t rank) const {
+bool IsSquareCoveredForBlackKing(const TChessboard& board, uint8_t file, uint8_t rank) {
     const int s = SquareOf(file, rank);
-    if (rank >= 2 && ((file > 0 && m_aBoard[s - 9] == WHITE_PAWN) || (file < 7 && m_aBoard[s - 7] == WHITE_PAWN)))
+    if (rank >= 2 && ((file > 0 && board.m_aBoard[s - 9] == WHITE_PAWN) || (file < 7 && board.m_aBoard[s - 7] == WHITE_PAWN)))
         return true;
-    const uint8_t* pc = m_aPieceCounts;
+    const uint8_t* pc = board.m_aPieceCounts;
     if (pc[PC_WN]) {
         const int8_t* row = KnightJumpRows[KnightJumpRowIndex[s]];
         for (int i = 0; i < 8; ++i)
-            if (m_aBoard[s + row[i]] == WHITE_KNIGHT) return true;
+            if (board.m_aBoard[s + row[i]] == WHITE_KNIGHT) return true;
     }
-    if (m_bPieceSquaresTracked) {
-        if (pc[PC_WQ] && SeesFrom(*this, m_byWhiteQueenSquare, s, true, true)) return true;
+    if (board.m_bPieceSquaresTracked) {
+        if (pc[PC_WQ] && SeesFrom(board, board.m_byWhiteQueenSquare, s, true, true)) return true;
         for (int i = 0; i < pc[PC_WR] && i < 2; ++i)
-            if (SeesFrom(*this, m_aWhiteRookSquares[i], s, true, false)) return true;
+            if (SeesFrom(board, board.m_aWhiteRookSquares[i], s, true, false)) return true;
         for (int i = 0; i < pc[PC_WB] && i < 2; ++i)
-            if (SeesFrom(*this, m_aWhiteBishopSquares[i], s, false, true)) return true;
+            if (SeesFrom(board, board.m_aWhiteBishopSquares[i], s, false, true)) return true;
         return false;
     }
     auto ray = [&](int df, int dr, uint8_t mask) {
-        const int q = FirstOccupied(*this, file, rank, df, dr);
-        return q >= 0 && (m_aBoard[q] & mask) == mask;
+        const int q = FirstOccupied(board, file, rank, df, dr);
+        return q >= 0 && (board.m_aBoard[q] & mask) == mask;
     };
     if (pc[PC_WB] + pc[PC_WQ] && (ray(1, 1, 0x44) || ray(1, -1, 0x44) || ray(-1, 1, 0x44) || ray(-1, -1, 0x44)))
         return true;
@@ -108,21 +111,21 @@ bool TChessboard::IsSquareCoveredForBlackKing(uint8_t file, uint8_t rank) const 
     return false;
 }
 
-uint8_t TChessboard::TestLineFromLastMoveSource(uint8_t file, uint8_t rank) {
-    const int f = m_LastMove.m_byFrom, g = SquareOf(file, rank);
+uint8_t TestLineFromLastMoveSource(TChessboard& board, uint8_t file, uint8_t rank) {
+    const int f = board.m_LastMove.m_byFrom, g = SquareOf(file, rank);
     const int df = SignOf((f & 7) - int(file)), dr = SignOf((f >> 3) - int(rank));
     if (df == 0 && dr == 0) return NO_SQUARE;
-    const int p = FirstOccupied(*this, f & 7, f >> 3, df, dr);
+    const int p = FirstOccupied(board, f & 7, f >> 3, df, dr);
     if (p < 0) return NO_SQUARE;
     const bool straight = df == 0 || dr == 0;
     const uint8_t pf = FileOf(p), pr = RankOf(p);
-    const bool blackMoved = IsBlack(m_aBoard[m_LastMove.m_byTo]);
+    const bool blackMoved = IsBlack(board.m_aBoard[board.m_LastMove.m_byTo]);
     const uint8_t colour = blackMoved ? COLOUR_BLACK : COLOUR_WHITE;
-    if (!IsLineMan(m_aBoard[p], colour, straight)) return NO_SQUARE;
+    if (!IsLineMan(board.m_aBoard[p], colour, straight)) return NO_SQUARE;
 
     // The pin question, skipped where no pin is possible: the own king on
     // the walked line, or an edge square with nothing beyond it.
-    const int k = blackMoved ? BlackKingSquare() : WhiteKingSquare();
+    const int k = blackMoved ? board.BlackKingSquare() : board.WhiteKingSquare();
     const int kf = k & 7, kr = k >> 3;
     if (AreSquaresAligned(uint8_t(p), uint8_t(k))) {
         const bool kingOnWalkedLine = (pr - (f >> 3)) * (pf - kf) == (pf - (f & 7)) * (pr - kr);
@@ -132,24 +135,24 @@ uint8_t TChessboard::TestLineFromLastMoveSource(uint8_t file, uint8_t rank) {
             const bool sharesEdgeRank = pr == kr && (pr == 0 || pr == 7);
             ask = IsEdgeSquare(k) && (sharesEdgeFile || sharesEdgeRank);
         }
-        if (ask && (blackMoved ? IsPinnedToBlackKing(pf, pr) : IsPinnedToWhiteKing(pf, pr))) return NO_SQUARE;
+        if (ask && (blackMoved ? board.IsPinnedToBlackKing(pf, pr) : board.IsPinnedToWhiteKing(pf, pr))) return NO_SQUARE;
     }
     uint8_t found;
     if (blackMoved) {
-        if (WithSquareEmptied(*this, uint8_t(g), [&] { return FindBlackNonKingPieceCapturingOnSquare(pf, pr, &found); }))
+        if (WithSquareEmptied(board, uint8_t(g), [&] { return board.FindBlackNonKingPieceCapturingOnSquare(pf, pr, &found); }))
             return uint8_t(p);
         uint8_t list[40];
-        if (KingDistance(uint8_t(p), uint8_t(k)) <= 1 && ListWhiteAttackersOfSquareFlagged(pf, pr, list) <= 1)
+        if (KingDistance(uint8_t(p), uint8_t(k)) <= 1 && board.ListWhiteAttackersOfSquareFlagged(pf, pr, list) <= 1)
             return uint8_t(p);
         return NO_SQUARE;
     }
-    const bool held = m_aBoard[g] ? WithPieceLifted(*this, uint8_t(g), [&] {
-        return FindWhiteNonKingPieceCapturingOnSquare(pf, pr, &found);
+    const bool held = board.m_aBoard[g] ? WithPieceLifted(board, uint8_t(g), [&] {
+        return board.FindWhiteNonKingPieceCapturingOnSquare(pf, pr, &found);
     })
-                                  : FindWhiteNonKingPieceCapturingOnSquare(pf, pr, &found);
+                                  : board.FindWhiteNonKingPieceCapturingOnSquare(pf, pr, &found);
     if (held) return uint8_t(p);
     uint8_t list[40];
-    if (KingDistance(uint8_t(p), uint8_t(k)) <= 1 && ListBlackPiecesCapturingOnSquareMarkPinned(pf, pr, list) <= 1)
+    if (KingDistance(uint8_t(p), uint8_t(k)) <= 1 && board.ListBlackPiecesCapturingOnSquareMarkPinned(pf, pr, list) <= 1)
         return uint8_t(p);
     return NO_SQUARE;
 }

@@ -8,6 +8,7 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/line_mobility.h"
 
 using namespace core::detail;
 
@@ -66,41 +67,41 @@ void ForEachTrackedOrScanned(const TChessboard& b, Visit&& visit) {
 uint8_t TChessboard::CountDiagonalMobilityForWhite(uint8_t square) const {
     return CountReach(*this, square, kDiagonals, COLOUR_BLACK);
 }
-uint8_t TChessboard::CountDiagonalMobilityForBlack(uint8_t square) const {
-    return CountReach(*this, square, kDiagonals, COLOUR_WHITE);
+uint8_t CountDiagonalMobilityForBlack(const TChessboard& board, uint8_t square) {
+    return CountReach(board, square, kDiagonals, COLOUR_WHITE);
 }
-uint8_t TChessboard::CountOrthogonalMobilityForWhite(uint8_t square) const {
-    return CountReach(*this, square, kStraights, COLOUR_BLACK);
+uint8_t CountOrthogonalMobilityForWhite(const TChessboard& board, uint8_t square) {
+    return CountReach(board, square, kStraights, COLOUR_BLACK);
 }
-uint8_t TChessboard::CountOrthogonalMobilityForBlack(uint8_t square) const {
-    return CountReach(*this, square, kStraights, COLOUR_WHITE);
+uint8_t CountOrthogonalMobilityForBlack(const TChessboard& board, uint8_t square) {
+    return CountReach(board, square, kStraights, COLOUR_WHITE);
 }
 
-uint8_t TChessboard::FindWhitePieceOnDiagonals(uint8_t square) const {
+uint8_t FindWhitePieceOnDiagonals(const TChessboard& board, uint8_t square) {
     for (const auto& d : kDiagonals)
         for (int f = (square & 7) + d[0], r = (square >> 3) + d[1]; OnBoard(f, r); f += d[0], r += d[1])
-            if (m_aBoard[SquareOf(f, r)] & COLOUR_WHITE) return SquareOf(f, r);
+            if (board.m_aBoard[SquareOf(f, r)] & COLOUR_WHITE) return SquareOf(f, r);
     return NO_SQUARE;
 }
 
-uint8_t TChessboard::FindWhiteQueenOrRookSquare() const {
-    if (m_bPieceSquaresTracked) {
-        if (m_aPieceCounts[PC_WQ]) return m_byWhiteQueenSquare;
-        return m_aPieceCounts[PC_WR] ? m_aWhiteRookSquares[0] : NO_SQUARE;
+uint8_t FindWhiteQueenOrRookSquare(const TChessboard& board) {
+    if (board.m_bPieceSquaresTracked) {
+        if (board.m_aPieceCounts[PC_WQ]) return board.m_byWhiteQueenSquare;
+        return board.m_aPieceCounts[PC_WR] ? board.m_aWhiteRookSquares[0] : NO_SQUARE;
     }
     for (const uint8_t code : {WHITE_QUEEN, WHITE_ROOK}) {
-        if (!m_aPieceCounts[code == WHITE_QUEEN ? PC_WQ : PC_WR]) continue;
+        if (!board.m_aPieceCounts[code == WHITE_QUEEN ? PC_WQ : PC_WR]) continue;
         for (int s = 0; s < 64; ++s)
-            if (m_aBoard[s] == code) return uint8_t(s);
+            if (board.m_aBoard[s] == code) return uint8_t(s);
         return NO_SQUARE;  // counted but not found
     }
     return NO_SQUARE;
 }
 
-void TChessboard::CountFiguresAndPawns(uint8_t& figures, uint8_t& pawns, uint8_t& whiteFigures,
-                                       uint8_t& whitePawns) const {
+void CountFiguresAndPawns(const TChessboard& board, uint8_t& figures, uint8_t& pawns, uint8_t& whiteFigures,
+                          uint8_t& whitePawns) {
     figures = pawns = whiteFigures = whitePawns = 0;
-    for (const uint8_t code : m_aBoard) {
+    for (const uint8_t code : board.m_aBoard) {
         if (!code) continue;
         const bool pawn = (code & KIND_MASK) == KIND_PAWN, white = (code & COLOUR_WHITE) != 0;
         ++(pawn ? pawns : figures);
@@ -108,62 +109,62 @@ void TChessboard::CountFiguresAndPawns(uint8_t& figures, uint8_t& pawns, uint8_t
     }
 }
 
-uint8_t TChessboard::WhiteFigureMaterial() const {
-    const uint8_t* c = m_aPieceCounts;
+uint8_t WhiteFigureMaterial(const TChessboard& board) {
+    const uint8_t* c = board.m_aPieceCounts;
     return uint8_t(9 * c[PC_WQ] + 5 * c[PC_WR] + 3 * c[PC_WB] + 3 * c[PC_WN]);
 }
-uint8_t TChessboard::BlackFigureMaterial() const {
-    const uint8_t* c = m_aPieceCounts;
+uint8_t BlackFigureMaterial(const TChessboard& board) {
+    const uint8_t* c = board.m_aPieceCounts;
     return uint8_t(9 * c[PC_BQ] + 5 * c[PC_BR] + 3 * c[PC_BB] + 3 * c[PC_BN]);
 }
 
-bool TChessboard::HasWhiteHeavyPieceTwoLinesFromBlackKing() const {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+bool HasWhiteHeavyPieceTwoLinesFromBlackKing(const TChessboard& board) {
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
     bool found = false;
-    ForEachTrackedOrScanned(*this, [&](int s) {
+    ForEachTrackedOrScanned(board, [&](int s) {
         if (found || s > 63) return;
         const int pf = s & 7, pr = s >> 3;
         if (std::abs(pf - kf) == 2)
-            found = pr == kr || IsPathClear(*this, s, SquareOf(pf, kr));
+            found = pr == kr || IsPathClear(board, s, SquareOf(pf, kr));
         else if (std::abs(pr - kr) == 2)
-            found = pf == kf || IsPathClear(*this, s, SquareOf(kf, pr));
+            found = pf == kf || IsPathClear(board, s, SquareOf(kf, pr));
     });
     return found;
 }
 
-uint16_t TChessboard::ScoreWhiteOrthogonalLines(uint8_t file, uint8_t rank) const {
-    return ScoreLines(*this, SquareOf(file, rank), kStraights, COLOUR_WHITE);
+uint16_t ScoreWhiteOrthogonalLines(const TChessboard& board, uint8_t file, uint8_t rank) {
+    return ScoreLines(board, SquareOf(file, rank), kStraights, COLOUR_WHITE);
 }
-uint16_t TChessboard::ScoreWhiteDiagonalLines(uint8_t file, uint8_t rank) const {
-    return ScoreLines(*this, SquareOf(file, rank), kDiagonals, COLOUR_WHITE);
+uint16_t ScoreWhiteDiagonalLines(const TChessboard& board, uint8_t file, uint8_t rank) {
+    return ScoreLines(board, SquareOf(file, rank), kDiagonals, COLOUR_WHITE);
 }
-uint16_t TChessboard::ScoreBlackOrthogonalLines(uint8_t file, uint8_t rank) const {
-    return ScoreLines(*this, SquareOf(file, rank), kStraights, COLOUR_BLACK);
+uint16_t ScoreBlackOrthogonalLines(const TChessboard& board, uint8_t file, uint8_t rank) {
+    return ScoreLines(board, SquareOf(file, rank), kStraights, COLOUR_BLACK);
 }
-uint16_t TChessboard::ScoreBlackDiagonalLines(uint8_t file, uint8_t rank) const {
-    return ScoreLines(*this, SquareOf(file, rank), kDiagonals, COLOUR_BLACK);
+uint16_t ScoreBlackDiagonalLines(const TChessboard& board, uint8_t file, uint8_t rank) {
+    return ScoreLines(board, SquareOf(file, rank), kDiagonals, COLOUR_BLACK);
 }
 
-uint16_t TChessboard::ScoreWhitePressureOnBlackKing() const {
-    const uint8_t k = BlackKingSquare();
+uint16_t ScoreWhitePressureOnBlackKing(const TChessboard& board) {
+    const uint8_t k = board.BlackKingSquare();
     uint16_t score = 0;
     for (int s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s], f = FileOf(s), r = RankOf(s);
+        const uint8_t code = board.m_aBoard[s], f = FileOf(s), r = RankOf(s);
         switch (code) {
         case WHITE_KING: score = uint16_t(score + 7 - KingDistance(uint8_t(s), k)); break;
-        case WHITE_BISHOP: score = uint16_t(score + ScoreWhiteDiagonalLines(f, r)); break;
-        case WHITE_ROOK: score = uint16_t(score + ScoreWhiteOrthogonalLines(f, r)); break;
-        case WHITE_QUEEN: score = uint16_t(score + ScoreWhiteDiagonalLines(f, r) + ScoreWhiteOrthogonalLines(f, r)); break;
+        case WHITE_BISHOP: score = uint16_t(score + ScoreWhiteDiagonalLines(board, f, r)); break;
+        case WHITE_ROOK: score = uint16_t(score + ScoreWhiteOrthogonalLines(board, f, r)); break;
+        case WHITE_QUEEN: score = uint16_t(score + ScoreWhiteDiagonalLines(board, f, r) + ScoreWhiteOrthogonalLines(board, f, r)); break;
         case WHITE_KNIGHT: {
             const uint8_t cls = KnightJumpRowIndex[s];
             for (int i = 0; i < KnightJumpCounts[cls]; ++i) {
                 const uint8_t t = uint8_t(s + KnightJumpRows[cls][i]);
-                score = uint16_t(score + !(m_aBoard[t] & COLOUR_WHITE) + (KingDistance(t, k) == 1));
+                score = uint16_t(score + !(board.m_aBoard[t] & COLOUR_WHITE) + (KingDistance(t, k) == 1));
             }
             break;
         }
         default: break;
         }
     }
-    return uint16_t(score + CountWhitePawnsNearBlackKing());
+    return uint16_t(score + board.CountWhitePawnsNearBlackKing());
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/moves_off_line.h"
 #include "engine/run/search_context.h"
 
 namespace {
@@ -37,7 +39,7 @@ bool CanWhitePieceMoveOffLine(TChessboard& b, uint8_t file, uint8_t rank, int8_t
     if (code < 0x41 || code > 0x50) return false;
     const uint8_t kind = code & KIND_MASK;
     auto excluded = [&](int i, int j) { return (i == dx && j == dy) || (i == -dx && j == -dy); };
-    if (kind == KIND_KNIGHT) return b.CanWhiteKnightMoveLegally(file, rank);
+    if (kind == KIND_KNIGHT) return CanWhiteKnightMoveLegally(b, file, rank);
     if (kind == KIND_KING) {
         for (int j = -1; j <= 1; ++j)
             for (int i = -1; i <= 1; ++i) {
@@ -76,9 +78,9 @@ bool CanWhitePieceMoveOffLine(TChessboard& b, uint8_t file, uint8_t rank, int8_t
 
 bool CanBlackPieceLeaveLineUncaptured(TChessboard& b, uint8_t file, uint8_t rank, int8_t dx, int8_t dy, uint8_t square) {
     TMove moves[64];
-    const uint8_t n = b.CollectBlackPieceMovesOffLine(file, rank, dx, dy, moves);
+    const uint8_t n = CollectBlackPieceMovesOffLine(b, file, rank, dx, dy, moves);
     for (uint8_t i = 0; i < n; ++i)
-        if (!b.CanWhiteCaptureOnSquareAfterMove(square, moves[i])) return true;
+        if (!CanWhiteCaptureOnSquareAfterMove(b, square, moves[i])) return true;
     return false;
 }
 

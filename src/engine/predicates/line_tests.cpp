@@ -7,6 +7,7 @@
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/line_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 
 using namespace core::detail;
@@ -27,66 +28,66 @@ bool IsWhiteSliderBeyond(const TChessboard& b, int from, int towards) {
 
 }  // namespace
 
-bool TChessboard::DoesMoveUncoverWhiteLineToSquare(const TMove& move, uint8_t square) const {
+bool DoesMoveUncoverWhiteLineToSquare(const TChessboard& board, const TMove& move, uint8_t square) {
     const int from = move.m_byFrom;
     if (!SharesLine((square & 7) - (from & 7), (square >> 3) - (from >> 3))) return false;
-    if (!IsPathClear(*this, from, square)) return false;
-    return IsWhiteSliderBeyond(*this, from, square);
+    if (!IsPathClear(board, from, square)) return false;
+    return IsWhiteSliderBeyond(board, from, square);
 }
 
-uint8_t TChessboard::FindDiscoveredCheckerForWhiteEnPassant(const TMove& move) {
+uint8_t FindDiscoveredCheckerForWhiteEnPassant(TChessboard& board, const TMove& move) {
     const int F = move.m_byFrom, T = move.m_byTo, X = (F & 0x38) | (T & 7);
-    const int K = BlackKingSquare();
+    const int K = board.BlackKingSquare();
     const int kf = K & 7, kr = K >> 3;
     auto beyond = [&](int from, uint8_t mask) -> uint8_t {
-        const int hit = FirstOccupied(*this, from & 7, from >> 3, SignOf((from & 7) - kf), SignOf((from >> 3) - kr));
-        return hit >= 0 && (m_aBoard[hit] & mask) == mask ? uint8_t(hit) : NO_SQUARE;
+        const int hit = FirstOccupied(board, from & 7, from >> 3, SignOf((from & 7) - kf), SignOf((from >> 3) - kr));
+        return hit >= 0 && (board.m_aBoard[hit] & mask) == mask ? uint8_t(hit) : NO_SQUARE;
     };
     auto diagonal = [&](int s) {
         const int df = (s & 7) - kf, dr = (s >> 3) - kr;
         return df != 0 && (df == dr || df == -dr);
     };
     // 1. The captured pawn's square opens a diagonal.
-    if (diagonal(X) && IsPathClear(*this, X, K))
+    if (diagonal(X) && IsPathClear(board, X, K))
         if (const uint8_t s = beyond(X, 0x44); s != NO_SQUARE) return s;
     // 2. Both pawns leave the king's rank.
     if ((F >> 3) == kr) {
-        const uint8_t found = WithSquareEmptied(*this, uint8_t(F), [&]() -> uint8_t {
-            return IsPathClear(*this, X, K) ? beyond(X, 0x48) : NO_SQUARE;
+        const uint8_t found = WithSquareEmptied(board, uint8_t(F), [&]() -> uint8_t {
+            return IsPathClear(board, X, K) ? beyond(X, 0x48) : NO_SQUARE;
         });
         if (found != NO_SQUARE) return found;
     }
     // 3. The capturing pawn leaves the king's file or rank.
     if ((F & 7) == kf || (F >> 3) == kr) {
-        const uint8_t found = WithSquareEmptied(*this, uint8_t(X), [&]() -> uint8_t {
-            return IsPathClear(*this, F, K) ? beyond(F, 0x48) : NO_SQUARE;
+        const uint8_t found = WithSquareEmptied(board, uint8_t(X), [&]() -> uint8_t {
+            return IsPathClear(board, F, K) ? beyond(F, 0x48) : NO_SQUARE;
         });
         if (found != NO_SQUARE) return found;
     }
     // 4. The capturing pawn leaves a diagonal its target is not on.
-    if (diagonal(F) && !diagonal(T) && IsPathClear(*this, F, K))
+    if (diagonal(F) && !diagonal(T) && IsPathClear(board, F, K))
         if (const uint8_t s = beyond(F, 0x44); s != NO_SQUARE) return s;
     return NO_SQUARE;
 }
 
-bool TChessboard::IsWhiteQueenAmongAttackersNextTo(uint8_t file, uint8_t rank) const {
+bool IsWhiteQueenAmongAttackersNextTo(const TChessboard& board, uint8_t file, uint8_t rank) {
     static constexpr int kNeighbours[8][2] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}};
     for (const auto& d : kNeighbours) {
         const int f = file + d[0], r = rank + d[1];
         if (!OnBoard(f, r)) continue;
         uint8_t by;
-        if (FindBlackNonKingPieceCapturingOnSquareAlt(uint8_t(f), uint8_t(r), &by)) continue;
+        if (board.FindBlackNonKingPieceCapturingOnSquareAlt(uint8_t(f), uint8_t(r), &by)) continue;
         uint8_t list[40];
-        const uint8_t n = ListWhiteAttackersOfSquareFlagged(uint8_t(f), uint8_t(r), list);
+        const uint8_t n = board.ListWhiteAttackersOfSquareFlagged(uint8_t(f), uint8_t(r), list);
         if (n < 2) continue;
         for (uint8_t i = 0; i < n; ++i)
-            if (list[i] == m_byWhiteQueenSquare) return true;
+            if (list[i] == board.m_byWhiteQueenSquare) return true;
     }
     return false;
 }
 
-bool TChessboard::IsWhiteHeavyPieceBehindSquare(uint8_t file, uint8_t rank) const {
-    const int f = file, r = rank, kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+bool IsWhiteHeavyPieceBehindSquare(const TChessboard& board, uint8_t file, uint8_t rank) {
+    const int f = file, r = rank, kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
     // Along the file, then along the rank: the squares towards the king's
     // neighbour must be empty; a white rook or queen anywhere beyond counts.
     auto behind = [&](bool alongFile) {
@@ -94,9 +95,9 @@ bool TChessboard::IsWhiteHeavyPieceBehindSquare(uint8_t file, uint8_t rank) cons
         const int o = alongFile ? kr + m : kf + m;
         const int from = alongFile ? r : f;
         for (int x = o + m; x != from && (x - from) * m < 0; x += m)
-            if (m_aBoard[alongFile ? SquareOf(f, x) : SquareOf(x, r)]) return -1;
+            if (board.m_aBoard[alongFile ? SquareOf(f, x) : SquareOf(x, r)]) return -1;
         for (int x = from + m; x >= 0 && x < 8; x += m) {
-            const uint8_t c = m_aBoard[alongFile ? SquareOf(f, x) : SquareOf(x, r)];
+            const uint8_t c = board.m_aBoard[alongFile ? SquareOf(f, x) : SquareOf(x, r)];
             if ((c & 0x48) == 0x48 && (c & COLOUR_WHITE)) return 1;
         }
         return 0;
@@ -109,10 +110,10 @@ bool TChessboard::IsWhiteHeavyPieceBehindSquare(uint8_t file, uint8_t rank) cons
     return false;
 }
 
-bool TChessboard::IsBlackPieceNearWhiteKing(uint8_t file, uint8_t rank) const {
-    const int f = file, r = rank, wf = m_byWhiteKingFile, wr = m_byWhiteKingRank;
+bool IsBlackPieceNearWhiteKing(const TChessboard& board, uint8_t file, uint8_t rank) {
+    const int f = file, r = rank, wf = board.m_byWhiteKingFile, wr = board.m_byWhiteKingRank;
     const int fd = std::abs(f - wf), rd = std::abs(r - wr);
-    const uint8_t d = m_aBoard[SquareOf(file, rank)];
+    const uint8_t d = board.m_aBoard[SquareOf(file, rank)];
     if (d == BLACK_KNIGHT) return std::max(fd, rd) <= 3 && (fd <= 2 || rd <= 2);
     if (d == BLACK_KING) return std::max(fd, rd) == 2;
     if ((d & (KIND_BISHOP | KIND_ROOK)) == 0) return r >= wr && r <= wr + 2 && fd < 3;
@@ -120,13 +121,13 @@ bool TChessboard::IsBlackPieceNearWhiteKing(uint8_t file, uint8_t rank) const {
         if (rd <= 1 && fd > 1) {
             for (int x = f + SignOf(wf - f);; x += SignOf(wf - f)) {
                 if (std::abs(x - wf) <= 1) return true;
-                if (m_aBoard[SquareOf(x, r)]) break;
+                if (board.m_aBoard[SquareOf(x, r)]) break;
             }
         } else if (fd <= 1) {
             if (rd <= 1) return true;
             for (int y = r + SignOf(wr - r);; y += SignOf(wr - r)) {
                 if (std::abs(y - wr) <= 1) return true;
-                if (m_aBoard[SquareOf(f, y)]) break;
+                if (board.m_aBoard[SquareOf(f, y)]) break;
             }
         }
         if (!(d & KIND_BISHOP)) return false;
@@ -136,7 +137,7 @@ bool TChessboard::IsBlackPieceNearWhiteKing(uint8_t file, uint8_t rank) const {
     const int sf = SignOf(wf - f), sr = SignOf(wr - r);
     for (int x = f + sf, y = r + sr; OnBoard(x, y); x += sf, y += sr) {
         if (std::abs(x - wf) <= 1 && std::abs(y - wr) <= 1) return true;
-        if (m_aBoard[SquareOf(x, y)]) return false;
+        if (board.m_aBoard[SquareOf(x, y)]) return false;
     }
     return false;
 }
@@ -156,7 +157,7 @@ bool IsSquareOnLongDiagonal(uint8_t square) {
     return (kLongDiagonals[(square >> 3) & 7] >> (square & 7)) & 1;
 }
 
-bool TChessboard::HasKingConfinementHeuristic(bool includeSurround) const {
-    if (m_nHeuristics & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE)) return true;
-    return includeSurround && (m_nHeuristics & SH_ASSERTBLACKKINGSURROUNDED);
+bool HasKingConfinementHeuristic(const TChessboard& board, bool includeSurround) {
+    if (board.m_nHeuristics & (SH_KEEPKINGONTHEEDGE | SH_KEEPKINGWITHINEXTEDGE)) return true;
+    return includeSurround && (board.m_nHeuristics & SH_ASSERTBLACKKINGSURROUNDED);
 }

@@ -11,6 +11,7 @@
 
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/listed_figure_tests.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 
@@ -89,24 +90,24 @@ bool LineThroughTarget(const TChessboard& b, int e, int a, uint8_t code) {
 
 }  // namespace
 
-uint8_t TChessboard::FindListedDontLetFigureUnblockIndex(uint8_t square) const {
-    if (!(m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return NO_SQUARE;
-    const uint8_t n = ListedCount(*this);
+uint8_t FindListedDontLetFigureUnblockIndex(const TChessboard& board, uint8_t square) {
+    if (!(board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return NO_SQUARE;
+    const uint8_t n = ListedCount(board);
     for (uint8_t i = 0; i < n; ++i)
-        if (m_aDLFUBoardSquares[i] < 128 && m_aDLFUBoardSquares[i] == square) return i;
+        if (board.m_aDLFUBoardSquares[i] < 128 && board.m_aDLFUBoardSquares[i] == square) return i;
     return NO_SQUARE;
 }
 
-bool TChessboard::IsDontLetFigureUnblockSquare(uint8_t square) const {
-    if (!(m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
-    const uint8_t n = ListedCount(*this);
-    return std::find(m_aDLFUBoardSquares, m_aDLFUBoardSquares + n, square) != m_aDLFUBoardSquares + n;
+bool IsDontLetFigureUnblockSquare(const TChessboard& board, uint8_t square) {
+    if (!(board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK)) return false;
+    const uint8_t n = ListedCount(board);
+    return std::find(board.m_aDLFUBoardSquares, board.m_aDLFUBoardSquares + n, square) != board.m_aDLFUBoardSquares + n;
 }
 
-uint8_t TChessboard::TestDontLetFigureUnblockSquares(uint8_t from, uint8_t to) const {
-    if (!m_pSearchContext) return 0;
-    const TSearchContext& c = *m_pSearchContext;
-    const uint8_t listed = ListedCount(*this);
+uint8_t TestDontLetFigureUnblockSquares(const TChessboard& board, uint8_t from, uint8_t to) {
+    if (!board.m_pSearchContext) return 0;
+    const TSearchContext& c = *board.m_pSearchContext;
+    const uint8_t listed = ListedCount(board);
     const uint8_t candidates = std::min<uint8_t>(c.m_byDLFUCandidateCount, 16);
     if (candidates <= listed) return 0;
     const TChessboard* root = c.m_pLineRootBoard;
@@ -114,15 +115,15 @@ uint8_t TChessboard::TestDontLetFigureUnblockSquares(uint8_t from, uint8_t to) c
         const uint8_t h = c.m_aDLFUCandidateSquares[i];
         if (h == NO_SQUARE || h > 63) continue;
         if (std::find(c.m_aDLFUSquares, c.m_aDLFUSquares + listed, h) != c.m_aDLFUSquares + listed) continue;
-        const uint8_t o = m_aBoard[h];
+        const uint8_t o = board.m_aBoard[h];
         if (c.m_bDLFUPerBoard) {
             if (!IsBlack(o) || root == nullptr || root->m_aBoard[h] != o) continue;
             bool reached = false;
-            for (const TChessboard* p = this; p && p->m_pParent; p = p->m_pParent) reached |= p->m_LastMove.m_byTo == h;
+            for (const TChessboard* p = &board; p && p->m_pParent; p = p->m_pParent) reached |= p->m_LastMove.m_byTo == h;
             if (reached) continue;
         }
         if (h == from) continue;
-        if (o >= BLACK_BISHOP && o <= BLACK_KNIGHT && o != BLACK_PAWN && IsMobile(*this, h)) continue;
+        if (o >= BLACK_BISHOP && o <= BLACK_KNIGHT && o != BLACK_PAWN && IsMobile(board, h)) continue;
         const int d = KingDistance(h, from);
         if (o == BLACK_KNIGHT) {
             if (IsKnightJump(h, from)) return 2;
@@ -135,49 +136,49 @@ uint8_t TChessboard::TestDontLetFigureUnblockSquares(uint8_t from, uint8_t to) c
             const bool opens = o == BLACK_QUEEN || (o == BLACK_ROOK && straight) || (o == BLACK_BISHOP && diagonal);
             if (!opens) continue;
             const int bf = (from & 7) + df, br = (from >> 3) + dr;
-            return OnBoard(bf, br) && !IsBlack(m_aBoard[SquareOf(bf, br)]) ? 2 : 1;
+            return OnBoard(bf, br) && !IsBlack(board.m_aBoard[SquareOf(bf, br)]) ? 2 : 1;
         }
         if (d == 2 && c.m_bDLFUPerBoard) {
             const int mid = SquareOf(((h & 7) + (from & 7)) / 2, ((h >> 3) + (from >> 3)) / 2);
             const bool fits = ((o & KIND_BISHOP) && diagonal) || ((o & KIND_ROOK) && straight);
-            if (fits && m_aBoard[mid] == NO_PIECE && mid != to) return 2;
+            if (fits && board.m_aBoard[mid] == NO_PIECE && mid != to) return 2;
         }
     }
     return 0;
 }
 
-bool TChessboard::HasListedFigureLineThroughSquare(uint8_t to) const {
-    if (!m_pSearchContext) return false;
-    const TSearchContext& c = *m_pSearchContext;
-    const uint8_t n = ListedCount(*this);
+bool HasListedFigureLineThroughSquare(const TChessboard& board, uint8_t to) {
+    if (!board.m_pSearchContext) return false;
+    const TSearchContext& c = *board.m_pSearchContext;
+    const uint8_t n = ListedCount(board);
     for (uint8_t i = 0; i < n; ++i) {
-        const uint8_t e = m_aDLFUBoardSquares[i], b = c.m_aDLFUSquares[i];
-        if (e > 63 || e == to || IsMobile(*this, e)) continue;
+        const uint8_t e = board.m_aDLFUBoardSquares[i], b = c.m_aDLFUSquares[i];
+        if (e > 63 || e == to || IsMobile(board, e)) continue;
         if (b > 63 || KingDistance(b, to) > 2) continue;
-        const uint8_t code = m_aBoard[e];
+        const uint8_t code = board.m_aBoard[e];
         if (code == BLACK_KNIGHT && IsKnightJump(e, to)) return true;
         if (code == BLACK_PAWN && FileOf(e) == FileOf(to) && RankOf(e) == RankOf(to) + 1) return true;
         const int df = std::abs(FileOf(to) - FileOf(e)), dr = std::abs(RankOf(to) - RankOf(e));
         const bool sees = (code == BLACK_BISHOP && df == dr) || (code == BLACK_ROOK && (df == 0 || dr == 0)) ||
                           (code == BLACK_QUEEN && (df == dr || df == 0 || dr == 0));
-        if (sees && LineThroughTarget(*this, e, to, code)) return true;
+        if (sees && LineThroughTarget(board, e, to, code)) return true;
     }
     return false;
 }
 
-uint8_t TChessboard::DoesMoveBlockListedFigure(uint8_t /*from*/, uint8_t to) {
-    if (!m_pSearchContext) return 0;
-    const TSearchContext& c = *m_pSearchContext;
-    const uint8_t n = ListedCount(*this);
+uint8_t DoesMoveBlockListedFigure(TChessboard& board, uint8_t /*from*/, uint8_t to) {
+    if (!board.m_pSearchContext) return 0;
+    const TSearchContext& c = *board.m_pSearchContext;
+    const uint8_t n = ListedCount(board);
     const int a = to;
     for (uint8_t i = 0; i < n; ++i) {
-        uint8_t e = m_aDLFUBoardSquares[i];
+        uint8_t e = board.m_aDLFUBoardSquares[i];
         if (e == NO_SQUARE) continue;
-        if (e == m_LastMove.m_byFrom) e = m_aDLFUBoardSquares[i] = m_LastMove.m_byTo;
+        if (e == board.m_LastMove.m_byFrom) e = board.m_aDLFUBoardSquares[i] = board.m_LastMove.m_byTo;
         if (e == a || e > 63) continue;
-        const uint8_t p = m_aBoard[e];
+        const uint8_t p = board.m_aBoard[e];
         const bool counted = p == BLACK_BISHOP || p == BLACK_ROOK || p == BLACK_QUEEN || p == BLACK_KNIGHT;
-        if (counted && IsMobile(*this, e)) continue;
+        if (counted && IsMobile(board, e)) continue;
         const uint8_t d = c.m_aDLFUSquares[i];
         if (d > 63 || KingDistance(d, uint8_t(a)) > 2) continue;
         const int w = std::abs((a & 7) - (e & 7)), u = std::abs((a >> 3) - (e >> 3));
@@ -191,7 +192,7 @@ uint8_t TChessboard::DoesMoveBlockListedFigure(uint8_t /*from*/, uint8_t to) {
         }
         const bool line = p == BLACK_BISHOP ? w == u : p == BLACK_ROOK ? (w == 0 || u == 0) : (w == 0 || u == 0 || w == u);
         if (!line) continue;
-        if (LineThroughTarget(*this, e, a, p)) return 1;
+        if (LineThroughTarget(board, e, a, p)) return 1;
     }
     return 0;
 }

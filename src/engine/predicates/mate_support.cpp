@@ -4,6 +4,7 @@
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/mate_support.h"
 
 using namespace core::detail;
 
@@ -24,23 +25,23 @@ uint8_t ListGuards(TChessboard& b, uint8_t s, uint8_t* out) {
 
 }  // namespace
 
-uint8_t TChessboard::CollectMateSupportingWhitePieces(TSmallSquareList& keys, const TMove& mate) {
-    const uint8_t bk = BlackKingSquare();
+uint8_t CollectMateSupportingWhitePieces(TChessboard& board, TSmallSquareList& keys, const TMove& mate) {
+    const uint8_t bk = board.BlackKingSquare();
     uint8_t flights[8], nFlights = 0;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr) {
             const int f = FileOf(bk) + df, r = RankOf(bk) + dr;
-            if ((df || dr) && OnBoard(f, r) && !(m_aBoard[SquareOf(f, r)] & COLOUR_BLACK))
+            if ((df || dr) && OnBoard(f, r) && !(board.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK))
                 flights[nFlights++] = SquareOf(f, r);
         }
     // First the squares held by one piece only, then those whose guards
     // include exactly one piece not listed yet.
     uint8_t guards[32];
     for (uint8_t i = 0; i < nFlights; ++i)
-        if (ListGuards(*this, flights[i], guards) == 1) keys.AddUnique(guards[0]);
+        if (ListGuards(board, flights[i], guards) == 1) keys.AddUnique(guards[0]);
     uint8_t result = 1;
     for (uint8_t i = 0; i < nFlights; ++i) {
-        const uint8_t n = ListGuards(*this, flights[i], guards);
+        const uint8_t n = ListGuards(board, flights[i], guards);
         if (n < 2) continue;
         uint8_t fresh = 0, last = NO_SQUARE;
         for (uint8_t j = 0; j < n; ++j)
@@ -50,7 +51,7 @@ uint8_t TChessboard::CollectMateSupportingWhitePieces(TSmallSquareList& keys, co
     }
     // The pinners of black pieces that could otherwise take the mating piece.
     uint8_t made;
-    TChessboard* after = PlayOnChild<Side::White>(*this, mate, made);
+    TChessboard* after = PlayOnChild<Side::White>(board, mate, made);
     if (after == nullptr || after->m_chBlackChecker == 64) return result;
     const uint8_t t = mate.m_byTo;
     uint8_t pairs[2 * 32];

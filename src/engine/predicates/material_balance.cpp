@@ -6,7 +6,12 @@
 
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/material_balance.h"
+#include "engine/predicates/material_probes.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/white_immediate_gains.h"
 #include "engine/mate/mate_search.h"
 
 namespace {
@@ -26,11 +31,11 @@ int WhitePromotionThreat(TChessboard& b) {
         for (const int side : {-1, 1}) {
             const int t = s + 8 + side;
             if ((side < 0 && f == 0) || (side > 0 && f == 7) || !(b.m_aBoard[t] & COLOUR_BLACK)) continue;
-            b.EvaluateWhitePromotionMove(&flag, &gain, f, 6, uint8_t(f + side), 7);
+            EvaluateWhitePromotionMove(b, &flag, &gain, f, 6, uint8_t(f + side), 7);
             if (flag) d = std::max(d, gain + Value(b.m_aBoard[t]));
         }
         if (b.m_aBoard[s + 8] == NO_PIECE && d < 8) {
-            b.EvaluateWhitePromotionMove(&flag, &gain, f, 6, f, 7);
+            EvaluateWhitePromotionMove(b, &flag, &gain, f, 6, f, 7);
             if (flag) d = std::max<int>(d, gain);
         }
         best = std::max(best, d);
@@ -40,28 +45,28 @@ int WhitePromotionThreat(TChessboard& b) {
 
 }  // namespace
 
-uint8_t TChessboard::SearchMaterialBalance(uint8_t halfMoves, int16_t threshold, int16_t balance, TMove* out) {
+uint8_t SearchMaterialBalance(TChessboard& board, uint8_t halfMoves, int16_t threshold, int16_t balance, TMove* out) {
     TMove moves[kMoveRoom];
     if ((halfMoves & 1) == 0) {
         // White to move: Black must succeed against every White move.
-        const uint8_t n = GenerateWhiteMoveList(moves);
+        const uint8_t n = board.GenerateWhiteMoveList(moves);
         for (uint8_t i = 0; i < n; ++i) {
-            TChessboard* child = PrepareChild(*this);
+            TChessboard* child = PrepareChild(board);
             if (!child) return 0;  // no room: nothing proven for Black
             TMove move = moves[i];
             if (!child->MakeWhiteMove(move)) continue;
-            int gain = Value(m_aBoard[move.m_byTo]);
+            int gain = Value(board.m_aBoard[move.m_byTo]);
             if (move.PromotionKind()) gain += Value(move.PromotionKind()) - 1;
-            if (child->SearchMaterialBalance(uint8_t(halfMoves - 1), threshold, int16_t(balance - gain), nullptr) == 0)
+            if (SearchMaterialBalance(*child, uint8_t(halfMoves - 1), threshold, int16_t(balance - gain), nullptr) == 0)
                 return 0;
         }
         return 1;
     }
-    const uint8_t n = GenerateBlackMoveList(moves);
+    const uint8_t n = GenerateBlackMoveList(board, moves);
     bool made = false;
     uint8_t successes = 0;
     for (uint8_t i = 0; i < n; ++i) {
-        TChessboard* child = PrepareChild(*this);
+        TChessboard* child = PrepareChild(board);
         if (!child) return 0;
         const TMove reply = moves[i];
         TMove played = reply;
@@ -72,37 +77,37 @@ uint8_t TChessboard::SearchMaterialBalance(uint8_t halfMoves, int16_t threshold,
             if (out) out[0] = reply;
             return 1;
         }
-        int gain = Value(m_aBoard[reply.m_byTo]);
+        int gain = Value(board.m_aBoard[reply.m_byTo]);
         // A black promotion counts its piece less 2 (White's counts less 1).
         if (reply.PromotionKind()) gain += Value(reply.PromotionKind()) - 2;
         bool success = false;
         if (balance + gain >= threshold) {
             const int counter =
-                std::max(WhitePromotionThreat(*child), int(child->GetWhiteImmediateCaptureValue()));
+                std::max(WhitePromotionThreat(*child), int(GetWhiteImmediateCaptureValue(*child)));
             success = balance + gain - counter >= threshold && !IsMateInOneThorough(*child);
         }
         if (!success && halfMoves > 1)
             success =
-                child->SearchMaterialBalance(uint8_t(halfMoves - 1), threshold, int16_t(balance + gain), nullptr) != 0;
+                SearchMaterialBalance(*child, uint8_t(halfMoves - 1), threshold, int16_t(balance + gain), nullptr) != 0;
         if (!success) continue;
         if (!out) return 1;
         out[successes++] = reply;
     }
-    if (!made) return m_chBlackChecker >= 0 ? 0 : 1;
+    if (!made) return board.m_chBlackChecker >= 0 ? 0 : 1;
     return successes;
 }
 
 bool TChessboard::IsBlackKingZoneOverwhelmed(TChessboard* position) {
-    return position->CountWhiteFiguresReachingBlackKingZone() > 2 &&
-           !position->HasLegallyMobileBlackFigure();
+    return CountWhiteFiguresReachingBlackKingZone(*position) > 2 &&
+           !HasLegallyMobileBlackFigure(*position);
 }
 
-bool TChessboard::HasWhiteGainWithBlackKingZoneOverwhelmed() {
-    if (m_shPliesLeft < 5 || !m_pSearchContext) return false;
-    auto& test = m_pSearchContext->m_pfnPositionTest;
+bool HasWhiteGainWithBlackKingZoneOverwhelmed(TChessboard& board) {
+    if (board.m_shPliesLeft < 5 || !board.m_pSearchContext) return false;
+    auto& test = board.m_pSearchContext->m_pfnPositionTest;
     const auto saved = test;
     test = &TChessboard::IsBlackKingZoneOverwhelmed;
-    const bool gain = SearchWhiteMaterialGainWithTest(3, 0) != 0;
+    const bool gain = SearchWhiteMaterialGainWithTest(board, 3, 0) != 0;
     test = saved;
     return gain;
 }

@@ -9,6 +9,9 @@
 #include "board/detail/side_traits.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "board/geometry.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/mate/mate_threats.h"
+#include "engine/predicates/material_probes.h"
 #include "engine/run/search_context.h"
 
 using namespace core::detail;
@@ -98,7 +101,7 @@ bool GainSearch(TChessboard& b, int depth, int balance) {
             int gain = Value(taken);
             if (moves[i].PromotionKind()) gain += PieceValueByKind[moves[i].PromotionKind()] - 2;
             if (balance + gain >= 2) {
-                const int counter = std::max(c->GetBestBlackCaptureValue(), c->BestBlackPromotionGain());
+                const int counter = std::max(GetBestBlackCaptureValue(*c), BestBlackPromotionGain(*c));
                 if (balance + gain - counter >= 2 && Accepted(*c)) return true;
             }
             if (depth > 1 && GainSearch(*c, depth - 1, balance + gain)) return true;
@@ -106,7 +109,7 @@ bool GainSearch(TChessboard& b, int depth, int balance) {
         return false;
     }
     const bool inCheck = b.m_chBlackChecker >= 0;
-    const uint8_t n = b.GenerateBlackMoveList(moves);
+    const uint8_t n = GenerateBlackMoveList(b, moves);
     if (!n) return inCheck;
     bool made = false;
     for (int i = 0; i < n; ++i) {
@@ -125,9 +128,9 @@ bool GainSearch(TChessboard& b, int depth, int balance) {
 
 }  // namespace
 
-uint8_t TChessboard::GetBestWhiteCaptureValue() { return BestCaptureValue<Side::White>(*this); }
-uint8_t TChessboard::GetBestBlackCaptureValue() { return BestCaptureValue<Side::Black>(*this); }
+uint8_t GetBestWhiteCaptureValue(TChessboard& board) { return BestCaptureValue<Side::White>(board); }
+uint8_t GetBestBlackCaptureValue(TChessboard& board) { return BestCaptureValue<Side::Black>(board); }
 
-uint8_t TChessboard::SearchWhiteMaterialGainWithTest(uint8_t depth, int16_t balance) {
-    return GainSearch(*this, depth, balance);
+uint8_t SearchWhiteMaterialGainWithTest(TChessboard& board, uint8_t depth, int16_t balance) {
+    return GainSearch(board, depth, balance);
 }

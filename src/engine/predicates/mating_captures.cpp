@@ -7,8 +7,11 @@
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/mating_captures.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/uncapturable_checks.h"
 #include "engine/predicates/white_captures.h"
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/pruning_test.h"
@@ -70,7 +73,7 @@ bool StepWhiteKingFrom(TChessboard& b, uint8_t file, uint8_t rank, int distance)
             place(to);
             b.m_chBlackChecker = int8_t(b.ListWhiteAttackersOfSquare(b.m_byBlackKingFile, b.m_byBlackKingRank, nullptr,
                                                                      nullptr));
-            if (!b.HasBlackCheckNotRefutedByCapture()) return true;
+            if (!HasBlackCheckNotRefutedByCapture(b)) return true;
             if (first == NO_SQUARE) first = to;
             place(from);
             b.m_chBlackChecker = checker;
@@ -86,67 +89,67 @@ bool StepWhiteKingFrom(TChessboard& b, uint8_t file, uint8_t rank, int distance)
 
 }  // namespace
 
-bool TChessboard::FindWhiteCaptureForcingMate() {
+bool FindWhiteCaptureForcingMate(TChessboard& board) {
     for (int s = 0; s < 64; ++s) {
-        if (!(m_aBoard[s] & COLOUR_WHITE)) continue;
+        if (!(board.m_aBoard[s] & COLOUR_WHITE)) continue;
         TMove captures[kCaptureRoom];
-        const uint8_t n = GenerateWhitePieceCaptures(*this, uint8_t(s), captures);
+        const uint8_t n = GenerateWhitePieceCaptures(board, uint8_t(s), captures);
         for (uint8_t i = 0; i < n; ++i) {
             uint8_t result;
-            TChessboard* after = PlayOnChild<Side::White>(*this, captures[i], result);
+            TChessboard* after = PlayOnChild<Side::White>(board, captures[i], result);
             if (!after || !IsCaptureKept(*after, captures[i].m_byTo)) continue;
             if (!AreAllRepliesMated(*after)) continue;
-            if (m_pSearchContext) m_pSearchContext->m_nMateMove = captures[i];
+            if (board.m_pSearchContext) board.m_pSearchContext->m_nMateMove = captures[i];
             return true;
         }
     }
     return false;
 }
 
-bool TChessboard::StepWhiteKingAwayFromSquare(uint8_t file, uint8_t rank) {
-    return StepWhiteKingFrom(*this, file, rank, 2);
+bool StepWhiteKingAwayFromSquare(TChessboard& board, uint8_t file, uint8_t rank) {
+    return StepWhiteKingFrom(board, file, rank, 2);
 }
 
-bool TChessboard::StepWhiteKingOffSquare(uint8_t file, uint8_t rank) { return StepWhiteKingFrom(*this, file, rank, 1); }
+bool StepWhiteKingOffSquare(TChessboard& board, uint8_t file, uint8_t rank) { return StepWhiteKingFrom(board, file, rank, 1); }
 
-uint8_t TChessboard::HasWhiteFigureMoveForcingShortMate() {
+uint8_t HasWhiteFigureMoveForcingShortMate(TChessboard& board) {
     uint8_t skip = NO_SQUARE;
-    if (m_nHeuristics & SH_KEYWHITEFIGURE) {
+    if (board.m_nHeuristics & SH_KEYWHITEFIGURE) {
         uint8_t line[2] = {NO_SQUARE, 0};
-        FindKeyWhiteFigureLine(*this, line);
+        FindKeyWhiteFigureLine(board, line);
         skip = line[0];
     }
     for (int s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (!IsWhiteFigure(code) || s == skip) continue;
         TMove moves[kCaptureRoom];
-        const uint8_t n = GenerateWhitePieceMoves(uint8_t(s), moves);
+        const uint8_t n = board.GenerateWhitePieceMoves(uint8_t(s), moves);
         for (uint8_t i = 0; i < n; ++i) {
             uint8_t result;
-            TChessboard* after = PlayOnChild<Side::White>(*this, moves[i], result);
-            if (after && after->HasBlackReplyEscapingShortMate() == 0) return 1;
+            TChessboard* after = PlayOnChild<Side::White>(board, moves[i], result);
+            if (after && HasBlackReplyEscapingShortMate(*after) == 0) return 1;
         }
     }
     return 0;
 }
 
-uint8_t TChessboard::HasBlackReplyEscapingShortMate() {
-    if (!(m_nHeuristics & SH_FINDFORCEDMATE)) return ScanBlackRepliesForShortMateEscape();
-    const uint32_t heuristics = m_nHeuristics, params = m_nHeurParams;
-    m_nHeuristics &= ~uint32_t(SH_FINDFORCEDMATE);
-    m_nHeurParams = ComputeHeurParams(*this);
-    const uint8_t answer = ScanBlackRepliesForShortMateEscape();
-    m_nHeuristics = heuristics;
-    m_nHeurParams = params;
+uint8_t HasBlackReplyEscapingShortMate(TChessboard& board) {
+    if (!(board.m_nHeuristics & SH_FINDFORCEDMATE)) return ScanBlackRepliesForShortMateEscape(board);
+    const uint32_t heuristics = board.m_nHeuristics, params = board.m_nHeurParams;
+    board.m_nHeuristics &= ~uint32_t(SH_FINDFORCEDMATE);
+    board.m_nHeurParams = ComputeHeurParams(board);
+    const uint8_t answer = ScanBlackRepliesForShortMateEscape(board);
+    board.m_nHeuristics = heuristics;
+    board.m_nHeurParams = params;
     return answer;
 }
 
-uint8_t TChessboard::ScanBlackRepliesForShortMateEscape() {
+uint8_t ScanBlackRepliesForShortMateEscape(TChessboard& board) {
     TMove replies[kMoveRoom];
-    const uint8_t n = GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(board, replies);
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* after = PlayOnChild<Side::Black>(*this, replies[i], result);
+        TChessboard* after = PlayOnChild<Side::Black>(board, replies[i], result);
         if (!after) continue;
         if (IsEscape(result) || PruneBySpecialHeuristics(*after, nullptr) != 0 ||
             after->FindShortMateIterative(2, 2, true) != 0)

@@ -1,7 +1,10 @@
 // A white move after which every black reply is met by a short mate: the
 // test of the rook blockade in front of a black pawn.
+#include "engine/predicates/black_mobility_after_pass.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/mating_every_reply.h"
 #include "engine/mate/mate_search.h"
 
 using namespace core::detail;
@@ -21,23 +24,23 @@ bool IsShortMate(TChessboard& b) {
 
 }  // namespace
 
-bool TChessboard::FindWhiteMoveMatingEveryReply(TMove& out) {
-    if (m_shPliesLeft < 1) return false;
+bool FindWhiteMoveMatingEveryReply(TChessboard& board, TMove& out) {
+    if (board.m_shPliesLeft < 1) return false;
     // Black's previous move: its take-back is left to the repetition rules,
     // and a return to its square only matters while some black piece can
     // still avoid a mate in one.
-    const bool hasPrevious = m_pParent != nullptr && !m_LastMove.IsPass();
-    const TMove previous = m_LastMove;
+    const bool hasPrevious = board.m_pParent != nullptr && !board.m_LastMove.IsPass();
+    const TMove previous = board.m_LastMove;
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(moves);
+    const uint8_t n = board.GenerateWhiteMoveList(moves);
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* after = PlayOnChild<Side::White>(*this, moves[i], result);
+        TChessboard* after = PlayOnChild<Side::White>(board, moves[i], result);
         if (after == nullptr) continue;
         if (after->m_shPliesLeft == 0) {
             // No half-move is left for a reply: the move itself must mate.
             TMove legal[kMoveRoom];
-            if (after->m_chBlackChecker >= 0 && after->GenerateLegalBlackMoves(legal) == 0) {
+            if (after->m_chBlackChecker >= 0 && GenerateLegalBlackMoves(*after, legal) == 0) {
                 out = moves[i];
                 return true;
             }
@@ -45,13 +48,13 @@ bool TChessboard::FindWhiteMoveMatingEveryReply(TMove& out) {
         }
         int mateFree = -1;  // counted once, when first needed
         TMove replies[kMoveRoom];
-        const uint8_t k = after->GenerateBlackMoveList(replies);
+        const uint8_t k = GenerateBlackMoveList(*after, replies);
         bool refuted = false, made = false;
         for (uint8_t j = 0; j < k && !refuted; ++j) {
             const TMove& r = replies[j];
             if (hasPrevious && r.m_byTo == previous.m_byFrom) {
                 if (r.m_byFrom == previous.m_byTo) continue;
-                if (mateFree < 0) mateFree = after->CountBlackPiecesWithMateFreeMove();
+                if (mateFree < 0) mateFree = CountBlackPiecesWithMateFreeMove(*after);
                 if (mateFree == 0) continue;
             }
             TChessboard* next = PlayOnChild<Side::Black>(*after, r, result);

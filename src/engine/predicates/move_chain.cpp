@@ -4,12 +4,13 @@
 // and the loaded global-register data of a position's material.
 #include "engine/predicates/chessboard.h"
 #include "engine/mate/global_register_finders.h"
+#include "engine/predicates/move_chain.h"
 #include "engine/predicates/run_queries.h"
 #include "engine/run/search_context.h"
 
-uint8_t TChessboard::TraceSquareBackToRoot(uint8_t square) const {
+uint8_t TraceSquareBackToRoot(const TChessboard& board, uint8_t square) {
     uint8_t s = square;
-    for (const TChessboard* p = this; p->m_pParent; p = p->m_pParent)
+    for (const TChessboard* p = &board; p->m_pParent; p = p->m_pParent)
         if (p->m_LastMove.m_byTo == s) s = p->m_LastMove.m_byFrom;
     return s;
 }
@@ -41,12 +42,12 @@ bool TChessboard::IsPieceFromPromotedBlackPawn(uint8_t square) const {
     return TracesBackToBlackPawn(*this, square, PLY_STACK_SLOTS);
 }
 
-bool TChessboard::IsPieceFromRecentBlackPawn(uint8_t square) const { return TracesBackToBlackPawn(*this, square, 6); }
+bool IsPieceFromRecentBlackPawn(const TChessboard& board, uint8_t square) { return TracesBackToBlackPawn(board, square, 6); }
 
-bool TChessboard::WasQueenPromotedRecently() const {
-    if (m_aPieceCounts[PC_WQ] == 0 || (m_pSearchContext && m_pSearchContext->m_bStartPromotionThreat)) return false;
+bool WasQueenPromotedRecently(const TChessboard& board) {
+    if (board.m_aPieceCounts[PC_WQ] == 0 || (board.m_pSearchContext && board.m_pSearchContext->m_bStartPromotionThreat)) return false;
     // White's moves two, four and six half-moves back.
-    const TChessboard* p = m_pParent;
+    const TChessboard* p = board.m_pParent;
     for (int i = 0; i < 3 && p && p->m_pParent; ++i) {  // a board without a parent had no move
         if (p->m_LastMove.PromotionKind() == KIND_QUEEN) return true;
         p = p->m_pParent ? p->m_pParent->m_pParent : nullptr;
@@ -54,16 +55,16 @@ bool TChessboard::WasQueenPromotedRecently() const {
     return false;
 }
 
-bool TChessboard::MakeWhiteNullMove() {
-    if (m_pParent && m_pParent->m_chWhiteChecker >= 0) return false;
-    return MakeNullMove();
+bool MakeWhiteNullMove(TChessboard& board) {
+    if (board.m_pParent && board.m_pParent->m_chWhiteChecker >= 0) return false;
+    return board.MakeNullMove();
 }
 
-uint8_t TChessboard::TraceSquareForwardFromSecondMove(uint8_t square) const {
-    if (!m_pParent) return square;
+uint8_t TraceSquareForwardFromSecondMove(const TChessboard& board, uint8_t square) {
+    if (!board.m_pParent) return square;
     const TChessboard* chain[PLY_STACK_SLOTS];  // newest first
     int n = 0;
-    for (const TChessboard* p = this; p->m_pParent && n < PLY_STACK_SLOTS; p = p->m_pParent) chain[n++] = p;
+    for (const TChessboard* p = &board; p->m_pParent && n < PLY_STACK_SLOTS; p = p->m_pParent) chain[n++] = p;
     // chain[n - 1] was reached by the line's first move: the walk starts after it.
     uint8_t s = square;
     for (int i = n - 2; i >= 0; --i) {

@@ -4,6 +4,8 @@
 // it that reaches it or forces it within a few half-moves.
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/heuristics/indicated_position.h"
+#include "engine/predicates/move_toward_indication.h"
 
 using namespace core::detail;
 
@@ -13,21 +15,21 @@ constexpr int kMoveRoom = 256;
 
 }  // namespace
 
-bool TChessboard::FindWhiteMoveTowardIndicatedPosition(const uint8_t* indicated, const TSmallSquareList& pawns,
-                                                       TIndicatedMoveSet& moves) {
+bool FindWhiteMoveTowardIndicatedPosition(TChessboard& board, const uint8_t* indicated, const TSmallSquareList& pawns,
+                                          TIndicatedMoveSet& moves) {
     TSmallSquareList white{}, black{};
-    if (ListDisplacedWhitePieces(indicated, pawns, white) || ListDisplacedBlackPieces(indicated, pawns, black))
+    if (ListDisplacedWhitePieces(board, indicated, pawns, white) || ListDisplacedBlackPieces(board, indicated, pawns, black))
         return false;
     if (white.m_byCount >= 2 || black.m_byCount >= 2) return false;
 
     TMove list[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(list);
-    OrderMovesTowardPosition(list, n, indicated, pawns);
+    const uint8_t n = board.GenerateWhiteMoveList(list);
+    OrderMovesTowardPosition(board, list, n, indicated, pawns);
 
     // The first move after which `reached` holds on the position it leads to.
     auto firstMove = [&](auto&& reached) -> int {
         for (uint8_t i = 0; i < n; ++i) {
-            TChessboard* child = PrepareChild(*this);
+            TChessboard* child = PrepareChild(board);
             if (!child) return -1;
             TMove m = list[i];
             if (!child->MakeWhiteMove(m)) continue;
@@ -37,13 +39,13 @@ bool TChessboard::FindWhiteMoveTowardIndicatedPosition(const uint8_t* indicated,
     };
     auto forcedWithin = [&](uint16_t plies) {
         return [&, plies](TChessboard& after) {
-            return after.CanReachIndicatedPosition(plies, indicated, pawns, false, true);
+            return CanReachIndicatedPosition(after, plies, indicated, pawns, false, true);
         };
     };
     int chosen;
     if (white.m_byCount || black.m_byCount) {
         chosen = firstMove([&](TChessboard& after) {
-            return after.MatchesIndicatedPosition(indicated, pawns) || forcedWithin(2)(after);
+            return MatchesIndicatedPosition(after, indicated, pawns) || forcedWithin(2)(after);
         });
         if (chosen < 0) chosen = firstMove(forcedWithin(4));
     } else {

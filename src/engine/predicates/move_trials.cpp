@@ -7,6 +7,7 @@
 #include "engine/predicates/detail/move_trial.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/move_trials.h"
 
 namespace core::detail {
 
@@ -49,13 +50,13 @@ bool AreOnOneLine(int df, int dr) { return df == 0 || dr == 0 || std::abs(df) ==
 
 using namespace core::detail;
 
-bool TChessboard::IsSquareAttackedByBlackAfterMove(uint8_t file, uint8_t rank, const TMove& move) {
+bool IsSquareAttackedByBlackAfterMove(TChessboard& board, uint8_t file, uint8_t rank, const TMove& move) {
     // Only squares change; the attack test reads nothing else.
     uint8_t saved[64];
-    std::copy(std::begin(m_aBoard), std::end(m_aBoard), saved);
-    PlayMoveOnSquares(*this, move);
-    const bool attacked = IsSquareAttackedByBlackExceptKing(file, rank);
-    std::copy(std::begin(saved), std::end(saved), m_aBoard);
+    std::copy(std::begin(board.m_aBoard), std::end(board.m_aBoard), saved);
+    PlayMoveOnSquares(board, move);
+    const bool attacked = board.IsSquareAttackedByBlackExceptKing(file, rank);
+    std::copy(std::begin(saved), std::end(saved), board.m_aBoard);
     return attacked;
 }
 
@@ -67,8 +68,8 @@ bool TChessboard::IsPathClearWithSquareLifted(uint8_t liftedFile, uint8_t lifted
     return IsWalkClear(*this, SquareOf(fromFile, fromRank), SquareOf(toFile, toRank), SquareOf(liftedFile, liftedRank));
 }
 
-uint8_t TChessboard::MakeMovesAttackingSquare(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank,
-                                              uint8_t targetFile, uint8_t targetRank, TMove out[2]) const {
+uint8_t MakeMovesAttackingSquare(const TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank,
+                                 uint8_t targetFile, uint8_t targetRank, TMove out[2]) {
     const uint8_t from = SquareOf(fromFile, fromRank), to = SquareOf(toFile, toRank);
     const int df = targetFile - toFile, dr = targetRank - toRank;
     auto write = [&](int i, uint8_t kind) {
@@ -79,7 +80,7 @@ uint8_t TChessboard::MakeMovesAttackingSquare(uint8_t fromFile, uint8_t fromRank
         return 1;
     }
     if (!AreOnOneLine(df, dr)) return 0;
-    if (!IsWalkClear(*this, to, SquareOf(targetFile, targetRank), from)) return 0;
+    if (!IsWalkClear(board, to, SquareOf(targetFile, targetRank), from)) return 0;
     write(0, KIND_QUEEN);
     write(1, df == 0 || dr == 0 ? KIND_ROOK : KIND_BISHOP);
     return 2;

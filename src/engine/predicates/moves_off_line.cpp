@@ -2,9 +2,11 @@
 // direction): a black piece between the white king and a black line piece
 // checks by stepping aside, and a piece blocking a line keeps it closed only
 // while it stays there.
+#include "engine/predicates/black_one_steps.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/move_writer.h"
 #include "engine/predicates/detail/predicate_includes.h"
+#include "engine/predicates/moves_off_line.h"
 #include "engine/analysis/square_lines.h"
 #include "board/detail/rules.h"
 
@@ -71,28 +73,28 @@ void ForEachBlackStepOffLine(TChessboard& b, int file, int rank, int dx, int dy,
 
 }  // namespace
 
-bool TChessboard::CanBlackPieceMoveOffLine(uint8_t file, uint8_t rank, int8_t dx, int8_t dy) {
-    if (m_aBoard[SquareOf(file, rank)] == BLACK_KNIGHT) return CanBlackKnightMoveLegally(file, rank);
+bool CanBlackPieceMoveOffLine(TChessboard& board, uint8_t file, uint8_t rank, int8_t dx, int8_t dy) {
+    if (board.m_aBoard[SquareOf(file, rank)] == BLACK_KNIGHT) return CanBlackKnightMoveLegally(board, file, rank);
     bool found = false;
-    ForEachBlackStepOffLine(*this, file, rank, dx, dy, false, [&](int, int) { return found = true; });
+    ForEachBlackStepOffLine(board, file, rank, dx, dy, false, [&](int, int) { return found = true; });
     return found;
 }
 
-uint8_t TChessboard::CollectBlackPieceMovesOffLine(uint8_t file, uint8_t rank, int8_t dx, int8_t dy, TMove* out) {
-    if (m_aBoard[SquareOf(file, rank)] == BLACK_KNIGHT)
-        return IsBlackPieceFrozenByPin(file, rank) ? 0 : GenerateBlackPieceMoves(SquareOf(file, rank), out);
+uint8_t CollectBlackPieceMovesOffLine(TChessboard& board, uint8_t file, uint8_t rank, int8_t dx, int8_t dy, TMove* out) {
+    if (board.m_aBoard[SquareOf(file, rank)] == BLACK_KNIGHT)
+        return board.IsBlackPieceFrozenByPin(file, rank) ? 0 : board.GenerateBlackPieceMoves(SquareOf(file, rank), out);
     TMoveWriter w{out};
-    ForEachBlackStepOffLine(*this, file, rank, dx, dy, true, [&](int from, int to) {
+    ForEachBlackStepOffLine(board, file, rank, dx, dy, true, [&](int from, int to) {
         w.Add(from, to);
         return false;
     });
     return w.n;
 }
 
-bool TChessboard::CanWhiteKnightMoveLegally(uint8_t file, uint8_t rank) const {
+bool CanWhiteKnightMoveLegally(const TChessboard& board, uint8_t file, uint8_t rank) {
     const int s = SquareOf(file, rank);
     const uint8_t cls = KnightJumpRowIndex[s];
     for (int i = 0; i < KnightJumpCounts[cls]; ++i)
-        if (!(m_aBoard[s + KnightJumpRows[cls][i]] & COLOUR_WHITE)) return !IsPinnedToWhiteKing(file, rank);
+        if (!(board.m_aBoard[s + KnightJumpRows[cls][i]] & COLOUR_WHITE)) return !board.IsPinnedToWhiteKing(file, rank);
     return false;
 }

@@ -9,6 +9,7 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/moves_to_square.h"
 
 using namespace core::detail;
 
@@ -115,9 +116,9 @@ uint8_t MovesToSquareT(const TChessboard& cb, uint8_t square, TMove* out) {
 
 }  // namespace
 
-uint8_t TChessboard::GenerateBlackMovesToSquare(uint8_t square, TMove* out) const {
-    return MovesToSquareT<Side::Black, false>(*this, square, out);
+uint8_t GenerateBlackMovesToSquare(const TChessboard& board, uint8_t square, TMove* out) {
+    return MovesToSquareT<Side::Black, false>(board, square, out);
 }
-uint8_t TChessboard::GenerateWhiteMovesToSquare(uint8_t square, TMove* out) {
-    return MovesToSquareT<Side::White, true>(*this, square, out);
+uint8_t GenerateWhiteMovesToSquare(TChessboard& board, uint8_t square, TMove* out) {
+    return MovesToSquareT<Side::White, true>(board, square, out);
 }

@@ -7,6 +7,7 @@
 
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/one_colour_play.h"
 #include "engine/run/search_context.h"
 
 using namespace core::detail;
@@ -82,30 +83,30 @@ TKnightCoveredSquares GetKingSquaresCoveredByKnight(uint8_t knight, uint8_t king
     return out;
 }
 
-bool TChessboard::AreWhiteKnightsSoleGuardsOfOpenKingSquares() const {
-    if (!m_bPieceSquaresTracked) return false;
-    const uint8_t king = BlackKingSquare();
-    for (int j = 0; j < m_aPieceCounts[PC_WN] && j < 2; ++j) {
-        const TKnightCoveredSquares covered = GetKingSquaresCoveredByKnight(m_aWhiteKnightSquares[j], king);
+bool AreWhiteKnightsSoleGuardsOfOpenKingSquares(const TChessboard& board) {
+    if (!board.m_bPieceSquaresTracked) return false;
+    const uint8_t king = board.BlackKingSquare();
+    for (int j = 0; j < board.m_aPieceCounts[PC_WN] && j < 2; ++j) {
+        const TKnightCoveredSquares covered = GetKingSquaresCoveredByKnight(board.m_aWhiteKnightSquares[j], king);
         if (covered.m_byCount == 0) return false;
         bool open = false;
         for (int i = 0; i < covered.m_byCount && !open; ++i) {
             const uint8_t s = SquareOf(covered.m_aSquares[i][0], covered.m_aSquares[i][1]);
-            const uint8_t c = m_aBoard[s];
+            const uint8_t c = board.m_aBoard[s];
             // A black bishop there is no blocker: one-colour play takes it off.
             const bool heldByBlack = (c & COLOUR_BLACK) && c != BLACK_BISHOP;
             uint8_t entries[32];
-            open = !heldByBlack && WhiteAttackerCount(*this, s, entries) <= 1;
+            open = !heldByBlack && WhiteAttackerCount(board, s, entries) <= 1;
         }
         if (!open) return false;
     }
     return true;
 }
 
-bool TChessboard::AreWhiteKnightsSoleGuardsNearBlackKing() const {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    for (int j = 0; j < m_aPieceCounts[PC_WN] && j < 2; ++j) {
-        const uint8_t n = m_aWhiteKnightSquares[j];
+bool AreWhiteKnightsSoleGuardsNearBlackKing(const TChessboard& board) {
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
+    for (int j = 0; j < board.m_aPieceCounts[PC_WN] && j < 2; ++j) {
+        const uint8_t n = board.m_aWhiteKnightSquares[j];
         const int nf = FileOf(n), nr = RankOf(n);
         const int dx = nf - kf, dy = nr - kr, ax = std::abs(dx), ay = std::abs(dy);
         const int tx = SignOf(kf - nf), ty = SignOf(kr - nr);
@@ -143,57 +144,57 @@ bool TChessboard::AreWhiteKnightsSoleGuardsNearBlackKing() const {
             }
             uint8_t entries[32];
             const uint8_t s = SquareOf(cand[i].f, cand[i].r);
-            accepted = WhiteAttackerCount(*this, s, entries) == 1 && (entries[0] & 0x3F) == n;
+            accepted = WhiteAttackerCount(board, s, entries) == 1 && (entries[0] & 0x3F) == n;
         }
         if (!accepted) return false;
     }
     return true;
 }
 
-bool TChessboard::ArePawnsFitForOneColourPlay(uint8_t colour) const {
-    if (m_aPieceCounts[PC_WP] == 0 && m_aPieceCounts[PC_BP] == 0) return true;
+bool ArePawnsFitForOneColourPlay(const TChessboard& board, uint8_t colour) {
+    if (board.m_aPieceCounts[PC_WP] == 0 && board.m_aPieceCounts[PC_BP] == 0) return true;
     for (int s = 0; s < 64; ++s) {
-        if (m_aBoard[s] != BLACK_PAWN) continue;
+        if (board.m_aBoard[s] != BLACK_PAWN) continue;
         if (SquareColour(s) == colour) return false;
         const int f = s & 7, r = s >> 3;
         const int below = s - 8;
-        const uint8_t c = m_aBoard[below];
+        const uint8_t c = board.m_aBoard[below];
         if (c & COLOUR_BLACK) continue;
         if (c & COLOUR_WHITE) {
-            if (IsSquareAttackedByBlack(uint8_t(f), uint8_t(r - 1))) return false;
+            if (board.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r - 1))) return false;
             continue;
         }
-        if (f > 0 && (m_aBoard[below - 1] & COLOUR_WHITE) && !IsPinnedOffLine(*this, f, r, -1, -1)) return false;
-        if (f < 7 && (m_aBoard[below + 1] & COLOUR_WHITE) && !IsPinnedOffLine(*this, f, r, 1, -1)) return false;
-        if (IsPinnedOffLine(*this, f, r, 0, 1)) continue;
-        if (!IsSquareAttackedByWhite(uint8_t(f), uint8_t(r - 1)) || IsSquareAttackedByBlack(uint8_t(f), uint8_t(r - 1)))
+        if (f > 0 && (board.m_aBoard[below - 1] & COLOUR_WHITE) && !IsPinnedOffLine(board, f, r, -1, -1)) return false;
+        if (f < 7 && (board.m_aBoard[below + 1] & COLOUR_WHITE) && !IsPinnedOffLine(board, f, r, 1, -1)) return false;
+        if (IsPinnedOffLine(board, f, r, 0, 1)) continue;
+        if (!board.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r - 1)) || board.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r - 1)))
             return false;
     }
     // White pawns of the seventh rank are not examined.
     for (int s = 8; s < 48; ++s) {
-        if (m_aBoard[s] != WHITE_PAWN) continue;
+        if (board.m_aBoard[s] != WHITE_PAWN) continue;
         if (SquareColour(s) != colour) return false;
-        if (m_aBoard[s + 8] == BLACK_PAWN) continue;
+        if (board.m_aBoard[s + 8] == BLACK_PAWN) continue;
         const int r = s >> 3;
         if (r < 2 || r > 4) return false;
     }
     return true;
 }
 
-bool TChessboard::IsSquareFitForOneColourPlay(uint8_t square) const {
-    if (KingDistance(square, BlackKingSquare()) > 1) return true;
-    if (m_shPliesTotal >= m_shPliesLeft + 3) {
-        const unsigned slot = m_shPliesLeft + 3u;
-        if (m_pSearchContext && slot < PLY_STACK_SLOTS) {
-            const TChessboard& oneBack = m_pSearchContext->m_pPlyStack[m_shPliesLeft + 2];
-            const TChessboard& twoBack = m_pSearchContext->m_pPlyStack[slot];
+bool IsSquareFitForOneColourPlay(const TChessboard& board, uint8_t square) {
+    if (KingDistance(square, board.BlackKingSquare()) > 1) return true;
+    if (board.m_shPliesTotal >= board.m_shPliesLeft + 3) {
+        const unsigned slot = board.m_shPliesLeft + 3u;
+        if (board.m_pSearchContext && slot < PLY_STACK_SLOTS) {
+            const TChessboard& oneBack = board.m_pSearchContext->m_pPlyStack[board.m_shPliesLeft + 2];
+            const TChessboard& twoBack = board.m_pSearchContext->m_pPlyStack[slot];
             if (oneBack.m_LastMove.m_byTo == square && twoBack.m_aBoard[square] == NO_PIECE) return true;
         }
-        const TChessboard* twoBack = m_pParent ? m_pParent->m_pParent : nullptr;
+        const TChessboard* twoBack = board.m_pParent ? board.m_pParent->m_pParent : nullptr;
         if (twoBack && twoBack->m_aBoard[twoBack->m_LastMove.m_byTo] == BLACK_KING && twoBack->m_pParent &&
             twoBack->m_pParent->m_chBlackChecker == -1)
             return true;
     }
-    return IsSquareAttackedByWhite(FileOf(square), RankOf(square)) &&
-           SquareColour(square) != SquareColour(BlackKingSquare());
+    return board.IsSquareAttackedByWhite(FileOf(square), RankOf(square)) &&
+           SquareColour(square) != SquareColour(board.BlackKingSquare());
 }

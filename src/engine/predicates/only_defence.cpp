@@ -4,6 +4,11 @@
 // The all-replies-mated test asks the opposite question.
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/forcing_check_lines.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/mating_every_reply.h"
+#include "engine/predicates/only_defence.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/mate_search.h"
@@ -41,11 +46,11 @@ bool IsEscapeAfterReply(TChessboard& trial) {
         if constexpr (D == Defence::Thorough || D == Defence::Deep)
             if (FindMatePlainDeep(trial)) return false;
         if constexpr (D != Defence::Plain)
-            if (trial.HasWhiteMoveForcingOnlyReply(7)) return false;
+            if (HasWhiteMoveForcingOnlyReply(trial, 7)) return false;
         // A quiet threat that no black reply meets answers the reply too.
         if constexpr (D == Defence::Deep) {
             TMove threat{};
-            if (trial.FindWhiteMoveMatingEveryReply(threat)) return false;
+            if (FindWhiteMoveMatingEveryReply(trial, threat)) return false;
         }
         return true;
     }
@@ -57,7 +62,7 @@ bool IsEscapeAfterReply(TChessboard& trial) {
 template <class Escape>
 uint8_t FindOnlyReply(TChessboard& b, TMove& out, uint8_t skip, Escape&& escape) {
     TMove replies[256];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(b, replies);
     int escapes = 0;
     bool made = false;
     for (uint8_t i = 0; i < n; ++i) {
@@ -82,34 +87,34 @@ uint8_t FindOnlyDefenceT(TChessboard& b, TMove& out) {
 
 }  // namespace
 
-uint8_t TChessboard::FindOnlyBlackReplyToMateInOne(TMove& out) { return FindOnlyDefenceT<Defence::MateInOne>(*this, out); }
-uint8_t TChessboard::FindOnlyBlackDefence(TMove& out) { return FindOnlyDefenceT<Defence::Plain>(*this, out); }
+uint8_t FindOnlyBlackReplyToMateInOne(TChessboard& board, TMove& out) { return FindOnlyDefenceT<Defence::MateInOne>(board, out); }
+uint8_t FindOnlyBlackDefence(TChessboard& board, TMove& out) { return FindOnlyDefenceT<Defence::Plain>(board, out); }
 uint8_t TChessboard::FindOnlyBlackDefenceAgainstCheckLines(TMove& out) {
     return FindOnlyDefenceT<Defence::AgainstCheckLines>(*this, out);
 }
-uint8_t TChessboard::FindOnlyBlackDefenceThorough(TMove& out) { return FindOnlyDefenceT<Defence::Thorough>(*this, out); }
-uint8_t TChessboard::FindOnlyBlackDefenceDeep(TMove& out) { return FindOnlyDefenceT<Defence::Deep>(*this, out); }
+uint8_t FindOnlyBlackDefenceThorough(TChessboard& board, TMove& out) { return FindOnlyDefenceT<Defence::Thorough>(board, out); }
+uint8_t FindOnlyBlackDefenceDeep(TChessboard& board, TMove& out) { return FindOnlyDefenceT<Defence::Deep>(board, out); }
 
-uint8_t TChessboard::FindOnlyBlackReplyWithKingConfined(TMove& out, uint8_t excluded) {
-    const uint8_t king = BlackKingSquare();
-    m_aBoard[king] = NO_PIECE;
-    const uint8_t flights = CountBlackKingFlightSquares();
-    m_aBoard[king] = BLACK_KING;
+uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& board, TMove& out, uint8_t excluded) {
+    const uint8_t king = board.BlackKingSquare();
+    board.m_aBoard[king] = NO_PIECE;
+    const uint8_t flights = CountBlackKingFlightSquares(board);
+    board.m_aBoard[king] = BLACK_KING;
     if (flights > (excluded == NO_SQUARE ? 1 : 2)) return 0;
-    const int checker = m_chBlackChecker;
-    return FindOnlyReply(*this, out, excluded, [&](TChessboard& trial, const TMove& reply) {
+    const int checker = board.m_chBlackChecker;
+    return FindOnlyReply(board, out, excluded, [&](TChessboard& trial, const TMove& reply) {
         return checker < 0 || reply.m_byTo == checker || trial.m_aBoard[reply.m_byTo] == BLACK_KING ||
                !IsMatedInOne(trial);
     });
 }
 
-bool TChessboard::AreAllBlackRepliesMated() {
+bool AreAllBlackRepliesMated(TChessboard& board) {
     TMove replies[256];
-    const uint8_t n = GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(board, replies);
     bool made = false;
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* trial = PlayOnChild<Side::Black>(*this, replies[i], result);
+        TChessboard* trial = PlayOnChild<Side::Black>(board, replies[i], result);
         if (!trial) continue;
         if (IsEscape(result)) return false;
         made = true;
@@ -123,5 +128,5 @@ bool TChessboard::AreAllBlackRepliesMated() {
         }
         if (!mated) return false;
     }
-    return made || m_chBlackChecker >= 0;
+    return made || board.m_chBlackChecker >= 0;
 }

@@ -5,37 +5,39 @@
 
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/open_lines.h"
+#include "engine/predicates/uncapturable_checks.h"
 
 using namespace core::detail;
 
-bool TChessboard::TestEachWhiteQueen() {
-    const bool blackToMove = (m_shPliesLeft & 1) == 0;
-    if (blackToMove && m_chBlackChecker == 64) return false;
+bool TestEachWhiteQueen(TChessboard& board) {
+    const bool blackToMove = (board.m_shPliesLeft & 1) == 0;
+    if (blackToMove && board.m_chBlackChecker == 64) return false;
     for (int s = 0; s < 64; ++s) {
-        if (m_aBoard[s] != WHITE_QUEEN) continue;
-        if (blackToMove && m_chBlackChecker == s) continue;
-        if (TestWhiteChecksOfPiece(uint8_t(s))) return true;
+        if (board.m_aBoard[s] != WHITE_QUEEN) continue;
+        if (blackToMove && board.m_chBlackChecker == s) continue;
+        if (TestWhiteChecksOfPiece(board, uint8_t(s))) return true;
     }
     return false;
 }
 
-bool TChessboard::HasUndefendedWhiteMinorOnRankOrFile(uint8_t square) const {
-    if (m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WN] == 0) return false;
+bool HasUndefendedWhiteMinorOnRankOrFile(const TChessboard& board, uint8_t square) {
+    if (board.m_aPieceCounts[PC_WB] + board.m_aPieceCounts[PC_WN] == 0) return false;
     static constexpr int kWalks[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const auto& walk : kWalks) {
-        const int s = FirstOccupied(*this, square & 7, square >> 3, walk[0], walk[1]);
+        const int s = FirstOccupied(board, square & 7, square >> 3, walk[0], walk[1]);
         if (s < 0) continue;
-        const uint8_t c = m_aBoard[s];
-        if ((c == WHITE_BISHOP || c == WHITE_KNIGHT) && !IsSquareAttackedByWhite(FileOf(s), RankOf(s))) return true;
+        const uint8_t c = board.m_aBoard[s];
+        if ((c == WHITE_BISHOP || c == WHITE_KNIGHT) && !board.IsSquareAttackedByWhite(FileOf(s), RankOf(s))) return true;
     }
     return false;
 }
 
-bool TChessboard::IsPieceOnOpenLinesToKingAndSquare(uint8_t p, uint8_t t) const {
+bool IsPieceOnOpenLinesToKingAndSquare(const TChessboard& board, uint8_t p, uint8_t t) {
     // A square counts as on a line with itself (no square between).
     auto aligned = [](uint8_t a, uint8_t b) { return a == b || AreSquaresAligned(a, b); };
     if (!aligned(p, t)) return false;
-    const uint8_t king = (m_aBoard[p] & COLOUR_WHITE) ? WhiteKingSquare() : BlackKingSquare();
+    const uint8_t king = (board.m_aBoard[p] & COLOUR_WHITE) ? board.WhiteKingSquare() : board.BlackKingSquare();
     if (!aligned(p, king)) return false;
-    return IsPathClear(*this, p, king) && IsPathClear(*this, p, t);
+    return IsPathClear(board, p, king) && IsPathClear(board, p, t);
 }

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/active_material.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/guard_moves.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/pawn_stop.h"
 #include "engine/run/problem_access.h"
+#include "engine/predicates/safe_moves.h"
 #include "engine/heuristics/special_heuristic.h"
 
 using namespace core::detail;
@@ -36,10 +41,10 @@ Gate MaterialGate(TChessboard& b) {
     // The two products are bytes.
     const int blackFigures = 3 * (pc[PC_BB] + pc[PC_BN]) + uint8_t(9 * pc[PC_BQ]) + uint8_t(5 * pc[PC_BR]);
     if (blackFigures < 11) return Gate::Failed;
-    const int active = int(b.SumActiveBlackMaterial()) - pc[PC_BP];
+    const int active = int(SumActiveBlackMaterial(b)) - pc[PC_BP];
     const int white = 3 * (pc[PC_WB] + pc[PC_WN]) + 5 * pc[PC_WR] + 9 * pc[PC_WQ];
     if (active < 11 || active < (3 * white) / 2) return Gate::Failed;
-    const uint8_t flights = WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+    const uint8_t flights = WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); });
     return flights < 3 ? Gate::Failed : Gate::Passed;
 }
 
@@ -85,63 +90,63 @@ uint8_t VerdictOf(const TMove* list, uint8_t n) {
 
 }  // namespace
 
-uint8_t TChessboard::ListWhiteKingUnmaskingMoves(int8_t file, int8_t rank, TMove* out) {
-    const uint8_t s = SquareOf(file, rank), k = WhiteKingSquare();
-    if (!AreSquaresAligned(s, k) || !IsPathClear(*this, s, k)) return 0;
+uint8_t ListWhiteKingUnmaskingMoves(TChessboard& board, int8_t file, int8_t rank, TMove* out) {
+    const uint8_t s = SquareOf(file, rank), k = board.WhiteKingSquare();
+    if (!AreSquaresAligned(s, k) || !IsPathClear(board, s, k)) return 0;
     const int df = SignOf(FileOf(k) - file), dr = SignOf(RankOf(k) - rank);
-    const int behind = FirstOccupied(*this, FileOf(k), RankOf(k), df, dr);
+    const int behind = FirstOccupied(board, FileOf(k), RankOf(k), df, dr);
     if (behind < 0) return 0;
     const uint8_t mask = (df == 0 || dr == 0) ? 0x48 : 0x44;
-    if ((m_aBoard[behind] & mask) != mask) return 0;
+    if ((board.m_aBoard[behind] & mask) != mask) return 0;
     uint8_t n = 0;
     for (int nf = -1; nf <= 1; ++nf) {
         for (int nr = -1; nr <= 1; ++nr) {
             if ((nf == 0 && nr == 0) || (nf == df && nr == dr) || (nf == -df && nr == -dr)) continue;
             const int f = FileOf(k) + nf, r = RankOf(k) + nr;
-            if (!OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_WHITE)) continue;
+            if (!OnBoard(f, r) || (board.m_aBoard[SquareOf(f, r)] & COLOUR_WHITE)) continue;
             const bool attacked =
-                WithSquareEmptied(*this, k, [&] { return IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)); });
+                WithSquareEmptied(board, k, [&] { return board.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)); });
             if (!attacked) out[n++] = TMove{k, SquareOf(f, r), 0, 0};
         }
     }
     return n;
 }
 
-bool TChessboard::DoesWhiteMovePinPieceOnSquare(const TMove& move, uint8_t a, uint8_t b) {
-    const uint8_t u = move.m_byFrom, t = move.m_byTo, k = BlackKingSquare();
-    const bool slider = (m_aBoard[u] & 0x0C) != 0;
-    const bool viaTarget = slider && OnLineThrough(a, k, t) && t != a && IsPathClear(*this, t, a);
-    if (!viaTarget && !(OnLineThrough(a, k, u) && u != a && IsPathClear(*this, u, a))) return false;
-    TTemporaryPieceMove played(*this, u, t, move.PromotionKind());
+bool DoesWhiteMovePinPieceOnSquare(TChessboard& board, const TMove& move, uint8_t a, uint8_t b) {
+    const uint8_t u = move.m_byFrom, t = move.m_byTo, k = board.BlackKingSquare();
+    const bool slider = (board.m_aBoard[u] & 0x0C) != 0;
+    const bool viaTarget = slider && OnLineThrough(a, k, t) && t != a && IsPathClear(board, t, a);
+    if (!viaTarget && !(OnLineThrough(a, k, u) && u != a && IsPathClear(board, u, a))) return false;
+    TTemporaryPieceMove played(board, u, t, move.PromotionKind());
     if (!AreSquaresAligned(a, k)) return false;
     if (IsEdgeSquare(a) && !SharesEdge(a, k)) return false;
     if (OnLineThrough(k, a, b)) return false;
-    return IsPinnedToBlackKing(FileOf(a), RankOf(a));
+    return board.IsPinnedToBlackKing(FileOf(a), RankOf(a));
 }
 
-bool TChessboard::IsWhiteStopMoveRefuted(const TMove& move, uint8_t a, uint8_t b) {
-    const uint8_t k = BlackKingSquare();
-    if (m_shPliesLeft <= 13 || KingDistance(a, k) != 1 || KingDistance(b, k) > 1) return false;
-    if (MaterialGate(*this) == Gate::Failed) return false;
+bool IsWhiteStopMoveRefuted(TChessboard& board, const TMove& move, uint8_t a, uint8_t b) {
+    const uint8_t k = board.BlackKingSquare();
+    if (board.m_shPliesLeft <= 13 || KingDistance(a, k) != 1 || KingDistance(b, k) > 1) return false;
+    if (MaterialGate(board) == Gate::Failed) return false;
     const uint8_t from = move.m_byFrom, to = move.m_byTo;
     // An en-passant capture asks the test of its own move, which looks
     // between the taken pawn and the king: the test by the last move's
     // square does not, and would call a blocked diagonal a discovered check.
-    const bool enPassant = m_aBoard[from] == WHITE_PAWN && FileOf(from) != FileOf(to) && m_aBoard[to] == NO_PIECE;
-    if (enPassant ? DoesWhiteMoveDiscoverCheck(move) : DoesWhiteMoveUncoverCheck(move)) return false;
-    TChessboard* c = PrepareChild(*this);
+    const bool enPassant = board.m_aBoard[from] == WHITE_PAWN && FileOf(from) != FileOf(to) && board.m_aBoard[to] == NO_PIECE;
+    if (enPassant ? DoesWhiteMoveDiscoverCheck(board, move) : board.DoesWhiteMoveUncoverCheck(move)) return false;
+    TChessboard* c = PrepareChild(board);
     if (!c) return false;
     TMove played = move;
     if (!c->MakeWhiteMove(played)) return true;
     if (RepeatsEarlierPosition(*c)) return true;
     if (c->m_chBlackChecker != -1) return false;
-    if (WithSquareEmptied(*c, k, [&] { return c->CountBlackKingFlightSquares(); }) <= 1) return false;
+    if (WithSquareEmptied(*c, k, [&] { return CountBlackKingFlightSquares(*c); }) <= 1) return false;
     for (int nf = -1; nf <= 1; ++nf) {
         for (int nr = -1; nr <= 1; ++nr) {
             const int f = FileOf(k) + nf, r = RankOf(k) + nr;
             if ((nf == 0 && nr == 0) || !OnBoard(f, r)) continue;
             const uint8_t q = SquareOf(f, r);
-            if ((m_aBoard[q] & COLOUR_BLACK) || KingDistance(q, b) != 1) continue;
+            if ((board.m_aBoard[q] & COLOUR_BLACK) || KingDistance(q, b) != 1) continue;
             if (WithSquareEmptied(*c, a, [&] { return c->IsSquareAttackedByWhiteScan(uint8_t(f), uint8_t(r)); }))
                 continue;
             TChessboard* d = PrepareChild(*c);
@@ -151,7 +156,7 @@ bool TChessboard::IsWhiteStopMoveRefuted(const TMove& move, uint8_t a, uint8_t b
             if (result == MOVE_REFUSED) continue;
             if (static_cast<int8_t>(result) < 0) return true;
             TMove stops[kMoveRoom];
-            const uint8_t n = d->ListWhiteMovesStoppingPawn(FileOf(a), RankOf(a), FileOf(b), RankOf(b), stops);
+            const uint8_t n = ListWhiteMovesStoppingPawn(*d, FileOf(a), RankOf(a), FileOf(b), RankOf(b), stops);
             if (n == 0 || (stops[0].m_chScore == 1 && stops[n - 1].m_chScore == 1)) return true;
         }
     }
@@ -187,42 +192,42 @@ bool IsListed(const TMove* list, uint8_t n, const TMove& m) {
 
 }  // namespace
 
-uint8_t TChessboard::ListWhiteMovesStoppingPawn(uint8_t pawnFile, uint8_t pawnRank, uint8_t targetFile,
-                                                uint8_t targetRank, TMove* out) {
+uint8_t ListWhiteMovesStoppingPawn(TChessboard& board, uint8_t pawnFile, uint8_t pawnRank, uint8_t targetFile,
+                                   uint8_t targetRank, TMove* out) {
     const uint8_t a = SquareOf(pawnFile, pawnRank), t = SquareOf(targetFile, targetRank);
     TMove moves[kMoveRoom];
     uint8_t n = 0;
-    if (m_chWhiteChecker >= 0) {
+    if (board.m_chWhiteChecker >= 0) {
         // In check only the king's answers count: steps that cover or block
         // the target, and steps that open a white line onto it.
-        const uint8_t legal = FilterLegalWhiteMoves(moves, GenerateWhiteCheckEvasions(moves));
-        const uint8_t k = WhiteKingSquare();
+        const uint8_t legal = board.FilterLegalWhiteMoves(moves, board.GenerateWhiteCheckEvasions(moves));
+        const uint8_t k = board.WhiteKingSquare();
         for (uint8_t i = 0; i < legal; ++i)
-            if (moves[i].m_byFrom == k && DoesMoveStopPawn(*this, moves[i], a, t))
+            if (moves[i].m_byFrom == k && DoesMoveStopPawn(board, moves[i], a, t))
                 out[n++] = TMove{moves[i].m_byFrom, moves[i].m_byTo, moves[i].m_byPromotion, 0};
         TMove unmasking[8];
-        const uint8_t u = ListWhiteKingUnmaskingMoves(int8_t(targetFile), int8_t(targetRank), unmasking);
+        const uint8_t u = ListWhiteKingUnmaskingMoves(board, int8_t(targetFile), int8_t(targetRank), unmasking);
         for (uint8_t i = 0; i < u; ++i)
             if (IsListed(moves, legal, unmasking[i]) && !IsListed(out, n, unmasking[i])) out[n++] = unmasking[i];
         return n;
     }
-    const uint8_t legal = FilterLegalWhiteMoves(moves, GenerateWhiteMoveList(moves));
+    const uint8_t legal = board.FilterLegalWhiteMoves(moves, board.GenerateWhiteMoveList(moves));
     Gate gate = Gate::Skipped;
     bool gateKnown = false;
     for (uint8_t i = 0; i < legal; ++i) {
         const TMove m = moves[i];
         int8_t key = -1;
-        const bool stops = DoesMoveStopPawn(*this, m, a, t) ||
-                           (DoesWhiteMovePinPieceOnSquare(m, a, t) && !IsWhiteStopMoveRefuted(m, a, t));
+        const bool stops = DoesMoveStopPawn(board, m, a, t) ||
+                           (DoesWhiteMovePinPieceOnSquare(board, m, a, t) && !IsWhiteStopMoveRefuted(board, m, a, t));
         if (stops) {
             // A stop whose piece Black simply takes is only worth something
             // while Black's material is too weak to matter (the gate fails).
             key = 0;
-            if (m.m_byTo != a && IsMovedPieceEnPrise(*this, m)) {
-                if (!gateKnown) gate = MaterialGate(*this), gateKnown = true;
+            if (m.m_byTo != a && IsMovedPieceEnPrise(board, m)) {
+                if (!gateKnown) gate = MaterialGate(board), gateKnown = true;
                 if (gate != Gate::Failed) key = 1;
             }
-        } else if (DoesWhiteMoveGiveCheck(m)) {
+        } else if (board.DoesWhiteMoveGiveCheck(m)) {
             key = 2;
         }
         if (key >= 0) out[n++] = TMove{m.m_byFrom, m.m_byTo, m.m_byPromotion, key};
@@ -231,37 +236,37 @@ uint8_t TChessboard::ListWhiteMovesStoppingPawn(uint8_t pawnFile, uint8_t pawnRa
     return n;
 }
 
-uint8_t TChessboard::EvaluateBlackPawnPromotionOnFile(int8_t file, int8_t flag) {
-    const uint8_t p = uint8_t(file), pawn = uint8_t(file + 8), k = BlackKingSquare();
+uint8_t EvaluateBlackPawnPromotionOnFile(TChessboard& board, int8_t file, int8_t flag) {
+    const uint8_t p = uint8_t(file), pawn = uint8_t(file + 8), k = board.BlackKingSquare();
     // 1. A white piece on the promotion square that Black can take.
-    if ((m_aBoard[p] & COLOUR_WHITE) && MaterialGate(*this) != Gate::Failed) {
-        const bool takeable = (KingDistance(k, p) == 1 && !IsSquareAttackedByWhite(FileOf(p), 0)) ||
-                              IsSquareAttackedByBlackExceptKing(FileOf(p), 0);
-        const bool open = KingDistance(k, pawn) == 1 || IsSquareAttackedByBlackExceptKing(FileOf(p), 1) ||
-                          !IsSquareAttackedByWhite(FileOf(p), 1);
+    if ((board.m_aBoard[p] & COLOUR_WHITE) && MaterialGate(board) != Gate::Failed) {
+        const bool takeable = (KingDistance(k, p) == 1 && !board.IsSquareAttackedByWhite(FileOf(p), 0)) ||
+                              board.IsSquareAttackedByBlackExceptKing(FileOf(p), 0);
+        const bool open = KingDistance(k, pawn) == 1 || board.IsSquareAttackedByBlackExceptKing(FileOf(p), 1) ||
+                          !board.IsSquareAttackedByWhite(FileOf(p), 1);
         if (takeable && open) {
             TMove guards[kMoveRoom];
-            const uint8_t n = GenerateWhiteMovesToGuardSquare(FileOf(p), 0, guards);
+            const uint8_t n = GenerateWhiteMovesToGuardSquare(board, FileOf(p), 0, guards);
             bool allByPiece = true;
             for (uint8_t i = 0; i < n && allByPiece; ++i) allByPiece = guards[i].m_byFrom == p;
             if (allByPiece) return 255;
         }
     }
     // 2.
-    if (flag != 1 || m_aBoard[pawn] != BLACK_PAWN) return 1;
+    if (flag != 1 || board.m_aBoard[pawn] != BLACK_PAWN) return 1;
     // 3. The pawn's promotions: push, capture left, capture right.
     uint8_t targets[3];
     int t = 0;
-    if (m_aBoard[p] == NO_PIECE && !IsPinnedOffLine<Side::Black>(*this, file, 1, 0, 1)) targets[t++] = p;
-    if (file > 0 && (m_aBoard[p - 1] & COLOUR_WHITE) && !IsPinnedOffLine<Side::Black>(*this, file, 1, -1, -1))
+    if (board.m_aBoard[p] == NO_PIECE && !IsPinnedOffLine<Side::Black>(board, file, 1, 0, 1)) targets[t++] = p;
+    if (file > 0 && (board.m_aBoard[p - 1] & COLOUR_WHITE) && !IsPinnedOffLine<Side::Black>(board, file, 1, -1, -1))
         targets[t++] = uint8_t(p - 1);
-    if (file <= 6 && (m_aBoard[p + 1] & COLOUR_WHITE) && !IsPinnedOffLine<Side::Black>(*this, file, 1, 1, -1))
+    if (file <= 6 && (board.m_aBoard[p + 1] & COLOUR_WHITE) && !IsPinnedOffLine<Side::Black>(board, file, 1, 1, -1))
         targets[t++] = uint8_t(p + 1);
     // 4.
     TMove lists[3][kMoveRoom];
     uint8_t counts[3] = {};
     for (int i = 0; i < t; ++i) {
-        counts[i] = ListWhiteMovesStoppingPawn(uint8_t(file), 1, FileOf(targets[i]), 0, lists[i]);
+        counts[i] = ListWhiteMovesStoppingPawn(board, uint8_t(file), 1, FileOf(targets[i]), 0, lists[i]);
         if (counts[i] == 0) return 0;
     }
     if (t == 0) return 1;

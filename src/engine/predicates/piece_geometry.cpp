@@ -8,6 +8,7 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/piece_geometry.h"
 
 using namespace core::detail;
 
@@ -49,8 +50,8 @@ bool IsStepBlockedByPin(const TChessboard& b, int s, int df, int dr) {
 
 }  // namespace
 
-bool TChessboard::DoesPieceAttackSquare(uint8_t target, uint8_t from) const {
-    const uint8_t code = m_aBoard[from];
+bool DoesPieceAttackSquare(const TChessboard& board, uint8_t target, uint8_t from) {
+    const uint8_t code = board.m_aBoard[from];
     const int df = (target & 7) - (from & 7), dr = (target >> 3) - (from >> 3);
     const int adf = std::abs(df), adr = std::abs(dr);
     switch (code & KIND_MASK) {
@@ -58,14 +59,14 @@ bool TChessboard::DoesPieceAttackSquare(uint8_t target, uint8_t from) const {
     case KIND_PAWN: return adf == 1 && dr == ((code & COLOUR_WHITE) ? 1 : -1);
     case KIND_BISHOP:
     case KIND_ROOK:
-    case KIND_QUEEN: return SlidesTo(*this, code, from, target);
+    case KIND_QUEEN: return SlidesTo(board, code, from, target);
     case KIND_KNIGHT: return adf * adr == 2;
     default: return false;
     }
 }
 
-bool TChessboard::DoesPieceAttackSquareWithSquareLifted(uint8_t target, uint8_t from, uint8_t emptied) {
-    return WithSquareEmptied(*this, emptied, [&] { return DoesPieceAttackSquare(target, from); });
+bool DoesPieceAttackSquareWithSquareLifted(TChessboard& board, uint8_t target, uint8_t from, uint8_t emptied) {
+    return WithSquareEmptied(board, emptied, [&] { return DoesPieceAttackSquare(board, target, from); });
 }
 
 bool TChessboard::CanPieceMakeMove(const TMove& move) const {
@@ -112,51 +113,51 @@ bool TChessboard::CanPieceMakeMove(const TMove& move) const {
     }
 }
 
-bool TChessboard::CanWhitePieceMoveToSquare(uint8_t from, uint8_t to) const {
-    if (m_aBoard[to] & COLOUR_WHITE) return false;
-    const uint8_t code = m_aBoard[from];
+bool CanWhitePieceMoveToSquare(const TChessboard& board, uint8_t from, uint8_t to) {
+    if (board.m_aBoard[to] & COLOUR_WHITE) return false;
+    const uint8_t code = board.m_aBoard[from];
     if (code == WHITE_KNIGHT) {
         const int adf = std::abs((to & 7) - (from & 7)), adr = std::abs((to >> 3) - (from >> 3));
-        return adf * adr == 2 && !IsWhitePieceFrozenByPin(FileOf(from), RankOf(from));
+        return adf * adr == 2 && !board.IsWhitePieceFrozenByPin(FileOf(from), RankOf(from));
     }
     if (code != WHITE_BISHOP && code != WHITE_ROOK && code != WHITE_QUEEN) return false;
-    return SlidesTo(*this, code, from, to) && IsMovePinLegal<Side::White>(*this, from, to);
+    return SlidesTo(board, code, from, to) && IsMovePinLegal<Side::White>(board, from, to);
 }
 
-uint8_t TChessboard::CountLegalBlackPawnMovesFrom(uint8_t file, uint8_t rank) const {
+uint8_t CountLegalBlackPawnMovesFrom(const TChessboard& board, uint8_t file, uint8_t rank) {
     const int s = SquareOf(file, rank);
     if (rank == 0) return 0;
     uint8_t n = 0;
     const int below = s - 8;
-    if (!m_aBoard[below] && IsMovePinLegal<Side::Black>(*this, s, below)) {
-        if (rank == 6) n += (!m_aBoard[below - 8]) ? 2 : 1;
+    if (!board.m_aBoard[below] && IsMovePinLegal<Side::Black>(board, s, below)) {
+        if (rank == 6) n += (!board.m_aBoard[below - 8]) ? 2 : 1;
         else n += rank == 1 ? 4 : 1;
     }
     for (const int side : {-1, 1}) {
         const int f = file + side;
         if (f < 0 || f > 7) continue;
         const int t = below + side;
-        if ((m_aBoard[t] & COLOUR_WHITE) && IsMovePinLegal<Side::Black>(*this, s, t)) n += rank == 1 ? 4 : 1;
+        if ((board.m_aBoard[t] & COLOUR_WHITE) && IsMovePinLegal<Side::Black>(board, s, t)) n += rank == 1 ? 4 : 1;
     }
     return n;
 }
 
-uint8_t TChessboard::CountLegalBlackPawnMoves() {
-    if (m_chBlackChecker == SEVERAL_SQUARES) return 0;
-    if (m_chBlackChecker >= 0) {
+uint8_t CountLegalBlackPawnMoves(TChessboard& board) {
+    if (board.m_chBlackChecker == SEVERAL_SQUARES) return 0;
+    if (board.m_chBlackChecker >= 0) {
         TMove moves[kMoveRoom];
-        const uint8_t n = FilterLegalBlackMoves(moves, GenerateBlackCheckEvasions(moves));
+        const uint8_t n = board.FilterLegalBlackMoves(moves, board.GenerateBlackCheckEvasions(moves));
         uint8_t count = 0;
-        for (int i = 0; i < n; ++i) count += m_aBoard[moves[i].m_byFrom] == BLACK_PAWN;
+        for (int i = 0; i < n; ++i) count += board.m_aBoard[moves[i].m_byFrom] == BLACK_PAWN;
         return count;
     }
     unsigned n = 0;
     for (int s = 8; s < 56; ++s)
-        if (m_aBoard[s] == BLACK_PAWN) n += CountLegalBlackPawnMovesFrom(FileOf(s), RankOf(s));
+        if (board.m_aBoard[s] == BLACK_PAWN) n += CountLegalBlackPawnMovesFrom(board, FileOf(s), RankOf(s));
     return uint8_t(n);
 }
 
-uint8_t TChessboard::FindFirstBlackPieceOnLongDiagonal(const uint8_t* board, uint8_t square) {
+uint8_t FindFirstBlackPieceOnLongDiagonal(const uint8_t* board, uint8_t square) {
     const bool main = FileOf(square) == RankOf(square);
     for (int i = 0; i < 8; ++i) {
         const int s = main ? i * 9 : 7 + i * 7;
@@ -165,9 +166,9 @@ uint8_t TChessboard::FindFirstBlackPieceOnLongDiagonal(const uint8_t* board, uin
     return NO_SQUARE;
 }
 
-bool TChessboard::IsBlackStepBlockedByPin(uint8_t square, int8_t df, int8_t dr) const {
-    return IsStepBlockedByPin<Side::Black>(*this, square, df, dr);
+bool IsBlackStepBlockedByPin(const TChessboard& board, uint8_t square, int8_t df, int8_t dr) {
+    return IsStepBlockedByPin<Side::Black>(board, square, df, dr);
 }
-bool TChessboard::IsWhiteStepBlockedByPin(uint8_t square, int8_t df, int8_t dr) const {
-    return IsStepBlockedByPin<Side::White>(*this, square, df, dr);
+bool IsWhiteStepBlockedByPin(const TChessboard& board, uint8_t square, int8_t df, int8_t dr) {
+    return IsStepBlockedByPin<Side::White>(board, square, df, dr);
 }

@@ -3,10 +3,12 @@
 // diagonal steps of a piece. Only the move squares and pins are looked at.
 #include <cstdlib>
 
+#include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
+#include "engine/predicates/piece_mobility.h"
 
 using namespace core::detail;
 
@@ -23,93 +25,93 @@ bool IsFreeWhiteStep(const TChessboard& b, int s, int df, int dr) {
 
 }  // namespace
 
-bool TChessboard::IsWhitePieceMobile(uint8_t square) {
+bool IsWhitePieceMobile(TChessboard& board, uint8_t square) {
     const int s = square, f = s & 7, r = s >> 3;
-    const uint8_t code = m_aBoard[s];
+    const uint8_t code = board.m_aBoard[s];
     switch (code) {
-    case WHITE_KING: return HasWhiteKingFlightSquare();
+    case WHITE_KING: return HasWhiteKingFlightSquare(board);
     case WHITE_PAWN: {
         if (r == 7) return false;
-        if (!m_aBoard[s + 8] && IsMovePinLegal<Side::White>(*this, s, s + 8)) return true;
+        if (!board.m_aBoard[s + 8] && IsMovePinLegal<Side::White>(board, s, s + 8)) return true;
         for (const int side : {-1, 1})
-            if (f + side >= 0 && f + side <= 7 && (m_aBoard[s + 8 + side] & COLOUR_BLACK) &&
-                IsMovePinLegal<Side::White>(*this, s, s + 8 + side))
+            if (f + side >= 0 && f + side <= 7 && (board.m_aBoard[s + 8 + side] & COLOUR_BLACK) &&
+                IsMovePinLegal<Side::White>(board, s, s + 8 + side))
                 return true;
         return false;
     }
     case WHITE_KNIGHT: {
-        if (IsWhitePieceFrozenByPin(uint8_t(f), uint8_t(r))) return false;
+        if (board.IsWhitePieceFrozenByPin(uint8_t(f), uint8_t(r))) return false;
         const uint8_t cls = KnightJumpRowIndex[s];
         for (int i = 0; i < KnightJumpCounts[cls]; ++i)
-            if (!(m_aBoard[s + KnightJumpRows[cls][i]] & COLOUR_WHITE)) return true;
+            if (!(board.m_aBoard[s + KnightJumpRows[cls][i]] & COLOUR_WHITE)) return true;
         return false;
     }
     case WHITE_ROOK:
     case WHITE_QUEEN:
     case WHITE_BISHOP:
         if (code & KIND_ROOK) {
-            if (IsFreeWhiteStep(*this, s, -1, 0) || IsFreeWhiteStep(*this, s, 1, 0) || IsFreeWhiteStep(*this, s, 0, -1) ||
-                IsFreeWhiteStep(*this, s, 0, 1))
+            if (IsFreeWhiteStep(board, s, -1, 0) || IsFreeWhiteStep(board, s, 1, 0) || IsFreeWhiteStep(board, s, 0, -1) ||
+                IsFreeWhiteStep(board, s, 0, 1))
                 return true;
             if (code == WHITE_ROOK) return false;
         }
-        return IsFreeWhiteStep(*this, s, -1, -1) || IsFreeWhiteStep(*this, s, -1, 1) ||
-               IsFreeWhiteStep(*this, s, 1, -1) || IsFreeWhiteStep(*this, s, 1, 1);
+        return IsFreeWhiteStep(board, s, -1, -1) || IsFreeWhiteStep(board, s, -1, 1) ||
+               IsFreeWhiteStep(board, s, 1, -1) || IsFreeWhiteStep(board, s, 1, 1);
     default: return false;
     }
 }
 
-bool TChessboard::HasMobileBlackPawn() const {
-    if (!m_aPieceCounts[PC_BP]) return false;
+bool HasMobileBlackPawn(const TChessboard& board) {
+    if (!board.m_aPieceCounts[PC_BP]) return false;
     for (int f = 0; f < 8; ++f)
         for (int r = 6; r >= 1; --r) {
             const int s = SquareOf(f, r);
-            if (m_aBoard[s] != BLACK_PAWN) continue;
-            if (!m_aBoard[s - 8] || (f > 0 && (m_aBoard[s - 9] & COLOUR_WHITE)) || (f < 7 && (m_aBoard[s - 7] & COLOUR_WHITE)))
+            if (board.m_aBoard[s] != BLACK_PAWN) continue;
+            if (!board.m_aBoard[s - 8] || (f > 0 && (board.m_aBoard[s - 9] & COLOUR_WHITE)) || (f < 7 && (board.m_aBoard[s - 7] & COLOUR_WHITE)))
                 return true;
         }
     return false;
 }
 
-bool TChessboard::CanBlackPawnMoveLegally(uint8_t square) const {
+bool CanBlackPawnMoveLegally(const TChessboard& board, uint8_t square) {
     const int s = square, f = s & 7, r = s >> 3;
     if (r == 0) return false;
-    if (!m_aBoard[s - 8] && IsMovePinLegal<Side::Black>(*this, s, s - 8)) return true;
+    if (!board.m_aBoard[s - 8] && IsMovePinLegal<Side::Black>(board, s, s - 8)) return true;
     for (const int side : {-1, 1})
-        if (f + side >= 0 && f + side <= 7 && (m_aBoard[s - 8 + side] & COLOUR_WHITE) &&
-            IsMovePinLegal<Side::Black>(*this, s, s - 8 + side))
+        if (f + side >= 0 && f + side <= 7 && (board.m_aBoard[s - 8 + side] & COLOUR_WHITE) &&
+            IsMovePinLegal<Side::Black>(board, s, s - 8 + side))
             return true;
     if (r != 3) return false;
-    const TMove& last = m_LastMove;
-    auto justDoubleStepped = [&](int p) { return m_aBoard[p] == WHITE_PAWN && last.m_byTo == p && last.m_byFrom == p - 16; };
-    if (f > 0 && justDoubleStepped(s - 1) && IsMovePinLegal<Side::Black>(*this, s, s - 9) &&
-        !DoesBlackEnPassantExposeKing(TMove{uint8_t(s), uint8_t(s - 9), 0, 0}))
+    const TMove& last = board.m_LastMove;
+    auto justDoubleStepped = [&](int p) { return board.m_aBoard[p] == WHITE_PAWN && last.m_byTo == p && last.m_byFrom == p - 16; };
+    if (f > 0 && justDoubleStepped(s - 1) && IsMovePinLegal<Side::Black>(board, s, s - 9) &&
+        !board.DoesBlackEnPassantExposeKing(TMove{uint8_t(s), uint8_t(s - 9), 0, 0}))
         return true;
-    if (f == 7 || !justDoubleStepped(s + 1) || !IsMovePinLegal<Side::Black>(*this, s, s - 7)) return false;
-    return !DoesBlackEnPassantExposeKing(TMove{uint8_t(s), uint8_t(s - 7), 0, 0});
+    if (f == 7 || !justDoubleStepped(s + 1) || !IsMovePinLegal<Side::Black>(board, s, s - 7)) return false;
+    return !board.DoesBlackEnPassantExposeKing(TMove{uint8_t(s), uint8_t(s - 7), 0, 0});
 }
 
-bool TChessboard::CanBlackPawnCaptureFromSquare(uint8_t square) const {
+bool CanBlackPawnCaptureFromSquare(const TChessboard& board, uint8_t square) {
     const int s = square, f = s & 7;
     if (s < 8) return false;
     auto takes = [&](int t) {
-        const uint8_t x = m_aBoard[t];
-        return (x & COLOUR_WHITE) && x != WHITE_KING && IsMovePinLegal<Side::Black>(*this, s, t);
+        const uint8_t x = board.m_aBoard[t];
+        return (x & COLOUR_WHITE) && x != WHITE_KING && IsMovePinLegal<Side::Black>(board, s, t);
     };
     if (f > 0 && takes(s - 9)) return true;
     if (f == 7) return false;
     return takes(s - 7);
 }
 
-bool TChessboard::CanBlackPawnCaptureWhitePiece() const {
-    if (!m_aPieceCounts[PC_BP]) return false;
+bool CanBlackPawnCaptureWhitePiece(const TChessboard& board) {
+    if (!board.m_aPieceCounts[PC_BP]) return false;
     for (int s = 8; s < 64; ++s) {
-        if (m_aBoard[s] != BLACK_PAWN) continue;
+        if (board.m_aBoard[s] != BLACK_PAWN) continue;
         const int f = s & 7;
         for (const int side : {-1, 1}) {
             if (f + side < 0 || f + side > 7) continue;
             const int t = s - 8 + side;
-            if ((m_aBoard[t] & COLOUR_WHITE) && IsMovePinLegal<Side::Black>(*this, s, t)) return true;
+            if ((board.m_aBoard[t] & COLOUR_WHITE) && IsMovePinLegal<Side::Black>(board, s, t)) return true;
         }
     }
     return false;

@@ -9,8 +9,10 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "engine/predicates/checking_move_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/predicate_includes.h"
+#include "engine/predicates/piece_route.h"
 #include "engine/analysis/square_lines.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
@@ -76,19 +78,19 @@ bool HasShortcut(const uint8_t* path, int n, const TRouteStepMap* steps) {
 
 }  // namespace
 
-int8_t TChessboard::FindPieceRoute(uint8_t startFile, uint8_t startRank, uint8_t targetFile, uint8_t targetRank,
-                                   const uint8_t* squareMap, uint8_t* path, int8_t depth, const TRouteStepMap* steps,
-                                   int8_t best) {
+int8_t FindPieceRoute(TChessboard& board, uint8_t startFile, uint8_t startRank, uint8_t targetFile, uint8_t targetRank,
+                      const uint8_t* squareMap, uint8_t* path, int8_t depth, const TRouteStepMap* steps,
+                      int8_t best) {
     const int start = SquareOf(startFile, startRank), target = SquareOf(targetFile, targetRank);
     path[depth] = uint8_t(start);
     const int n = depth + 1;
     if (start == target) return int8_t(n);
-    const uint8_t nesting = m_pSearchContext ? m_pSearchContext->m_byQuickerMateNesting : 0;
-    if (n > m_shPliesLeft / 2 + 1 && nesting == 0) return -1;
+    const uint8_t nesting = board.m_pSearchContext ? board.m_pSearchContext->m_byQuickerMateNesting : 0;
+    if (n > board.m_shPliesLeft / 2 + 1 && nesting == 0) return -1;
     if (n >= 12 && HasShortcut(path, n, steps)) return -1;
     TSmallSquareList allowed;
     const bool constrained = steps && steps->Lookup(uint8_t(start), allowed);
-    if (ShouldLongSearchGiveUp(*this)) return -1;
+    if (ShouldLongSearchGiveUp(board)) return -1;
 
     uint8_t bestRoute[64];
     bool found = false;
@@ -100,9 +102,9 @@ int8_t TChessboard::FindPieceRoute(uint8_t startFile, uint8_t startRank, uint8_t
         if (best != -1 && n + KingDistance(uint8_t(q), uint8_t(target)) > best) continue;
         if (constrained && !allowed.Contains(uint8_t(q))) continue;
         if (squareMap[q] == 0) continue;
-        if (squareMap[q] == kPawnGuarded && !ArePawnGuardsTaken(*this, q, path, n)) continue;
+        if (squareMap[q] == kPawnGuarded && !ArePawnGuardsTaken(board, q, path, n)) continue;
         if (OnRoute(path, n, q)) continue;
-        const int8_t length = FindPieceRoute(uint8_t(f), uint8_t(r), targetFile, targetRank, squareMap, path,
+        const int8_t length = FindPieceRoute(board, uint8_t(f), uint8_t(r), targetFile, targetRank, squareMap, path,
                                              int8_t(n), steps, best);
         if (length >= 0 && (best == -1 || length < best)) {
             std::memcpy(bestRoute, path, size_t(length));
@@ -114,15 +116,15 @@ int8_t TChessboard::FindPieceRoute(uint8_t startFile, uint8_t startRank, uint8_t
     return best;
 }
 
-uint8_t TChessboard::FindKingPathTowards(uint8_t startFile, uint8_t startRank, uint8_t targetFile, uint8_t targetRank,
-                                         const uint8_t* squareMap, uint8_t* path, int8_t /*depth*/, int8_t /*best*/,
-                                         const TRouteStepMap* steps) {
+uint8_t FindKingPathTowards(TChessboard& board, uint8_t startFile, uint8_t startRank, uint8_t targetFile, uint8_t targetRank,
+                            const uint8_t* squareMap, uint8_t* path, int8_t /*depth*/, int8_t /*best*/,
+                            const TRouteStepMap* steps) {
     const int start = SquareOf(startFile, startRank), target = SquareOf(targetFile, targetRank);
     path[0] = uint8_t(start);
     if (start == target) return 1;
     TSmallSquareList allowed;
     const bool constrained = steps && steps->Lookup(uint8_t(start), allowed);
-    if (ShouldLongSearchGiveUp(*this)) return NO_SQUARE;
+    if (ShouldLongSearchGiveUp(board)) return NO_SQUARE;
 
     uint8_t bestRoute[64];
     int8_t best = -1;
@@ -134,9 +136,9 @@ uint8_t TChessboard::FindKingPathTowards(uint8_t startFile, uint8_t startRank, u
         if (best != -1 && KingDistance(uint8_t(q), uint8_t(target)) >= best) continue;
         if (constrained && !allowed.Contains(uint8_t(q))) continue;
         if (squareMap[q] == 0) continue;
-        if (squareMap[q] == kPawnGuarded && !ArePawnGuardsTaken(*this, q, path, 1)) continue;
+        if (squareMap[q] == kPawnGuarded && !ArePawnGuardsTaken(board, q, path, 1)) continue;
         const int8_t length =
-            FindPieceRoute(uint8_t(f), uint8_t(r), targetFile, targetRank, squareMap, path, 1, steps, best);
+            FindPieceRoute(board, uint8_t(f), uint8_t(r), targetFile, targetRank, squareMap, path, 1, steps, best);
         if (length >= 0 && (best == -1 || length < best)) {
             std::memcpy(bestRoute, path, size_t(length));
             best = length;
@@ -148,9 +150,9 @@ uint8_t TChessboard::FindKingPathTowards(uint8_t startFile, uint8_t startRank, u
 
     // First step: among the squares next to the start that also lead to the
     // route's third square, one after which Black has no check.
-    const uint8_t wk = WhiteKingSquare();
+    const uint8_t wk = board.WhiteKingSquare();
     const bool kingMoved = start != wk;
-    if (kingMoved && m_aBoard[start]) return uint8_t(best);
+    if (kingMoved && board.m_aBoard[start]) return uint8_t(best);
     TSmallSquareList firstSteps;
     firstSteps.Clear();
     for (int df = -1; df <= 1; ++df)
@@ -163,36 +165,36 @@ uint8_t TChessboard::FindKingPathTowards(uint8_t startFile, uint8_t startRank, u
         }
     if (firstSteps.m_byCount <= 1) return uint8_t(best);
     if (kingMoved) {
-        m_aBoard[wk] = 0;
-        m_aBoard[start] = WHITE_KING;
-        m_byWhiteKingFile = startFile;
-        m_byWhiteKingRank = startRank;
+        board.m_aBoard[wk] = 0;
+        board.m_aBoard[start] = WHITE_KING;
+        board.m_byWhiteKingFile = startFile;
+        board.m_byWhiteKingRank = startRank;
     }
     for (int i = 0; i < firstSteps.m_byCount; ++i) {
-        TChessboard* from = this;
-        if (!IsWhiteToMove()) {
+        TChessboard* from = &board;
+        if (!board.IsWhiteToMove()) {
             // Black passes first so that White's step can be tried.
-            if (m_chBlackChecker >= 0) break;
-            TChessboard* pass = PrepareChild(*this);
+            if (board.m_chBlackChecker >= 0) break;
+            TChessboard* pass = PrepareChild(board);
             if (!pass) break;
-            pass->m_LastMove.m_byFrom = pass->m_LastMove.m_byTo = BlackKingSquare();
+            pass->m_LastMove.m_byFrom = pass->m_LastMove.m_byTo = board.BlackKingSquare();
             pass->m_LastMove.m_byPromotion = 0;
             --pass->m_shPliesLeft;
-            m_pSearchContext->m_aSlotDepth[pass->m_shPliesLeft + 1] = 0;
+            board.m_pSearchContext->m_aSlotDepth[pass->m_shPliesLeft + 1] = 0;
             from = pass;
         }
         uint8_t result;
         TChessboard* after = PlayOnChild<Side::White>(*from, TMove{uint8_t(start), firstSteps.m_aSquares[i], 0, 0}, result);
-        if (after && !after->HasBlackCheckingMove()) {
+        if (after && !HasBlackCheckingMove(*after)) {
             path[1] = firstSteps.m_aSquares[i];
             break;
         }
     }
     if (kingMoved) {
-        m_aBoard[start] = 0;
-        m_aBoard[wk] = WHITE_KING;
-        m_byWhiteKingFile = FileOf(wk);
-        m_byWhiteKingRank = RankOf(wk);
+        board.m_aBoard[start] = 0;
+        board.m_aBoard[wk] = WHITE_KING;
+        board.m_byWhiteKingFile = FileOf(wk);
+        board.m_byWhiteKingRank = RankOf(wk);
     }
     return uint8_t(best);
 }

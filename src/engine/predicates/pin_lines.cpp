@@ -7,6 +7,9 @@
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/line_tests.h"
+#include "engine/predicates/mate_classification.h"
+#include "engine/predicates/pin_lines.h"
 
 using namespace core::detail;
 
@@ -54,21 +57,21 @@ void WritePawnMove(TMove* out, uint8_t& n, int from, int to) {
 
 }  // namespace
 
-uint8_t TChessboard::FindBlackPiecePinnedBy(uint8_t square) const {
+uint8_t FindBlackPiecePinnedBy(const TChessboard& board, uint8_t square) {
     // The mate classification's pin test, without the pawns: a pinned pawn
     // may still push or take along the line.
-    const uint8_t x = FindBlackPiecePinnedByWhitePiece(square);
-    return x && m_aBoard[x] != BLACK_PAWN ? x : 0;
+    const uint8_t x = FindBlackPiecePinnedByWhitePiece(board, square);
+    return x && board.m_aBoard[x] != BLACK_PAWN ? x : 0;
 }
 
-bool TChessboard::IsSquareOnBlackKingPinLine(uint8_t square) const {
-    const int k = BlackKingSquare();
+bool IsSquareOnBlackKingPinLine(const TChessboard& board, uint8_t square) {
+    const int k = board.BlackKingSquare();
     int df, dr;
-    if (!LineStep(k, square, df, dr) || !IsPathClear(*this, square, k)) return false;
-    const int x = FirstOccupied(*this, square & 7, square >> 3, df, dr);
+    if (!LineStep(k, square, df, dr) || !IsPathClear(board, square, k)) return false;
+    const int x = FirstOccupied(board, square & 7, square >> 3, df, dr);
     if (x < 0) return false;
     const uint8_t mask = (df == 0 || dr == 0) ? 0x48 : 0x44;
-    return (m_aBoard[x] & mask) == mask;
+    return (board.m_aBoard[x] & mask) == mask;
 }
 
 namespace {
@@ -84,9 +87,9 @@ bool StaysOnRayFromTarget(int target, int from, int to) {
 
 }  // namespace
 
-bool TChessboard::DoesMoveAttackSquare(const TMove& move, uint8_t target) const {
+bool DoesMoveAttackSquare(const TChessboard& board, const TMove& move, uint8_t target) {
     const int F = move.m_byFrom, T = move.m_byTo, A = target;
-    const uint8_t code = m_aBoard[F];
+    const uint8_t code = board.m_aBoard[F];
     uint8_t kind = code & KIND_MASK;
     // The moved piece has left F: its own lines and the uncovered line run
     // through F (judged on the board before the move, F stood in the way of
@@ -106,52 +109,52 @@ bool TChessboard::DoesMoveAttackSquare(const TMove& move, uint8_t target) const 
             const int rook = (T & 7) == 2 ? 3 : 5;
             if ((A & 7) == rook && (A >> 3) > 0) {
                 for (int s = rook + 8; s < A; s += 8)
-                    if (m_aBoard[s]) return false;
+                    if (board.m_aBoard[s]) return false;
                 return true;
             }
             if ((A >> 3) == 0 && A != rook) {
                 const int corner = (T & 7) == 2 ? 0 : 7;
                 for (int s = std::min(A, rook) + 1; s < std::max(A, rook); ++s)
-                    if (m_aBoard[s] && s != F && s != corner) return false;
+                    if (board.m_aBoard[s] && s != F && s != corner) return false;
                 return true;
             }
         }
-    } else if (kind >= KIND_BISHOP && KindAttacks(*this, kind, T, A, F)) {
+    } else if (kind >= KIND_BISHOP && KindAttacks(board, kind, T, A, F)) {
         return true;
     }
     if ((code & KIND_MASK) == KIND_QUEEN) return false;
     // A move along the line, towards the target or back towards the piece
     // behind, still blocks it.
     if (StaysOnRayFromTarget(A, F, T)) return false;
-    return DoesMoveUncoverWhiteLineToSquare(move, target);
+    return DoesMoveUncoverWhiteLineToSquare(board, move, target);
 }
 
-uint8_t TChessboard::GenerateWhitePawnCheckEvasions(uint8_t file, uint8_t rank, TMove* out) const {
+uint8_t GenerateWhitePawnCheckEvasions(const TChessboard& board, uint8_t file, uint8_t rank, TMove* out) {
     uint8_t n = 0;
-    if (m_chWhiteChecker < 0 || m_chWhiteChecker >= 64) return 0;
-    const int P = SquareOf(file, rank), C = m_chWhiteChecker, K = WhiteKingSquare();
-    const uint8_t checker = m_aBoard[C];
+    if (board.m_chWhiteChecker < 0 || board.m_chWhiteChecker >= 64) return 0;
+    const int P = SquareOf(file, rank), C = board.m_chWhiteChecker, K = board.WhiteKingSquare();
+    const uint8_t checker = board.m_aBoard[C];
     // 1. Taking the checker.
-    if ((C >> 3) == rank + 1 && std::abs((C & 7) - file) == 1 && IsMovePinLegal<Side::White>(*this, P, C))
+    if ((C >> 3) == rank + 1 && std::abs((C & 7) - file) == 1 && IsMovePinLegal<Side::White>(board, P, C))
         WritePawnMove(out, n, P, C);
     // 2. Stepping into the line of a sliding checker.
     const int ahead = P + 8;
     if ((checker & KIND_MASK) >= KIND_BISHOP && (checker & KIND_MASK) <= KIND_QUEEN && (C & 7) != (K & 7) &&
-        ahead < 64 && !m_aBoard[ahead] && IsMovePinLegal<Side::White>(*this, P, ahead)) {
+        ahead < 64 && !board.m_aBoard[ahead] && IsMovePinLegal<Side::White>(board, P, ahead)) {
         const int step = SignOf((K >> 3) - (C >> 3)) * 8 + SignOf((K & 7) - (C & 7));
         for (int s = C + step; s != K; s += step) {
             if ((s & 7) != file) continue;
             if (s == ahead) WritePawnMove(out, n, P, ahead);
-            else if (rank == 1 && (s >> 3) == 3 && !m_aBoard[s]) WriteMove(out, n, P, s, 0);
+            else if (rank == 1 && (s >> 3) == 3 && !board.m_aBoard[s]) WriteMove(out, n, P, s, 0);
             return n;
         }
     }
     // 3. En passant of a checking pawn that has just made its double step.
     if (rank == 4 && checker == BLACK_PAWN && (C >> 3) == 4 && std::abs((C & 7) - file) == 1 &&
-        m_LastMove.m_byTo == C && m_LastMove.m_byFrom == C + 16) {
-        TChessboard& self = const_cast<TChessboard&>(*this);
+        board.m_LastMove.m_byTo == C && board.m_LastMove.m_byFrom == C + 16) {
+        TChessboard& self = const_cast<TChessboard&>(board);
         const bool legal =
-            WithSquareEmptied(self, uint8_t(C), [&] { return IsMovePinLegal<Side::White>(*this, P, C + 8); });
+            WithSquareEmptied(self, uint8_t(C), [&] { return IsMovePinLegal<Side::White>(board, P, C + 8); });
         if (legal) WriteMove(out, n, P, C + 8, 0);
     }
     return n;

@@ -6,10 +6,15 @@
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/careful_mode.h"
 #include "engine/predicates/detail/predicate_includes.h"
+#include "engine/predicates/promotion_answers.h"
+#include "engine/predicates/promotion_pin_renewal.h"
+#include "engine/predicates/promotion_pins.h"
+#include "engine/predicates/safe_moves.h"
 #include "engine/analysis/square_lines.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/uncapturable_checks.h"
 
 using namespace core::detail;
 
@@ -52,15 +57,15 @@ bool CanBlackWinMovedPieceAfter(TChessboard& a, int t) {
 
 }  // namespace
 
-int8_t TChessboard::ClassifyWhiteMoveLegality(const TMove& move) {
+int8_t ClassifyWhiteMoveLegality(TChessboard& board, const TMove& move) {
     const int from = move.m_byFrom, to = move.m_byTo;
-    const uint8_t code = m_aBoard[from];
+    const uint8_t code = board.m_aBoard[from];
     if (code == WHITE_KING) {
         if (std::abs((to & 7) - (from & 7)) > 1) return -1;  // castling: to be played
-        return IsSquareAttackedByBlack(FileOf(uint8_t(to)), RankOf(uint8_t(to))) ? 0 : 1;
+        return board.IsSquareAttackedByBlack(FileOf(uint8_t(to)), RankOf(uint8_t(to))) ? 0 : 1;
     }
-    if (code == WHITE_PAWN && (from & 7) != (to & 7) && !m_aBoard[to]) return -1;  // en passant
-    return IsMovePinLegal<Side::White>(*this, from, to) ? 1 : 0;
+    if (code == WHITE_PAWN && (from & 7) != (to & 7) && !board.m_aBoard[to]) return -1;  // en passant
+    return IsMovePinLegal<Side::White>(board, from, to) ? 1 : 0;
 }
 
 bool TChessboard::CanBlackTakeMovedWhitePiece(const TMove& move) {
@@ -73,7 +78,7 @@ bool TChessboard::CanBlackTakeMovedWhitePiece(const TMove& move) {
     });
     if (bare) return false;
     if (IsNextToBlackKing(*this, t)) return true;
-    if (code == WHITE_PAWN && (s & 7) != (t & 7) && !m_aBoard[t]) return !DoesWhiteMoveDiscoverCheck(move);
+    if (code == WHITE_PAWN && (s & 7) != (t & 7) && !m_aBoard[t]) return !DoesWhiteMoveDiscoverCheck(*this, move);
     // Does the move uncover a white line piece on the black king? Then the
     // taker would leave Black in check.
     if (!AreSquaresAligned(uint8_t(s), uint8_t(k)) || !IsPathClear(*this, s, k)) return true;
@@ -85,69 +90,69 @@ bool TChessboard::CanBlackTakeMovedWhitePiece(const TMove& move) {
     return beyond < 0 || (m_aBoard[beyond] & mask) != mask;
 }
 
-bool TChessboard::DoesWhiteMoveCoverPromotionSquare(const TMove& move, uint8_t g) {
+bool DoesWhiteMoveCoverPromotionSquare(TChessboard& board, const TMove& move, uint8_t g) {
     const int s = move.m_byFrom, t = move.m_byTo;
-    const uint8_t code = m_aBoard[s];
+    const uint8_t code = board.m_aBoard[s];
     if (s == g && code != WHITE_PAWN) return true;
-    if (code != WHITE_QUEEN && AreSquaresAligned(uint8_t(s), g) && IsPathClear(*this, s, g)) {
+    if (code != WHITE_QUEEN && AreSquaresAligned(uint8_t(s), g) && IsPathClear(board, s, g)) {
         const int lf = SignOf((s & 7) - (g & 7)), lr = SignOf((s >> 3) - (g >> 3));
         const int mf = (t & 7) - (s & 7), mr = (t >> 3) - (s >> 3);
         if (mf * lr != mr * lf) {
-            const int beyond = FirstOccupied(*this, s & 7, s >> 3, lf, lr);
+            const int beyond = FirstOccupied(board, s & 7, s >> 3, lf, lr);
             const uint8_t mask = (lf == 0 || lr == 0) ? 0x48 : 0x44;
-            if (beyond >= 0 && (m_aBoard[beyond] & mask) == mask) return true;
+            if (beyond >= 0 && (board.m_aBoard[beyond] & mask) == mask) return true;
         }
     }
-    TLiftedPiece mover(*this, uint8_t(s));
+    TLiftedPiece mover(board, uint8_t(s));
     uint8_t kind = code & KIND_MASK;
     if (code == WHITE_PAWN && (t >> 3) == 7 && move.PromotionKind()) kind = move.PromotionKind();
     const int adf = std::abs((t & 7) - (g & 7)), adr = std::abs((t >> 3) - (g >> 3));
     switch (kind) {
-    case KIND_KING: return adf <= 1 && adr <= 1 && !IsSquareAttackedByBlack(FileOf(g), RankOf(g));
+    case KIND_KING: return adf <= 1 && adr <= 1 && !board.IsSquareAttackedByBlack(FileOf(g), RankOf(g));
     case KIND_PAWN: return (g == t + 7 && (t & 7) > 0) || (g == t + 9 && (t & 7) < 7);
     case KIND_KNIGHT: return adf * adr == 2;
     default: break;
     }
-    if ((kind & KIND_ROOK) && (adf == 0 || adr == 0) && (t == g || IsPathClear(*this, t, g))) return true;
-    return (kind & KIND_BISHOP) && adf == adr && adf != 0 && IsPathClear(*this, t, g);
+    if ((kind & KIND_ROOK) && (adf == 0 || adr == 0) && (t == g || IsPathClear(board, t, g))) return true;
+    return (kind & KIND_BISHOP) && adf == adr && adf != 0 && IsPathClear(board, t, g);
 }
 
-uint8_t TChessboard::ListWhiteAnswersToBlackPromotionInCheck(uint8_t pf, uint8_t pr, uint8_t gf, uint8_t gr, TMove* out) {
-    const int p = SquareOf(pf, pr), g = SquareOf(gf, gr), wk = WhiteKingSquare();
+uint8_t ListWhiteAnswersToBlackPromotionInCheck(TChessboard& board, uint8_t pf, uint8_t pr, uint8_t gf, uint8_t gr, TMove* out) {
+    const int p = SquareOf(pf, pr), g = SquareOf(gf, gr), wk = board.WhiteKingSquare();
     uint8_t n = 0;
     auto add = [&](int from, int to) { out[n++] = TMove{uint8_t(from), uint8_t(to), 0, kPlain}; };
     auto freeForKing = [&](int q) {
-        return !(m_aBoard[q] & COLOUR_WHITE) &&
-               !WithSquareEmptied(*this, uint8_t(wk), [&] { return IsSquareAttackedByBlack(FileOf(uint8_t(q)), RankOf(uint8_t(q))); });
+        return !(board.m_aBoard[q] & COLOUR_WHITE) &&
+               !WithSquareEmptied(board, uint8_t(wk), [&] { return board.IsSquareAttackedByBlack(FileOf(uint8_t(q)), RankOf(uint8_t(q))); });
     };
-    if (IsNextToWhiteKing(*this, p) && freeForKing(p)) add(wk, p);
+    if (IsNextToWhiteKing(board, p) && freeForKing(p)) add(wk, p);
     const int distance = KingDistance(uint8_t(wk), uint8_t(g));
     if (distance == 1 && freeForKing(g)) {
         TMove step{uint8_t(wk), uint8_t(g), 0, 0};
         uint8_t result;
-        TChessboard* a = PlayOnChild<Side::White>(*this, step, result);
-        if (a && !a->HasBlackCheckNotRefutedByCapture()) add(wk, g);
+        TChessboard* a = PlayOnChild<Side::White>(board, step, result);
+        if (a && !HasBlackCheckNotRefutedByCapture(*a)) add(wk, g);
     } else if (distance == 2) {
         TSmallSquareList common;
         ListCommonNeighbourSquares(uint8_t(wk), uint8_t(g), common);
         for (int i = 0; i < common.m_byCount; ++i) {
             const int q = common.m_aSquares[i];
-            if (!freeForKing(q) || IsNextToBlackKing(*this, g)) continue;
-            TLiftedPiece pawn(*this, uint8_t(p));
-            TLiftedPiece king(*this, uint8_t(wk));
-            if (!IsSquareAttackedByBlackExceptKing(gf, gr)) add(wk, q);
+            if (!freeForKing(q) || IsNextToBlackKing(board, g)) continue;
+            TLiftedPiece pawn(board, uint8_t(p));
+            TLiftedPiece king(board, uint8_t(wk));
+            if (!board.IsSquareAttackedByBlackExceptKing(gf, gr)) add(wk, q);
         }
     }
-    const int checker = m_chWhiteChecker;
+    const int checker = board.m_chWhiteChecker;
     if (checker >= 0 && checker < 64 && checker != g) {
         // The taker of the checker must cover the promotion square from there.
         const int adf = std::abs((checker & 7) - gf), adr = std::abs((checker >> 3) - gr);
-        const bool clear = AreSquaresAligned(uint8_t(checker), uint8_t(g)) && IsPathClear(*this, checker, g);
+        const bool clear = AreSquaresAligned(uint8_t(checker), uint8_t(g)) && IsPathClear(board, checker, g);
         uint8_t takers[24];
-        const uint8_t nt = ListWhitePiecesCapturingOnSquare(FileOf(uint8_t(checker)), RankOf(uint8_t(checker)), takers);
+        const uint8_t nt = board.ListWhitePiecesCapturingOnSquare(FileOf(uint8_t(checker)), RankOf(uint8_t(checker)), takers);
         for (uint8_t i = 0; i < nt; ++i) {
             const int c = takers[i] & 63;
-            const uint8_t code = m_aBoard[c];
+            const uint8_t code = board.m_aBoard[c];
             bool keeps = false;
             if (adf * adr == 2) keeps = code == WHITE_KNIGHT;
             else if (clear && (adf == 0 || adr == 0)) keeps = code == WHITE_ROOK || code == WHITE_QUEEN;
@@ -155,18 +160,18 @@ uint8_t TChessboard::ListWhiteAnswersToBlackPromotionInCheck(uint8_t pf, uint8_t
             if (keeps) add(c, checker);
         }
     }
-    n = uint8_t(n + ListWhiteKingStepsUncoveringLine(gf, gr, out + n));
+    n = uint8_t(n + ListWhiteKingStepsUncoveringLine(board, gf, gr, out + n));
     for (uint8_t i = 0; i < n; ++i) out[i].m_chScore = kPlain;
     SortMovesBySignedScore(out, n);
     return n;
 }
 
-uint8_t TChessboard::ListWhiteAnswersToBlackPromotion(uint8_t pf, uint8_t pr, uint8_t gf, uint8_t gr, TMove* out) {
-    if (m_chWhiteChecker >= 0) return ListWhiteAnswersToBlackPromotionInCheck(pf, pr, gf, gr, out);
+uint8_t ListWhiteAnswersToBlackPromotion(TChessboard& board, uint8_t pf, uint8_t pr, uint8_t gf, uint8_t gr, TMove* out) {
+    if (board.m_chWhiteChecker >= 0) return ListWhiteAnswersToBlackPromotionInCheck(board, pf, pr, gf, gr, out);
     const int p = SquareOf(pf, pr), g = SquareOf(gf, gr);
     TMove moves[kMoveRoom];
-    const uint8_t count = GenerateWhiteMoveList(moves);  // not in check: every piece's moves, a1..h8
-    const bool strict = IsCarefulPromotionMode(*this);
+    const uint8_t count = board.GenerateWhiteMoveList(moves);  // not in check: every piece's moves, a1..h8
+    const bool strict = IsCarefulPromotionMode(board);
     uint8_t n = 0;
     auto add = [&](TMove m, int8_t score) {
         m.m_chScore = score;
@@ -176,11 +181,11 @@ uint8_t TChessboard::ListWhiteAnswersToBlackPromotion(uint8_t pf, uint8_t pr, ui
         TMove m = moves[i];
         m.m_chScore = 0;
         const int s = m.m_byFrom, t = m.m_byTo;
-        const int8_t legality = ClassifyWhiteMoveLegality(m);
+        const int8_t legality = ClassifyWhiteMoveLegality(board, m);
         if (legality == 0) continue;
         if (legality < 0) {
             uint8_t result;
-            TChessboard* a = PlayOnChild<Side::White>(*this, m, result);
+            TChessboard* a = PlayOnChild<Side::White>(board, m, result);
             if (!a) continue;
             TLiftedPiece pawn(*a, uint8_t(p));
             if (!a->IsSquareAttackedByWhiteScan(gf, gr)) {
@@ -194,32 +199,32 @@ uint8_t TChessboard::ListWhiteAnswersToBlackPromotion(uint8_t pf, uint8_t pr, ui
             continue;
         }
         if (t == p || (t == g && g == p - 8)) {
-            add(m, strict && CanBlackTakeMovedWhitePiece(m) ? kRefutable : kPlain);
+            add(m, strict && board.CanBlackTakeMovedWhitePiece(m) ? kRefutable : kPlain);
             continue;
         }
-        if (WithPieceLifted(*this, uint8_t(p), [&] { return DoesWhiteMoveCoverPromotionSquare(m, uint8_t(g)); })) {
+        if (WithPieceLifted(board, uint8_t(p), [&] { return DoesWhiteMoveCoverPromotionSquare(board, m, uint8_t(g)); })) {
             bool refutable = false;
             if (strict) {
-                refutable = CanBlackTakeMovedWhitePiece(m) || WithPieceLifted(*this, uint8_t(p), [&] {
-                                return IsSquareAttackedByBlackExceptKing(gf, gr) ||
-                                       (IsNextToBlackKing(*this, g) &&
-                                        WithPieceLifted(*this, uint8_t(s), [&] { return !IsSquareAttackedByWhiteScan(gf, gr); }));
+                refutable = board.CanBlackTakeMovedWhitePiece(m) || WithPieceLifted(board, uint8_t(p), [&] {
+                                return board.IsSquareAttackedByBlackExceptKing(gf, gr) ||
+                                       (IsNextToBlackKing(board, g) &&
+                                        WithPieceLifted(board, uint8_t(s), [&] { return !board.IsSquareAttackedByWhiteScan(gf, gr); }));
                             });
             }
             add(m, refutable ? kRefutable : kPlain);
             continue;
         }
-        if (DoesWhiteMovePinBlackPieceOnSquare(m, uint8_t(p), uint8_t(g)) &&
-            !CanBlackKingRenewPromotionAfterPin(m, uint8_t(p), uint8_t(g))) {
+        if (DoesWhiteMovePinBlackPieceOnSquare(board, m, uint8_t(p), uint8_t(g)) &&
+            !CanBlackKingRenewPromotionAfterPin(board, m, uint8_t(p), uint8_t(g))) {
             const bool refutable =
-                strict && (CanBlackTakeMovedWhitePiece(m) ||
-                           WithPieceLifted(*this, uint8_t(p), [&] { return IsSquareContestedByBlack(*this, t, false); }));
+                strict && (board.CanBlackTakeMovedWhitePiece(m) ||
+                           WithPieceLifted(board, uint8_t(p), [&] { return IsSquareContestedByBlack(board, t, false); }));
             add(m, refutable ? kRefutable : kPlain);
             continue;
         }
-        if (DoesWhiteMoveGiveCheck(m)) {
+        if (board.DoesWhiteMoveGiveCheck(m)) {
             const bool refutable =
-                strict && WithPieceLifted(*this, uint8_t(s), [&] { return IsSquareContestedByBlack(*this, t, false); });
+                strict && WithPieceLifted(board, uint8_t(s), [&] { return IsSquareContestedByBlack(board, t, false); });
             add(m, refutable ? kRefutable : kCheck);
         }
     }

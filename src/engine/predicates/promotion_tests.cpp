@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/black_guards.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/promotion_tests.h"
+#include "engine/predicates/promotion_threats.h"
 #include "engine/run/search_context.h"
 #include "engine/predicates/white_captures.h"
 #include "engine/forced_mate/forcing_appenders.h"
@@ -58,14 +62,14 @@ uint8_t GenerateRecaptures(const TChessboard& b, uint8_t square, TMove* out) {
 
 }  // namespace
 
-bool TChessboard::IsSafeWhitePromotion(uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr) {
+bool IsSafeWhitePromotion(TChessboard& board, uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr) {
     const int p = SquareOf(pf, pr), t = SquareOf(tf, tr);
-    if (m_chWhiteChecker >= 0 && m_chWhiteChecker != t) return false;
-    if (!IsMovePinLegal<Side::White>(*this, p, t)) return false;
+    if (board.m_chWhiteChecker >= 0 && board.m_chWhiteChecker != t) return false;
+    if (!IsMovePinLegal<Side::White>(board, p, t)) return false;
     uint8_t out;
-    return WithPieceLifted(*this, uint8_t(p), [&] {
-        return !FindBlackNonKingPieceCapturingOnSquare(tf, tr, &out) &&
-               (!IsNextToBlackKing(*this, t) || IsSquareAttackedByWhite(tf, tr));
+    return WithPieceLifted(board, uint8_t(p), [&] {
+        return !board.FindBlackNonKingPieceCapturingOnSquare(tf, tr, &out) &&
+               (!IsNextToBlackKing(board, t) || board.IsSquareAttackedByWhite(tf, tr));
     });
 }
 
@@ -76,48 +80,48 @@ uint8_t TChessboard::GenerateBlackRecapturesOnSquare(uint8_t square, TMove* out)
     return GenerateRecaptures<Side::Black>(*this, square, out);
 }
 
-bool TChessboard::HasWhitePromotionMove() {
+bool HasWhitePromotionMove(TChessboard& board) {
     for (int p = 48; p < 56; ++p) {
-        if (m_aBoard[p] != WHITE_PAWN) continue;
+        if (board.m_aBoard[p] != WHITE_PAWN) continue;
         int targets[3];
-        const int n = PromotionTargets(*this, p, targets);
+        const int n = PromotionTargets(board, p, targets);
         for (int i = 0; i < n; ++i)
-            if (IsSafeWhitePromotion(FileOf(p), RankOf(p), FileOf(targets[i]), RankOf(targets[i]))) return true;
+            if (IsSafeWhitePromotion(board, FileOf(p), RankOf(p), FileOf(targets[i]), RankOf(targets[i]))) return true;
     }
     return false;
 }
 
-uint8_t TChessboard::FindLoneGuardOfPromotionSquare() const {
+uint8_t FindLoneGuardOfPromotionSquare(const TChessboard& board) {
     uint8_t result = NO_SQUARE;
     for (int p = 48; p < 56; ++p) {
         const int q = p + 8;
-        if (m_aBoard[p] != WHITE_PAWN || m_aBoard[q] || !IsMovePinLegal<Side::White>(*this, p, q)) continue;
+        if (board.m_aBoard[p] != WHITE_PAWN || board.m_aBoard[q] || !IsMovePinLegal<Side::White>(board, p, q)) continue;
         uint8_t list[kListRoom];
-        const uint8_t n = ListBlackAttackersOfSquareWithXRay(FileOf(q), RankOf(q), list);
+        const uint8_t n = board.ListBlackAttackersOfSquareWithXRay(FileOf(q), RankOf(q), list);
         // An unguarded promotion square ends the search with 0, which the
         // caller reads as a square.
         if (n == 0) return 0;
         if (n != 1) continue;
         const uint8_t e = list[0] & 63;
-        const bool squareHeld = !IsNextToBlackKing(*this, q) || IsSquareAttackedByWhite(FileOf(q), RankOf(q));
-        const bool guardAlone = !IsSquareAttackedByBlackExceptKing(FileOf(e), RankOf(e));
-        const bool guardReachable = !IsNextToBlackKing(*this, e) || IsSquareAttackedByWhite(FileOf(e), RankOf(e));
+        const bool squareHeld = !IsNextToBlackKing(board, q) || board.IsSquareAttackedByWhite(FileOf(q), RankOf(q));
+        const bool guardAlone = !board.IsSquareAttackedByBlackExceptKing(FileOf(e), RankOf(e));
+        const bool guardReachable = !IsNextToBlackKing(board, e) || board.IsSquareAttackedByWhite(FileOf(e), RankOf(e));
         if (squareHeld && guardAlone && guardReachable) result = e;
     }
     return result;
 }
 
-bool TChessboard::CanBlackPieceCaptureSeventhRankPawn(uint8_t square) {
+bool CanBlackPieceCaptureSeventhRankPawn(TChessboard& board, uint8_t square) {
     const int s = square;
-    const uint8_t code = m_aBoard[s];
+    const uint8_t code = board.m_aBoard[s];
     if (code == BLACK_PAWN) return false;
     for (int p = 48; p < 56; ++p) {
-        if (m_aBoard[p] != WHITE_PAWN) continue;
+        if (board.m_aBoard[p] != WHITE_PAWN) continue;
         const int adf = std::abs((p & 7) - (s & 7)), adr = std::abs((p >> 3) - (s >> 3));
         switch (code) {
         case BLACK_KING:
             if (adf <= 1 && adr <= 1 &&
-                !WithSquareEmptied(*this, uint8_t(s), [&] { return IsSquareAttackedByWhiteScan(FileOf(p), RankOf(p)); }))
+                !WithSquareEmptied(board, uint8_t(s), [&] { return board.IsSquareAttackedByWhiteScan(FileOf(p), RankOf(p)); }))
                 return true;
             break;
         case BLACK_BISHOP:
@@ -125,11 +129,11 @@ bool TChessboard::CanBlackPieceCaptureSeventhRankPawn(uint8_t square) {
         case BLACK_QUEEN: {
             const bool straight = adf == 0 || adr == 0, diagonal = adf == adr;
             if (!((straight && (code & KIND_ROOK)) || (diagonal && (code & KIND_BISHOP)))) break;
-            if (IsPathClear(*this, s, p) && IsMovePinLegal<Side::Black>(*this, s, p)) return true;
+            if (IsPathClear(board, s, p) && IsMovePinLegal<Side::Black>(board, s, p)) return true;
             break;
         }
         case BLACK_KNIGHT:
-            if (adf * adr == 2 && !IsBlackPieceFrozenByPin(FileOf(s), RankOf(s))) return true;
+            if (adf * adr == 2 && !board.IsBlackPieceFrozenByPin(FileOf(s), RankOf(s))) return true;
             break;
         default: return false;
         }
@@ -137,52 +141,52 @@ bool TChessboard::CanBlackPieceCaptureSeventhRankPawn(uint8_t square) {
     return false;
 }
 
-bool TChessboard::CanBlackPieceGuardFreePromotionSquare(uint8_t square) {
-    if (m_aBoard[square] == BLACK_PAWN) return false;
-    const uint8_t bk = BlackKingSquare();
+bool CanBlackPieceGuardFreePromotionSquare(TChessboard& board, uint8_t square) {
+    if (board.m_aBoard[square] == BLACK_PAWN) return false;
+    const uint8_t bk = board.BlackKingSquare();
     for (int p = 48; p < 56; ++p) {
         const int q = p + 8;
-        if (m_aBoard[p] != WHITE_PAWN || m_aBoard[q]) continue;
-        const bool guards = WithSquareEmptied(*this, uint8_t(p), [&] {
-            if (IsSquareAttackedByBlackExceptKing(FileOf(q), RankOf(q))) return false;
-            if (IsNextToBlackKing(*this, q) &&
-                !WithSquareEmptied(*this, bk, [&] { return IsSquareAttackedByWhiteScan(FileOf(q), RankOf(q)); }))
+        if (board.m_aBoard[p] != WHITE_PAWN || board.m_aBoard[q]) continue;
+        const bool guards = WithSquareEmptied(board, uint8_t(p), [&] {
+            if (board.IsSquareAttackedByBlackExceptKing(FileOf(q), RankOf(q))) return false;
+            if (IsNextToBlackKing(board, q) &&
+                !WithSquareEmptied(board, bk, [&] { return board.IsSquareAttackedByWhiteScan(FileOf(q), RankOf(q)); }))
                 return false;
-            return CanBlackPieceMoveToGuardSquare(square, uint8_t(q));
+            return CanBlackPieceMoveToGuardSquare(board, square, uint8_t(q));
         });
         if (guards) return true;
     }
     return false;
 }
 
-bool TChessboard::DoesWhiteMoveKeepPromotionSquaresGuarded(uint8_t from, uint8_t to) {
+bool DoesWhiteMoveKeepPromotionSquaresGuarded(TChessboard& board, uint8_t from, uint8_t to) {
     for (int c = 8; c < 16; ++c) {
         const int q = c - 8;
-        if (m_aBoard[c] != BLACK_PAWN || c == to || m_aBoard[q]) continue;
+        if (board.m_aBoard[c] != BLACK_PAWN || c == to || board.m_aBoard[q]) continue;
         uint8_t list[kListRoom];
-        if (ListWhitePiecesCapturingOnSquareWithKing(FileOf(q), RankOf(q), list) != 1 || list[0] != from) continue;
+        if (board.ListWhitePiecesCapturingOnSquareWithKing(FileOf(q), RankOf(q), list) != 1 || list[0] != from) continue;
         // The move simulated on the record itself, then the record restored.
-        const TChessboard before = *this;
-        const uint8_t mover = m_aBoard[from];
-        LiftPiece(from);
-        if (m_aBoard[to]) LiftPiece(to);
-        SetPiece(to, mover);
-        const bool guarded = ListWhitePiecesCapturingOnSquareWithKing(FileOf(q), RankOf(q), list) != 0 ||
-                             IsSquareAttackedByWhite(m_byBlackKingFile, m_byBlackKingRank);
-        *this = before;
+        const TChessboard before = board;
+        const uint8_t mover = board.m_aBoard[from];
+        LiftPiece(board, from);
+        if (board.m_aBoard[to]) LiftPiece(board, to);
+        board.SetPiece(to, mover);
+        const bool guarded = board.ListWhitePiecesCapturingOnSquareWithKing(FileOf(q), RankOf(q), list) != 0 ||
+                             board.IsSquareAttackedByWhite(board.m_byBlackKingFile, board.m_byBlackKingRank);
+        board = before;
         if (!guarded) return false;
     }
     return true;
 }
 
-bool TChessboard::CanWhiteCaptureAndPromote(uint8_t square) {
-    if (m_shPliesLeft <= 2) return false;
-    if (std::none_of(m_aBoard + 48, m_aBoard + 56, [](uint8_t c) { return c == WHITE_PAWN; })) return false;
+bool CanWhiteCaptureAndPromote(TChessboard& board, uint8_t square) {
+    if (board.m_shPliesLeft <= 2) return false;
+    if (std::none_of(board.m_aBoard + 48, board.m_aBoard + 56, [](uint8_t c) { return c == WHITE_PAWN; })) return false;
     TMove captures[kListRoom];
-    const uint8_t n = GenerateWhiteRecapturesOnSquare(square, captures);
+    const uint8_t n = board.GenerateWhiteRecapturesOnSquare(square, captures);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* child = PlayOnChild<Side::White>(*this, captures[i], result);
+        TChessboard* child = PlayOnChild<Side::White>(board, captures[i], result);
         if (!child) continue;
         TMove replies[kListRoom];
         const uint8_t nr = child->GenerateBlackRecapturesOnSquare(square, replies);
@@ -190,41 +194,41 @@ bool TChessboard::CanWhiteCaptureAndPromote(uint8_t square) {
         for (int j = 0; j < nr && holds; ++j) {
             TChessboard* after = PlayOnChild<Side::Black>(*child, replies[j], result);
             if (!after) continue;
-            holds = result == MOVE_MADE && after->HasWhitePromotionMove();
+            holds = result == MOVE_MADE && HasWhitePromotionMove(*after);
         }
         if (holds) return true;
     }
     return false;
 }
 
-bool TChessboard::CanWhiteForcePromotion() {
-    if (HasWhitePromotionMove()) return true;
+bool CanWhiteForcePromotion(TChessboard& board) {
+    if (HasWhitePromotionMove(board)) return true;
     TMove candidates[kMoveRoom];
     unsigned n = 0;
     for (int s = 40; s < 48; ++s)
-        if (m_aBoard[s] == WHITE_PAWN) n += GenerateWhitePieceMoves(uint8_t(s), candidates + n);
-    n = AppendForcingWhiteMoves(*this, uint8_t(n), candidates);
-    if (m_shPliesLeft >= 2) {
+        if (board.m_aBoard[s] == WHITE_PAWN) n += board.GenerateWhitePieceMoves(uint8_t(s), candidates + n);
+    n = AppendForcingWhiteMoves(board, uint8_t(n), candidates);
+    if (board.m_shPliesLeft >= 2) {
         const unsigned listed = n;
         for (int s = 0; s < 64 && n < kMoveRoom - 64; ++s) {
-            if (!(m_aBoard[s] & COLOUR_WHITE)) continue;
+            if (!(board.m_aBoard[s] & COLOUR_WHITE)) continue;
             TMove captures[64];
-            const uint8_t nc = GenerateWhitePieceCaptures(*this, uint8_t(s), captures);
+            const uint8_t nc = GenerateWhitePieceCaptures(board, uint8_t(s), captures);
             for (int i = 0; i < nc; ++i) {
                 bool present = false;
                 for (unsigned j = 0; j < listed && !present; ++j) present = TMove::IsSameMove(candidates[j], captures[i]);
                 if (present) continue;
                 uint8_t result;
-                TChessboard* child = PlayOnChild<Side::White>(*this, captures[i], result);
+                TChessboard* child = PlayOnChild<Side::White>(board, captures[i], result);
                 if (child && child->m_chBlackChecker < 0) candidates[n++] = captures[i];
             }
         }
     }
     for (unsigned i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* child = PlayOnChild<Side::White>(*this, candidates[i], result);
+        TChessboard* child = PlayOnChild<Side::White>(board, candidates[i], result);
         if (!child) continue;
-        const TReplies r = ForEachBlackReply(*child, [](TChessboard& after) { return after.HasWhitePromotionMove(); });
+        const TReplies r = ForEachBlackReply(*child, [](TChessboard& after) { return HasWhitePromotionMove(after); });
         if (r == TReplies::AllPass) return true;
         if (r == TReplies::NoneMade && child->m_chBlackChecker >= 0) return true;
     }
@@ -233,81 +237,81 @@ bool TChessboard::CanWhiteForcePromotion() {
 
 // ---------------------------------------------------------------- analysis tests
 
-bool TChessboard::HasWhitePawnUncontestedPromotion() {
+bool HasWhitePawnUncontestedPromotion(TChessboard& board) {
     for (int p = 48; p < 56; ++p) {
-        if (m_aBoard[p] != WHITE_PAWN) continue;
+        if (board.m_aBoard[p] != WHITE_PAWN) continue;
         int targets[3];
-        const int n = PromotionTargets(*this, p, targets);
+        const int n = PromotionTargets(board, p, targets);
         for (int i = 0; i < n; ++i) {
             const int t = targets[i];
-            if (KingDistance(uint8_t(t), BlackKingSquare()) <= 1) continue;  // the king itself is no target
-            if (!WithSquareEmptied(*this, uint8_t(p), [&] { return IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t)); }))
+            if (KingDistance(uint8_t(t), board.BlackKingSquare()) <= 1) continue;  // the king itself is no target
+            if (!WithSquareEmptied(board, uint8_t(p), [&] { return board.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t)); }))
                 return true;
         }
     }
     return false;
 }
 
-bool TChessboard::CanWhitePawnOnSeventhRankPromote(uint8_t square) const {
+bool CanWhitePawnOnSeventhRankPromote(const TChessboard& board, uint8_t square) {
     const int r = square >> 3, p = SquareOf(square & 7, 7);
-    if (KingDistance(square, BlackKingSquare()) <= 2 && m_byBlackKingRank > r - 2) return false;
-    if (FigureCount(*this, 1) == 0) return true;
-    return !IsSquareAttackedByBlackExceptKing(FileOf(p), RankOf(p)) &&
-           !IsSquareAttackedByBlackExceptKing(FileOf(square), RankOf(square));
+    if (KingDistance(square, board.BlackKingSquare()) <= 2 && board.m_byBlackKingRank > r - 2) return false;
+    if (FigureCount(board, 1) == 0) return true;
+    return !board.IsSquareAttackedByBlackExceptKing(FileOf(p), RankOf(p)) &&
+           !board.IsSquareAttackedByBlackExceptKing(FileOf(square), RankOf(square));
 }
 
-bool TChessboard::HasPromotableWhitePawnOnSeventhRank() const {
+bool HasPromotableWhitePawnOnSeventhRank(const TChessboard& board) {
     for (int p = 48; p < 56; ++p)
-        if (m_aBoard[p] == WHITE_PAWN && CanWhitePawnOnSeventhRankPromote(uint8_t(p))) return true;
+        if (board.m_aBoard[p] == WHITE_PAWN && CanWhitePawnOnSeventhRankPromote(board, uint8_t(p))) return true;
     return false;
 }
 
-bool TChessboard::CanBlackPawnOnSecondRankPromote(uint8_t square) const {
+bool CanBlackPawnOnSecondRankPromote(const TChessboard& board, uint8_t square) {
     const int r = square >> 3;
-    if (KingDistance(square, WhiteKingSquare()) <= 2 && m_byWhiteKingRank < r + 2) return false;
-    if (FigureCount(*this, 0) == 0) return true;
+    if (KingDistance(square, board.WhiteKingSquare()) <= 2 && board.m_byWhiteKingRank < r + 2) return false;
+    if (FigureCount(board, 0) == 0) return true;
     uint8_t out;
-    return !FindWhiteNonKingPieceCapturingOnSquare(FileOf(square), 0, &out) &&
-           !FindWhiteNonKingPieceCapturingOnSquare(FileOf(square), RankOf(square), &out);
+    return !board.FindWhiteNonKingPieceCapturingOnSquare(FileOf(square), 0, &out) &&
+           !board.FindWhiteNonKingPieceCapturingOnSquare(FileOf(square), RankOf(square), &out);
 }
 
-uint8_t TChessboard::FindPromotableBlackPawnOnSecondRank() const {
+uint8_t FindPromotableBlackPawnOnSecondRank(const TChessboard& board) {
     for (int s = 0; s < 16; ++s)
-        if (m_aBoard[s] == BLACK_PAWN && CanBlackPawnOnSecondRankPromote(uint8_t(s))) return uint8_t(s);
+        if (board.m_aBoard[s] == BLACK_PAWN && CanBlackPawnOnSecondRankPromote(board, uint8_t(s))) return uint8_t(s);
     return NO_SQUARE;
 }
 
-bool TChessboard::CanPawnPromoteSafelyFromSeventhRank(uint8_t square, bool capturesOnly) {
+bool CanPawnPromoteSafelyFromSeventhRank(TChessboard& board, uint8_t square, bool capturesOnly) {
     const int p = square;
-    if (p < 48 || p > 55 || m_aBoard[p] != WHITE_PAWN) return false;
-    const int checker = m_chWhiteChecker;
+    if (p < 48 || p > 55 || board.m_aBoard[p] != WHITE_PAWN) return false;
+    const int checker = board.m_chWhiteChecker;
     auto safeOn = [&](int t) {
-        return !WithSquareEmptied(*this, uint8_t(p), [&] { return CanBlackCaptureOnSquare(FileOf(t), RankOf(t)); });
+        return !WithSquareEmptied(board, uint8_t(p), [&] { return CanBlackCaptureOnSquare(board, FileOf(t), RankOf(t)); });
     };
     const int f = p & 7;
     if (checker >= 0) {
         // In check only the capture of a single checker on the eighth rank.
         if (checker == SEVERAL_SQUARES || (checker >> 3) != 7) return false;
         return ((f > 0 && checker == p + 7) || (f < 7 && checker == p + 9)) && safeOn(checker) &&
-               IsMovePinLegal<Side::White>(*this, p, checker);
+               IsMovePinLegal<Side::White>(board, p, checker);
     }
-    if (!capturesOnly && !m_aBoard[p + 8] && safeOn(p + 8) && IsMovePinLegal<Side::White>(*this, p, p + 8)) return true;
+    if (!capturesOnly && !board.m_aBoard[p + 8] && safeOn(p + 8) && IsMovePinLegal<Side::White>(board, p, p + 8)) return true;
     for (const int side : {-1, 1}) {
         if (f + side < 0 || f + side > 7) continue;
         const int t = p + 8 + side;
-        if (!(m_aBoard[t] & COLOUR_BLACK)) continue;
+        if (!(board.m_aBoard[t] & COLOUR_BLACK)) continue;
         if (safeOn(t)) {
-            if (IsMovePinLegal<Side::White>(*this, p, t)) return true;
+            if (IsMovePinLegal<Side::White>(board, p, t)) return true;
             continue;
         }
         // Guarded once, but a second white pawn takes again.
         const int second = p + 2 * side;
-        const bool retaken = WithSquareEmptied(*this, uint8_t(p), [&] {
-            if (!IsSquareCapturableByWhitePawn(int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
-            if (f + 2 * side < 0 || f + 2 * side > 7 || m_aBoard[second] != WHITE_PAWN) return false;
-            return WithSquareEmptied(*this, uint8_t(second), [&] {
+        const bool retaken = WithSquareEmptied(board, uint8_t(p), [&] {
+            if (!IsSquareCapturableByWhitePawn(board, int8_t(FileOf(t)), int8_t(RankOf(t)))) return false;
+            if (f + 2 * side < 0 || f + 2 * side > 7 || board.m_aBoard[second] != WHITE_PAWN) return false;
+            return WithSquareEmptied(board, uint8_t(second), [&] {
                 uint8_t list[kListRoom];
-                return ListBlackPiecesCapturingOnSquareWithXRay(FileOf(t), RankOf(t), list) < 2;
+                return board.ListBlackPiecesCapturingOnSquareWithXRay(FileOf(t), RankOf(t), list) < 2;
             });
         });
         if (retaken) return true;
@@ -315,42 +319,42 @@ bool TChessboard::CanPawnPromoteSafelyFromSeventhRank(uint8_t square, bool captu
     return false;
 }
 
-bool TChessboard::FindSafeSeventhRankPromotion() {
+bool FindSafeSeventhRankPromotion(TChessboard& board) {
     for (uint8_t p = 48; p < 56; ++p)
-        if (CanPawnPromoteSafelyFromSeventhRank(p)) return true;
+        if (CanPawnPromoteSafelyFromSeventhRank(board, p)) return true;
     return false;
 }
 
-bool TChessboard::DoAllBlackRepliesAllowWhitePromotion() {
-    const TReplies r = ForEachBlackReply(*this, [](TChessboard& after) { return after.FindSafeSeventhRankPromotion(); });
-    if (r == TReplies::NoneMade) return m_chBlackChecker >= 0;
+bool DoAllBlackRepliesAllowWhitePromotion(TChessboard& board) {
+    const TReplies r = ForEachBlackReply(board, [](TChessboard& after) { return FindSafeSeventhRankPromotion(after); });
+    if (r == TReplies::NoneMade) return board.m_chBlackChecker >= 0;
     return r == TReplies::AllPass;
 }
 
-bool TChessboard::HasWhitePromotionThreatWithPieceLifted(uint8_t square) {
-    const int q = square, wk = WhiteKingSquare(), bk = BlackKingSquare();
-    const int8_t savedCheck = m_chWhiteChecker;
-    TLiftedPiece lift(*this, square);
+bool HasWhitePromotionThreatWithPieceLifted(TChessboard& board, uint8_t square) {
+    const int q = square, wk = board.WhiteKingSquare(), bk = board.BlackKingSquare();
+    const int8_t savedCheck = board.m_chWhiteChecker;
+    TLiftedPiece lift(board, square);
     const uint8_t lifted = lift.m_byCode;
-    const bool onWhiteKingLine = AreSquaresAligned(uint8_t(q), uint8_t(wk)) && IsPathClear(*this, q, wk);
+    const bool onWhiteKingLine = AreSquaresAligned(uint8_t(q), uint8_t(wk)) && IsPathClear(board, q, wk);
     const bool knightJump = lifted == BLACK_KNIGHT &&
                             std::abs((q & 7) - (wk & 7)) * std::abs((q >> 3) - (wk >> 3)) == 2;
     if (onWhiteKingLine || knightJump) {
         uint8_t out;
-        m_chWhiteChecker = FindBlackNonKingPieceCapturingOnSquareAlt(FileOf(wk), RankOf(wk), &out) ? int8_t(out & 63) : -1;
+        board.m_chWhiteChecker = board.FindBlackNonKingPieceCapturingOnSquareAlt(FileOf(wk), RankOf(wk), &out) ? int8_t(out & 63) : -1;
     }
     bool result;
-    if (AreSquaresAligned(uint8_t(q), uint8_t(bk)) && IsPathClear(*this, q, bk) && IsWhiteToMove() &&
-        IsSquareAttackedByWhite(FileOf(bk), RankOf(bk)))
+    if (AreSquaresAligned(uint8_t(q), uint8_t(bk)) && IsPathClear(board, q, bk) && board.IsWhiteToMove() &&
+        board.IsSquareAttackedByWhite(FileOf(bk), RankOf(bk)))
         result = false;
     else
-        result = HasWhitePawnThreateningPromotion() != 0;
-    m_chWhiteChecker = savedCheck;
+        result = HasWhitePawnThreateningPromotion(board) != 0;
+    board.m_chWhiteChecker = savedCheck;
     return result;
 }
 
-bool TChessboard::IsWhiteKingBesidePawnPath(uint8_t file, uint8_t rank) const {
-    if (rank < 5 || std::abs(int(m_byWhiteKingFile) - int(file)) != 1) return false;
-    if (rank == 5) return m_byWhiteKingRank == 6;
-    return m_byWhiteKingRank == 6 || m_byWhiteKingRank == 7;
+bool IsWhiteKingBesidePawnPath(const TChessboard& board, uint8_t file, uint8_t rank) {
+    if (rank < 5 || std::abs(int(board.m_byWhiteKingFile) - int(file)) != 1) return false;
+    if (rank == 5) return board.m_byWhiteKingRank == 6;
+    return board.m_byWhiteKingRank == 6 || board.m_byWhiteKingRank == 7;
 }

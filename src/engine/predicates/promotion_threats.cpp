@@ -2,11 +2,16 @@
 // cannot take the new piece? With Black to move: does every black move leave
 // White such a promotion? The variant without the check test leaves out the
 // condition that Black has no checking move after a 6th-rank advance.
+#include "engine/predicates/black_guards.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/checking_move_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "board/geometry.h"
+#include "engine/predicates/promotion_tests.h"
+#include "engine/predicates/promotion_threats.h"
 
 using namespace core::detail;
 
@@ -30,7 +35,7 @@ bool IsCoveredBySecondPawn(TChessboard& b, int p, int s) {
     if ((second & 7) == (p & 7) || std::abs((second & 7) - (s & 7)) != 1 || b.m_aBoard[second] != WHITE_PAWN)
         return false;
     return WithSquareEmptied(b, uint8_t(p), [&] {
-        if (!b.IsSquareCapturableByWhitePawn(int8_t(s & 7), int8_t(s >> 3))) return false;
+        if (!IsSquareCapturableByWhitePawn(b, int8_t(s & 7), int8_t(s >> 3))) return false;
         return WithSquareEmptied(b, uint8_t(second), [&] {
             uint8_t list[40];
             return b.ListBlackPiecesCapturingOnSquareWithXRay(FileOf(s), RankOf(s), list) <= 1;
@@ -88,8 +93,8 @@ bool SixthRankPromotes(TChessboard& b, int p) {
         if (b.m_aBoard[q] || b.IsSquareAttackedByBlack(FileOf(s), RankOf(s))) continue;
         uint8_t result;
         TChessboard* c = PlayOnChild<Side::White>(b, TMove{uint8_t(p), uint8_t(s), 0, 0}, result);
-        if (!c || c->IsSquareAttackedByBlack(FileOf(q), RankOf(q)) || c->HasOtherBlackPieceToGuardSquare(FileOf(q), RankOf(q))) continue;
-        if (!CheckTest || !c->HasBlackCheckingMove()) return true;
+        if (!c || c->IsSquareAttackedByBlack(FileOf(q), RankOf(q)) || HasOtherBlackPieceToGuardSquare(*c, FileOf(q), RankOf(q))) continue;
+        if (!CheckTest || !HasBlackCheckingMove(*c)) return true;
     }
     return false;
 }
@@ -106,7 +111,7 @@ bool ThreatensPromotion(TChessboard& b) {
         if (b.m_aBoard[p] != WHITE_PAWN) continue;
         if (inCheck ? SeventhRankTakesChecker(b, p) : SeventhRankPromotes(b, p)) return true;
     }
-    if (inCheck) return b.HasPromotableWhitePawnOnSeventhRank();
+    if (inCheck) return HasPromotableWhitePawnOnSeventhRank(b);
     if (b.m_shPliesLeft == 1) return false;
     for (int p = 40; p < 48; ++p)
         if (b.m_aBoard[p] == WHITE_PAWN && SixthRankPromotes<CheckTest>(b, p)) return true;
@@ -115,5 +120,5 @@ bool ThreatensPromotion(TChessboard& b) {
 
 }  // namespace
 
-uint8_t TChessboard::HasWhitePawnThreateningPromotion() { return ThreatensPromotion<true>(*this); }
-uint8_t TChessboard::HasWhitePawnThreateningPromotionWithoutCheckTest() { return ThreatensPromotion<false>(*this); }
+uint8_t HasWhitePawnThreateningPromotion(TChessboard& board) { return ThreatensPromotion<true>(board); }
+uint8_t HasWhitePawnThreateningPromotionWithoutCheckTest(TChessboard& board) { return ThreatensPromotion<false>(board); }

@@ -3,11 +3,20 @@
 // a key square is answered. The queen searches of the white-move analysis
 // apply these after each white move; all positions have Black to move unless
 // said otherwise.
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/ordering/move_ordering_keys.h"
+#include "engine/predicates/queen_wins.h"
+#include "engine/ordering/reply_strength.h"
 #include "engine/predicates/run_queries.h"
+#include "engine/predicates/safe_occupation.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
+#include "engine/predicates/uncapturable_checks.h"
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/mate_search.h"
 
@@ -17,7 +26,7 @@ namespace {
 
 bool InCheck(const TChessboard& b) { return b.m_chBlackChecker >= 0; }
 
-bool CanBlackTake(TChessboard& b, uint8_t square) { return b.CanBlackCaptureOnSquare(FileOf(square), RankOf(square)); }
+bool CanBlackTake(TChessboard& b, uint8_t square) { return CanBlackCaptureOnSquare(b, FileOf(square), RankOf(square)); }
 
 bool IsCornerSquare(uint8_t s) { return s == 0 || s == 7 || s == 56 || s == 63; }
 
@@ -63,68 +72,68 @@ bool MateInTwoProbe(TChessboard& p) {
 
 }  // namespace
 
-bool TChessboard::IsLastCaptureSafeNearBlackKing(uint8_t /*unused*/) {
-    const uint8_t t = m_LastMove.m_byTo;
-    if (!m_pParent || t > 63 || m_pParent->m_aBoard[t] == NO_PIECE || t == m_LastMove.m_byFrom) return false;
-    return KingDistance(t, BlackKingSquare()) <= 3 && !CanBlackTake(*this, t);
+bool IsLastCaptureSafeNearBlackKing(TChessboard& board, uint8_t /*unused*/) {
+    const uint8_t t = board.m_LastMove.m_byTo;
+    if (!board.m_pParent || t > 63 || board.m_pParent->m_aBoard[t] == NO_PIECE || t == board.m_LastMove.m_byFrom) return false;
+    return KingDistance(t, board.BlackKingSquare()) <= 3 && !CanBlackTake(board, t);
 }
 
-bool TChessboard::IsBlackPieceLostAfterEveryReply(uint8_t square) {
+bool IsBlackPieceLostAfterEveryReply(TChessboard& board, uint8_t square) {
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateBlackMoveList(moves);
-    return EveryReplyHolds(*this, moves, n, [&](TChessboard& child, const TMove& reply) {
+    const uint8_t n = GenerateBlackMoveList(board, moves);
+    return EveryReplyHolds(board, moves, n, [&](TChessboard& child, const TMove& reply) {
         const uint8_t e = reply.m_byFrom == square ? reply.m_byTo : square;
-        return child.CanWhiteOccupySquareSafely(FileOf(e), RankOf(e));
+        return CanWhiteOccupySquareSafely(child, FileOf(e), RankOf(e));
     });
 }
 
-bool TChessboard::TestSafeQueenOrConfinedBlackKing() {
+bool TestSafeQueenOrConfinedBlackKing(TChessboard& board) {
     // 1. Without black rooks a safe queen wins (with no white queen the
     // question falls through to the check tests).
-    if (m_aPieceCounts[PC_BR] == 0 && m_aPieceCounts[PC_WQ] <= 1) {
-        const int q = WhiteQueenSquareOf(*this);
-        if (q >= 0 && !CanBlackTake(*this, uint8_t(q)) && EvaluateBlackPromotionThreat() == 0) return true;
+    if (board.m_aPieceCounts[PC_BR] == 0 && board.m_aPieceCounts[PC_WQ] <= 1) {
+        const int q = WhiteQueenSquareOf(board);
+        if (q >= 0 && !CanBlackTake(board, uint8_t(q)) && EvaluateBlackPromotionThreat(board) == 0) return true;
     }
     // 2.
-    if (!InCheck(*this)) return false;
-    if (!CanBlackEscapeCheck()) return true;
+    if (!InCheck(board)) return false;
+    if (!board.CanBlackEscapeCheck()) return true;
     // 3.
-    const uint8_t bk = BlackKingSquare();
-    const bool doubleCheck = m_chBlackChecker == 64;
-    const uint8_t n = WithSquareEmptied(*this, bk, [&] { return CountBlackKingFlightSquares(); });
+    const uint8_t bk = board.BlackKingSquare();
+    const bool doubleCheck = board.m_chBlackChecker == 64;
+    const uint8_t n = WithSquareEmptied(board, bk, [&] { return CountBlackKingFlightSquares(board); });
     if (n > 0) {
-        if (IsCornerSquare(bk) && KingDistance(WhiteKingSquare(), bk) == 2 && AreAllBlackRepliesCornered())
+        if (IsCornerSquare(bk) && KingDistance(board.WhiteKingSquare(), bk) == 2 && AreAllBlackRepliesCornered(board))
             return true;
-    } else if ((doubleCheck || !CanBlackTake(*this, uint8_t(m_chBlackChecker))) &&
-               AreAllBlackRepliesHeavyMovesToSafeSquares()) {
+    } else if ((doubleCheck || !CanBlackTake(board, uint8_t(board.m_chBlackChecker))) &&
+               AreAllBlackRepliesHeavyMovesToSafeSquares(board)) {
         // A double check cannot be ended by a capture.
         return true;
     }
     // 4.
-    if (!doubleCheck && CanBlackTake(*this, uint8_t(m_chBlackChecker))) return false;
+    if (!doubleCheck && CanBlackTake(board, uint8_t(board.m_chBlackChecker))) return false;
     // 5.
-    const int rook = FirstSquareHolding(*this, BLACK_ROOK);
-    if (rook < 0 || !IsSquareAttackedByWhite(FileOf(rook), RankOf(rook))) return false;
-    return IsBlackPieceLostAfterEveryReply(uint8_t(rook));
+    const int rook = FirstSquareHolding(board, BLACK_ROOK);
+    if (rook < 0 || !board.IsSquareAttackedByWhite(FileOf(rook), RankOf(rook))) return false;
+    return IsBlackPieceLostAfterEveryReply(board, uint8_t(rook));
 }
 
-bool TChessboard::AreBlackRepliesToKeySquareMoveAnswered() {
-    if (!m_pSearchContext) return false;
-    const int8_t k = m_pSearchContext->m_chQueenKeySquare;
-    if (k < 0 || m_LastMove.m_byTo != k || InCheck(*this)) return false;
+bool AreBlackRepliesToKeySquareMoveAnswered(TChessboard& board) {
+    if (!board.m_pSearchContext) return false;
+    const int8_t k = board.m_pSearchContext->m_chQueenKeySquare;
+    if (k < 0 || board.m_LastMove.m_byTo != k || InCheck(board)) return false;
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateBlackMoveList(moves);
+    const uint8_t n = GenerateBlackMoveList(board, moves);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& reply = moves[i];
         bool escaped;
-        TChessboard* child = PlayReply(*this, reply, escaped);
+        TChessboard* child = PlayReply(board, reply, escaped);
         if (!child) continue;
         if (escaped) return false;
-        if (m_aBoard[reply.m_byFrom] == BLACK_PAWN) {
+        if (board.m_aBoard[reply.m_byFrom] == BLACK_PAWN) {
             if (reply.m_byTo == k) return false;
             if (reply.m_byTo > 7) continue;
             uint8_t piece;
-            if (!child->FindWhitePieceToOccupySquareSafely(FileOf(reply.m_byTo), RankOf(reply.m_byTo), &piece))
+            if (!FindWhitePieceToOccupySquareSafely(*child, FileOf(reply.m_byTo), RankOf(reply.m_byTo), &piece))
                 return false;
             continue;
         }
@@ -132,42 +141,42 @@ bool TChessboard::AreBlackRepliesToKeySquareMoveAnswered() {
         if (child->m_aPieceCounts[PC_BR] != 1 || child->m_aPieceCounts[PC_BQ] != 0) return false;
         const int rook = FirstSquareHolding(*child, BLACK_ROOK);
         uint8_t piece;
-        if (rook < 0 || !child->FindWhitePieceToOccupySquareSafely(FileOf(rook), RankOf(rook), &piece))
+        if (rook < 0 || !FindWhitePieceToOccupySquareSafely(*child, FileOf(rook), RankOf(rook), &piece))
             return false;
     }
     return true;
 }
 
-bool TChessboard::CanBlackPawnAttackSquareNextMove(uint8_t square) const {
+bool CanBlackPawnAttackSquareNextMove(const TChessboard& board, uint8_t square) {
     const int f = FileOf(square), r = RankOf(square);
     if (r >= 5) return false;
     // A pawn step is legal unless a pin holds the pawn off its file.
-    auto canStep = [&](int pf, int pr) { return !IsPinnedOffLine<Side::Black>(*this, pf, pr, 0, 1); };
+    auto canStep = [&](int pf, int pr) { return !IsPinnedOffLine<Side::Black>(board, pf, pr, 0, 1); };
     for (const int pf : {f - 1, f + 1}) {
         if (pf < 0 || pf > 7) continue;
-        if (m_aBoard[SquareOf(pf, r + 2)] == BLACK_PAWN && m_aBoard[SquareOf(pf, r + 1)] == NO_PIECE &&
+        if (board.m_aBoard[SquareOf(pf, r + 2)] == BLACK_PAWN && board.m_aBoard[SquareOf(pf, r + 1)] == NO_PIECE &&
             canStep(pf, r + 2))
             return true;
     }
     if (r == 3) {
         for (const int pf : {f - 1, f + 1}) {
             if (pf < 0 || pf > 7) continue;
-            if (m_aBoard[SquareOf(pf, 6)] == BLACK_PAWN && m_aBoard[SquareOf(pf, 5)] == NO_PIECE &&
-                m_aBoard[SquareOf(pf, 4)] == NO_PIECE && canStep(pf, 6))
+            if (board.m_aBoard[SquareOf(pf, 6)] == BLACK_PAWN && board.m_aBoard[SquareOf(pf, 5)] == NO_PIECE &&
+                board.m_aBoard[SquareOf(pf, 4)] == NO_PIECE && canStep(pf, 6))
                 return true;
         }
     }
     return false;
 }
 
-bool TChessboard::CanBlackPawnContestQueenKeySquare() {
-    if (InCheck(*this) || m_aPieceCounts[PC_WQ] != 1 || m_aPieceCounts[PC_BR] != 1) return false;
-    if (KingDistance(WhiteKingSquare(), BlackKingSquare()) != 2 || !m_bPieceSquaresTracked) return false;
-    if (!m_pSearchContext || m_pSearchContext->m_chQueenKeySquare < 0) return false;
-    if (HasBlackCheckNotRefutedByCapture()) return false;
-    if (CanBlackTake(*this, m_byWhiteQueenSquare)) return false;
-    if (!CanBlackPawnAttackSquareNextMove(uint8_t(m_pSearchContext->m_chQueenKeySquare))) return false;
-    return !ThreatensMateInOne();
+bool CanBlackPawnContestQueenKeySquare(TChessboard& board) {
+    if (InCheck(board) || board.m_aPieceCounts[PC_WQ] != 1 || board.m_aPieceCounts[PC_BR] != 1) return false;
+    if (KingDistance(board.WhiteKingSquare(), board.BlackKingSquare()) != 2 || !board.m_bPieceSquaresTracked) return false;
+    if (!board.m_pSearchContext || board.m_pSearchContext->m_chQueenKeySquare < 0) return false;
+    if (HasBlackCheckNotRefutedByCapture(board)) return false;
+    if (CanBlackTake(board, board.m_byWhiteQueenSquare)) return false;
+    if (!CanBlackPawnAttackSquareNextMove(board, uint8_t(board.m_pSearchContext->m_chQueenKeySquare))) return false;
+    return !ThreatensMateInOne(board);
 }
 
 namespace {
@@ -184,17 +193,17 @@ bool QueenWinsRookOrMates(TChessboard& b, uint16_t depth) {
         if (b.m_aPieceCounts[PC_BQ] == 0 && b.m_aPieceCounts[PC_BR] == 0) return true;
         if (b.m_aPieceCounts[PC_BQ] == 0 && b.m_aPieceCounts[PC_BR] == 1) {
             const int rook = FirstSquareHolding(b, BLACK_ROOK);
-            if (rook >= 0 && b.CanWhiteOccupySquareSafely(FileOf(uint8_t(rook)), RankOf(uint8_t(rook)))) return true;
+            if (rook >= 0 && CanWhiteOccupySquareSafely(b, FileOf(uint8_t(rook)), RankOf(uint8_t(rook)))) return true;
         }
         return IsMateInOne(b);
     }
     TMove moves[kMoveRoom];
     uint8_t count = b.GenerateWhiteMoveList(moves);
-    if (depth > 3) count = b.AssignCheckingMoveSortKeys(moves, count);
+    if (depth > 3) count = AssignCheckingMoveSortKeys(b, moves, count);
     for (uint8_t i = 0; i < count; ++i) {
         uint8_t result;
         TChessboard* a = PlayOnChild<Side::White>(b, moves[i], result);
-        if (!a || !a->AreAllBlackRepliesAnsweredByQueen(uint16_t(depth - 1))) continue;
+        if (!a || !AreAllBlackRepliesAnsweredByQueen(*a, uint16_t(depth - 1))) continue;
         if constexpr (NoteMove) b.m_pSearchContext->m_nQueenSearchMove = moves[i];
         return true;
     }
@@ -203,26 +212,26 @@ bool QueenWinsRookOrMates(TChessboard& b, uint16_t depth) {
 
 }  // namespace
 
-bool TChessboard::AreAllBlackRepliesAnsweredByQueen(uint16_t depth) {
+bool AreAllBlackRepliesAnsweredByQueen(TChessboard& board, uint16_t depth) {
     TMove moves[kMoveRoom];
-    uint8_t n = GenerateBlackMoveList(moves);
+    uint8_t n = GenerateBlackMoveList(board, moves);
     if (depth > 2) {
         // CollectStrongBlackReplies: the queen proof shares the rook proof's
         // reply sort. It drops only refused replies and gives up (255) at an
         // escape or a strong reply, so the proof still answers every reply.
-        n = SortBlackRepliesUnlessStrong(n, moves);
+        n = SortBlackRepliesUnlessStrong(board, n, moves);
         if (n == 255) return false;
     }
-    return EveryReplyHolds(*this, moves, n, [&](TChessboard& child, const TMove&) {
-        return !(depth <= 2 && child.IsStrongBlackReply()) &&
+    return EveryReplyHolds(board, moves, n, [&](TChessboard& child, const TMove&) {
+        return !(depth <= 2 && IsStrongBlackReply(child)) &&
                QueenWinsRookOrMates<false>(child, uint16_t(depth - 1));
     });
 }
 
-uint16_t TChessboard::FindQueenWinIterative(TMove* out, uint16_t maxDepth) {
+uint16_t FindQueenWinIterative(TChessboard& board, TMove* out, uint16_t maxDepth) {
     for (uint16_t d = 1; d <= maxDepth; ++d) {
-        if (QueenWinsRookOrMates<true>(*this, d)) {
-            *out = m_pSearchContext->m_nQueenSearchMove;
+        if (QueenWinsRookOrMates<true>(board, d)) {
+            *out = board.m_pSearchContext->m_nQueenSearchMove;
             return d;
         }
     }
@@ -245,15 +254,15 @@ bool EveryBlackReplyIs(TChessboard& b, Fine&& fine) {
 
 }  // namespace
 
-bool TChessboard::AreAllBlackRepliesCornered() {
-    return EveryBlackReplyIs(*this, [](const TMove& r, uint8_t moved, TChessboard& after) {
+bool AreAllBlackRepliesCornered(TChessboard& board) {
+    return EveryBlackReplyIs(board, [](const TMove& r, uint8_t moved, TChessboard& after) {
         if (moved == BLACK_KING) return IsMateInOne(after);
-        return IsHeavyBlack(moved) && after.CanWhiteOccupySquareSafely(FileOf(r.m_byTo), RankOf(r.m_byTo));
+        return IsHeavyBlack(moved) && CanWhiteOccupySquareSafely(after, FileOf(r.m_byTo), RankOf(r.m_byTo));
     });
 }
 
-bool TChessboard::AreAllBlackRepliesHeavyMovesToSafeSquares() {
-    return EveryBlackReplyIs(*this, [](const TMove& r, uint8_t moved, TChessboard& after) {
+bool AreAllBlackRepliesHeavyMovesToSafeSquares(TChessboard& board) {
+    return EveryBlackReplyIs(board, [](const TMove& r, uint8_t moved, TChessboard& after) {
         if (!IsHeavyBlack(moved)) return false;
         const uint8_t t = r.m_byTo, tf = FileOf(t), tr = RankOf(t);
         const bool covered = WithSquareEmptied(after, t, [&] { return after.IsSquareAttackedByBlackExceptKing(tf, tr); });

@@ -3,10 +3,15 @@
 // kings' finders of the white-move analysis.
 #include <cstdlib>
 
+#include "engine/predicates/black_pawn_escape.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/reach_and_region.h"
 #include "engine/analysis/square_lines.h"
 
 using namespace core::detail;
@@ -39,39 +44,39 @@ constexpr int kLineRays[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};             
 
 // ------------------------------------------------------------ reach lists
 
-bool TChessboard::FindWhitePieceReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const {
+bool FindWhitePieceReachingSquare(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t* out) {
     const int t = SquareOf(file, rank);
     auto found = [&](int s) {
         *out = uint8_t(s);
         return true;
     };
-    if (KingDistance(uint8_t(t), WhiteKingSquare()) <= 1) return found(WhiteKingSquare());
-    const uint8_t* c = m_aPieceCounts;
+    if (KingDistance(uint8_t(t), board.WhiteKingSquare()) <= 1) return found(board.WhiteKingSquare());
+    const uint8_t* c = board.m_aPieceCounts;
     if (c[PC_WP] && rank > 1) {
-        if (file > 0 && m_aBoard[t - 9] == WHITE_PAWN && IsFreeFor<Side::White>(*this, t - 9, t)) return found(t - 9);
-        if (file < 7 && m_aBoard[t - 7] == WHITE_PAWN && IsFreeFor<Side::White>(*this, t - 7, t)) return found(t - 7);
+        if (file > 0 && board.m_aBoard[t - 9] == WHITE_PAWN && IsFreeFor<Side::White>(board, t - 9, t)) return found(t - 9);
+        if (file < 7 && board.m_aBoard[t - 7] == WHITE_PAWN && IsFreeFor<Side::White>(board, t - 7, t)) return found(t - 7);
     }
     if (c[PC_WN]) {
-        if (m_bPieceSquaresTracked) {
+        if (board.m_bPieceSquaresTracked) {
             for (int i = 0; i < c[PC_WN] && i < 2; ++i) {
-                const int k = m_aWhiteKnightSquares[i];
+                const int k = board.m_aWhiteKnightSquares[i];
                 if (k > 63) continue;
                 const int df = std::abs((k & 7) - int(file)), dr = std::abs((k >> 3) - int(rank));
-                if (df * dr == 2 && IsFreeFor<Side::White>(*this, k, t)) return found(k);
+                if (df * dr == 2 && IsFreeFor<Side::White>(board, k, t)) return found(k);
             }
         } else {
             int hit = -1;
             ForEachKnightJump(t, [&](int s) {
-                if (hit < 0 && m_aBoard[s] == WHITE_KNIGHT && IsFreeFor<Side::White>(*this, s, t)) hit = s;
+                if (hit < 0 && board.m_aBoard[s] == WHITE_KNIGHT && IsFreeFor<Side::White>(board, s, t)) hit = s;
             });
             if (hit >= 0) return found(hit);
         }
     }
     auto rays = [&](const int (&dirs)[4][2], uint8_t mask) {
         for (const auto& d : dirs) {
-            const int s = FirstOccupied(*this, file, rank, d[0], d[1]);
-            if (s >= 0 && (m_aBoard[s] & mask) == mask && (m_aBoard[s] & COLOUR_WHITE) &&
-                IsFreeFor<Side::White>(*this, s, t))
+            const int s = FirstOccupied(board, file, rank, d[0], d[1]);
+            if (s >= 0 && (board.m_aBoard[s] & mask) == mask && (board.m_aBoard[s] & COLOUR_WHITE) &&
+                IsFreeFor<Side::White>(board, s, t))
                 return s;
         }
         return -1;
@@ -87,9 +92,9 @@ bool TChessboard::FindWhitePieceReachingSquare(uint8_t file, uint8_t rank, uint8
     return false;
 }
 
-uint8_t TChessboard::ListWhiteAttackersOfSquareWithXRay(uint8_t file, uint8_t rank, uint8_t* out) const {
+uint8_t ListWhiteAttackersOfSquareWithXRay(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t* out) {
     const int a = file, b = rank, t = SquareOf(file, rank);
-    const uint8_t* c = m_aPieceCounts;
+    const uint8_t* c = board.m_aPieceCounts;
     uint8_t n = 0;
     const bool diagonalSliders = c[PC_WB] || c[PC_WQ];
     // Walks on from (f, r) by (df, dr), listing every free white diagonal
@@ -97,33 +102,33 @@ uint8_t TChessboard::ListWhiteAttackersOfSquareWithXRay(uint8_t file, uint8_t ra
     auto xrayWalk = [&](int f, int r, int df, int dr) {
         for (; OnBoard(f, r); f += df, r += dr) {
             const int s = SquareOf(f, r);
-            const uint8_t code = m_aBoard[s];
+            const uint8_t code = board.m_aBoard[s];
             if (code == NO_PIECE) continue;
             if ((code & 0x44) != 0x44 || !(code & COLOUR_WHITE)) return;
-            if (IsFreeFor<Side::White>(*this, s, t)) out[n++] = uint8_t(s + 128);
+            if (IsFreeFor<Side::White>(board, s, t)) out[n++] = uint8_t(s + 128);
         }
     };
     if (c[PC_WP] && b > 1) {
-        if (a > 0 && m_aBoard[t - 9] == WHITE_PAWN) {
-            if (IsFreeFor<Side::White>(*this, t - 9, t)) out[n++] = uint8_t(t - 9);
+        if (a > 0 && board.m_aBoard[t - 9] == WHITE_PAWN) {
+            if (IsFreeFor<Side::White>(board, t - 9, t)) out[n++] = uint8_t(t - 9);
             if (diagonalSliders) xrayWalk(a - 2, b - 2, -1, -1);
         }
-        if (a < 7 && m_aBoard[t - 7] == WHITE_PAWN) {
-            if (IsFreeFor<Side::White>(*this, t - 7, t)) out[n++] = uint8_t(t - 7);
+        if (a < 7 && board.m_aBoard[t - 7] == WHITE_PAWN) {
+            if (IsFreeFor<Side::White>(board, t - 7, t)) out[n++] = uint8_t(t - 7);
             if (diagonalSliders) xrayWalk(a + 2, b - 2, 1, -1);
         }
     }
     if (c[PC_WN]) {
-        if (m_bPieceSquaresTracked) {
+        if (board.m_bPieceSquaresTracked) {
             for (int i = 0; i < c[PC_WN] && i < 2; ++i) {
-                const int k = m_aWhiteKnightSquares[i];
+                const int k = board.m_aWhiteKnightSquares[i];
                 if (k > 63) continue;
                 const int df = std::abs((k & 7) - a), dr = std::abs((k >> 3) - b);
-                if (df * dr == 2 && IsFreeFor<Side::White>(*this, k, t)) out[n++] = uint8_t(k);
+                if (df * dr == 2 && IsFreeFor<Side::White>(board, k, t)) out[n++] = uint8_t(k);
             }
         } else {
             ForEachKnightJump(t, [&](int s) {
-                if (m_aBoard[s] == WHITE_KNIGHT && IsFreeFor<Side::White>(*this, s, t)) out[n++] = uint8_t(s);
+                if (board.m_aBoard[s] == WHITE_KNIGHT && IsFreeFor<Side::White>(board, s, t)) out[n++] = uint8_t(s);
             });
         }
     }
@@ -132,10 +137,10 @@ uint8_t TChessboard::ListWhiteAttackersOfSquareWithXRay(uint8_t file, uint8_t ra
             bool first = true;
             for (int f = a + d[0], r = b + d[1]; OnBoard(f, r); f += d[0], r += d[1]) {
                 const int s = SquareOf(f, r);
-                const uint8_t code = m_aBoard[s];
+                const uint8_t code = board.m_aBoard[s];
                 if (code == NO_PIECE) continue;
                 if ((code & mask) != mask || !(code & COLOUR_WHITE)) break;
-                if (IsFreeFor<Side::White>(*this, s, t)) out[n++] = uint8_t(first ? s : s + 128);
+                if (IsFreeFor<Side::White>(board, s, t)) out[n++] = uint8_t(first ? s : s + 128);
                 first = false;
             }
         }
@@ -146,23 +151,23 @@ uint8_t TChessboard::ListWhiteAttackersOfSquareWithXRay(uint8_t file, uint8_t ra
     return n;
 }
 
-uint8_t TChessboard::ListBlackNonKingPiecesReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const {
+uint8_t ListBlackNonKingPiecesReachingSquare(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t* out) {
     const int a = file, b = rank, t = SquareOf(file, rank);
-    const uint8_t* c = m_aPieceCounts;
+    const uint8_t* c = board.m_aPieceCounts;
     uint8_t n = 0;
-    auto add = [&](int s) { out[n++] = uint8_t(IsFreeFor<Side::Black>(*this, s, t) ? s : s + 64); };
+    auto add = [&](int s) { out[n++] = uint8_t(IsFreeFor<Side::Black>(board, s, t) ? s : s + 64); };
     if (c[PC_BP] && b < 6) {
-        if (a > 0 && m_aBoard[t + 7] == BLACK_PAWN) add(t + 7);
-        if (a < 7 && m_aBoard[t + 9] == BLACK_PAWN) add(t + 9);
+        if (a > 0 && board.m_aBoard[t + 7] == BLACK_PAWN) add(t + 7);
+        if (a < 7 && board.m_aBoard[t + 9] == BLACK_PAWN) add(t + 9);
     }
     if (c[PC_BN])
         ForEachKnightJump(t, [&](int s) {
-            if (m_aBoard[s] == BLACK_KNIGHT) add(s);
+            if (board.m_aBoard[s] == BLACK_KNIGHT) add(s);
         });
     auto rays = [&](const int (&dirs)[4][2], uint8_t mask) {
         for (const auto& d : dirs) {
-            const int s = FirstOccupied(*this, a, b, d[0], d[1]);
-            if (s >= 0 && (m_aBoard[s] & mask) == mask) add(s);
+            const int s = FirstOccupied(board, a, b, d[0], d[1]);
+            if (s >= 0 && (board.m_aBoard[s] & mask) == mask) add(s);
         }
     };
     if (c[PC_BB] || c[PC_BQ]) rays(kDiagonalRaysBlack, 0x84);
@@ -170,39 +175,39 @@ uint8_t TChessboard::ListBlackNonKingPiecesReachingSquare(uint8_t file, uint8_t 
     return n;
 }
 
-uint8_t TChessboard::CountUncoveredSquaresOnRay(uint8_t file, uint8_t rank, int8_t df, int8_t dr) const {
+uint8_t CountUncoveredSquaresOnRay(const TChessboard& board, uint8_t file, uint8_t rank, int8_t df, int8_t dr) {
     uint8_t count = 0;
     for (int f = file + df, r = rank + dr; OnBoard(f, r); f += df, r += dr) {
         uint8_t list[20];
-        const uint8_t n = ListBlackNonKingPiecesReachingSquare(uint8_t(f), uint8_t(r), list);
+        const uint8_t n = ListBlackNonKingPiecesReachingSquare(board, uint8_t(f), uint8_t(r), list);
         bool uncovered = true;
         for (int i = 0; i < n && uncovered; ++i) {
             const int s = list[i] & 0x3F;
             uint8_t defender;
-            uncovered = m_aBoard[s] == BLACK_PAWN &&
-                        !FindBlackNonKingPieceCapturingOnSquareAlt(FileOf(s), RankOf(s), &defender);
+            uncovered = board.m_aBoard[s] == BLACK_PAWN &&
+                        !board.FindBlackNonKingPieceCapturingOnSquareAlt(FileOf(s), RankOf(s), &defender);
         }
         if (uncovered) ++count;
     }
     return count;
 }
 
-bool TChessboard::AreCommonNeighbourSquaresWhiteAttacked(uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) const {
+bool AreCommonNeighbourSquaresWhiteAttacked(const TChessboard& board, uint8_t f1, uint8_t r1, uint8_t f2, uint8_t r2) {
     TSmallSquareList common;
     ListCommonNeighbourSquares(SquareOf(f1, r1), SquareOf(f2, r2), common);
     for (int i = 0; i < common.m_byCount; ++i) {
         uint8_t attacker;
         const uint8_t q = common.m_aSquares[i];
-        if (!FindWhitePieceAttackingSquare(FileOf(q), RankOf(q), &attacker)) return false;
+        if (!board.FindWhitePieceAttackingSquare(FileOf(q), RankOf(q), &attacker)) return false;
     }
     return true;
 }
 
 // ------------------------------------------------------------ black mobility
 
-bool TChessboard::CanBlackPieceOnSquareMove(uint8_t file, uint8_t rank) {
+bool CanBlackPieceOnSquareMove(TChessboard& board, uint8_t file, uint8_t rank) {
     const int s = SquareOf(file, rank);
-    auto open = [&](int f, int r) { return OnBoard(f, r) && !(m_aBoard[SquareOf(f, r)] & COLOUR_BLACK); };
+    auto open = [&](int f, int r) { return OnBoard(f, r) && !(board.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK); };
     auto anyOpen = [&](const int (&dirs)[4][2]) {
         for (const auto& d : dirs)
             if (open(file + d[0], rank + d[1])) return true;
@@ -210,21 +215,21 @@ bool TChessboard::CanBlackPieceOnSquareMove(uint8_t file, uint8_t rank) {
     };
     constexpr int kRankFileSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     constexpr int kDiagonalSteps[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-    switch (m_aBoard[s]) {
+    switch (board.m_aBoard[s]) {
     case BLACK_KING:
-        return HasBlackKingFlightFromSquare(m_byBlackKingFile, m_byBlackKingRank);
+        return HasBlackKingFlightFromSquare(board, board.m_byBlackKingFile, board.m_byBlackKingRank);
     case BLACK_PAWN: {
         if (rank == 0) return false;
-        if (m_aBoard[s - 8] == NO_PIECE) return true;
-        if (file > 0 && (m_aBoard[s - 9] & COLOUR_WHITE)) return true;
-        if (file < 7 && (m_aBoard[s - 7] & COLOUR_WHITE)) return true;
+        if (board.m_aBoard[s - 8] == NO_PIECE) return true;
+        if (file > 0 && (board.m_aBoard[s - 9] & COLOUR_WHITE)) return true;
+        if (file < 7 && (board.m_aBoard[s - 7] & COLOUR_WHITE)) return true;
         if (rank == 3) {
             // En passant: a white pawn beside it that has just double-stepped.
             for (const int side : {-1, 1}) {
                 const int nf = file + side;
                 if (nf < 0 || nf > 7) continue;
                 const int n = SquareOf(uint8_t(nf), 3);
-                if (m_aBoard[n] == WHITE_PAWN && m_LastMove.m_byTo == n && m_LastMove.m_byFrom == n - 16) return true;
+                if (board.m_aBoard[n] == WHITE_PAWN && board.m_LastMove.m_byTo == n && board.m_LastMove.m_byFrom == n - 16) return true;
             }
         }
         return false;
@@ -237,7 +242,7 @@ bool TChessboard::CanBlackPieceOnSquareMove(uint8_t file, uint8_t rank) {
         return anyOpen(kRankFileSteps) || anyOpen(kDiagonalSteps);
     case BLACK_KNIGHT: {
         bool any = false;
-        ForEachKnightJump(s, [&](int j) { any = any || !(m_aBoard[j] & COLOUR_BLACK); });
+        ForEachKnightJump(s, [&](int j) { any = any || !(board.m_aBoard[j] & COLOUR_BLACK); });
         return any;
     }
     default:
@@ -245,31 +250,31 @@ bool TChessboard::CanBlackPieceOnSquareMove(uint8_t file, uint8_t rank) {
     }
 }
 
-bool TChessboard::ExceedsBlackKingFlightLimit(uint8_t n) {
-    const int k = BlackKingSquare();
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
-    m_aBoard[k] = NO_PIECE;
+bool ExceedsBlackKingFlightLimit(TChessboard& board, uint8_t n) {
+    const int k = board.BlackKingSquare();
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
+    board.m_aBoard[k] = NO_PIECE;
     int flights = 0;
     bool exceeded = false;
     for (int df = -1; df <= 1 && !exceeded; ++df)
         for (int dr = -1; dr <= 1 && !exceeded; ++dr) {
             if (df == 0 && dr == 0) continue;
             const int f = kf + df, r = kr + dr;
-            if (!OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
-            if (IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) continue;
+            if (!OnBoard(f, r) || (board.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
+            if (board.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) continue;
             exceeded = ++flights > n;
         }
-    m_aBoard[k] = BLACK_KING;
+    board.m_aBoard[k] = BLACK_KING;
     return exceeded;
 }
 
 // ------------------------------------------------------------ black-king region
 
-void TChessboard::ListBlackKingRegion(TSquareList& list) {
+void ListBlackKingRegion(TChessboard& board, TSquareList& list) {
     list.Clear();
-    const uint8_t k = BlackKingSquare();
-    m_aBoard[k] = NO_PIECE;
-    if (m_chBlackChecker < 0) list.m_aSquares[list.m_byCount++] = k;
+    const uint8_t k = board.BlackKingSquare();
+    board.m_aBoard[k] = NO_PIECE;
+    if (board.m_chBlackChecker < 0) list.m_aSquares[list.m_byCount++] = k;
     uint8_t frontier[64], next[64];
     int fn = 0;
     frontier[fn++] = k;
@@ -283,8 +288,8 @@ void TChessboard::ListBlackKingRegion(TSquareList& list) {
                     const int f = qf + df, r = qr + dr;
                     if (!OnBoard(f, r)) continue;
                     const uint8_t s = SquareOf(unsigned(f), unsigned(r));
-                    if ((m_aBoard[s] & COLOUR_BLACK) || list.Contains(s)) continue;
-                    if (IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) continue;
+                    if ((board.m_aBoard[s] & COLOUR_BLACK) || list.Contains(s)) continue;
+                    if (board.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) continue;
                     list.m_aSquares[list.m_byCount++] = s;
                     next[nn++] = s;
                 }
@@ -292,12 +297,12 @@ void TChessboard::ListBlackKingRegion(TSquareList& list) {
         for (int i = 0; i < nn; ++i) frontier[i] = next[i];
         fn = nn;
     }
-    m_aBoard[k] = BLACK_KING;
+    board.m_aBoard[k] = BLACK_KING;
 }
 
-uint8_t TChessboard::GetBlackKingRegionWidth() {
+uint8_t GetBlackKingRegionWidth(TChessboard& board) {
     TSquareList region;
-    ListBlackKingRegion(region);
+    ListBlackKingRegion(board, region);
     if (region.m_byCount == 0) return 0;
     uint8_t files = 0, ranks = 0;
     for (int i = 0; i < region.m_byCount; ++i) {
@@ -308,21 +313,21 @@ uint8_t TChessboard::GetBlackKingRegionWidth() {
     return uint8_t(nf < nr ? nf : nr);
 }
 
-uint8_t TChessboard::GetBlackKingRegionWidthAfterMove(uint8_t from, uint8_t to) const {
+uint8_t GetBlackKingRegionWidthAfterMove(const TChessboard& board, uint8_t from, uint8_t to) {
     // On a copy: the counts and tracked squares of the record stay untouched.
-    TChessboard after = *this;
+    TChessboard after = board;
     const uint8_t moving = after.m_aBoard[from];
-    if (after.m_aBoard[to] != NO_PIECE) after.LiftPiece(to);
-    after.LiftPiece(from);
+    if (after.m_aBoard[to] != NO_PIECE) LiftPiece(after, to);
+    LiftPiece(after, from);
     after.SetPiece(to, moving);
-    return after.GetBlackKingRegionWidth();
+    return GetBlackKingRegionWidth(after);
 }
 
-void TChessboard::FillKingApproachMap(int8_t* map, const TSquareList& frontier) {
+void FillKingApproachMap(TChessboard& board, int8_t* map, const TSquareList& frontier) {
     TSquareList next;
     next.Clear();
-    const uint8_t mode = m_byOneColorPlay & 3;
-    const uint8_t bk = BlackKingSquare();
+    const uint8_t mode = board.m_byOneColorPlay & 3;
+    const uint8_t bk = board.BlackKingSquare();
     for (int i = 0; i < frontier.m_byCount; ++i) {
         const uint8_t q = frontier.m_aSquares[i];
         for (int df = -1; df <= 1; ++df)
@@ -331,104 +336,104 @@ void TChessboard::FillKingApproachMap(int8_t* map, const TSquareList& frontier) 
                 const int f = FileOf(q) + df, r = RankOf(q) + dr;
                 if (!OnBoard(f, r)) continue;
                 const uint8_t n = SquareOf(unsigned(f), unsigned(r));
-                if (((m_aBoard[n] & COLOUR_WHITE) && m_aBoard[n] != WHITE_KING) || map[n] >= 0) continue;
+                if (((board.m_aBoard[n] & COLOUR_WHITE) && board.m_aBoard[n] != WHITE_KING) || map[n] >= 0) continue;
                 if (KingDistance(n, bk) > 1 && mode != 0 && mode != 3) {
                     if (((f + r + mode) & 1) != 0) continue;
                     // The black king's flights with it lifted, the white king
                     // imagined on n when n is another square.
-                    const uint8_t wk = WhiteKingSquare();
-                    const uint8_t wf = m_byWhiteKingFile, wr = m_byWhiteKingRank;
-                    m_aBoard[bk] = NO_PIECE;
-                    uint8_t flights = CountBlackKingFlightSquares();
+                    const uint8_t wk = board.WhiteKingSquare();
+                    const uint8_t wf = board.m_byWhiteKingFile, wr = board.m_byWhiteKingRank;
+                    board.m_aBoard[bk] = NO_PIECE;
+                    uint8_t flights = CountBlackKingFlightSquares(board);
                     bool pass = false;
                     if (n == wk) {
                         pass = flights != 0;
                     } else if (flights == 0) {
-                        const uint8_t atWk = m_aBoard[wk], atN = m_aBoard[n];
-                        m_aBoard[wk] = NO_PIECE;
-                        m_aBoard[n] = WHITE_KING;
-                        m_byWhiteKingFile = uint8_t(f);
-                        m_byWhiteKingRank = uint8_t(r);
-                        flights = CountBlackKingFlightSquares();
-                        m_aBoard[n] = atN;
-                        m_aBoard[wk] = atWk;
-                        m_byWhiteKingFile = wf;
-                        m_byWhiteKingRank = wr;
+                        const uint8_t atWk = board.m_aBoard[wk], atN = board.m_aBoard[n];
+                        board.m_aBoard[wk] = NO_PIECE;
+                        board.m_aBoard[n] = WHITE_KING;
+                        board.m_byWhiteKingFile = uint8_t(f);
+                        board.m_byWhiteKingRank = uint8_t(r);
+                        flights = CountBlackKingFlightSquares(board);
+                        board.m_aBoard[n] = atN;
+                        board.m_aBoard[wk] = atWk;
+                        board.m_byWhiteKingFile = wf;
+                        board.m_byWhiteKingRank = wr;
                         pass = flights != 0;
                     }
-                    m_aBoard[bk] = BLACK_KING;
-                    if (pass || DoesBlackPawnEscapeKingOnSquare(n)) continue;
+                    board.m_aBoard[bk] = BLACK_KING;
+                    if (pass || DoesBlackPawnEscapeKingOnSquare(board, n)) continue;
                 }
                 map[n] = int8_t(map[q] + 1);
-                if (!IsSquareAttackedByBlackExceptKing(uint8_t(f), uint8_t(r))) next.AddUnique(n);
+                if (!board.IsSquareAttackedByBlackExceptKing(uint8_t(f), uint8_t(r))) next.AddUnique(n);
             }
     }
-    if (next.m_byCount) FillKingApproachMap(map, next);
+    if (next.m_byCount) FillKingApproachMap(board, map, next);
 }
 
-uint8_t TChessboard::GetWhiteKingApproachDistance() {
+uint8_t GetWhiteKingApproachDistance(TChessboard& board) {
     int8_t map[64];
     for (int8_t& v : map) v = -1;
-    const uint8_t bk = BlackKingSquare(), wk = WhiteKingSquare();
+    const uint8_t bk = board.BlackKingSquare(), wk = board.WhiteKingSquare();
     map[bk] = 0;
     TSquareList frontier;
     frontier.Clear();
     frontier.m_aSquares[frontier.m_byCount++] = bk;
-    m_aBoard[wk] = NO_PIECE;
-    FillKingApproachMap(map, frontier);
-    m_aBoard[wk] = WHITE_KING;
+    board.m_aBoard[wk] = NO_PIECE;
+    FillKingApproachMap(board, map, frontier);
+    board.m_aBoard[wk] = WHITE_KING;
     const int8_t d = map[wk];
     return d < 2 ? NO_SQUARE : uint8_t(d - 2);
 }
 
-uint8_t TChessboard::CountBlackPiecesAroundSquare(uint8_t file, uint8_t rank) const {
+uint8_t CountBlackPiecesAroundSquare(const TChessboard& board, uint8_t file, uint8_t rank) {
     uint8_t n = 0;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr)
-            if ((df || dr) && OnBoard(file + df, rank + dr) && (m_aBoard[SquareOf(file + df, rank + dr)] & COLOUR_BLACK))
+            if ((df || dr) && OnBoard(file + df, rank + dr) && (board.m_aBoard[SquareOf(file + df, rank + dr)] & COLOUR_BLACK))
                 ++n;
     return n;
 }
 
-uint8_t TChessboard::FindBlackCheckingPiece() const {
-    const int f = m_byWhiteKingFile, r = m_byWhiteKingRank;
+uint8_t FindBlackCheckingPiece(const TChessboard& board) {
+    const int f = board.m_byWhiteKingFile, r = board.m_byWhiteKingRank;
     if (r < 6) {
-        if (f > 0 && m_aBoard[SquareOf(f - 1, r + 1)] == BLACK_PAWN) return SquareOf(f - 1, r + 1);
-        if (f < 7 && m_aBoard[SquareOf(f + 1, r + 1)] == BLACK_PAWN) return SquareOf(f + 1, r + 1);
+        if (f > 0 && board.m_aBoard[SquareOf(f - 1, r + 1)] == BLACK_PAWN) return SquareOf(f - 1, r + 1);
+        if (f < 7 && board.m_aBoard[SquareOf(f + 1, r + 1)] == BLACK_PAWN) return SquareOf(f + 1, r + 1);
     }
     for (int i = -1; i <= 1; ++i)
         for (int j = -1; j <= 1; ++j) {
             if (i == 0 && j == 0) continue;
-            const int s = FirstOccupied(*this, f, r, i, j);
+            const int s = FirstOccupied(board, f, r, i, j);
             if (s < 0) continue;
             const uint8_t mask = (i && j) ? 0x84 : 0x88;
-            if ((m_aBoard[s] & mask) == mask) return uint8_t(s);
+            if ((board.m_aBoard[s] & mask) == mask) return uint8_t(s);
         }
     int hit = -1;
     ForEachKnightJump(SquareOf(f, r), [&](int s) {
-        if (hit < 0 && m_aBoard[s] == BLACK_KNIGHT) hit = s;
+        if (hit < 0 && board.m_aBoard[s] == BLACK_KNIGHT) hit = s;
     });
     return hit < 0 ? NO_SQUARE : uint8_t(hit);
 }
 
-uint8_t TChessboard::GetWhiteKingChecker(int8_t* file, int8_t* rank) const {
-    uint8_t s = uint8_t(m_chWhiteChecker);
-    if (m_chWhiteChecker == SEVERAL_SQUARES) s = m_pParent ? m_LastMove.m_byTo : FindBlackCheckingPiece();
+uint8_t GetWhiteKingChecker(const TChessboard& board, int8_t* file, int8_t* rank) {
+    uint8_t s = uint8_t(board.m_chWhiteChecker);
+    if (board.m_chWhiteChecker == SEVERAL_SQUARES) s = board.m_pParent ? board.m_LastMove.m_byTo : FindBlackCheckingPiece(board);
     if (s > 63) return NO_PIECE;
     *file = int8_t(FileOf(s));
     *rank = int8_t(RankOf(s));
-    return m_aBoard[s];
+    return board.m_aBoard[s];
 }
 
-uint8_t TChessboard::FindFirstWhiteFigure() const {
+uint8_t FindFirstWhiteFigure(const TChessboard& board) {
     for (int s = 0; s < 64; ++s)
-        if ((m_aBoard[s] & COLOUR_WHITE) && (m_aBoard[s] & KIND_MASK) >= KIND_BISHOP) return uint8_t(s);
+        if ((board.m_aBoard[s] & COLOUR_WHITE) && (board.m_aBoard[s] & KIND_MASK) >= KIND_BISHOP) return uint8_t(s);
     return NO_SQUARE;
 }
 
-uint8_t TChessboard::FindFirstBlackFigure() const {
-    const uint8_t* c = m_aPieceCounts;
+uint8_t FindFirstBlackFigure(const TChessboard& board) {
+    const uint8_t* c = board.m_aPieceCounts;
     const uint8_t code = c[PC_BB] ? BLACK_BISHOP : c[PC_BN] ? BLACK_KNIGHT : c[PC_BR] ? BLACK_ROOK : BLACK_QUEEN;
-    const int s = FirstSquareHolding(*this, code);
+    const int s = FirstSquareHolding(board, code);
     return s < 0 ? NO_SQUARE : uint8_t(s);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/predicates/chessboard.h"
 #include "board/geometry.h"
+#include "engine/predicates/reach_lists.h"
 
 namespace {
 
@@ -25,17 +26,17 @@ bool PawnWalks(const uint8_t* board, int tf, int tr, int x, bool moved) {
 
 }  // namespace
 
-bool TChessboard::CanBlackPawnReachSquareOn(const uint8_t* squares, uint8_t file, uint8_t rank, uint8_t pawn) {
+bool CanBlackPawnReachSquareOn(const uint8_t* squares, uint8_t file, uint8_t rank, uint8_t pawn) {
     return pawn < 64 && PawnWalks(squares, file, rank, pawn, false);
 }
 
-bool TChessboard::CanBlackPawnReachSquare(uint8_t file, uint8_t rank, uint8_t pawn) const {
-    return CanBlackPawnReachSquareOn(m_aBoard, file, rank, pawn);
+bool CanBlackPawnReachSquare(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t pawn) {
+    return CanBlackPawnReachSquareOn(board.m_aBoard, file, rank, pawn);
 }
 
-uint8_t TChessboard::FindNextBlackFigureSquare(uint8_t after) const {
+uint8_t FindNextBlackFigureSquare(const TChessboard& board, uint8_t after) {
     for (int s = after == NO_SQUARE ? 0 : after + 1; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if ((code & COLOUR_BLACK) && (code & KIND_MASK) >= KIND_BISHOP) return uint8_t(s);
     }
     return NO_SQUARE;

@@ -3,7 +3,11 @@
 // line: the test that keeps SH_KEYWHITEFIGURE on after a black king move.
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/repetition.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/mate/quicker_mate_escapes.h"
+#include "engine/predicates/returning_checks.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/special_heuristic.h"
 
 using namespace core::detail;
@@ -15,7 +19,7 @@ namespace {
 // has a move avoiding the short mate. An escape or any other reply rejects.
 bool ForcesRepliesBack(TChessboard& p1, uint8_t U, uint8_t V) {
     TMove replies[256];
-    const uint8_t n = p1.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(p1, replies);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* p2 = PrepareChild(p1);
         if (!p2) return false;
@@ -29,8 +33,8 @@ bool ForcesRepliesBack(TChessboard& p1, uint8_t U, uint8_t V) {
             continue;
         }
         if (p2->m_shPliesLeft == 1) return false;
-        const uint8_t avoiding = (p2->m_nHeuristics & SH_SEASNAKE) ? p2->CountBlackPiecesWithMoveAvoidingMateInTwo()
-                                                                   : p2->CountBlackPiecesWithMoveAvoidingMateInOne();
+        const uint8_t avoiding = (p2->m_nHeuristics & SH_SEASNAKE) ? CountBlackPiecesWithMoveAvoidingMateInTwo(*p2)
+                                                                   : CountBlackPiecesWithMoveAvoidingMateInOne(*p2);
         if (avoiding > 0) return false;
     }
     return true;
@@ -38,18 +42,18 @@ bool ForcesRepliesBack(TChessboard& p1, uint8_t U, uint8_t V) {
 
 }  // namespace
 
-uint8_t TChessboard::ListWhiteMovesWithoutRepetitionReply(TMove* moves) {
-    TSearchContext* ctx = m_pSearchContext;
-    if (!ctx || m_shPliesLeft < 2 || m_shPliesLeft >= PLY_STACK_SLOTS) return 0;
+uint8_t ListWhiteMovesWithoutRepetitionReply(TChessboard& board, TMove* moves) {
+    TSearchContext* ctx = board.m_pSearchContext;
+    if (!ctx || board.m_shPliesLeft < 2 || board.m_shPliesLeft >= PLY_STACK_SLOTS) return 0;
     // The two slots written below are the caller's to keep: put them back.
     TChessboard* slots = ctx->m_pPlyStack;
-    const TChessboard saved[2] = {slots[m_shPliesLeft], slots[m_shPliesLeft - 1]};
-    const uint8_t U = m_LastMove.m_byTo, V = m_LastMove.m_byFrom;
+    const TChessboard saved[2] = {slots[board.m_shPliesLeft], slots[board.m_shPliesLeft - 1]};
+    const uint8_t U = board.m_LastMove.m_byTo, V = board.m_LastMove.m_byFrom;
     TMove checks[256];
-    const uint8_t n = GenerateWhiteChecks(checks);
+    const uint8_t n = board.GenerateWhiteChecks(checks);
     uint8_t found = 0;
     for (uint8_t i = 0; i < n && !found; ++i) {
-        TChessboard* p1 = PrepareChild(*this);
+        TChessboard* p1 = PrepareChild(board);
         TMove check = checks[i];
         if (!p1 || !p1->MakeWhiteMove(check)) continue;
         if (ForcesRepliesBack(*p1, U, V)) {
@@ -57,7 +61,7 @@ uint8_t TChessboard::ListWhiteMovesWithoutRepetitionReply(TMove* moves) {
             found = 1;
         }
     }
-    slots[m_shPliesLeft] = saved[0];
-    slots[m_shPliesLeft - 1] = saved[1];
+    slots[board.m_shPliesLeft] = saved[0];
+    slots[board.m_shPliesLeft - 1] = saved[1];
     return found;
 }

@@ -6,9 +6,11 @@
 // Every doubt resolves towards "the rook gets out": a rook wrongly called
 // free only costs search time, one wrongly called locked in could hide a
 // defence from the special heuristics.
+#include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/geometry.h"
+#include "engine/predicates/rook_confinement.h"
 #include "engine/forced_mate/gathered_services.h"
 
 using namespace core::detail;
@@ -80,28 +82,28 @@ bool IsFirmLineGuard(TChessboard& b, uint8_t g, uint8_t target) {
 
 }  // namespace
 
-bool TChessboard::CanBlackRookUseSquare(uint8_t tf, uint8_t tr, uint8_t rf, uint8_t rr, const TSmallSquareList& D) {
+bool CanBlackRookUseSquare(TChessboard& board, uint8_t tf, uint8_t tr, uint8_t rf, uint8_t rr, const TSmallSquareList& D) {
     const uint8_t target = SquareOf(tf, tr), rook = SquareOf(rf, rr);
     uint8_t listed[kListRoom], usable[kListRoom];
-    const uint8_t n = ListWhiteNonKingCapturersMarkPinned(tf, tr, listed);
+    const uint8_t n = board.ListWhiteNonKingCapturersMarkPinned(tf, tr, listed);
     uint8_t u = 0;
     for (uint8_t i = 0; i < n; ++i)
         if (!(listed[i] & 0xC0) && !D.Contains(listed[i])) usable[u++] = listed[i];
-    const uint8_t cheapest = PickLeastValuablePieceSquare(u, usable);
+    const uint8_t cheapest = board.PickLeastValuablePieceSquare(u, usable);
     if (cheapest != NO_SQUARE) {
-        if (m_aBoard[cheapest] == WHITE_PAWN && (n > 1 || KingDistance(BlackKingSquare(), target) > 1)) return false;
-        if (!HasOtherBlackCapturer(*this, target, rook)) return false;
+        if (board.m_aBoard[cheapest] == WHITE_PAWN && (n > 1 || KingDistance(board.BlackKingSquare(), target) > 1)) return false;
+        if (!HasOtherBlackCapturer(board, target, rook)) return false;
     }
-    return !IsShortMateAfterRelocatingPiece(*this, rook, target);
+    return !IsShortMateAfterRelocatingPiece(board, rook, target);
 }
 
-bool TChessboard::HasBlackRookExitOnLines(uint8_t x, uint8_t y, uint8_t rf, uint8_t rr, TSmallSquareList& G) {
+bool HasBlackRookExitOnLines(TChessboard& board, uint8_t x, uint8_t y, uint8_t rf, uint8_t rr, TSmallSquareList& G) {
     const uint8_t rook = SquareOf(rf, rr);
     const TSmallSquareList saved = G;
     for (const auto& d : kStraight) {
         for (int f = x + d[0], r = y + d[1]; f >= 0 && f < 8 && r >= 0 && r < 8; f += d[0], r += d[1]) {
             const uint8_t q = SquareOf(unsigned(f), unsigned(r));
-            const uint8_t code = m_aBoard[q];
+            const uint8_t code = board.m_aBoard[q];
             if (code & COLOUR_BLACK) break;
             if (code == NO_PIECE && KingDistance(q, rook) <= 1) continue;
             if (code == WHITE_ROOK || code == WHITE_QUEEN) {
@@ -109,14 +111,14 @@ bool TChessboard::HasBlackRookExitOnLines(uint8_t x, uint8_t y, uint8_t rf, uint
                 return true;
             }
             uint8_t list[kListRoom];
-            const uint8_t n = ListWhiteNonKingCapturersMarkPinned(uint8_t(f), uint8_t(r), list);
-            const uint8_t guard = FindCheapestListedPieceSquare(n, list, rook);
+            const uint8_t n = board.ListWhiteNonKingCapturersMarkPinned(uint8_t(f), uint8_t(r), list);
+            const uint8_t guard = FindCheapestListedPieceSquare(board, n, list, rook);
             // A pawn guard, or a guard Black cannot answer, holds the square.
             const bool held =
-                guard != NO_SQUARE && (m_aBoard[guard] == WHITE_PAWN || !HasOtherBlackCapturer(*this, q, rook));
+                guard != NO_SQUARE && (board.m_aBoard[guard] == WHITE_PAWN || !HasOtherBlackCapturer(board, q, rook));
             if (held) {
                 G.AddUnique(guard);
-            } else if (!IsShortMateAfterRelocatingPiece(*this, rook, q)) {
+            } else if (!IsShortMateAfterRelocatingPiece(board, rook, q)) {
                 G = saved;
                 return true;
             }
@@ -126,10 +128,10 @@ bool TChessboard::HasBlackRookExitOnLines(uint8_t x, uint8_t y, uint8_t rf, uint
     return false;
 }
 
-bool TChessboard::CanBlackWinWhitePieceOnSquare(uint8_t f, uint8_t r, const TSmallSquareList& S, TSmallSquareList& G,
-                                                const TSquareList& T) {
+bool CanBlackWinWhitePieceOnSquare(TChessboard& board, uint8_t f, uint8_t r, const TSmallSquareList& S, TSmallSquareList& G,
+                                   const TSquareList& T) {
     uint8_t black[kListRoom];
-    const uint8_t d = ListBlackPiecesCapturingOnSquareMarkPinned(f, r, black);
+    const uint8_t d = board.ListBlackPiecesCapturingOnSquareMarkPinned(f, r, black);
     int free = 0;
     for (uint8_t i = 0; i < d; ++i) {
         const uint8_t s = black[i] & 63;
@@ -138,11 +140,11 @@ bool TChessboard::CanBlackWinWhitePieceOnSquare(uint8_t f, uint8_t r, const TSma
     if (free >= 2) return true;
     const uint8_t target = SquareOf(f, r);
     uint8_t white[kListRoom];
-    const uint8_t n = ListWhiteAttackersOfSquareFlagged(f, r, white);
+    const uint8_t n = board.ListWhiteAttackersOfSquareFlagged(f, r, white);
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t g = white[i] & 63;
-        if (m_aBoard[g] == WHITE_KING) continue;
-        if (!S.Contains(g) || IsFirmLineGuard(*this, g, target)) {
+        if (board.m_aBoard[g] == WHITE_KING) continue;
+        if (!S.Contains(g) || IsFirmLineGuard(board, g, target)) {
             G.AddUnique(g);
             return false;
         }
@@ -150,28 +152,28 @@ bool TChessboard::CanBlackWinWhitePieceOnSquare(uint8_t f, uint8_t r, const TSma
     return true;
 }
 
-bool TChessboard::IsBlackRookShutIn(uint8_t f, uint8_t r, TSmallSquareList& L, const TSmallSquareList& D,
-                                    TSmallSquareList& G, const TSquareList& T) {
+bool IsBlackRookShutIn(TChessboard& board, uint8_t f, uint8_t r, TSmallSquareList& L, const TSmallSquareList& D,
+                       TSmallSquareList& G, const TSquareList& T) {
     L.AddUnique(SquareOf(f, r));
-    if (HasBlackRookExitOnLines(f, r, f, r, G)) return false;
+    if (HasBlackRookExitOnLines(board, f, r, f, r, G)) return false;
     static constexpr int kNeighbours[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
     for (const auto& n : kNeighbours) {
         const int nf = f + n[0], nr = r + n[1];
         if (nf < 0 || nf > 7 || nr < 0 || nr > 7) continue;
         const uint8_t s = SquareOf(unsigned(nf), unsigned(nr));
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (IsWhite(code)) {
-            if (CanBlackWinWhitePieceOnSquare(uint8_t(nf), uint8_t(nr), D, G, T)) return false;
-        } else if (code == NO_PIECE && CanBlackRookUseSquare(uint8_t(nf), uint8_t(nr), f, r, D)) {
+            if (CanBlackWinWhitePieceOnSquare(board, uint8_t(nf), uint8_t(nr), D, G, T)) return false;
+        } else if (code == NO_PIECE && CanBlackRookUseSquare(board, uint8_t(nf), uint8_t(nr), f, r, D)) {
             L.AddUnique(s);
-            if (HasBlackRookExitOnLines(uint8_t(nf), uint8_t(nr), f, r, G)) return false;
+            if (HasBlackRookExitOnLines(board, uint8_t(nf), uint8_t(nr), f, r, G)) return false;
         }
     }
     return true;
 }
 
-bool TChessboard::IsBlackRookConfined(uint8_t f, uint8_t r, TSmallSquareList& L, const TSmallSquareList& D) {
-    const int c = CanBlackRookUseSquare(f, r, f, r, D) ? 1 : 0;
+bool IsBlackRookConfined(TChessboard& board, uint8_t f, uint8_t r, TSmallSquareList& L, const TSmallSquareList& D) {
+    const int c = CanBlackRookUseSquare(board, f, r, f, r, D) ? 1 : 0;
     TSquareList queue{};
     queue.AddUnique(SquareOf(f, r));
     TSmallSquareList scannedFiles{}, scannedRanks{}, foundFiles{}, foundRanks{};
@@ -183,9 +185,9 @@ bool TChessboard::IsBlackRookConfined(uint8_t f, uint8_t r, TSmallSquareList& L,
             for (int x = qf + sign * d0, y = qr + sign * d1; x >= 0 && x < 8 && y >= 0 && y < 8;
                  x += sign * d0, y += sign * d1) {
                 const uint8_t s = SquareOf(unsigned(x), unsigned(y));
-                const uint8_t code = m_aBoard[s];
+                const uint8_t code = board.m_aBoard[s];
                 if (code & COLOUR_BLACK) break;
-                if (CanBlackRookUseSquare(uint8_t(x), uint8_t(y), f, r, D)) {
+                if (CanBlackRookUseSquare(board, uint8_t(x), uint8_t(y), f, r, D)) {
                     L.AddUnique(s);
                     queue.AddUnique(s);
                     found.AddUnique(uint8_t(vertical ? x : y));

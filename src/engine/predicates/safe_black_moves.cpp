@@ -1,8 +1,10 @@
 // How many black pieces still have a useful move: one after which White has
 // no mate in one and cannot win the piece that moved. Moves are tried on the
 // next ply slot; with White to move the count is taken after a white pass.
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/safe_black_moves.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/mate_search.h"
@@ -15,7 +17,7 @@ bool IsSafeBlackMove(TChessboard& b, const TMove& move) {
     uint8_t result;
     TChessboard* c = PlayOnChild<Side::Black>(b, move, result);
     if (!c) return false;
-    return IsEscape(result) || (!IsMateInOne(*c) && !c->CanSideToMoveWinLastMovedPiece());
+    return IsEscape(result) || (!IsMateInOne(*c) && !CanSideToMoveWinLastMovedPiece(*c));
 }
 
 bool HasSafeMove(TChessboard& b, int s) {
@@ -69,5 +71,5 @@ uint8_t CountWithSafeMove(TChessboard& b) {
 
 }  // namespace
 
-uint8_t TChessboard::CountBlackPiecesWithSafeMove() { return CountWithSafeMove<false>(*this); }
-uint8_t TChessboard::CountBlackFiguresWithSafeMove() { return CountWithSafeMove<true>(*this); }
+uint8_t CountBlackPiecesWithSafeMove(TChessboard& board) { return CountWithSafeMove<false>(board); }
+uint8_t CountBlackFiguresWithSafeMove(TChessboard& board) { return CountWithSafeMove<true>(board); }

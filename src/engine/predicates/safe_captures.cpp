@@ -5,6 +5,7 @@
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/safe_captures.h"
 
 using namespace core::detail;
 
@@ -20,25 +21,25 @@ bool CanWhiteKingTakeOn(TChessboard& b, int t) {
 
 }  // namespace
 
-uint8_t TChessboard::ListWhitePiecesCapturingOnSquareSafely(uint8_t file, uint8_t rank, uint8_t* out) {
+uint8_t ListWhitePiecesCapturingOnSquareSafely(TChessboard& board, uint8_t file, uint8_t rank, uint8_t* out) {
     const int t = SquareOf(file, rank);
-    if (m_chWhiteChecker >= 0 && m_chWhiteChecker != t) {
-        if (!CanWhiteKingTakeOn(*this, t)) return 0;
-        out[0] = WhiteKingSquare();
+    if (board.m_chWhiteChecker >= 0 && board.m_chWhiteChecker != t) {
+        if (!CanWhiteKingTakeOn(board, t)) return 0;
+        out[0] = board.WhiteKingSquare();
         return 1;
     }
     uint8_t candidates[24];
-    uint8_t n = ListWhitePiecesCapturingOnSquare(file, rank, candidates);
-    if (KingDistance(uint8_t(t), WhiteKingSquare()) <= 1 &&
-        !WithSquareEmptied(*this, WhiteKingSquare(), [&] { return IsSquareAttackedByBlack(file, rank); }))
-        candidates[n++] = WhiteKingSquare();
+    uint8_t n = board.ListWhitePiecesCapturingOnSquare(file, rank, candidates);
+    if (KingDistance(uint8_t(t), board.WhiteKingSquare()) <= 1 &&
+        !WithSquareEmptied(board, board.WhiteKingSquare(), [&] { return board.IsSquareAttackedByBlack(file, rank); }))
+        candidates[n++] = board.WhiteKingSquare();
     const uint8_t plain = n;
-    if (m_aBoard[t] == BLACK_PAWN && rank == 4 && m_pParent && m_LastMove.m_byTo == t &&
-        m_LastMove.m_byFrom == t + 16 && IsWhiteToMove()) {
+    if (board.m_aBoard[t] == BLACK_PAWN && rank == 4 && board.m_pParent && board.m_LastMove.m_byTo == t &&
+        board.m_LastMove.m_byFrom == t + 16 && board.IsWhiteToMove()) {
         for (const int side : {-1, 1}) {
             const int c = t + side;
-            if (file + side < 0 || file + side > 7 || m_aBoard[c] != WHITE_PAWN) continue;
-            if (!DoesWhiteMoveExposeKing(TMove{uint8_t(c), uint8_t(t + 8), 0, 0})) candidates[n++] = uint8_t(c);
+            if (file + side < 0 || file + side > 7 || board.m_aBoard[c] != WHITE_PAWN) continue;
+            if (!board.DoesWhiteMoveExposeKing(TMove{uint8_t(c), uint8_t(t + 8), 0, 0})) candidates[n++] = uint8_t(c);
         }
     }
     uint8_t accepted = 0;
@@ -47,17 +48,17 @@ uint8_t TChessboard::ListWhitePiecesCapturingOnSquareSafely(uint8_t file, uint8_
         const bool enPassant = i >= plain;
         const int l = enPassant ? t + 8 : t;
         bool ok;
-        if (DoesWhiteMoveUncoverLine(*this, c, l)) {
-            ok = !IsNextToBlackKing(*this, l) ||
-                 WithPieceLifted(*this, uint8_t(c), [&] { return IsSquareAttackedByWhiteScan(FileOf(l), RankOf(l)); });
+        if (DoesWhiteMoveUncoverLine(board, c, l)) {
+            ok = !IsNextToBlackKing(board, l) ||
+                 WithPieceLifted(board, uint8_t(c), [&] { return board.IsSquareAttackedByWhiteScan(FileOf(l), RankOf(l)); });
         } else {
-            TLiftedPiece taker(*this, uint8_t(c));
+            TLiftedPiece taker(board, uint8_t(c));
             uint8_t found;
             const bool retakes =
-                enPassant ? WithPieceLifted(*this, uint8_t(t),
-                                            [&] { return FindBlackNonKingPieceCapturingOnSquare(FileOf(l), RankOf(l), &found); })
-                          : FindBlackNonKingPieceCapturingOnSquare(FileOf(l), RankOf(l), &found);
-            ok = !retakes && !IsNextToBlackKing(*this, l);
+                enPassant ? WithPieceLifted(board, uint8_t(t),
+                                            [&] { return board.FindBlackNonKingPieceCapturingOnSquare(FileOf(l), RankOf(l), &found); })
+                          : board.FindBlackNonKingPieceCapturingOnSquare(FileOf(l), RankOf(l), &found);
+            ok = !retakes && !IsNextToBlackKing(board, l);
         }
         if (ok) out[accepted++] = candidates[i];
     }

@@ -3,11 +3,14 @@
 // check, its capture of the checker or a block that is not lost at once.
 #include <cstdlib>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/promotion_races.h"
+#include "engine/predicates/safe_moves.h"
 
 using namespace core::detail;
 
@@ -186,46 +189,46 @@ bool IsBlockUnsafe(TChessboard& b, int f, int t, BlockKind kind) {
         }
         if (kind == BlockKind::Rook && !(code & KIND_ROOK)) return true;
         if (kind == BlockKind::Minor && code == BLACK_PAWN) return true;
-        if (!b.CanWhiteCaptureOnSquareWithTwoPiecesLifted(tf, tr, uint8_t(f), uint8_t(taker))) return true;
+        if (!CanWhiteCaptureOnSquareWithTwoPiecesLifted(b, tf, tr, uint8_t(f), uint8_t(taker))) return true;
     }
     return false;
 }
 
 bool CanBlackRetakeWithLifted(TChessboard& b, int c, int s) {
-    return b.CanBlackCaptureOnSquareWithSquareLifted(FileOf(c), RankOf(c), uint8_t(s));
+    return CanBlackCaptureOnSquareWithSquareLifted(b, FileOf(c), RankOf(c), uint8_t(s));
 }
 
 }  // namespace
 
-bool TChessboard::HasWhitePieceSafeMove(uint8_t square) {
-    if (m_chWhiteChecker == SEVERAL_SQUARES) return false;
-    if (m_chWhiteChecker >= 0) return HasWhitePieceSafeCheckAnswer(square);
-    switch (m_aBoard[square]) {
-    case WHITE_PAWN: return PawnHasSafeMove(*this, square);
+bool HasWhitePieceSafeMove(TChessboard& board, uint8_t square) {
+    if (board.m_chWhiteChecker == SEVERAL_SQUARES) return false;
+    if (board.m_chWhiteChecker >= 0) return HasWhitePieceSafeCheckAnswer(board, square);
+    switch (board.m_aBoard[square]) {
+    case WHITE_PAWN: return PawnHasSafeMove(board, square);
     case WHITE_BISHOP:
     case WHITE_ROOK:
-    case WHITE_QUEEN: return LinePieceHasSafeMove(*this, square, m_aBoard[square]);
-    case WHITE_KNIGHT: return KnightHasSafeMove(*this, square);
+    case WHITE_QUEEN: return LinePieceHasSafeMove(board, square, board.m_aBoard[square]);
+    case WHITE_KNIGHT: return KnightHasSafeMove(board, square);
     default: return false;
     }
 }
 
-bool TChessboard::HasWhitePieceSafeCheckAnswer(uint8_t square) {
-    const int s = square, f = s & 7, r = s >> 3, c = m_chWhiteChecker;
+bool HasWhitePieceSafeCheckAnswer(TChessboard& board, uint8_t square) {
+    const int s = square, f = s & 7, r = s >> 3, c = board.m_chWhiteChecker;
     if (c < 0 || c > 63) return false;
-    const uint8_t k = m_aBoard[c];
+    const uint8_t k = board.m_aBoard[c];
     int blocks[8];
-    const int nBlocks = BlockSquares(*this, c, blocks);
-    const uint8_t code = m_aBoard[s];
-    auto legal = [&](int to) { return IsMovePinLegal<Side::White>(*this, s, to); };
+    const int nBlocks = BlockSquares(board, c, blocks);
+    const uint8_t code = board.m_aBoard[s];
+    auto legal = [&](int to) { return IsMovePinLegal<Side::White>(board, s, to); };
     switch (code) {
     case WHITE_PAWN: {
         if ((c >> 3) == r + 1 && std::abs((c & 7) - f) == 1 && legal(c)) return true;
         if (IsContactChecker(k)) return false;
         for (int i = 0; i < nBlocks; ++i) {
             const int q = blocks[i];
-            const bool reachable = (q & 7) == f && ((q >> 3) == r + 1 || (r == 1 && (q >> 3) == 3 && !m_aBoard[s + 8]));
-            if (reachable && legal(q) && !IsWhitePawnBlockUnsafe(uint8_t(f), uint8_t(r), FileOf(q), RankOf(q)))
+            const bool reachable = (q & 7) == f && ((q >> 3) == r + 1 || (r == 1 && (q >> 3) == 3 && !board.m_aBoard[s + 8]));
+            if (reachable && legal(q) && !IsWhitePawnBlockUnsafe(board, uint8_t(f), uint8_t(r), FileOf(q), RankOf(q)))
                 return true;
         }
         return false;
@@ -233,47 +236,47 @@ bool TChessboard::HasWhitePieceSafeCheckAnswer(uint8_t square) {
     case WHITE_BISHOP:
     case WHITE_ROOK: {
         const bool straight = code == WHITE_ROOK;
-        if (ReachesAlong(*this, s, c, straight, !straight) && legal(c)) {
+        if (ReachesAlong(board, s, c, straight, !straight) && legal(c)) {
             // The capture is given up only when Black takes back a piece
             // worth less than the capturer: a pawn for the bishop, anything
             // below a rook or queen for the rook.
             const bool cheap = straight ? (k & 0x88) != 0x88 : k < 0x84;
-            if (!cheap || !CanBlackRetakeWithLifted(*this, c, s)) return true;
+            if (!cheap || !CanBlackRetakeWithLifted(board, c, s)) return true;
         }
         if (IsContactChecker(k)) return false;
         for (int i = 0; i < nBlocks; ++i) {
             const int q = blocks[i];
-            if (!ReachesAlong(*this, s, q, straight, !straight) || !legal(q)) continue;
-            const bool unsafe = straight ? IsWhiteRookBlockUnsafe(uint8_t(f), uint8_t(r), FileOf(q), RankOf(q))
-                                         : IsWhiteMinorBlockUnsafe(uint8_t(f), uint8_t(r), FileOf(q), RankOf(q));
+            if (!ReachesAlong(board, s, q, straight, !straight) || !legal(q)) continue;
+            const bool unsafe = straight ? IsWhiteRookBlockUnsafe(board, uint8_t(f), uint8_t(r), FileOf(q), RankOf(q))
+                                         : IsWhiteMinorBlockUnsafe(board, uint8_t(f), uint8_t(r), FileOf(q), RankOf(q));
             if (!unsafe) return true;
         }
         return false;
     }
     case WHITE_QUEEN: {
-        if (ReachesAlong(*this, s, c, true, true) && legal(c)) {
-            if (k == BLACK_QUEEN || !CanBlackRetakeWithLifted(*this, c, s)) return true;
+        if (ReachesAlong(board, s, c, true, true) && legal(c)) {
+            if (k == BLACK_QUEEN || !CanBlackRetakeWithLifted(board, c, s)) return true;
         }
         if (k != BLACK_QUEEN) return false;
         for (int i = 0; i < nBlocks; ++i) {
             const int q = blocks[i];
-            if (!ReachesAlong(*this, s, q, true, true) || !legal(q)) continue;
+            if (!ReachesAlong(board, s, q, true, true) || !legal(q)) continue;
             uint8_t takers[kListRoom];
-            const uint8_t n = WithPieceLifted(*this, uint8_t(s), [&] {
-                return ListBlackPiecesCapturingOnSquare(FileOf(q), RankOf(q), takers);
+            const uint8_t n = WithPieceLifted(board, uint8_t(s), [&] {
+                return board.ListBlackPiecesCapturingOnSquare(FileOf(q), RankOf(q), takers);
             });
             bool answered = true;
             for (int j = 0; j < n && answered; ++j) {
                 const int takerSquare = takers[j] & 63;
-                const uint8_t taker = m_aBoard[takerSquare];
+                const uint8_t taker = board.m_aBoard[takerSquare];
                 if (taker == BLACK_KING)
-                    answered = WithSquareEmptied(*this, uint8_t(s), [&] {
-                        return IsSquareAttackedByWhiteScan(FileOf(q), RankOf(q));
+                    answered = WithSquareEmptied(board, uint8_t(s), [&] {
+                        return board.IsSquareAttackedByWhiteScan(FileOf(q), RankOf(q));
                     });
                 // A second black queen is lifted itself, not the checker:
                 // the checker may still stand between a white retaker and q.
                 else if (taker == BLACK_QUEEN)
-                    answered = CanWhiteCaptureOnSquareWithTwoPiecesLifted(FileOf(q), RankOf(q), uint8_t(s),
+                    answered = CanWhiteCaptureOnSquareWithTwoPiecesLifted(board, FileOf(q), RankOf(q), uint8_t(s),
                                                                           uint8_t(takerSquare));
                 else
                     answered = false;
@@ -283,13 +286,13 @@ bool TChessboard::HasWhitePieceSafeCheckAnswer(uint8_t square) {
         return false;
     }
     case WHITE_KNIGHT: {
-        const bool pinned = IsPinnedToWhiteKing(uint8_t(f), uint8_t(r));
+        const bool pinned = board.IsPinnedToWhiteKing(uint8_t(f), uint8_t(r));
         auto jump = [&](int t) { return std::abs((t & 7) - f) * std::abs((t >> 3) - r) == 2; };
-        if (jump(c) && !pinned && (k > 0x83 || !CanBlackRetakeWithLifted(*this, c, s))) return true;
+        if (jump(c) && !pinned && (k > 0x83 || !CanBlackRetakeWithLifted(board, c, s))) return true;
         if (IsContactChecker(k) || k < 0x84) return false;
         for (int i = 0; i < nBlocks; ++i) {
             const int q = blocks[i];
-            if (jump(q) && !pinned && !IsWhiteMinorBlockUnsafe(uint8_t(f), uint8_t(r), FileOf(q), RankOf(q)))
+            if (jump(q) && !pinned && !IsWhiteMinorBlockUnsafe(board, uint8_t(f), uint8_t(r), FileOf(q), RankOf(q)))
                 return true;
         }
         return false;
@@ -298,35 +301,35 @@ bool TChessboard::HasWhitePieceSafeCheckAnswer(uint8_t square) {
     }
 }
 
-bool TChessboard::IsWhiteRookBlockUnsafe(uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr) {
-    return IsBlockUnsafe(*this, SquareOf(ff, fr), SquareOf(tf, tr), BlockKind::Rook);
+bool IsWhiteRookBlockUnsafe(TChessboard& board, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr) {
+    return IsBlockUnsafe(board, SquareOf(ff, fr), SquareOf(tf, tr), BlockKind::Rook);
 }
-bool TChessboard::IsWhiteMinorBlockUnsafe(uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr) {
-    return IsBlockUnsafe(*this, SquareOf(ff, fr), SquareOf(tf, tr), BlockKind::Minor);
+bool IsWhiteMinorBlockUnsafe(TChessboard& board, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr) {
+    return IsBlockUnsafe(board, SquareOf(ff, fr), SquareOf(tf, tr), BlockKind::Minor);
 }
-bool TChessboard::IsWhitePawnBlockUnsafe(uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr) {
-    return IsBlockUnsafe(*this, SquareOf(ff, fr), SquareOf(tf, tr), BlockKind::Pawn);
+bool IsWhitePawnBlockUnsafe(TChessboard& board, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr) {
+    return IsBlockUnsafe(board, SquareOf(ff, fr), SquareOf(tf, tr), BlockKind::Pawn);
 }
 
-bool TChessboard::DoesWhiteMoveDiscoverCheck(const TMove& move) {
+bool DoesWhiteMoveDiscoverCheck(TChessboard& board, const TMove& move) {
     const int f = move.m_byFrom, t = move.m_byTo, r = f >> 3;
     const int c = SquareOf(t & 7, r);
-    const int k = BlackKingSquare(), kf = k & 7, kr = k >> 3;
+    const int k = board.BlackKingSquare(), kf = k & 7, kr = k >> 3;
     auto firstBeyondIs = [&](int from, uint8_t mask) {
-        const int s = FirstOccupied(*this, from & 7, from >> 3, SignOf((from & 7) - kf), SignOf((from >> 3) - kr));
-        return s >= 0 && (m_aBoard[s] & mask) == mask;
+        const int s = FirstOccupied(board, from & 7, from >> 3, SignOf((from & 7) - kf), SignOf((from >> 3) - kr));
+        return s >= 0 && (board.m_aBoard[s] & mask) == mask;
     };
-    if (std::abs((t & 7) - kf) == std::abs(r - kr) && c != k && IsPathClear(*this, c, k) && firstBeyondIs(c, 0x44))
+    if (std::abs((t & 7) - kf) == std::abs(r - kr) && c != k && IsPathClear(board, c, k) && firstBeyondIs(c, 0x44))
         return true;
     if (kr == r && c != k &&
-        WithSquareEmptied(*this, uint8_t(f), [&] { return IsPathClear(*this, c, k) && firstBeyondIs(c, 0x48); }))
+        WithSquareEmptied(board, uint8_t(f), [&] { return IsPathClear(board, c, k) && firstBeyondIs(c, 0x48); }))
         return true;
     if (((f & 7) == kf || r == kr) && f != k &&
-        WithSquareEmptied(*this, uint8_t(c), [&] { return IsPathClear(*this, f, k) && firstBeyondIs(f, 0x48); }))
+        WithSquareEmptied(board, uint8_t(c), [&] { return IsPathClear(board, f, k) && firstBeyondIs(f, 0x48); }))
         return true;
     if (std::abs((f & 7) - kf) == std::abs(r - kr) && f != k) {
         if (std::abs((t & 7) - kf) == std::abs((t >> 3) - kr)) return false;
-        return IsPathClear(*this, f, k) && firstBeyondIs(f, 0x44);
+        return IsPathClear(board, f, k) && firstBeyondIs(f, 0x44);
     }
     return false;
 }

@@ -8,6 +8,7 @@
 // and must leave the checking piece where Black cannot take it.
 #include <cstring>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/check_lists.h"
 #include "engine/predicates/detail/probes.h"
@@ -15,6 +16,8 @@
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "engine/run/problem_access.h"
+#include "engine/predicates/safe_white_checks.h"
+#include "engine/predicates/uncapturable_checks.h"
 
 using namespace core::detail;
 
@@ -78,7 +81,7 @@ int KeepSafeChecks(TChessboard& b, const TMove* candidates, int n, TMove* out) {
 // uncapturable-check tests answer it.
 bool HasSafeNonRepeatingCheckT(TChessboard& b, int square) {
     if (!b.IsWhiteToMove())
-        return (square < 0 ? b.HasWhiteCheckWithUncapturableChecker() : b.TestWhiteChecksOfPiece(uint8_t(square))) != 0;
+        return (square < 0 ? HasWhiteCheckWithUncapturableChecker(b) : TestWhiteChecksOfPiece(b, uint8_t(square))) != 0;
     TMove candidates[WHITE_CHECKS_ROOM];
     const uint8_t n = CheckCandidates(b, square, candidates);
     return KeepSafeChecks<TRepetition::Excluded, true>(b, candidates, n, nullptr) > 0;
@@ -105,7 +108,7 @@ uint8_t CountUncapturableT(TChessboard& b, int square) {
     for (int i = 0; i < n; ++i) {
         const TMove& m = candidates[i];
         if (IsDroppedKingStep(*w, m)) continue;
-        if (w->CanBlackCaptureOnSquareWithSquareLifted(FileOf(m.m_byTo), RankOf(m.m_byTo), m.m_byFrom)) continue;
+        if (CanBlackCaptureOnSquareWithSquareLifted(*w, FileOf(m.m_byTo), RankOf(m.m_byTo), m.m_byFrom)) continue;
         ++count;
         if (StopAtFirst) return 1;
     }
@@ -114,25 +117,25 @@ uint8_t CountUncapturableT(TChessboard& b, int square) {
 
 }  // namespace
 
-bool TChessboard::HasSafeNonRepeatingWhiteCheck() { return HasSafeNonRepeatingCheckT(*this, -1); }
+bool HasSafeNonRepeatingWhiteCheck(TChessboard& board) { return HasSafeNonRepeatingCheckT(board, -1); }
 
-bool TChessboard::HasSafeNonRepeatingCheckOfWhitePiece(uint8_t square) {
-    return HasSafeNonRepeatingCheckT(*this, square);
+bool HasSafeNonRepeatingCheckOfWhitePiece(TChessboard& board, uint8_t square) {
+    return HasSafeNonRepeatingCheckT(board, square);
 }
 
-uint8_t TChessboard::ListSafeWhiteChecks(TMove* moves) { return SafeChecksT(*this, -1, moves); }
+uint8_t ListSafeWhiteChecks(TChessboard& board, TMove* moves) { return SafeChecksT(board, -1, moves); }
 
-uint8_t TChessboard::CountSafeChecksOfWhitePiece(uint8_t square) { return SafeChecksT(*this, square, nullptr); }
+uint8_t CountSafeChecksOfWhitePiece(TChessboard& board, uint8_t square) { return SafeChecksT(board, square, nullptr); }
 
-uint8_t TChessboard::CountWhiteChecksWithUncapturableChecker() { return CountUncapturableT<false>(*this, -1); }
+uint8_t CountWhiteChecksWithUncapturableChecker(TChessboard& board) { return CountUncapturableT<false>(board, -1); }
 
-bool TChessboard::HasUncapturableCheckOfWhitePiece(uint8_t square) { return CountUncapturableT<true>(*this, square) != 0; }
+bool HasUncapturableCheckOfWhitePiece(TChessboard& board, uint8_t square) { return CountUncapturableT<true>(board, square) != 0; }
 
-uint8_t TChessboard::ListWhiteFiguresWithUncapturableCheck(TSmallSquareList& list) {
+uint8_t ListWhiteFiguresWithUncapturableCheck(TChessboard& board, TSmallSquareList& list) {
     for (int s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (!IsWhiteFigure(code) || list.Contains(uint8_t(s))) continue;
-        if (HasUncapturableCheckOfWhitePiece(uint8_t(s))) list.AddUnique(uint8_t(s));
+        if (HasUncapturableCheckOfWhitePiece(board, uint8_t(s))) list.AddUnique(uint8_t(s));
     }
     return list.m_byCount;
 }
@@ -176,21 +179,21 @@ bool HasSafeMoveT(TChessboard& b, uint8_t square) {
 
 }  // namespace
 
-bool TChessboard::HasSafeNonRepeatingWhiteMove(uint8_t square, uint8_t /*flag*/) {
-    if (!IsWhiteToMove()) {
+bool HasSafeNonRepeatingWhiteMove(TChessboard& board, uint8_t square, uint8_t /*flag*/) {
+    if (!board.IsWhiteToMove()) {
         // After a black pass the line holds a null move: no repetition test.
-        if (square == NO_SQUARE) return HasWhiteCheckWithUncapturableChecker() != 0;
-        TChessboard* w = PassForWhite(*this);
+        if (square == NO_SQUARE) return HasWhiteCheckWithUncapturableChecker(board) != 0;
+        TChessboard* w = PassForWhite(board);
         return w && HasSafeMoveT<TRepetition::Ignored>(*w, square);
     }
-    return HasSafeMoveT<TRepetition::Excluded>(*this, square);
+    return HasSafeMoveT<TRepetition::Excluded>(board, square);
 }
 
 bool TChessboard::HasSafeNonRepeatingMoveOfWhitePiece(uint8_t square, uint8_t flag) {
-    return HasSafeNonRepeatingWhiteMove(square, flag);
+    return HasSafeNonRepeatingWhiteMove(*this, square, flag);
 }
 
-bool TChessboard::HasWhiteMoveWithUncapturablePiece() {
-    TChessboard* w = PassForWhite(*this);
+bool HasWhiteMoveWithUncapturablePiece(TChessboard& board) {
+    TChessboard* w = PassForWhite(board);
     return w && HasSafeMoveT<TRepetition::Ignored>(*w, NO_SQUARE);
 }

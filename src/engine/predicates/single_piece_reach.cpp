@@ -4,6 +4,8 @@
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/promotion_races.h"
+#include "engine/predicates/single_piece_reach.h"
 
 using namespace core::detail;
 
@@ -24,7 +26,7 @@ bool HasQueenCheck(TChessboard& b, uint8_t q) {
                 if (code & COLOUR_BLACK) break;
                 if (s != k && AreSquaresAligned(uint8_t(s), uint8_t(k)) && IsPathClear(b, s, k) &&
                     IsMovePinLegal<Side::Black>(b, q, s) &&
-                    (!Safe || !b.CanWhiteCaptureOnSquareWithPieceLifted(uint8_t(f), uint8_t(r), q)))
+                    (!Safe || !CanWhiteCaptureOnSquareWithPieceLifted(b, uint8_t(f), uint8_t(r), q)))
                     return true;
                 if (code) break;
             }
@@ -34,6 +36,6 @@ bool HasQueenCheck(TChessboard& b, uint8_t q) {
 
 }  // namespace
 
-bool TChessboard::CanBlackQueenGiveCheck(uint8_t square) { return HasQueenCheck<false>(*this, square); }
+bool CanBlackQueenGiveCheck(TChessboard& board, uint8_t square) { return HasQueenCheck<false>(board, square); }
 
-bool TChessboard::CanBlackQueenGiveSafeCheck(uint8_t square) { return HasQueenCheck<true>(*this, square); }
+bool CanBlackQueenGiveSafeCheck(TChessboard& board, uint8_t square) { return HasQueenCheck<true>(board, square); }

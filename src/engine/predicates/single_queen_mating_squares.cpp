@@ -44,19 +44,19 @@ uint32_t PackSingleQueenSquareList(uint8_t* squares, unsigned count) {
     return packed;
 }
 
-bool TChessboard::IsSingleQueenMatingSquare(uint8_t file, uint8_t rank) const {
+bool IsSingleQueenMatingSquare(const TChessboard& board, uint8_t file, uint8_t rank) {
     const int f = file, r = rank;
-    if (!IsOpen(*this, f, r)) return false;
+    if (!IsOpen(board, f, r)) return false;
     int queens[2][2];
     int count = 0;
     // Rank pattern: the king's only flight beside it on the rank; then the
     // file pattern, the same turned by a right angle.
     for (const int h : {-1, 1}) {
         const int l = f + h, other = f - h;
-        if (!IsOpen(*this, l, r) || IsOpen(*this, other, r + 1) || IsOpen(*this, other, r - 1) ||
-            IsOpen(*this, f, r + 1) || IsOpen(*this, f, r - 1))
+        if (!IsOpen(board, l, r) || IsOpen(board, other, r + 1) || IsOpen(board, other, r - 1) ||
+            IsOpen(board, f, r + 1) || IsOpen(board, f, r - 1))
             continue;
-        const bool up = IsOpen(*this, l, r + 1), down = IsOpen(*this, l, r - 1);
+        const bool up = IsOpen(board, l, r + 1), down = IsOpen(board, l, r - 1);
         if (up && down) continue;
         if (up != down) queens[count++][0] = f + 2 * h, queens[count - 1][1] = r;
         else queens[0][0] = f - 2, queens[0][1] = r, queens[1][0] = f + 2, queens[1][1] = r, count = 2;
@@ -65,10 +65,10 @@ bool TChessboard::IsSingleQueenMatingSquare(uint8_t file, uint8_t rank) const {
     if (count == 0) {
         for (const int h : {-1, 1}) {
             const int d = r + h, other = r - h;
-            if (!IsOpen(*this, f, d) || IsOpen(*this, f - 1, other) || IsOpen(*this, f + 1, other) ||
-                IsOpen(*this, f - 1, r) || IsOpen(*this, f + 1, r))
+            if (!IsOpen(board, f, d) || IsOpen(board, f - 1, other) || IsOpen(board, f + 1, other) ||
+                IsOpen(board, f - 1, r) || IsOpen(board, f + 1, r))
                 continue;
-            const bool left = IsOpen(*this, f - 1, d), right = IsOpen(*this, f + 1, d);
+            const bool left = IsOpen(board, f - 1, d), right = IsOpen(board, f + 1, d);
             if (left && right) continue;
             if (left != right) queens[count++][0] = f, queens[count - 1][1] = r + 2 * h;
             else queens[0][0] = f, queens[0][1] = r + 2, queens[1][0] = f, queens[1][1] = r - 2, count = 2;
@@ -79,17 +79,17 @@ bool TChessboard::IsSingleQueenMatingSquare(uint8_t file, uint8_t rank) const {
     for (int i = 0; i < count; ++i) {
         if (!OnBoard(queens[i][0], queens[i][1])) continue;
         uint8_t capturer;
-        if (!FindBlackNonKingPieceCapturingOnSquareAlt(uint8_t(queens[i][0]), uint8_t(queens[i][1]), &capturer))
+        if (!board.FindBlackNonKingPieceCapturingOnSquareAlt(uint8_t(queens[i][0]), uint8_t(queens[i][1]), &capturer))
             return true;
     }
     return false;
 }
 
-uint32_t TChessboard::PackSingleQueenMatingSquares() const {
+uint32_t PackSingleQueenMatingSquares(const TChessboard& board) {
     uint8_t found[64];
     unsigned n = 0;
     for (uint8_t f = 0; f < 8; ++f)
         for (uint8_t r = 0; r < 8; ++r)
-            if (IsSingleQueenMatingSquare(f, r)) found[n++] = SquareOf(f, r);
+            if (IsSingleQueenMatingSquare(board, f, r)) found[n++] = SquareOf(f, r);
     return PackSingleQueenSquareList(found, n);
 }

@@ -5,11 +5,18 @@
 // routine that switches the heuristic on.
 #include <cstdlib>
 
+#include "engine/predicates/black_guards.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/checking_move_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/promotion_tests.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/single_queen_mating_squares.h"
+#include "engine/predicates/single_queen_pattern.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 
 using namespace core::detail;
@@ -58,7 +65,7 @@ bool IsPawnBlockedOnPath(const TChessboard& b, int s) {
         for (const int df : {-1, 1}) {
             if (!OnBoard(f + df, r)) continue;
             if (IsWhiteNonKing(b.m_aBoard[SquareOf(f + df, r)]) &&
-                !b.IsArrivingBlackPawnStopped(uint8_t(f + df), uint8_t(r)))
+                !IsArrivingBlackPawnStopped(b, uint8_t(f + df), uint8_t(r)))
                 return false;
         }
         const uint8_t code = b.m_aBoard[SquareOf(f, r)];
@@ -94,7 +101,7 @@ bool IsGoodPromotion(TChessboard& b, int from, int t, bool capture) {
     const int second = t + (t & 7) - (from & 7) - 8;
     if (std::abs((second & 7) - (t & 7)) != 1 || b.m_aBoard[second] != WHITE_PAWN) return false;
     TLiftedPiece first(b, uint8_t(from));
-    if (!b.IsSquareCapturableByWhitePawn(int8_t(t & 7), int8_t(t >> 3))) return false;
+    if (!IsSquareCapturableByWhitePawn(b, int8_t(t & 7), int8_t(t >> 3))) return false;
     TLiftedPiece other(b, uint8_t(second));
     uint8_t list[kListRoom];
     return b.ListBlackPiecesCapturingOnSquareWithXRay(FileOf(uint8_t(t)), RankOf(uint8_t(t)), list) < 2;
@@ -146,8 +153,8 @@ bool HasSafeSixthRankRun(TChessboard& b) {
             TMove step{uint8_t(s), uint8_t(below), 0, 0};
             if (!child || !child->MakeWhiteMove(step)) continue;
             const uint8_t tf = FileOf(uint8_t(t));
-            if (!child->IsSquareAttackedByBlack(tf, 7) && !child->HasOtherBlackPieceToGuardSquare(tf, 7) &&
-                !child->HasBlackCheckingMove())
+            if (!child->IsSquareAttackedByBlack(tf, 7) && !HasOtherBlackPieceToGuardSquare(*child, tf, 7) &&
+                !HasBlackCheckingMove(*child))
                 return true;
         }
     }
@@ -159,40 +166,40 @@ bool HoldsSingleQueenPattern(TChessboard& b, bool strict) {
     uint8_t queen = NO_SQUARE;
     for (uint8_t s = 0; s < 64 && queen == NO_SQUARE; ++s)
         if (b.m_aBoard[s] == WHITE_QUEEN) queen = s;
-    if (queen == NO_SQUARE) return b.AreAllBlackFiguresBlocked(strict) && b.AreWhitePiecesBlockedByBlackPawns();
+    if (queen == NO_SQUARE) return AreAllBlackFiguresBlocked(b, strict) && AreWhitePiecesBlockedByBlackPawns(b);
     TLiftedPiece lifted(b, queen);
-    return b.AreAllBlackFiguresBlocked(strict) && b.AreWhitePiecesBlockedByBlackPawns();
+    return AreAllBlackFiguresBlocked(b, strict) && AreWhitePiecesBlockedByBlackPawns(b);
 }
 
 }  // namespace
 
-bool TChessboard::IsSafeQueenPromotion(uint8_t from, uint8_t to) {
-    return IsGoodPromotion(*this, from, to, m_aBoard[to] != NO_PIECE);
+bool IsSafeQueenPromotion(TChessboard& board, uint8_t from, uint8_t to) {
+    return IsGoodPromotion(board, from, to, board.m_aBoard[to] != NO_PIECE);
 }
 
-bool TChessboard::IsArrivingBlackPawnStopped(uint8_t file, uint8_t rank) const {
+bool IsArrivingBlackPawnStopped(const TChessboard& board, uint8_t file, uint8_t rank) {
     for (int r = int(rank) - 1; r >= 0; --r) {
         for (const int df : {-1, 1}) {
             const int f = file + df;
-            if (OnBoard(f, r) && IsWhiteNonKing(m_aBoard[SquareOf(f, r)]) &&
-                !IsArrivingBlackPawnStopped(uint8_t(f), uint8_t(r)))
+            if (OnBoard(f, r) && IsWhiteNonKing(board.m_aBoard[SquareOf(f, r)]) &&
+                !IsArrivingBlackPawnStopped(board, uint8_t(f), uint8_t(r)))
                 return false;
         }
-        const uint8_t code = m_aBoard[SquareOf(file, r)];
+        const uint8_t code = board.m_aBoard[SquareOf(file, r)];
         if (IsBlackNonKing(code) || code == WHITE_KING) return true;
     }
     return false;
 }
 
-bool TChessboard::AreAllBlackFiguresBlocked(bool strict) const {
+bool AreAllBlackFiguresBlocked(const TChessboard& board, bool strict) {
     for (int s = 0; s < 64; ++s) {
         bool blocked = true;
-        switch (m_aBoard[s]) {
-        case BLACK_PAWN: blocked = strict ? IsPawnBlockedOnPath(*this, s) : IsPawnBlockedPlain(*this, s); break;
-        case BLACK_BISHOP: blocked = AreNeighboursBlack(*this, s, kDiagonal); break;
-        case BLACK_ROOK: blocked = AreNeighboursBlack(*this, s, kOrthogonal); break;
-        case BLACK_QUEEN: blocked = AreNeighboursBlack(*this, s, kAround); break;
-        case BLACK_KNIGHT: blocked = AreNeighboursBlack(*this, s, kKnight); break;
+        switch (board.m_aBoard[s]) {
+        case BLACK_PAWN: blocked = strict ? IsPawnBlockedOnPath(board, s) : IsPawnBlockedPlain(board, s); break;
+        case BLACK_BISHOP: blocked = AreNeighboursBlack(board, s, kDiagonal); break;
+        case BLACK_ROOK: blocked = AreNeighboursBlack(board, s, kOrthogonal); break;
+        case BLACK_QUEEN: blocked = AreNeighboursBlack(board, s, kAround); break;
+        case BLACK_KNIGHT: blocked = AreNeighboursBlack(board, s, kKnight); break;
         default: break;
         }
         if (!blocked) return false;
@@ -200,11 +207,11 @@ bool TChessboard::AreAllBlackFiguresBlocked(bool strict) const {
     return true;
 }
 
-bool TChessboard::IsSingleQueenMatePattern(bool strict) const {
-    const uint8_t* n = m_aPieceCounts;
-    if (m_shPliesLeft < 8 || n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] < 2 || n[PC_WQ] != 1) return false;
+bool IsSingleQueenMatePattern(const TChessboard& board, bool strict) {
+    const uint8_t* n = board.m_aPieceCounts;
+    if (board.m_shPliesLeft < 8 || n[PC_BQ] + n[PC_BR] + n[PC_BB] + n[PC_BN] < 2 || n[PC_WQ] != 1) return false;
     // The queen is lifted and put back: the record reads the same afterwards.
-    return HoldsSingleQueenPattern(*const_cast<TChessboard*>(this), strict);
+    return HoldsSingleQueenPattern(const_cast<TChessboard&>(board), strict);
 }
 
 namespace {
@@ -219,7 +226,7 @@ bool PatternAfterPromotion(TChessboard& b, bool strict, bool askPlies) {
     if (n[PC_WQ] == 0 && b.IsWhiteToMove()) {
         if (HasGoodSeventhRankPromotion(b)) return HoldsSingleQueenPattern(b, strict);
         if (b.m_chWhiteChecker >= 0) {
-            if (b.HasPromotableWhitePawnOnSeventhRank()) return HoldsSingleQueenPattern(b, strict);
+            if (HasPromotableWhitePawnOnSeventhRank(b)) return HoldsSingleQueenPattern(b, strict);
         } else if (HasSafeSixthRankRun(b)) {
             return HoldsSingleQueenPattern(b, strict);
         }
@@ -240,7 +247,7 @@ bool TrySetSingleQueenMate(TChessboard& b, StrictTest&& strictTest) {
         return false;
     }
     if (PatternAfterPromotion(b, false, true)) {
-        ctx->m_nSingleQueenMateSquares = b.PackSingleQueenMatingSquares();
+        ctx->m_nSingleQueenMateSquares = PackSingleQueenMatingSquares(b);
         ctx->m_vContextMoves.clear();
         if (ctx->m_nSingleQueenMateSquares != 0xFF) {
             b.m_nHeuristics |= SH_SINGLEQUEENMATE;
@@ -260,16 +267,16 @@ bool TrySetSingleQueenMate(TChessboard& b, StrictTest&& strictTest) {
 
 }  // namespace
 
-bool TChessboard::IsSingleQueenMatePatternAfterPromotion(bool strict) {
-    return PatternAfterPromotion(*this, strict, true);
+bool IsSingleQueenMatePatternAfterPromotion(TChessboard& board, bool strict) {
+    return PatternAfterPromotion(board, strict, true);
 }
 
-bool TChessboard::TestSingleQueenMateVariantOne() { return PatternAfterPromotion(*this, true, false); }
+bool TestSingleQueenMateVariantOne(TChessboard& board) { return PatternAfterPromotion(board, true, false); }
 
-bool TChessboard::TrySetSingleQueenMateHeuristic() {
-    return TrySetSingleQueenMate(*this, [this] { return PatternAfterPromotion(*this, true, true); });
+bool TrySetSingleQueenMateHeuristic(TChessboard& board) {
+    return TrySetSingleQueenMate(board, [&board] { return PatternAfterPromotion(board, true, true); });
 }
 
-bool TChessboard::TrySetSingleQueenMateHeuristicForWindow() {
-    return TrySetSingleQueenMate(*this, [this] { return TestSingleQueenMateVariantOne(); });
+bool TrySetSingleQueenMateHeuristicForWindow(TChessboard& board) {
+    return TrySetSingleQueenMate(board, [&board] { return TestSingleQueenMateVariantOne(board); });
 }

@@ -3,12 +3,15 @@
 // and whether Black's pawns hold the centre.
 #include <cstdlib>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/hanging_piece.h"
+#include "engine/predicates/square_control.h"
 
 using namespace core::detail;
 
@@ -24,7 +27,7 @@ bool IsHeavyCapturer(uint8_t code) {
 template <bool Rook>
 bool OnlyHeavyRetakes(TChessboard& b, int x) {
     const uint8_t f = FileOf(x), r = RankOf(x);
-    return b.IsSquareAttackedByBlackExceptKing(f, r) && IsHeavyCapturer<Rook>(b.FindCheapestWhiteCapturerPiece(f, r));
+    return b.IsSquareAttackedByBlackExceptKing(f, r) && IsHeavyCapturer<Rook>(FindCheapestWhiteCapturerPiece(b, f, r));
 }
 
 // The line from s along (df, dr) stays open for the heavy piece's cover.
@@ -42,7 +45,7 @@ bool IsLineFree(TChessboard& b, int s, int df, int dr) {
     if (first & COLOUR_BLACK) return false;
     if (first & COLOUR_WHITE) {
         if (Rook ? first >= WHITE_ROOK : first == WHITE_QUEEN) return true;
-        if (b.IsSquareCapturableByWhitePawn(int8_t(f1), int8_t(r1))) return false;
+        if (IsSquareCapturableByWhitePawn(b, int8_t(f1), int8_t(r1))) return false;
         const bool held = WithSquareEmptied(b, uint8_t(s), [&] {
             uint8_t takers[40];
             return b.IsSquareAttackedByWhiteScan(uint8_t(f1), uint8_t(r1)) &&
@@ -66,7 +69,7 @@ bool IsLineFree(TChessboard& b, int s, int df, int dr) {
             });
             if (!attacked) return true;
             // The cheapest taker is judged with s in place.
-            if (blackAttacks && b.FindCheapestWhiteCapturerPiece(uint8_t(f), uint8_t(r)) == WHITE_QUEEN) return true;
+            if (blackAttacks && FindCheapestWhiteCapturerPiece(b, uint8_t(f), uint8_t(r)) == WHITE_QUEEN) return true;
             if (code) return false;
         }
         return false;
@@ -102,7 +105,7 @@ bool NeighbourCounts(TChessboard& b, int n, int df, int dr) {
     if (Rook ? (code == WHITE_ROOK || code == WHITE_QUEEN || code == WHITE_KNIGHT) : code == WHITE_QUEEN) return true;
     if (code & COLOUR_WHITE) {
         uint8_t list[40];
-        if (b.IsSquareCapturableByWhitePawn(int8_t(nf), int8_t(nr))) return false;
+        if (IsSquareCapturableByWhitePawn(b, int8_t(nf), int8_t(nr))) return false;
         if (b.ListBlackPiecesCapturingOnSquare(nf, nr, list) == 0) return false;  // attacked, as checked above
     }
     for (int f = nf + df, r = nr + dr; OnBoard(f, r); f += df, r += dr) {
@@ -179,45 +182,45 @@ bool IsGuardedByBlackPawn(const TChessboard& b, int t) {
 
 }  // namespace
 
-uint8_t TChessboard::CountQueenGuardedSquaresAroundSquare(uint8_t square) {
-    TLiftedPiece lift(*this, square);
-    return CountHeld<false>(*this, square);
+uint8_t CountQueenGuardedSquaresAroundSquare(TChessboard& board, uint8_t square) {
+    TLiftedPiece lift(board, square);
+    return CountHeld<false>(board, square);
 }
-uint8_t TChessboard::CountRookHeldSquaresAroundSquare(uint8_t square) {
-    TLiftedPiece lift(*this, square);
-    return CountHeld<true>(*this, square);
+uint8_t CountRookHeldSquaresAroundSquare(TChessboard& board, uint8_t square) {
+    TLiftedPiece lift(board, square);
+    return CountHeld<true>(board, square);
 }
-uint8_t TChessboard::CountRookFreeLinesFromSquare(uint8_t square, int8_t df, int8_t dr) {
-    return CountFreeLines<true>(*this, square, df, dr);
+uint8_t CountRookFreeLinesFromSquare(TChessboard& board, uint8_t square, int8_t df, int8_t dr) {
+    return CountFreeLines<true>(board, square, df, dr);
 }
-uint8_t TChessboard::CountQueenFreeLinesFromSquare(uint8_t square, int8_t df, int8_t dr) {
-    return CountFreeLines<false>(*this, square, df, dr);
+uint8_t CountQueenFreeLinesFromSquare(TChessboard& board, uint8_t square, int8_t df, int8_t dr) {
+    return CountFreeLines<false>(board, square, df, dr);
 }
-uint8_t TChessboard::CountQueenHeldNeighbours(uint8_t square, int8_t df, int8_t dr) {
-    return CountQueenFreeLinesFromSquare(square, df, dr);
+uint8_t CountQueenHeldNeighbours(TChessboard& board, uint8_t square, int8_t df, int8_t dr) {
+    return CountQueenFreeLinesFromSquare(board, square, df, dr);
 }
-uint8_t TChessboard::CountRookHeldNeighbours(uint8_t square, int8_t df, int8_t dr) {
-    return CountRookFreeLinesFromSquare(square, df, dr);
+uint8_t CountRookHeldNeighbours(TChessboard& board, uint8_t square, int8_t df, int8_t dr) {
+    return CountRookFreeLinesFromSquare(board, square, df, dr);
 }
 
-uint8_t TChessboard::HasWhiteRookControllingBlackKingLines() {
-    if (!m_aPieceCounts[PC_WR]) return 0;
-    if (m_bPieceSquaresTracked) {
-        for (int i = 0; i < m_aPieceCounts[PC_WR] && i < 2; ++i)
-            if (RookControls(*this, m_aWhiteRookSquares[i])) return 1;
+uint8_t HasWhiteRookControllingBlackKingLines(TChessboard& board) {
+    if (!board.m_aPieceCounts[PC_WR]) return 0;
+    if (board.m_bPieceSquaresTracked) {
+        for (int i = 0; i < board.m_aPieceCounts[PC_WR] && i < 2; ++i)
+            if (RookControls(board, board.m_aWhiteRookSquares[i])) return 1;
         return 0;
     }
     for (int s = 0; s < 64; ++s)
-        if (m_aBoard[s] == WHITE_ROOK && RookControls(*this, s)) return 1;
+        if (board.m_aBoard[s] == WHITE_ROOK && RookControls(board, s)) return 1;
     return 0;
 }
 
-uint8_t TChessboard::DoBlackPawnsGuardCentre() const {
-    if (!m_aPieceCounts[PC_BP]) return 0;
+uint8_t DoBlackPawnsGuardCentre(const TChessboard& board) {
+    if (!board.m_aPieceCounts[PC_BP]) return 0;
     int guarded = 0;
-    for (const int t : {SquareOf(3, 4), SquareOf(4, 4), SquareOf(4, 3), SquareOf(3, 3)}) guarded += IsGuardedByBlackPawn(*this, t);
+    for (const int t : {SquareOf(3, 4), SquareOf(4, 4), SquareOf(4, 3), SquareOf(3, 3)}) guarded += IsGuardedByBlackPawn(board, t);
     if (guarded <= 2) return 0;
     if (guarded == 4) return 1;
-    for (const int t : {SquareOf(2, 3), SquareOf(2, 4), SquareOf(5, 3), SquareOf(5, 4)}) guarded += IsGuardedByBlackPawn(*this, t);
+    for (const int t : {SquareOf(2, 3), SquareOf(2, 4), SquareOf(5, 3), SquareOf(5, 4)}) guarded += IsGuardedByBlackPawn(board, t);
     return guarded > 4;
 }

@@ -9,7 +9,9 @@
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/guard_lists.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/static_exchange.h"
 
 using namespace core::detail;
 
@@ -75,78 +77,78 @@ uint8_t TCaptureExchange::Evaluate(uint8_t gain) {
     return uint8_t(std::max(0, int(gain) - d));
 }
 
-bool TChessboard::HasListedPieceCheaperThan(uint8_t count, const uint8_t* list, uint8_t limit) const {
+bool HasListedPieceCheaperThan(const TChessboard& board, uint8_t count, const uint8_t* list, uint8_t limit) {
     for (int i = 0; i < count; ++i)
-        if (list[i] < 64 && Value(m_aBoard[list[i]]) < limit) return true;
+        if (list[i] < 64 && Value(board.m_aBoard[list[i]]) < limit) return true;
     return false;
 }
 
-uint8_t TChessboard::FindLoneUndefendedBlackPawnCapturer(uint8_t square) const {
+uint8_t FindLoneUndefendedBlackPawnCapturer(const TChessboard& board, uint8_t square) {
     uint8_t list[kListRoom];
-    const uint8_t n = ListBlackPiecesCapturingOnSquareWithXRay(FileOf(square), RankOf(square), list);
+    const uint8_t n = board.ListBlackPiecesCapturingOnSquareWithXRay(FileOf(square), RankOf(square), list);
     if (n != 1) return 0;
     const uint8_t p = list[0] & 63;
-    if (m_aBoard[p] != BLACK_PAWN || IsSquareAttackedByBlack(FileOf(p), RankOf(p))) return 0;
+    if (board.m_aBoard[p] != BLACK_PAWN || board.IsSquareAttackedByBlack(FileOf(p), RankOf(p))) return 0;
     return p;
 }
 
-bool TChessboard::CanWhiteCaptureCheckingPiece() {
-    const int c = m_chWhiteChecker;
-    if (c < 0 || c > 63 || c != m_LastMove.m_byTo) return false;
-    if (IsNextToWhiteKing(*this, c) &&
-        !WithSquareEmptied(*this, WhiteKingSquare(), [&] { return IsSquareAttackedByBlack(FileOf(c), RankOf(c)); }))
+bool CanWhiteCaptureCheckingPiece(TChessboard& board) {
+    const int c = board.m_chWhiteChecker;
+    if (c < 0 || c > 63 || c != board.m_LastMove.m_byTo) return false;
+    if (IsNextToWhiteKing(board, c) &&
+        !WithSquareEmptied(board, board.WhiteKingSquare(), [&] { return board.IsSquareAttackedByBlack(FileOf(c), RankOf(c)); }))
         return true;
     uint8_t out;
-    return FindWhiteNonKingPieceCapturingOnSquare(FileOf(c), RankOf(c), &out);
+    return board.FindWhiteNonKingPieceCapturingOnSquare(FileOf(c), RankOf(c), &out);
 }
 
-uint8_t TChessboard::CheckLastCaptureOnParent() const {
-    if (!m_pParent) return NO_SQUARE;
-    const int a = m_LastMove.m_byTo;
-    const bool enPassant = m_aBoard[a] == BLACK_PAWN && FileOf(m_LastMove.m_byFrom) != FileOf(a) &&
-                           m_pParent->m_aBoard[a] == 0 && a + 8 < 64;
-    return m_pParent->FindWhitePieceLosingLastDefender(uint8_t(enPassant ? a + 8 : a));
+uint8_t CheckLastCaptureOnParent(const TChessboard& board) {
+    if (!board.m_pParent) return NO_SQUARE;
+    const int a = board.m_LastMove.m_byTo;
+    const bool enPassant = board.m_aBoard[a] == BLACK_PAWN && FileOf(board.m_LastMove.m_byFrom) != FileOf(a) &&
+                           board.m_pParent->m_aBoard[a] == 0 && a + 8 < 64;
+    return FindWhitePieceLosingLastDefender(*board.m_pParent, uint8_t(enPassant ? a + 8 : a));
 }
 
-uint8_t TChessboard::FindWhitePieceLosingLastDefender(uint8_t square) const {
+uint8_t FindWhitePieceLosingLastDefender(const TChessboard& board, uint8_t square) {
     uint8_t inReach[kListRoom];
-    const uint8_t n = ListWhitePiecesInReachOfSquare(square, inReach);
+    const uint8_t n = ListWhitePiecesInReachOfSquare(board, square, inReach);
     for (int i = 0; i < n; ++i) {
         const uint8_t e = inReach[i] & 63;
         uint8_t black[kListRoom], white[kListRoom];
-        const uint8_t j = UsableCount(black, ListBlackNonKingCapturersMarkPinned(FileOf(e), RankOf(e), black));
-        if (!IsNextToBlackKing(*this, e) && j == 0) continue;
-        const uint8_t all = ListWhiteNonKingCapturersMarkPinned(FileOf(e), RankOf(e), white);
-        const int w = (j != 0 ? UsableCount(white, all) : all) + (IsNextToWhiteKing(*this, e) ? 1 : 0);
+        const uint8_t j = UsableCount(black, board.ListBlackNonKingCapturersMarkPinned(FileOf(e), RankOf(e), black));
+        if (!IsNextToBlackKing(board, e) && j == 0) continue;
+        const uint8_t all = board.ListWhiteNonKingCapturersMarkPinned(FileOf(e), RankOf(e), white);
+        const int w = (j != 0 ? UsableCount(white, all) : all) + (IsNextToWhiteKing(board, e) ? 1 : 0);
         if (w == 1) return e;
     }
     return NO_SQUARE;
 }
 
-void TChessboard::ListFrozenWhiteRooksBishopsKnights(TSmallSquareList& list) const {
+void ListFrozenWhiteRooksBishopsKnights(const TChessboard& board, TSmallSquareList& list) {
     auto test = [&](uint8_t s) {
-        if (s < 64 && IsWhitePieceFrozenByPin(FileOf(s), RankOf(s))) list.AddUnique(s);
+        if (s < 64 && board.IsWhitePieceFrozenByPin(FileOf(s), RankOf(s))) list.AddUnique(s);
     };
-    if (m_bPieceSquaresTracked) {
-        for (int i = 0; i < std::min<int>(m_aPieceCounts[PC_WR], 2); ++i) test(m_aWhiteRookSquares[i]);
-        for (int i = 0; i < std::min<int>(m_aPieceCounts[PC_WB], 2); ++i) test(m_aWhiteBishopSquares[i]);
-        for (int i = 0; i < std::min<int>(m_aPieceCounts[PC_WN], 2); ++i) test(m_aWhiteKnightSquares[i]);
+    if (board.m_bPieceSquaresTracked) {
+        for (int i = 0; i < std::min<int>(board.m_aPieceCounts[PC_WR], 2); ++i) test(board.m_aWhiteRookSquares[i]);
+        for (int i = 0; i < std::min<int>(board.m_aPieceCounts[PC_WB], 2); ++i) test(board.m_aWhiteBishopSquares[i]);
+        for (int i = 0; i < std::min<int>(board.m_aPieceCounts[PC_WN], 2); ++i) test(board.m_aWhiteKnightSquares[i]);
         return;
     }
     for (int s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (code == WHITE_ROOK || code == WHITE_BISHOP || code == WHITE_KNIGHT) test(uint8_t(s));
     }
 }
 
-bool TChessboard::IsLastMoveTargetSafeFromWhite() const {
-    const int a = m_LastMove.m_byTo;
-    if (m_pSearchContext && m_pSearchContext->m_bDontLetPromotedStrict) return true;
-    if (!m_pParent || !m_pParent->IsWhitePieceFrozenByPin(FileOf(a), RankOf(a))) return true;
+bool IsLastMoveTargetSafeFromWhite(const TChessboard& board) {
+    const int a = board.m_LastMove.m_byTo;
+    if (board.m_pSearchContext && board.m_pSearchContext->m_bDontLetPromotedStrict) return true;
+    if (!board.m_pParent || !board.m_pParent->IsWhitePieceFrozenByPin(FileOf(a), RankOf(a))) return true;
     uint8_t attackers[kListRoom];
-    const uint8_t n = ListWhiteAttackersOfSquareFlagged(FileOf(a), RankOf(a), attackers);
+    const uint8_t n = board.ListWhiteAttackersOfSquareFlagged(FileOf(a), RankOf(a), attackers);
     if (n == 0) return true;
     if (n > 1) return false;
-    if ((attackers[0] & 63) != WhiteKingSquare()) return false;
-    return IsSquareAttackedByBlack(FileOf(a), RankOf(a));
+    if ((attackers[0] & 63) != board.WhiteKingSquare()) return false;
+    return board.IsSquareAttackedByBlack(FileOf(a), RankOf(a));
 }

@@ -3,6 +3,8 @@
 // of listed men; and the listed black pawns no black figure can replace.
 #include "engine/predicates/chessboard.h"
 #include "board/geometry.h"
+#include "engine/predicates/small_position_tests.h"
+#include "engine/predicates/static_piece_lists.h"
 
 namespace {
 
@@ -20,11 +22,11 @@ bool IsReachedByBlackFigure(const TChessboard& b, int square) {
 
 }  // namespace
 
-void TChessboard::ListStaticPieceSquares(TSquareList& statics, TSquareList& fixedPawns) const {
+void ListStaticPieceSquares(const TChessboard& board, TSquareList& statics, TSquareList& fixedPawns) {
     statics.Clear();
     fixedPawns.Clear();
     for (uint8_t s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (code == NO_PIECE || code == WHITE_QUEEN || code == BLACK_KING) continue;
         if (code != BLACK_PAWN) {
             statics.AddUnique(s);
@@ -36,8 +38,8 @@ void TChessboard::ListStaticPieceSquares(TSquareList& statics, TSquareList& fixe
         for (int below = s - 8; below >= 8 && column; below -= 8) column = statics.Contains(uint8_t(below));
         if (!column) continue;
         statics.AddUnique(s);
-        if (IsSquareReachableByBlackFigure(FileOf(s), RankOf(s))) continue;
-        if (s + 8 < 64 && m_aBoard[s + 8] == BLACK_PAWN && IsReachedByBlackFigure(*this, s + 8)) continue;
+        if (IsSquareReachableByBlackFigure(board, FileOf(s), RankOf(s))) continue;
+        if (s + 8 < 64 && board.m_aBoard[s + 8] == BLACK_PAWN && IsReachedByBlackFigure(board, s + 8)) continue;
         fixedPawns.AddUnique(s);
     }
 }

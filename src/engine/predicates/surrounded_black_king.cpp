@@ -8,6 +8,8 @@
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/surrounded_black_king.h"
 
 using namespace core::detail;
 
@@ -84,20 +86,20 @@ bool ChecksByItself(const TChessboard& b, uint8_t code, int from, int to) {
 }
 
 uint8_t FlightsWithKingLifted(TChessboard& b) {
-    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); });
 }
 
 }  // namespace
 
-bool TChessboard::IsBlackKingSurroundedAfterDoubleCheck() {
-    if (m_chWhiteChecker == 64) return false;
-    if (!m_aPieceCounts[PC_WQ] && !m_aPieceCounts[PC_WR] && !m_aPieceCounts[PC_WB]) return false;
+bool IsBlackKingSurroundedAfterDoubleCheck(TChessboard& board) {
+    if (board.m_chWhiteChecker == 64) return false;
+    if (!board.m_aPieceCounts[PC_WQ] && !board.m_aPieceCounts[PC_WR] && !board.m_aPieceCounts[PC_WB]) return false;
 
     TMasker maskers[8];
     int count = 0;
     for (const auto& d : kDirections) {
         TMasker m{};
-        if (!FindMasker(*this, d, m)) continue;
+        if (!FindMasker(board, d, m)) continue;
         bool listed = false;
         for (int i = 0; i < count && !listed; ++i) listed = maskers[i].square == m.square;
         if (!listed) maskers[count++] = m;
@@ -106,30 +108,30 @@ bool TChessboard::IsBlackKingSurroundedAfterDoubleCheck() {
     TMoveList candidates;
     candidates.m_bUnique = true;
     for (int i = 0; i < count; ++i) {
-        const uint8_t s = maskers[i].square, code = m_aBoard[s];
+        const uint8_t s = maskers[i].square, code = board.m_aBoard[s];
         // A man moving along the kind of line it masks cannot uncover it;
         // only its own checks give the double check then.
         const bool ownLineOnly = code == WHITE_QUEEN || (code == WHITE_BISHOP && !maskers[i].straight) ||
                                  (code == WHITE_ROOK && maskers[i].straight);
         TMove moves[kPieceMoveRoom];
-        const uint8_t n = GenerateWhitePieceMoves(s, moves);
+        const uint8_t n = board.GenerateWhitePieceMoves(s, moves);
         for (uint8_t j = 0; j < n; ++j)
-            if (!ownLineOnly || ChecksByItself(*this, code, s, moves[j].m_byTo)) candidates.Push(moves[j]);
+            if (!ownLineOnly || ChecksByItself(board, code, s, moves[j].m_byTo)) candidates.Push(moves[j]);
     }
 
-    const uint8_t king = BlackKingSquare();
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+    const uint8_t king = board.BlackKingSquare();
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
     for (const TMove& move : candidates.m_vMoves) {
         uint8_t result;
-        TChessboard* check = PlayOnChild<Side::White>(*this, move, result);
+        TChessboard* check = PlayOnChild<Side::White>(board, move, result);
         if (!check || check->m_chBlackChecker != 64) continue;
         if (FlightsWithKingLifted(*check) >= 3) continue;
         bool spoiled = false;
         for (int df = -1; df <= 1 && !spoiled; ++df)
             for (int dr = -1; dr <= 1 && !spoiled; ++dr) {
                 const int f = kf + df, r = kr + dr;
-                if ((!df && !dr) || !OnBoard(f, r) || m_aBoard[SquareOf(f, r)] != NO_PIECE) continue;
-                if (IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) continue;
+                if ((!df && !dr) || !OnBoard(f, r) || board.m_aBoard[SquareOf(f, r)] != NO_PIECE) continue;
+                if (board.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) continue;
                 TChessboard* step = PlayOnChild<Side::Black>(*check, TMove{king, SquareOf(f, r), 0, 0}, result);
                 if (step && FlightsWithKingLifted(*step) >= 3) spoiled = true;
             }

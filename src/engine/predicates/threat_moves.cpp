@@ -4,14 +4,19 @@
 // a square with a mating check or a forcing follow-up. Trials go to the next
 // ply slots; the rook test imagines its capture on the record itself and
 // puts every byte back before it returns.
+#include "engine/predicates/black_guard_answers.h"
 #include "engine/predicates/black_occupation.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/check_lists.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "engine/predicates/detail/squeeze.h"
+#include "engine/predicates/guard_moves.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/predicates/rook_pawn_capture.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_tests.h"
+#include "engine/predicates/threat_moves.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/threat_tests.h"
 
@@ -113,7 +118,7 @@ TQuick QuickRookVerdict(TChessboard& b, uint8_t p) {
     if (pieces == 1 && (b.m_aBoard[piece] & COLOUR_BLACK) &&
         !b.IsSquareAttackedByBlack(FileOf(uint8_t(piece)), RankOf(uint8_t(piece))))
         return TQuick::Win;
-    return b.HasBlackCaptureOntoFirstRank(uint8_t(pf)) ? TQuick::Simulate : TQuick::Win;
+    return HasBlackCaptureOntoFirstRank(b, uint8_t(pf)) ? TQuick::Simulate : TQuick::Win;
 }
 
 // The white rook on p checks the black king along a clear file or rank.
@@ -126,18 +131,18 @@ bool RookChecksKing(const TChessboard& b, uint8_t p) {
 // forces mate, Black unable to occupy, cover or guard its target.
 bool HasForcingThreatAfterCapture(TChessboard& w) {
     TMove threats[kMoveRoom];
-    const uint8_t n = w.ListWhiteThreatMoves(threats);
+    const uint8_t n = ListWhiteThreatMoves(w, threats);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* e = PlayOnChild<Side::White>(w, threats[i], result);
         if (!e) continue;
         const uint8_t t = threats[i].m_byTo;
-        if (CanBlackOccupySquareSafely(*e, FileOf(t), RankOf(t)) || !e->AreAllBlackRepliesMatedInOne() ||
-            e->CanBlackGuardSquareWithoutMateInOne(t))
+        if (CanBlackOccupySquareSafely(*e, FileOf(t), RankOf(t)) || !AreAllBlackRepliesMatedInOne(*e) ||
+            CanBlackGuardSquareWithoutMateInOne(*e, t))
             continue;
-        if (e->m_chBlackChecker < 0 && !e->IsMateInOneSweepingRookAfterBlackPass()) continue;
+        if (e->m_chBlackChecker < 0 && !IsMateInOneSweepingRookAfterBlackPass(*e)) continue;
         const TSearchContext* ctx = e->m_pSearchContext;
-        if (ctx && !e->CanBlackReplyCoverSquare(ctx->m_nMateMove.m_byTo, t)) return true;
+        if (ctx && !CanBlackReplyCoverSquare(*e, ctx->m_nMateMove.m_byTo, t)) return true;
     }
     return false;
 }
@@ -165,41 +170,41 @@ uint8_t ListThreatMoves(TChessboard& b, TMove* out, bool checks) {
 
 }  // namespace
 
-uint8_t TChessboard::ListWhiteThreatMoves(TMove* out) { return ListThreatMoves(*this, out, false); }
-uint8_t TChessboard::ListWhiteForcingMovesForQuickerMate(TMove* out) { return ListThreatMoves(*this, out, true); }
+uint8_t ListWhiteThreatMoves(TChessboard& board, TMove* out) { return ListThreatMoves(board, out, false); }
+uint8_t ListWhiteForcingMovesForQuickerMate(TChessboard& board, TMove* out) { return ListThreatMoves(board, out, true); }
 
-bool TChessboard::HasSafeWhiteThreatMove() {
+bool HasSafeWhiteThreatMove(TChessboard& board) {
     TMove moves[kMoveRoom];
-    const uint8_t n = ListWhiteThreatMoves(moves);
+    const uint8_t n = ListWhiteThreatMoves(board, moves);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* c = PlayOnChild<Side::White>(*this, moves[i], result);
+        TChessboard* c = PlayOnChild<Side::White>(board, moves[i], result);
         if (c && IsMovedPieceSafe(*c, moves[i].m_byTo)) return true;
     }
     return false;
 }
 
-uint8_t TChessboard::FindWinningRookCaptureOfBlackPawnAbove(uint8_t square) {
+uint8_t FindWinningRookCaptureOfBlackPawnAbove(TChessboard& board, uint8_t square) {
     int p = -1;
     for (int s = square + 8; s < 56; s += 8)
-        if (m_aBoard[s]) {
+        if (board.m_aBoard[s]) {
             p = s;
             break;
         }
-    if (p < 0 || m_aBoard[p] != BLACK_PAWN || !m_aPieceCounts[PC_WR] ||
-        IsSquareAttackedByBlack(FileOf(uint8_t(p)), RankOf(uint8_t(p))))
+    if (p < 0 || board.m_aBoard[p] != BLACK_PAWN || !board.m_aPieceCounts[PC_WR] ||
+        board.IsSquareAttackedByBlack(FileOf(uint8_t(p)), RankOf(uint8_t(p))))
         return 0;
     const uint8_t pawn = uint8_t(p);
-    if (QuickRookVerdict(*this, pawn) == TQuick::Win) return pawn;
-    if (!IsWhiteToMove() && m_chBlackChecker >= 0) return pawn;
-    if (m_chWhiteChecker >= 0) return 0;
+    if (QuickRookVerdict(board, pawn) == TQuick::Win) return pawn;
+    if (!board.IsWhiteToMove() && board.m_chBlackChecker >= 0) return pawn;
+    if (board.m_chWhiteChecker >= 0) return 0;
     // The first rook: the tracked one, or the first on the board.
-    uint8_t rook = m_aWhiteRookSquares[0];
-    if (!m_bPieceSquaresTracked || m_aBoard[rook] != WHITE_ROOK)
-        for (rook = 0; rook < 64 && m_aBoard[rook] != WHITE_ROOK; ++rook) {
+    uint8_t rook = board.m_aWhiteRookSquares[0];
+    if (!board.m_bPieceSquaresTracked || board.m_aBoard[rook] != WHITE_ROOK)
+        for (rook = 0; rook < 64 && board.m_aBoard[rook] != WHITE_ROOK; ++rook) {
         }
     if (rook >= 64) return 0;
-    return IsRookCaptureOfPawnWinning(*this, pawn, rook) ? pawn : 0;
+    return IsRookCaptureOfPawnWinning(board, pawn, rook) ? pawn : 0;
 }
 
 bool IsRookCaptureOfPawnWinning(TChessboard& b, uint8_t pawn, uint8_t rook) {
@@ -220,14 +225,14 @@ bool IsRookCaptureOfPawnWinning(TChessboard& b, uint8_t pawn, uint8_t rook) {
     return HasForcingThreatAfterCapture(*w);
 }
 
-bool TChessboard::IsMateInOneSweepingRookAfterBlackPass() {
-    TChessboard* w = m_chBlackChecker < 0 ? PlayBlackPass(*this) : PrepareChild(*this);
+bool IsMateInOneSweepingRookAfterBlackPass(TChessboard& board) {
+    TChessboard* w = board.m_chBlackChecker < 0 ? PlayBlackPass(board) : PrepareChild(board);
     return w && IsMateInOneSweepingRook(*w);
 }
 
-bool TChessboard::CanBlackReplyCoverSquare(uint8_t square, uint8_t excluded) {
+bool CanBlackReplyCoverSquare(TChessboard& board, uint8_t square, uint8_t excluded) {
     TMove replies[kMoveRoom];
-    const uint8_t n = GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(board, replies);
     const uint8_t f = FileOf(square), r = RankOf(square);
     for (int i = 0; i < n; ++i) {
         const TMove& m = replies[i];
@@ -235,10 +240,10 @@ bool TChessboard::CanBlackReplyCoverSquare(uint8_t square, uint8_t excluded) {
         uint8_t result;
         TChessboard* c;
         if (m.IsPass()) {
-            c = PlayBlackPass(*this);
+            c = PlayBlackPass(board);
             result = 1;
         } else {
-            c = PlayOnChild<Side::Black>(*this, m, result);
+            c = PlayOnChild<Side::Black>(board, m, result);
         }
         if (!c) continue;
         if (IsEscape(result)) return true;
@@ -247,7 +252,7 @@ bool TChessboard::CanBlackReplyCoverSquare(uint8_t square, uint8_t excluded) {
         // After a White pass, can the moved piece go on to guard the square?
         TChessboard* pass = PlayWhitePass(*c);
         TMove guards[kMoveRoom];
-        if (pass && pass->GenerateBlackPieceMovesToGuardSquare(m.m_byTo, square, guards) > 0) return true;
+        if (pass && GenerateBlackPieceMovesToGuardSquare(*pass, m.m_byTo, square, guards) > 0) return true;
     }
     return false;
 }

@@ -2,6 +2,8 @@
 
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/active_material.h"
+#include "engine/predicates/capture_tests.h"
 
 using namespace core::detail;
 
@@ -11,7 +13,7 @@ bool CanWhitePieceEscapeToSafeSquare(TChessboard& b, uint8_t square) {
         b.m_chWhiteChecker >= 0 ? b.GenerateWhiteCheckEvasions(moves) : b.GenerateWhitePieceMoves(square, moves);
     const uint8_t n = b.FilterLegalWhiteMoves(moves, generated);
     for (uint8_t i = 0; i < n; ++i)
-        if (moves[i].m_byFrom == square && !b.CanBlackCaptureOnSquareAfterWhiteMove(moves[i].m_byTo, moves[i]))
+        if (moves[i].m_byFrom == square && !CanBlackCaptureOnSquareAfterWhiteMove(b, moves[i].m_byTo, moves[i]))
             return true;
     return false;
 }
@@ -22,7 +24,7 @@ bool IsWhitePieceLostOnSquare(TChessboard& b, uint8_t square) {
     uint8_t taker;
     const bool kingTakes = KingDistance(b.BlackKingSquare(), square) <= 1 && !b.IsSquareAttackedByWhite(f, r);
     if (!kingTakes && !b.FindBlackNonKingPieceCapturingOnSquare(f, r, &taker)) return false;
-    return !CanWhitePieceEscapeToSafeSquare(b, square) && !b.CanWhitePieceCaptureBlackFigure(square);
+    return !CanWhitePieceEscapeToSafeSquare(b, square) && !CanWhitePieceCaptureBlackFigure(b, square);
 }
 
 uint8_t ListReachersOfBackRankSquareA(TChessboard& b, uint8_t square, uint8_t emptied, uint8_t* out) {

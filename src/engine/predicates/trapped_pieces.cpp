@@ -7,10 +7,14 @@
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/trapped_pieces.h"
 
 using namespace core::detail;
 
@@ -45,7 +49,7 @@ bool IsBlackFigureCode(uint8_t code) {
 }
 
 bool IsClosed(const TChessboard& b, int f, int r) {
-    return b.IsSquareClosedByBlackPawns(uint8_t(f), uint8_t(r));
+    return IsSquareClosedByBlackPawns(b, uint8_t(f), uint8_t(r));
 }
 
 // A white bishop (not a queen) sees the square along a clear diagonal and may
@@ -71,7 +75,7 @@ bool IsWalkShut(TChessboard& b, int f, int r, int dx, int dy) {
             continue;
         }
         const uint8_t code = At(b, f, r);
-        return (code & COLOUR_WHITE) && !b.CanWhitePieceOnSquareMove(uint8_t(f), uint8_t(r));
+        return (code & COLOUR_WHITE) && !CanWhitePieceOnSquareMove(b, uint8_t(f), uint8_t(r));
     }
     return true;
 }
@@ -96,7 +100,7 @@ bool IsGuardedSquarePassable(TChessboard& b, int f, int r) {
     if (!IsPawnGuarded(b, f, r)) return false;
     if (f > 0 && f < 7 && At(b, f - 1, r + 1) == BLACK_PAWN && At(b, f + 1, r + 1) == BLACK_PAWN) return true;
     for (const int gf : {f - 1, f + 1})
-        if (IsPawnGuardFrom(b, gf, f, r) && b.IsSquareSafelyGuardedByBlackPawn(uint8_t(gf), uint8_t(r + 1))) return true;
+        if (IsPawnGuardFrom(b, gf, f, r) && IsSquareSafelyGuardedByBlackPawn(b, uint8_t(gf), uint8_t(r + 1))) return true;
     return false;
 }
 
@@ -164,8 +168,8 @@ bool IsBishopBlocked(TChessboard& b, uint8_t bishop, int depth) {
             // The bishop goes to the edge square: is it shut in there too?
             const uint8_t n = SquareOf(unsigned(nf), unsigned(nr));
             const TChessboard saved = b;
-            b.LiftPiece(bishop);
-            if (b.m_aBoard[n]) b.LiftPiece(n);
+            LiftPiece(b, bishop);
+            if (b.m_aBoard[n]) LiftPiece(b, n);
             b.SetPiece(n, WHITE_BISHOP);
             const bool blocked = IsBishopBlocked(b, n, depth + 1);
             b = saved;
@@ -176,50 +180,50 @@ bool IsBishopBlocked(TChessboard& b, uint8_t bishop, int depth) {
 
 }  // namespace
 
-bool TChessboard::IsWhiteFigureTrappedByBlackPawns(uint8_t square) {
-    switch (m_aBoard[square]) {
-    case WHITE_BISHOP: return IsWhiteBishopTrappedAfterCaptures(*this, square);
-    case WHITE_ROOK: return IsWhiteLinePieceTrappedByBlackPawns(square);
-    case WHITE_QUEEN: return IsWhiteQueenTrappedByBlackPawns(square);
-    case WHITE_KNIGHT: return AreKnightSquaresGuardedByBlackPawns(square);
+bool IsWhiteFigureTrappedByBlackPawns(TChessboard& board, uint8_t square) {
+    switch (board.m_aBoard[square]) {
+    case WHITE_BISHOP: return IsWhiteBishopTrappedAfterCaptures(board, square);
+    case WHITE_ROOK: return IsWhiteLinePieceTrappedByBlackPawns(board, square);
+    case WHITE_QUEEN: return IsWhiteQueenTrappedByBlackPawns(board, square);
+    case WHITE_KNIGHT: return AreKnightSquaresGuardedByBlackPawns(board, square);
     default: return false;
     }
 }
 
-bool TChessboard::IsSquareClosedByBlackPawns(uint8_t file, uint8_t rank) const {
-    if (IsBlockedWhitePawnOn(*this, file, rank)) return true;
-    if (IsBlackFigureCode(At(*this, file, rank))) return false;
-    return IsPawnGuarded(*this, file, rank);
+bool IsSquareClosedByBlackPawns(const TChessboard& board, uint8_t file, uint8_t rank) {
+    if (IsBlockedWhitePawnOn(board, file, rank)) return true;
+    if (IsBlackFigureCode(At(board, file, rank))) return false;
+    return IsPawnGuarded(board, file, rank);
 }
 
-bool TChessboard::IsSquareSafelyGuardedByBlackPawn(uint8_t file, uint8_t rank) {
+bool IsSquareSafelyGuardedByBlackPawn(TChessboard& board, uint8_t file, uint8_t rank) {
     const int f = file, r = rank;
-    bool guarded = IsPawnGuarded(*this, f, r);
+    bool guarded = IsPawnGuarded(board, f, r);
     if (!guarded && r > 0)
-        guarded = (f > 0 && At(*this, f - 1, r - 1) == BLACK_BISHOP) || (f < 7 && At(*this, f + 1, r - 1) == BLACK_BISHOP);
+        guarded = (f > 0 && At(board, f - 1, r - 1) == BLACK_BISHOP) || (f < 7 && At(board, f + 1, r - 1) == BLACK_BISHOP);
     if (!guarded) return false;
-    return !IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r)) && !CanWhiteBishopTakeOn(*this, f, r) &&
-           !CanWhiteKnightReachSquare(file, rank);
+    return !IsSquareCapturableByWhitePawn(board, int8_t(f), int8_t(r)) && !CanWhiteBishopTakeOn(board, f, r) &&
+           !board.CanWhiteKnightReachSquare(file, rank);
 }
 
-bool TChessboard::AreKnightSquaresGuardedByBlackPawns(uint8_t square) {
+bool AreKnightSquaresGuardedByBlackPawns(TChessboard& board, uint8_t square) {
     static constexpr int kJumps[8][2] = {{-1, -2}, {1, -2}, {-2, -1}, {2, -1}, {-2, 1}, {2, 1}, {-1, 2}, {1, 2}};
     for (const auto& j : kJumps) {
         const int f = FileOf(square) + j[0], r = RankOf(square) + j[1];
-        if (OnBoard(f, r) && !IsClosed(*this, f, r)) return false;
+        if (OnBoard(f, r) && !IsClosed(board, f, r)) return false;
     }
     return true;
 }
 
-bool TChessboard::IsWhiteQueenTrappedByBlackPawns(uint8_t square) {
+bool IsWhiteQueenTrappedByBlackPawns(TChessboard& board, uint8_t square) {
     const int qf = FileOf(square), qr = RankOf(square);
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
             if (!dx && !dy) continue;
             const int nf = qf + dx, nr = qr + dy;
             if (!OnBoard(nf, nr)) continue;
-            if (IsClosed(*this, nf, nr)) {
-                if (At(*this, nf, nr) || IsWalkShut(*this, nf, nr, dx, dy)) continue;
+            if (IsClosed(board, nf, nr)) {
+                if (At(board, nf, nr) || IsWalkShut(board, nf, nr, dx, dy)) continue;
                 return false;
             }
             if (IsCorner(nf, nr)) continue;
@@ -227,20 +231,20 @@ bool TChessboard::IsWhiteQueenTrappedByBlackPawns(uint8_t square) {
             // Off one edge the queen's way bends back onto the board.
             const bool fileEdge = nf == 0 || nf == 7;
             const int xf = fileEdge ? nf - dx : nf + dx, xr = fileEdge ? nr + dy : nr - dy;
-            if (OnBoard(xf, xr) && !IsClosed(*this, xf, xr)) return false;
+            if (OnBoard(xf, xr) && !IsClosed(board, xf, xr)) return false;
         }
     return true;
 }
 
-bool TChessboard::IsWhiteLinePieceTrappedByBlackPawns(uint8_t square) {
-    return AreRookLinesShut(square, [&](int dx, int dy) { return IsRookDirectionShut(*this, square, dx, dy, false); });
+bool IsWhiteLinePieceTrappedByBlackPawns(TChessboard& board, uint8_t square) {
+    return AreRookLinesShut(square, [&](int dx, int dy) { return IsRookDirectionShut(board, square, dx, dy, false); });
 }
 
-bool TChessboard::IsWhiteRookBlocked(uint8_t square) {
-    return AreRookLinesShut(square, [&](int dx, int dy) { return IsRookDirectionShut(*this, square, dx, dy, true); });
+bool IsWhiteRookBlocked(TChessboard& board, uint8_t square) {
+    return AreRookLinesShut(square, [&](int dx, int dy) { return IsRookDirectionShut(board, square, dx, dy, true); });
 }
 
-bool TChessboard::IsWhiteBishopBlocked(uint8_t square) { return IsBishopBlocked(*this, square, 0); }
+bool IsWhiteBishopBlocked(TChessboard& board, uint8_t square) { return IsBishopBlocked(board, square, 0); }
 
 // The box below (file, rank) holds no white king or pawn and no trapped
 // white figure that bears on the file; the strict test also refuses a
@@ -265,8 +269,8 @@ bool AreFiguresBelowUntrapped(TChessboard& b, uint8_t file, uint8_t rank, bool s
             }
             if (code == WHITE_KING || code == WHITE_PAWN) return false;
             bool bears = f == file;
-            for (int t = 0; t < rank && !bears; ++t) bears = b.DoesPieceAttackSquare(SquareOf(file, unsigned(t)), s);
-            if (bears && b.IsWhiteFigureTrappedByBlackPawns(s)) return false;
+            for (int t = 0; t < rank && !bears; ++t) bears = DoesPieceAttackSquare(b, SquareOf(file, unsigned(t)), s);
+            if (bears && IsWhiteFigureTrappedByBlackPawns(b, s)) return false;
         }
     return true;
 }
@@ -276,6 +280,6 @@ bool TChessboard::AreWhiteFiguresBelowSquareUntrappedStrict(uint8_t file, uint8_
     return AreFiguresBelowUntrapped(*this, file, rank, true);
 }
 
-bool TChessboard::AreWhiteFiguresBelowSquareUntrapped(uint8_t file, uint8_t rank) {
-    return AreFiguresBelowUntrapped(*this, file, rank, false);
+bool AreWhiteFiguresBelowSquareUntrapped(TChessboard& board, uint8_t file, uint8_t rank) {
+    return AreFiguresBelowUntrapped(board, file, rank, false);
 }

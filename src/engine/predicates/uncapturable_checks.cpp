@@ -5,12 +5,15 @@
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_checks.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/check_lists.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/uncapturable_checks.h"
 
 using namespace core::detail;
 
@@ -52,7 +55,7 @@ uint8_t AnyUncapturable(TChessboard& b, const TMove* checks, unsigned n) {
 template <class Visit>
 void WalkBlackChecks(TChessboard& b, Visit&& visit) {
     TMove checks[kMoveRoom];
-    const uint8_t n = b.GenerateBlackChecks(checks);
+    const uint8_t n = GenerateBlackChecks(b, checks);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* c = PlayOnChild<Side::Black>(b, checks[i], result);
@@ -138,11 +141,11 @@ bool core::detail::CanBlackTakeMovedWhitePiece(TChessboard& c, int t) {
     return false;
 }
 
-uint8_t TChessboard::HasWhiteCheckWithUncapturableChecker() {
-    if (!IsWhiteToMove()) return AfterBlackPass(*this, [](TChessboard& c) { return c.HasWhiteCheckWithUncapturableChecker(); });
+uint8_t HasWhiteCheckWithUncapturableChecker(TChessboard& board) {
+    if (!board.IsWhiteToMove()) return AfterBlackPass(board, [](TChessboard& c) { return HasWhiteCheckWithUncapturableChecker(c); });
     TMove checks[WHITE_CHECKS_ROOM];
-    const uint8_t n = GenerateWhiteChecks(checks);
-    return AnyUncapturable(*this, checks, n);
+    const uint8_t n = board.GenerateWhiteChecks(checks);
+    return AnyUncapturable(board, checks, n);
 }
 
 bool HasCandidateCheckWithUncapturableChecker(TChessboard& b) {
@@ -161,40 +164,40 @@ bool HasCandidateCheckWithUncapturableChecker(TChessboard& b) {
     return false;
 }
 
-uint8_t TChessboard::TestWhiteChecksOfPiece(uint8_t square) {
-    if (!IsWhiteToMove())
-        return AfterBlackPass(*this, [square](TChessboard& c) { return c.TestWhiteChecksOfPiece(square); });
-    if (!(m_aBoard[square] & COLOUR_WHITE)) return 0;
+uint8_t TestWhiteChecksOfPiece(TChessboard& board, uint8_t square) {
+    if (!board.IsWhiteToMove())
+        return AfterBlackPass(board, [square](TChessboard& c) { return TestWhiteChecksOfPiece(c, square); });
+    if (!(board.m_aBoard[square] & COLOUR_WHITE)) return 0;
     TMove checks[WHITE_CHECKS_ROOM];
-    const unsigned n = AppendWhiteChecksOfPiece(*this, square, checks, 0, WHITE_CHECKS_ROOM);
-    return AnyUncapturable(*this, checks, n);
+    const unsigned n = AppendWhiteChecksOfPiece(board, square, checks, 0, WHITE_CHECKS_ROOM);
+    return AnyUncapturable(board, checks, n);
 }
 
-uint8_t TChessboard::HasWhiteCheckWithUncapturableCheckerQuick() {
-    if (!IsWhiteToMove())
-        return AfterBlackPass(*this, [](TChessboard& c) { return c.HasWhiteCheckWithUncapturableCheckerQuick(); });
+uint8_t HasWhiteCheckWithUncapturableCheckerQuick(TChessboard& board) {
+    if (!board.IsWhiteToMove())
+        return AfterBlackPass(board, [](TChessboard& c) { return HasWhiteCheckWithUncapturableCheckerQuick(c); });
     TMove checks[WHITE_CHECKS_ROOM];
-    const uint8_t n = FilterLegalWhiteMoves(checks, GenerateWhiteChecks(checks));
+    const uint8_t n = board.FilterLegalWhiteMoves(checks, board.GenerateWhiteChecks(checks));
     for (int i = 0; i < n; ++i) {
-        if (IsKingStep(*this, checks[i]) && !IsUncoveringKingStep(*this, checks[i])) continue;
+        if (IsKingStep(board, checks[i]) && !IsUncoveringKingStep(board, checks[i])) continue;
         const uint8_t t = checks[i].m_byTo;
-        if (!CanBlackCaptureOnSquareWithSquareLifted(FileOf(t), RankOf(t), checks[i].m_byFrom)) return 1;
+        if (!CanBlackCaptureOnSquareWithSquareLifted(board, FileOf(t), RankOf(t), checks[i].m_byFrom)) return 1;
     }
     return 0;
 }
 
-uint8_t TChessboard::HasBlackCheckNotRefutedByCapture() {
-    if (IsWhiteToMove()) {
-        if (m_chWhiteChecker >= 0) return 1;
-        return AfterWhitePass(*this, HasBlackCheckNotRefutedT);
+uint8_t HasBlackCheckNotRefutedByCapture(TChessboard& board) {
+    if (board.IsWhiteToMove()) {
+        if (board.m_chWhiteChecker >= 0) return 1;
+        return AfterWhitePass(board, HasBlackCheckNotRefutedT);
     }
-    return HasBlackCheckNotRefutedT(*this);
+    return HasBlackCheckNotRefutedT(board);
 }
 
-uint8_t TChessboard::CountBlackChecksNotRefutedByCapture() {
-    if (IsWhiteToMove()) {
-        if (m_chWhiteChecker >= 0) return 1;
-        return AfterWhitePass(*this, CountBlackChecksNotRefutedT);
+uint8_t CountBlackChecksNotRefutedByCapture(TChessboard& board) {
+    if (board.IsWhiteToMove()) {
+        if (board.m_chWhiteChecker >= 0) return 1;
+        return AfterWhitePass(board, CountBlackChecksNotRefutedT);
     }
-    return CountBlackChecksNotRefutedT(*this);
+    return CountBlackChecksNotRefutedT(board);
 }

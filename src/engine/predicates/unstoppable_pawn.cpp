@@ -8,6 +8,9 @@
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/listed_figure_counts.h"
+#include "engine/predicates/pawn_structure.h"
+#include "engine/predicates/unstoppable_pawn.h"
 
 using namespace core::detail;
 
@@ -15,8 +18,8 @@ namespace {
 
 int FreeBlackFigures(TChessboard& b) {
     const uint8_t* pc = b.m_aPieceCounts;
-    const int n = pc[PC_BQ] - b.CountHeldListedBlackQueens() + pc[PC_BR] - b.CountHeldListedBlackRooks() +
-                  pc[PC_BB] - b.CountHeldListedBlackBishops() + pc[PC_BN] - b.CountHeldListedBlackKnights();
+    const int n = pc[PC_BQ] - CountHeldListedBlackQueens(b) + pc[PC_BR] - CountHeldListedBlackRooks(b) +
+                  pc[PC_BB] - CountHeldListedBlackBishops(b) + pc[PC_BN] - CountHeldListedBlackKnights(b);
     return static_cast<int8_t>(n);
 }
 
@@ -42,7 +45,7 @@ bool CanWhitePawnPromoteT(TChessboard& b, uint8_t pawn, int freeFiguresAllowed) 
     }
     const int plies = b.m_shPliesLeft;
     const int movesLeft = (plies + 1) / 2;
-    const bool opposed = b.IsWhitePawnBlockedOrOpposed(uint8_t(f), uint8_t(r));
+    const bool opposed = IsWhitePawnBlockedOrOpposed(b, uint8_t(f), uint8_t(r));
     const bool kingInFront = b.m_byBlackKingRank > r && std::abs(int(b.m_byBlackKingFile) - f) <= 1;
     // 2. The race.
     if (FreeBlackFigures(b) <= freeFiguresAllowed && !opposed) {
@@ -70,7 +73,7 @@ bool CanWhitePawnPromoteT(TChessboard& b, uint8_t pawn, int freeFiguresAllowed) 
     if (w >= 2) return true;
     if (w == 0 || !pc[PC_WB]) return false;
     // 8.
-    if (pc[PC_WB] >= 2 && b.HasWhiteBishopPair()) return true;
+    if (pc[PC_WB] >= 2 && HasWhiteBishopPair(b)) return true;
     // 9. A lone bishop must reach the black pawns that can meet the pawn.
     const int bishop = FirstWhiteBishopSquare(b);
     if (bishop < 0) return false;
@@ -82,20 +85,20 @@ bool CanWhitePawnPromoteT(TChessboard& b, uint8_t pawn, int freeFiguresAllowed) 
 
 }  // namespace
 
-bool TChessboard::CanWhitePawnPromote(uint8_t square) { return CanWhitePawnPromoteT(*this, square, 0); }
+bool CanWhitePawnPromote(TChessboard& board, uint8_t square) { return CanWhitePawnPromoteT(board, square, 0); }
 
-bool TChessboard::CanWhitePawnPromoteAgainstOneFigure(uint8_t square) {
-    return CanWhitePawnPromoteT(*this, square, 1);
+bool CanWhitePawnPromoteAgainstOneFigure(TChessboard& board, uint8_t square) {
+    return CanWhitePawnPromoteT(board, square, 1);
 }
 
-bool TChessboard::HasWhiteBishopPair() const {
-    if (m_aPieceCounts[PC_WB] < 2) return false;
+bool HasWhiteBishopPair(const TChessboard& board) {
+    if (board.m_aPieceCounts[PC_WB] < 2) return false;
     bool shade[2] = {false, false};
-    if (m_bPieceSquaresTracked) {
-        shade[SquareShade(m_aWhiteBishopSquares[0])] = shade[SquareShade(m_aWhiteBishopSquares[1])] = true;
+    if (board.m_bPieceSquaresTracked) {
+        shade[SquareShade(board.m_aWhiteBishopSquares[0])] = shade[SquareShade(board.m_aWhiteBishopSquares[1])] = true;
     } else {
         for (int s = 0; s < 64; ++s)
-            if (m_aBoard[s] == WHITE_BISHOP) shade[SquareShade(s)] = true;
+            if (board.m_aBoard[s] == WHITE_BISHOP) shade[SquareShade(s)] = true;
     }
     return shade[0] && shade[1];
 }

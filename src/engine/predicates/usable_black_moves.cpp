@@ -1,8 +1,10 @@
 // Whether Black still has a usable move: the test the squeeze and threat
 // filters ask before they count a quiet white move as leaving Black nothing.
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/legal_moves.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/mate/mate_search.h"
 
 using namespace core::detail;
@@ -22,8 +24,8 @@ bool HasUsableBlackMove(TChessboard& b, bool anyLegal) {
         if (made == MOVE_REFUSED) continue;
         if (anyLegal || IsEscape(made)) return true;
         if (child->m_shPliesLeft > 0 && IsMateInOne(*child)) continue;
-        if (child->CanSideToMoveWinLastMovedPiece()) continue;
-        if (child->TestBlackQueenOnVacatedDiagonal()) continue;
+        if (CanSideToMoveWinLastMovedPiece(*child)) continue;
+        if (TestBlackQueenOnVacatedDiagonal(*child)) continue;
         return true;
     }
     return false;

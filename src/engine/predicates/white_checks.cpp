@@ -9,6 +9,7 @@
 #include "engine/predicates/detail/check_lists.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -240,7 +241,7 @@ void DiscoveredChecks(const TChessboard& b, int s, int k, TCheckList& l, unsigne
     TMove moves[kPieceRoom];
     uint8_t n;
     switch (b.m_aBoard[s]) {
-    case WHITE_KING: n = b.GenerateWhiteKingStepsFiltered(uint8_t(s & 7), uint8_t(s >> 3), moves); break;
+    case WHITE_KING: n = GenerateWhiteKingStepsFiltered(b, uint8_t(s & 7), uint8_t(s >> 3), moves); break;
     case WHITE_PAWN: n = PawnMovesFrom(b, s, moves); break;
     default: n = b.GenerateWhitePieceMoves(uint8_t(s), moves); break;
     }
@@ -285,21 +286,21 @@ uint8_t TChessboard::GenerateWhiteChecks(TMove* out) const {
     return uint8_t(n);
 }
 
-uint8_t TChessboard::GenerateWhiteKingStepsFiltered(uint8_t file, uint8_t rank, TMove* out) const {
+uint8_t GenerateWhiteKingStepsFiltered(const TChessboard& board, uint8_t file, uint8_t rank, TMove* out) {
     static constexpr int kOrder[8][2] = {{0, -1}, {-1, -1}, {1, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, 0}, {1, 0}};
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank, from = SquareOf(file, rank);
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank, from = SquareOf(file, rank);
     const bool straight = file == kf || rank == kr;
     uint8_t n = 0;
     for (const auto& o : kOrder) {
         const int f = file + o[0], r = rank + o[1];
-        if (!OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_WHITE)) continue;
+        if (!OnBoard(f, r) || (board.m_aBoard[SquareOf(f, r)] & COLOUR_WHITE)) continue;
         const bool onLine = straight ? (f == kf || r == kr) : std::abs(f - kf) == std::abs(r - kr);
         if (!onLine) out[n++] = TMove{uint8_t(from), SquareOf(f, r), 0, 0};
     }
     // Castling uncovers the rook along the first rank onto a black king there.
-    if (from == 4 && kr == 0 && IsPathClear(*this, 4, SquareOf(kf, 0))) {
-        if (CanCastleNow<Side::White>(*this, true)) out[n++] = TMove{4, 6, 0, 0};
-        if (CanCastleNow<Side::White>(*this, false)) out[n++] = TMove{4, 2, 0, 0};
+    if (from == 4 && kr == 0 && IsPathClear(board, 4, SquareOf(kf, 0))) {
+        if (CanCastleNow<Side::White>(board, true)) out[n++] = TMove{4, 6, 0, 0};
+        if (CanCastleNow<Side::White>(board, false)) out[n++] = TMove{4, 2, 0, 0};
     }
     return n;
 }

@@ -8,6 +8,8 @@
 #include "board/detail/rules.h"
 #include "engine/predicates/detail/predicate_includes.h"
 #include "board/geometry.h"
+#include "engine/predicates/pin_lines.h"
+#include "engine/predicates/white_guard_tests.h"
 
 using namespace core::detail;
 
@@ -192,24 +194,24 @@ bool PieceGuards(TChessboard& b, int s, int t) {
 
 }  // namespace
 
-uint8_t TChessboard::CanWhiteMoveToGuardSquare(uint8_t file, uint8_t rank) {
+uint8_t CanWhiteMoveToGuardSquare(TChessboard& board, uint8_t file, uint8_t rank) {
     const int t = SquareOf(file, rank);
-    const bool inCheck = m_chWhiteChecker >= 0;
+    const bool inCheck = board.m_chWhiteChecker >= 0;
     for (int s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (!(code & COLOUR_WHITE) || s == t) continue;
-        if (code != WHITE_KING && !(code == WHITE_PAWN && IsPawnKeptWithoutPinTest(*this, s)) &&
-            IsWhitePieceFrozenByPin(FileOf(s), RankOf(s)))
+        if (code != WHITE_KING && !(code == WHITE_PAWN && IsPawnKeptWithoutPinTest(board, s)) &&
+            board.IsWhitePieceFrozenByPin(FileOf(s), RankOf(s)))
             continue;
         if (inCheck) {
             TMove moves[32];
-            const uint8_t n = FilterLegalWhiteMoves(moves, GenerateWhitePieceMoves(uint8_t(s), moves));
+            const uint8_t n = board.FilterLegalWhiteMoves(moves, board.GenerateWhitePieceMoves(uint8_t(s), moves));
             for (int i = 0; i < n; ++i)
-                if (DoesMoveAttackSquare(moves[i], uint8_t(t))) return 1;
+                if (DoesMoveAttackSquare(board, moves[i], uint8_t(t))) return 1;
             continue;
         }
-        if (PieceGuards(*this, s, t)) return 1;
-        if (code != WHITE_QUEEN && UnmasksGuard(*this, s, t)) return 1;
+        if (PieceGuards(board, s, t)) return 1;
+        if (code != WHITE_QUEEN && UnmasksGuard(board, s, t)) return 1;
     }
     return 0;
 }

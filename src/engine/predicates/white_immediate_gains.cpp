@@ -8,6 +8,8 @@
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/promotion_tests.h"
+#include "engine/predicates/white_immediate_gains.h"
 
 using namespace core::detail;
 
@@ -48,33 +50,33 @@ bool WinsPieceOn(TChessboard& b, uint8_t s) {
 
 }  // namespace
 
-void TChessboard::EvaluateWhitePromotionMove(uint8_t* flag, uint8_t* gain, uint8_t fromFile, uint8_t fromRank,
-                                             uint8_t toFile, uint8_t toRank) {
+void EvaluateWhitePromotionMove(TChessboard& board, uint8_t* flag, uint8_t* gain, uint8_t fromFile, uint8_t fromRank,
+                                uint8_t toFile, uint8_t toRank) {
     *flag = 0;
     *gain = 0;
     const uint8_t from = SquareOf(fromFile, fromRank), to = SquareOf(toFile, toRank);
-    if (m_chWhiteChecker >= 0 && m_chWhiteChecker != int8_t(to)) return;
-    if (!IsMovePinLegal<Side::White>(*this, from, to)) return;
-    if (IsSafeWhitePromotion(fromFile, fromRank, toFile, toRank)) {
+    if (board.m_chWhiteChecker >= 0 && board.m_chWhiteChecker != int8_t(to)) return;
+    if (!IsMovePinLegal<Side::White>(board, from, to)) return;
+    if (IsSafeWhitePromotion(board, fromFile, fromRank, toFile, toRank)) {
         *flag = 1;
         *gain = kNewQueenGain;
         return;
     }
     // The queen can be taken: the exchange on the square decides.
-    TLiftedPiece pawn(*this, from);
+    TLiftedPiece pawn(board, from);
     uint8_t takers[kListRoom], retakers[kListRoom];
-    const uint8_t pieces = ListBlackNonKingPiecesCapturingOnSquare(toFile, toRank, takers);
-    const uint8_t whites = ListWhitePiecesCapturingOnSquareWithKing(toFile, toRank, retakers);
-    if (whites == 0 && !IsNextToWhiteKing(*this, to)) return;
-    const bool kingNext = IsNextToBlackKing(*this, to);
-    const bool kingTakes = kingNext && !IsSquareAttackedByWhite(toFile, toRank);
+    const uint8_t pieces = board.ListBlackNonKingPiecesCapturingOnSquare(toFile, toRank, takers);
+    const uint8_t whites = board.ListWhitePiecesCapturingOnSquareWithKing(toFile, toRank, retakers);
+    if (whites == 0 && !IsNextToWhiteKing(board, to)) return;
+    const bool kingNext = IsNextToBlackKing(board, to);
+    const bool kingTakes = kingNext && !board.IsSquareAttackedByWhite(toFile, toRank);
     if (pieces + (kingTakes ? 1 : 0) == 1) {
         *flag = 1;
-        *gain = kingTakes ? kNewQueenGain : uint8_t(ValueOn(*this, takers[0]) - 1);
+        *gain = kingTakes ? kNewQueenGain : uint8_t(ValueOn(board, takers[0]) - 1);
         return;
     }
     if (pieces != 0 && kingNext) {
-        const int black = Cheapest(*this, takers, pieces), white = Cheapest(*this, retakers, whites);
+        const int black = Cheapest(board, takers, pieces), white = Cheapest(board, retakers, whites);
         if (white < black) {
             *flag = 1;
             *gain = uint8_t(black - white - 1);
@@ -82,25 +84,25 @@ void TChessboard::EvaluateWhitePromotionMove(uint8_t* flag, uint8_t* gain, uint8
     }
 }
 
-uint8_t TChessboard::GetWhiteImmediateCaptureValue() {
+uint8_t GetWhiteImmediateCaptureValue(TChessboard& board) {
     static constexpr uint8_t kVictims[] = {KIND_QUEEN, KIND_ROOK, KIND_BISHOP, KIND_KNIGHT, KIND_PAWN};
     for (const uint8_t kind : kVictims) {
         const uint8_t code = uint8_t(kind | COLOUR_BLACK);
-        if (m_aPieceCounts[PieceCountIndexOfKind(kind) + kBlackCount] == 0) continue;
+        if (board.m_aPieceCounts[PieceCountIndexOfKind(kind) + kBlackCount] == 0) continue;
         for (uint8_t s = 0; s < 64; ++s)
-            if (m_aBoard[s] == code && WinsPieceOn(*this, s)) return PieceValueByKind[kind];
+            if (board.m_aBoard[s] == code && WinsPieceOn(board, s)) return PieceValueByKind[kind];
     }
     return 0;
 }
 
-bool TChessboard::CanWinBlackMinorPiece(uint8_t square) {
-    return square < 64 && (m_aBoard[square] & COLOUR_BLACK) && m_aBoard[square] != BLACK_KING &&
-           WinsPieceOn(*this, square);
+bool CanWinBlackMinorPiece(TChessboard& board, uint8_t square) {
+    return square < 64 && (board.m_aBoard[square] & COLOUR_BLACK) && board.m_aBoard[square] != BLACK_KING &&
+           WinsPieceOn(board, square);
 }
 
-uint8_t TChessboard::ListWhiteLinePiecesThroughSquare(uint8_t square, uint8_t* pieces, uint8_t* attackers) {
-    if (square > 63 || m_aBoard[square] != NO_PIECE) return 0;
-    const uint8_t* c = m_aPieceCounts;
+uint8_t ListWhiteLinePiecesThroughSquare(TChessboard& board, uint8_t square, uint8_t* pieces, uint8_t* attackers) {
+    if (square > 63 || board.m_aBoard[square] != NO_PIECE) return 0;
+    const uint8_t* c = board.m_aPieceCounts;
     if (c[PC_WQ] + c[PC_WR] + c[PC_WB] == 0) return 0;
     const int sf = FileOf(square), sr = RankOf(square);
     uint8_t n = 0;
@@ -110,17 +112,17 @@ uint8_t TChessboard::ListWhiteLinePiecesThroughSquare(uint8_t square, uint8_t* p
         const bool diagonal = d[0] != 0 && d[1] != 0;
         const uint8_t slider = diagonal ? KIND_BISHOP : KIND_ROOK;
         for (const int side : {1, -1}) {
-            const int w = FirstOccupied(*this, sf, sr, d[0] * side, d[1] * side);
-            const int x = FirstOccupied(*this, sf, sr, -d[0] * side, -d[1] * side);
+            const int w = FirstOccupied(board, sf, sr, d[0] * side, d[1] * side);
+            const int x = FirstOccupied(board, sf, sr, -d[0] * side, -d[1] * side);
             if (w < 0 || x < 0) continue;
-            const uint8_t attacker = m_aBoard[w], figure = m_aBoard[x];
+            const uint8_t attacker = board.m_aBoard[w], figure = board.m_aBoard[x];
             if (!(attacker & COLOUR_WHITE) || !(attacker & slider) || attacker == WHITE_KING) continue;
             if (!(figure & COLOUR_BLACK) || figure == BLACK_PAWN || figure == BLACK_KING) continue;
-            if (!IsMovePinLegal<Side::White>(*this, w, x)) continue;
+            if (!IsMovePinLegal<Side::White>(board, w, x)) continue;
             uint8_t takers[kListRoom], defender;
-            const uint8_t t = ListWhitePiecesCapturingOnSquareWithKing(FileOf(uint8_t(x)), RankOf(uint8_t(x)), takers);
-            const bool cheaper = Cheapest(*this, takers, t) < ValueOn(*this, uint8_t(x));
-            if (!cheaper && FindBlackNonKingPieceCapturingOnSquare(FileOf(uint8_t(x)), RankOf(uint8_t(x)), &defender))
+            const uint8_t t = board.ListWhitePiecesCapturingOnSquareWithKing(FileOf(uint8_t(x)), RankOf(uint8_t(x)), takers);
+            const bool cheaper = Cheapest(board, takers, t) < ValueOn(board, uint8_t(x));
+            if (!cheaper && board.FindBlackNonKingPieceCapturingOnSquare(FileOf(uint8_t(x)), RankOf(uint8_t(x)), &defender))
                 continue;
             pieces[n] = uint8_t(x);
             attackers[n] = uint8_t(w);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "board/detail/side_traits.h"
+#include "engine/predicates/piece_route.h"
 #include "engine/run/problem_access.h"
 #include "engine/run/search_context.h"
 #include "engine/run/run_problem_fields.h"
@@ -100,18 +101,18 @@ void MarkTempoTriangles(TWhiteKingRegionEntry& e) {
 
 }  // namespace
 
-uint8_t TChessboard::FindAdjacentPieceOfCode(const TSeaSnakeRecord& record) const {
+uint8_t FindAdjacentPieceOfCode(const TChessboard& board, const TSeaSnakeRecord& record) {
     const uint8_t piece = record.m_byPiece;
     if (record.m_bUseSnakeSquareList) {
         for (int i = 0; i < record.m_SnakeSquares.m_byCount; ++i)
-            if (m_aBoard[record.m_SnakeSquares.m_aSquares[i]] == piece) return record.m_SnakeSquares.m_aSquares[i];
+            if (board.m_aBoard[record.m_SnakeSquares.m_aSquares[i]] == piece) return record.m_SnakeSquares.m_aSquares[i];
         return NO_SQUARE;
     }
     const uint8_t a = record.m_bySquare1, b = record.m_bySquare2;
     if (a > 63 || b > 63) return NO_SQUARE;
     auto isPiece = [piece](uint8_t p) { return p == piece; };
-    const uint8_t found = FindSteppedSlider(*this, b, a, isPiece);
-    return found != NO_SQUARE ? found : FindSteppedSlider(*this, a, b, isPiece);
+    const uint8_t found = FindSteppedSlider(board, b, a, isPiece);
+    return found != NO_SQUARE ? found : FindSteppedSlider(board, a, b, isPiece);
 }
 
 bool TWhiteKingRegionCache::ReduceKey(TKey& key, uint8_t a, uint8_t b, const TChessboard& board) {
@@ -130,7 +131,7 @@ bool TWhiteKingRegionCache::ReduceKey(TKey& key, uint8_t a, uint8_t b, const TCh
         const TSeaSnakeRecord& r = ctx->m_SeaSnake;
         if (r.m_bySquare1 < 64 && board.m_aBoard[r.m_bySquare1] == r.m_byPiece) return clearBlack(r.m_bySquare1);
         if (r.m_bySquare2 < 64 && board.m_aBoard[r.m_bySquare2] == r.m_byPiece) return clearBlack(r.m_bySquare2);
-        const uint8_t s = board.FindAdjacentPieceOfCode(r);
+        const uint8_t s = FindAdjacentPieceOfCode(board, r);
         return s < 64 ? clearBlack(s) : false;
     }
     for (const uint8_t s : {a, b})
@@ -170,7 +171,7 @@ void ComputeWhiteKingRegion(TChessboard& board, TWhiteKingRegionEntry& entry, ui
         entry.RouteMap(map);
         for (int i = 0; i < count; ++i) {
             const uint8_t s = filled[i];
-            const uint8_t length = board.FindKingPathTowards(FileOf(s), RankOf(s), FileOf(target), RankOf(target), map,
+            const uint8_t length = FindKingPathTowards(board, FileOf(s), RankOf(s), FileOf(target), RankOf(target), map,
                                                              route, 0, -1, entry.SquareSet());
             entry.m_aPathLength[s] = int8_t(length);
             if (int8_t(length) > 0) entry.m_aNextStep[s] = int8_t(length == 1 ? target : route[1]);

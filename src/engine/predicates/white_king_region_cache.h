@@ -72,3 +72,9 @@ TWhiteKingRouteMapBuilder WhiteKingRouteMapBuilderOfKind(int8_t kind);
 
 // The cache of the problem the board belongs to; none outside a problem.
 TWhiteKingRegionCache* ProblemWhiteKingRegionCache(const TChessboard& board);
+
+// --- the sea-snake pendulum ---
+// Where the pendulum piece stands after it left both of its squares
+// (the record's list, or a square next to A or B it can have stepped
+// to); 255 not found.
+uint8_t FindAdjacentPieceOfCode(const TChessboard& board, const TSeaSnakeRecord& record);

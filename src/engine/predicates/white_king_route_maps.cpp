@@ -13,13 +13,21 @@
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/side_traits.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/predicates/king_region.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/king_routes.h"
 #include "engine/sea_snake/pawn_pin_rule.h"
+#include "engine/predicates/piece_route.h"
 #include "engine/run/problem_access.h"
+#include "engine/sea_snake/sea_snake_pawns.h"
+#include "engine/sea_snake/sea_snake_replies.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/unstoppable_pawns.h"
 #include "engine/predicates/white_king_region_cache.h"
+#include "engine/predicates/white_king_route_maps.h"
 #include "platform/clock.h"
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/special_heuristics.h"
@@ -43,7 +51,7 @@ bool ForcedMateWithinFive(TChessboard& afterReply, TSmallSquareList& continuatio
 }
 
 bool ShortForcedMate(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record) {
-    return afterReply.HasWhiteShortForcedMate(afterReply.m_LastMove, &continuations, &record);
+    return HasWhiteShortForcedMate(afterReply, afterReply.m_LastMove, &continuations, &record);
 }
 
 // D: a short mate, or a capture or quiet move that wins, whether or not the
@@ -51,14 +59,14 @@ bool ShortForcedMate(TChessboard& afterReply, TSmallSquareList& continuations, T
 bool ForcingWinAfterCaptures(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record) {
     const TMove& reply = afterReply.m_LastMove;
     const uint16_t packed = uint16_t(reply.m_byFrom << 8 | reply.m_byTo);
-    return afterReply.HasWhiteForcingWinAfterCaptures(packed, &continuations, &record) != 0;
+    return HasWhiteForcingWinAfterCaptures(afterReply, packed, &continuations, &record) != 0;
 }
 
 // A black pawn's reply matters only where a white piece could take it and
 // the reply gives Black a pin it does not have yet.
 bool IsPawnReplyExamined(TChessboard& b, const TMove& m) {
-    return b.HasWhitePieceDiagonallyBelowFreeToCapture(m.m_byTo) && !b.HasBlackPinOnWhitePiece() &&
-           b.DoesMoveAllowBlackPin(m);
+    return HasWhitePieceDiagonallyBelowFreeToCapture(b, m.m_byTo) && !HasBlackPinOnWhitePiece(b) &&
+           DoesMoveAllowBlackPin(b, m);
 }
 
 // One instance of the safety test: the rungs its evaluation uses.
@@ -89,7 +97,7 @@ bool AreRepliesAnswered(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnak
     TChessboard* b = AfterWhitePasses(board);
     if (!b) return false;
     const TChessboard saved = *b;
-    const bool pawnPair = b->HasUnstoppableWhitePawnPair();
+    const bool pawnPair = HasUnstoppableWhitePawnPair(*b);
     const uint8_t s = SquareOf(file, rank);
     if (b->m_aBoard[s] && b->m_aBoard[s] != WHITE_KING) {
         RemovePieceFromCounts(*b, b->m_aBoard[s], s);
@@ -110,12 +118,12 @@ bool AreRepliesAnswered(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnak
     const uint8_t bk = b->BlackKingSquare();
     if (b->ListWhiteAttackersOfSquarePinFlagged(FileOf(bk), RankOf(bk), checkers) > 0)
         b->m_chBlackChecker = int8_t(checkers[0] & 63);
-    const uint8_t l = b->FindSeaSnakePieceSquare(record);
+    const uint8_t l = FindSeaSnakePieceSquare(*b, record);
     const TRung rung = l != NO_SQUARE ? I.m_pfnWithSnakePiece : I.m_pfnWithoutSnakePiece;
     const TSquareList& stops = b->m_pSearchContext->m_SnakeStopSquares;
 
     TMove replies[kMoveRoom];
-    const uint8_t n = b->GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(*b, replies);
     bool answered = true;
     for (uint8_t i = 0; i < n && answered; ++i) {
         const TMove& m = replies[i];
@@ -202,7 +210,7 @@ void DeepenKingRouteStep(TChessboard& b, const TWhiteKingRegionEntry& entry, TSe
         TSquareList path{};
         path.Clear();
         const uint64_t start = platform::GetTickCount64();
-        record.m_byKingTarget2 = b.FindKingRouteStep(int16_t(d), b.WhiteKingSquare(), entry, path,
+        record.m_byKingTarget2 = FindKingRouteStep(b, int16_t(d), b.WhiteKingSquare(), entry, path,
                                                      record.m_byKingTarget, nullptr);
         const uint64_t took = platform::GetTickCount64() - start;
         if (record.m_byKingTarget2 != NO_SQUARE) break;
@@ -225,7 +233,7 @@ TWhiteKingRouteMap& BuildRouteMap(TChessboard& b, TWhiteKingRouteMap& out, TSeaS
     if (bb < 64) map[bb] = 0;
     TSmallSquareList opened{};
     opened.Clear();
-    if (withSnakeSquares) b.CollectTracedSeaSnakeSquares(opened);
+    if (withSnakeSquares) CollectTracedSeaSnakeSquares(b, opened);
 
     std::map<uint8_t, TSmallSquareList> candidates;
     for (uint8_t f = 0; f < 8; ++f)
@@ -260,7 +268,7 @@ TWhiteKingRouteMap& BuildRouteMap(TChessboard& b, TWhiteKingRouteMap& out, TSeaS
             for (int i = 0; i < next.m_byCount && !reaches; ++i) {
                 uint8_t path[64];
                 const uint8_t q = next.m_aSquares[i];
-                reaches = b.FindPieceRoute(FileOf(q), RankOf(q), FileOf(target), RankOf(target), map, path, 0,
+                reaches = FindPieceRoute(b, FileOf(q), RankOf(q), FileOf(target), RankOf(target), map, path, 0,
                                            nullptr, -1) >= 1;
             }
             if (!reaches) continue;
@@ -321,21 +329,21 @@ uint8_t TChessboard::IsSquareSafeForWhiteKingD(uint8_t file, uint8_t rank, TSeaS
                                                TSmallSquareList& continuations, uint8_t* pawnFlag) {
     return IsSquareSafe<kInstanceD>(*this, file, rank, record, continuations, pawnFlag);
 }
-bool TChessboard::AreBlackRepliesAnsweredAfterKingStepA(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
-                                                        TSmallSquareList& continuations) {
-    return AreRepliesAnswered<kInstanceA>(*this, file, rank, record, continuations);
+bool AreBlackRepliesAnsweredAfterKingStepA(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                           TSmallSquareList& continuations) {
+    return AreRepliesAnswered<kInstanceA>(board, file, rank, record, continuations);
 }
-bool TChessboard::AreBlackRepliesAnsweredAfterKingStepB(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
-                                                        TSmallSquareList& continuations) {
-    return AreRepliesAnswered<kInstanceB>(*this, file, rank, record, continuations);
+bool AreBlackRepliesAnsweredAfterKingStepB(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                           TSmallSquareList& continuations) {
+    return AreRepliesAnswered<kInstanceB>(board, file, rank, record, continuations);
 }
-bool TChessboard::AreBlackRepliesAnsweredAfterKingStepC(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
-                                                        TSmallSquareList& continuations) {
-    return AreRepliesAnswered<kInstanceC>(*this, file, rank, record, continuations);
+bool AreBlackRepliesAnsweredAfterKingStepC(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                           TSmallSquareList& continuations) {
+    return AreRepliesAnswered<kInstanceC>(board, file, rank, record, continuations);
 }
-bool TChessboard::AreBlackRepliesAnsweredAfterKingStepD(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
-                                                        TSmallSquareList& continuations) {
-    return AreRepliesAnswered<kInstanceD>(*this, file, rank, record, continuations);
+bool AreBlackRepliesAnsweredAfterKingStepD(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                           TSmallSquareList& continuations) {
+    return AreRepliesAnswered<kInstanceD>(board, file, rank, record, continuations);
 }
 
 TWhiteKingRouteMap& TChessboard::BuildWhiteKingRouteMapA(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
@@ -350,17 +358,17 @@ TWhiteKingRouteMap& TChessboard::BuildWhiteKingRouteMapC(TWhiteKingRouteMap& out
                                                          const std::shared_ptr<TRouteStepMap>& steps) {
     return BuildRouteMap<SafeC>(*this, out, record, steps, false);
 }
-TWhiteKingRouteMap& TChessboard::BuildWhiteKingRouteMapWithSeaSnakeSquaresA(
-    TWhiteKingRouteMap& out, TSeaSnakeRecord& record, const std::shared_ptr<TRouteStepMap>& steps) {
-    return BuildRouteMap<SafeA>(*this, out, record, steps, true);
+TWhiteKingRouteMap& BuildWhiteKingRouteMapWithSeaSnakeSquaresA(TChessboard& board, 
+TWhiteKingRouteMap& out, TSeaSnakeRecord& record, const std::shared_ptr<TRouteStepMap>& steps) {
+    return BuildRouteMap<SafeA>(board, out, record, steps, true);
 }
-TWhiteKingRouteMap& TChessboard::BuildWhiteKingRouteMapWithSeaSnakeSquaresB(
-    TWhiteKingRouteMap& out, TSeaSnakeRecord& record, const std::shared_ptr<TRouteStepMap>& steps) {
-    return BuildRouteMap<SafeB>(*this, out, record, steps, true);
+TWhiteKingRouteMap& BuildWhiteKingRouteMapWithSeaSnakeSquaresB(TChessboard& board, 
+TWhiteKingRouteMap& out, TSeaSnakeRecord& record, const std::shared_ptr<TRouteStepMap>& steps) {
+    return BuildRouteMap<SafeB>(board, out, record, steps, true);
 }
-TWhiteKingRouteMap& TChessboard::BuildWhiteKingRouteMapWithSeaSnakeSquaresC(
-    TWhiteKingRouteMap& out, TSeaSnakeRecord& record, const std::shared_ptr<TRouteStepMap>& steps) {
-    return BuildRouteMap<SafeC>(*this, out, record, steps, true);
+TWhiteKingRouteMap& BuildWhiteKingRouteMapWithSeaSnakeSquaresC(TChessboard& board, 
+TWhiteKingRouteMap& out, TSeaSnakeRecord& record, const std::shared_ptr<TRouteStepMap>& steps) {
+    return BuildRouteMap<SafeC>(board, out, record, steps, true);
 }
 
 TWhiteKingRegionCache::TEntryPtr TWhiteKingRegionCache::GetOrBuild(TChessboard& board, uint8_t a, uint8_t b) {

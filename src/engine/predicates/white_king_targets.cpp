@@ -4,11 +4,15 @@
 // from which a given white capture would mate.
 #include <cstdlib>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/only_defence.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/white_king_targets.h"
 #include "engine/heuristics/special_heuristics.h"
 
 using namespace core::detail;
@@ -25,7 +29,7 @@ uint8_t SafeLineSquare(TChessboard& b, uint8_t s, const TSmallSquareList* ignore
             const uint8_t t = SquareOf(f, r), there = b.m_aBoard[t];
             if (there & COLOUR_BLACK) return NO_SQUARE;
             if (excluded.Contains(t)) continue;
-            if (!b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r))) {
+            if (!IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r))) {
                 bool unguarded;
                 if (ignored) {
                     uint8_t entries[32];
@@ -82,7 +86,7 @@ bool CaptureListsFor(TChessboard& b, uint8_t a, TSquareList& list) {
     uint8_t capturers[40];
     const uint8_t n = CapturersOf(b, a, capturers);
     for (uint8_t i = 0; i < n; ++i) {
-        b.ListWhiteKingSquaresForMatingMove(list, TMove{capturers[i], a, 0, 0});
+        ListWhiteKingSquaresForMatingMove(b, list, TMove{capturers[i], a, 0, 0});
         if (list.m_byCount) return true;
     }
     return false;
@@ -94,11 +98,11 @@ template <class Test>
 bool WithBlackPieceOn(TChessboard& b, uint8_t to, uint8_t from, Test&& test) {
     if ((b.m_aBoard[to] & COLOUR_BLACK) || from > 63 || from == to) return test();
     const uint8_t piece = b.m_aBoard[from], there = b.m_aBoard[to];
-    b.LiftPiece(from);
-    if (there) b.LiftPiece(to);
+    LiftPiece(b, from);
+    if (there) LiftPiece(b, to);
     b.SetPiece(to, piece);
     const bool result = test();
-    b.LiftPiece(to);
+    LiftPiece(b, to);
     if (there) b.SetPiece(to, there);
     b.SetPiece(from, piece);
     return result;
@@ -106,16 +110,16 @@ bool WithBlackPieceOn(TChessboard& b, uint8_t to, uint8_t from, Test&& test) {
 
 }  // namespace
 
-uint8_t TChessboard::FindSafeSquareForBlackLinePiece(uint8_t s, const TSmallSquareList* ignored,
-                                                     const TSmallSquareList& excluded) {
-    return SafeLineSquare(*this, s, ignored, excluded);
+uint8_t FindSafeSquareForBlackLinePiece(TChessboard& board, uint8_t s, const TSmallSquareList* ignored,
+                                        const TSmallSquareList& excluded) {
+    return SafeLineSquare(board, s, ignored, excluded);
 }
 
-uint8_t TChessboard::FindWhiteKingSquareBesideBlackKing() {
-    const uint8_t wk = WhiteKingSquare(), bk = BlackKingSquare();
+uint8_t FindWhiteKingSquareBesideBlackKing(TChessboard& board) {
+    const uint8_t wk = board.WhiteKingSquare(), bk = board.BlackKingSquare();
     // The lifted white king keeps its king fields, so its own reach still counts.
-    const uint8_t flights = WithSquareEmptied(*this, wk, [&] {
-        return WithSquareEmptied(*this, bk, [&] { return CountBlackKingFlightSquares(); });
+    const uint8_t flights = WithSquareEmptied(board, wk, [&] {
+        return WithSquareEmptied(board, bk, [&] { return CountBlackKingFlightSquares(board); });
     });
     if (flights != 0) return NO_SQUARE;
     for (int df = -1; df <= 1; ++df) {
@@ -123,27 +127,27 @@ uint8_t TChessboard::FindWhiteKingSquareBesideBlackKing() {
             const int nf = FileOf(bk) + df, nr = RankOf(bk) + dr;
             if ((df == 0 && dr == 0) || !OnBoard(nf, nr)) continue;
             const uint8_t n = SquareOf(nf, nr);
-            if (!(m_aBoard[n] & COLOUR_BLACK)) continue;
+            if (!(board.m_aBoard[n] & COLOUR_BLACK)) continue;
             uint8_t defender;
-            if (FindBlackNonKingPieceCapturingOnSquare(uint8_t(nf), uint8_t(nr), &defender)) {
+            if (board.FindBlackNonKingPieceCapturingOnSquare(uint8_t(nf), uint8_t(nr), &defender)) {
                 // A black pawn defender counts for nothing when it stands alone,
                 // blocked and unable to take anything.
                 const int pf = FileOf(defender), pr = RankOf(defender);
                 uint8_t other;
-                const bool weakPawn = m_aBoard[defender] == BLACK_PAWN &&
-                                      !FindBlackNonKingPieceCapturingOnSquareAlt(uint8_t(pf), uint8_t(pr), &other) &&
-                                      pr > 0 && m_aBoard[defender - 8] != NO_PIECE &&
-                                      !(pf > 0 && (m_aBoard[defender - 9] & COLOUR_WHITE)) &&
-                                      !(pf < 7 && (m_aBoard[defender - 7] & COLOUR_WHITE));
+                const bool weakPawn = board.m_aBoard[defender] == BLACK_PAWN &&
+                                      !board.FindBlackNonKingPieceCapturingOnSquareAlt(uint8_t(pf), uint8_t(pr), &other) &&
+                                      pr > 0 && board.m_aBoard[defender - 8] != NO_PIECE &&
+                                      !(pf > 0 && (board.m_aBoard[defender - 9] & COLOUR_WHITE)) &&
+                                      !(pf < 7 && (board.m_aBoard[defender - 7] & COLOUR_WHITE));
                 if (!weakPawn) continue;
             }
             uint8_t entries[32];
-            if (ListWhiteNonKingCapturersMarkPinned(uint8_t(nf), uint8_t(nr), entries) != 1) continue;
+            if (board.ListWhiteNonKingCapturersMarkPinned(uint8_t(nf), uint8_t(nr), entries) != 1) continue;
             for (int ef = -1; ef <= 1; ++ef) {
                 for (int er = -1; er <= 1; ++er) {
                     const int f = nf + ef, r = nr + er;
                     if ((ef == 0 && er == 0) || !OnBoard(f, r)) continue;
-                    if ((m_aBoard[SquareOf(f, r)] & COLOUR_WHITE) || IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)))
+                    if ((board.m_aBoard[SquareOf(f, r)] & COLOUR_WHITE) || board.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)))
                         continue;
                     return SquareOf(f, r);
                 }
@@ -153,27 +157,27 @@ uint8_t TChessboard::FindWhiteKingSquareBesideBlackKing() {
     return NO_SQUARE;
 }
 
-uint8_t TChessboard::FindWhiteKingSquareForCapture(uint8_t a, uint8_t b) {
-    const bool onA = CanWhiteCaptureOnSquare(FileOf(a), RankOf(a));
-    if (!onA && (b > 63 || !CanWhiteCaptureOnSquare(FileOf(b), RankOf(b)))) return NO_SQUARE;
+uint8_t FindWhiteKingSquareForCapture(TChessboard& board, uint8_t a, uint8_t b) {
+    const bool onA = CanWhiteCaptureOnSquare(board, FileOf(a), RankOf(a));
+    if (!onA && (b > 63 || !CanWhiteCaptureOnSquare(board, FileOf(b), RankOf(b)))) return NO_SQUARE;
     TSquareList list{};
-    bool found = WithBlackPieceOn(*this, a, b, [&] { return CaptureListsFor(*this, a, list); });
-    if (!found && b <= 63) found = WithBlackPieceOn(*this, b, a, [&] { return CaptureListsFor(*this, b, list); });
+    bool found = WithBlackPieceOn(board, a, b, [&] { return CaptureListsFor(board, a, list); });
+    if (!found && b <= 63) found = WithBlackPieceOn(board, b, a, [&] { return CaptureListsFor(board, b, list); });
     if (!found) return NO_SQUARE;
-    return FindListedSquareNearestTo(list, WhiteKingSquare());
+    return FindListedSquareNearestTo(list, board.WhiteKingSquare());
 }
 
-void TChessboard::ListWhiteKingSquaresForMatingMove(TSquareList& out, const TMove& move) {
+void ListWhiteKingSquaresForMatingMove(TChessboard& board, TSquareList& out, const TMove& move) {
     out.Clear();
-    TChessboard* q = this;
-    if (!IsWhiteToMove()) {
-        if (m_chBlackChecker >= 0) return;
-        q = PrepareChild(*this);
+    TChessboard* q = &board;
+    if (!board.IsWhiteToMove()) {
+        if (board.m_chBlackChecker >= 0) return;
+        q = PrepareChild(board);
         if (!q) return;
-        const uint8_t bk = BlackKingSquare();
+        const uint8_t bk = board.BlackKingSquare();
         q->m_LastMove = TMove{bk, bk, 0, 0};
         --q->m_shPliesLeft;
-        m_pSearchContext->m_aSlotDepth[q->m_shPliesLeft + 1] = 0;
+        board.m_pSearchContext->m_aSlotDepth[q->m_shPliesLeft + 1] = 0;
     }
     const uint8_t wk = q->WhiteKingSquare();
     // The king is moved around below: a move of the king itself has nothing to try.
@@ -181,16 +185,16 @@ void TChessboard::ListWhiteKingSquaresForMatingMove(TSquareList& out, const TMov
     const uint32_t mask = q->m_nHeuristics, params = q->m_nHeurParams;
     q->m_nHeuristics = mask & ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
     q->m_nHeurParams = ComputeHeurParams(*q);
-    q->LiftPiece(wk);
+    LiftPiece(*q, wk);
     for (uint8_t i = 0; i < 64; ++i) {
-        if (m_aBoard[i] != NO_PIECE || i == move.m_byTo || IsSquareBetween(i, move.m_byFrom, move.m_byTo) ||
-            IsSquareAttackedByBlack(FileOf(i), RankOf(i)))
+        if (board.m_aBoard[i] != NO_PIECE || i == move.m_byTo || IsSquareBetween(i, move.m_byFrom, move.m_byTo) ||
+            board.IsSquareAttackedByBlack(FileOf(i), RankOf(i)))
             continue;
         q->SetPiece(i, WHITE_KING);
         TChessboard* child = PrepareChild(*q);
         TMove played = move;
-        if (child && child->MakeWhiteMove(played) && child->AreAllBlackRepliesMated()) out.AddUnique(i);
-        q->LiftPiece(i);
+        if (child && child->MakeWhiteMove(played) && AreAllBlackRepliesMated(*child)) out.AddUnique(i);
+        LiftPiece(*q, i);
     }
     q->SetPiece(wk, WHITE_KING);
     q->m_nHeuristics = mask;

@@ -3,6 +3,7 @@
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/white_legal_steps.h"
 
 using namespace core::detail;
 
@@ -12,17 +13,17 @@ bool HoldsWhite(const TChessboard& b, int f, int r) { return (b.m_aBoard[SquareO
 
 }  // namespace
 
-bool TChessboard::CanWhitePieceOnSquareMoveLegally(uint8_t square) {
-    const uint8_t code = m_aBoard[square];
+bool CanWhitePieceOnSquareMoveLegally(TChessboard& board, uint8_t square) {
+    const uint8_t code = board.m_aBoard[square];
     const int file = FileOf(square), rank = RankOf(square);
     switch (code) {
     case WHITE_KING:
-        return WithSquareEmptied(*this, square, [&] {
+        return WithSquareEmptied(board, square, [&] {
             for (int df = -1; df <= 1; ++df)
                 for (int dr = -1; dr <= 1; ++dr) {
                     const int f = file + df, r = rank + dr;
-                    if ((df || dr) && OnBoard(f, r) && !HoldsWhite(*this, f, r) &&
-                        !IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)))
+                    if ((df || dr) && OnBoard(f, r) && !HoldsWhite(board, f, r) &&
+                        !board.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r)))
                         return true;
                 }
             return false;
@@ -30,20 +31,20 @@ bool TChessboard::CanWhitePieceOnSquareMoveLegally(uint8_t square) {
     case WHITE_PAWN: {
         if (rank == 7) return false;
         const int ahead = square + 8;
-        if (!m_aBoard[ahead] && IsMovePinLegal<Side::White>(*this, square, ahead)) return true;
+        if (!board.m_aBoard[ahead] && IsMovePinLegal<Side::White>(board, square, ahead)) return true;
         for (int df : {-1, 1}) {
             const int f = file + df;
             if (f < 0 || f > 7) continue;
             const int t = SquareOf(f, rank + 1);
-            if ((m_aBoard[t] & COLOUR_BLACK) && IsMovePinLegal<Side::White>(*this, square, t)) return true;
+            if ((board.m_aBoard[t] & COLOUR_BLACK) && IsMovePinLegal<Side::White>(board, square, t)) return true;
         }
         return false;
     }
     case WHITE_KNIGHT: {
-        if (IsWhitePieceFrozenByPin(uint8_t(file), uint8_t(rank))) return false;
+        if (board.IsWhitePieceFrozenByPin(uint8_t(file), uint8_t(rank))) return false;
         const uint8_t row = KnightJumpRowIndex[square];
         for (int i = 0; i < KnightJumpCounts[row]; ++i)
-            if (!(m_aBoard[square + KnightJumpRows[row][i]] & COLOUR_WHITE)) return true;
+            if (!(board.m_aBoard[square + KnightJumpRows[row][i]] & COLOUR_WHITE)) return true;
         return false;
     }
     default:
@@ -56,7 +57,7 @@ bool TChessboard::CanWhitePieceOnSquareMoveLegally(uint8_t square) {
             const bool straight = df == 0 || dr == 0;
             if (!(code & (straight ? KIND_ROOK : KIND_BISHOP))) continue;
             const int f = file + df, r = rank + dr;
-            if (OnBoard(f, r) && !HoldsWhite(*this, f, r) && IsMovePinLegal<Side::White>(*this, square, SquareOf(f, r)))
+            if (OnBoard(f, r) && !HoldsWhite(board, f, r) && IsMovePinLegal<Side::White>(board, square, SquareOf(f, r)))
                 return true;
         }
     return false;

@@ -8,6 +8,7 @@
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/white_lines_at_black_king.h"
 
 using namespace core::detail;
 
@@ -118,44 +119,44 @@ bool TChessboard::CanLineBeCleared(uint8_t fromFile, uint8_t fromRank, uint8_t t
     return obstacle < 0 || IsObstacleClearable(*this, obstacle, a, c);
 }
 
-uint8_t TChessboard::CountWhiteRooksCuttingOffBlackKing() {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+uint8_t CountWhiteRooksCuttingOffBlackKing(TChessboard& board) {
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
     uint8_t lifted[2];
-    MinorPiecesToLift(*this, lifted);
+    MinorPiecesToLift(board, lifted);
     uint8_t n = 0;
     for (uint8_t s = 0; s < 64; ++s) {
-        if (m_aBoard[s] != WHITE_ROOK) continue;
+        if (board.m_aBoard[s] != WHITE_ROOK) continue;
         const int f = FileOf(s), r = RankOf(s);
         uint8_t held[2];
         for (int i = 0; i < 2; ++i)
-            if (lifted[i] < 64) held[i] = m_aBoard[lifted[i]], m_aBoard[lifted[i]] = NO_PIECE;
-        const bool holds = HoldsLine(*this, f, r, kf, kr, true) || HoldsLine(*this, r, f, kr, kf, false);
+            if (lifted[i] < 64) held[i] = board.m_aBoard[lifted[i]], board.m_aBoard[lifted[i]] = NO_PIECE;
+        const bool holds = HoldsLine(board, f, r, kf, kr, true) || HoldsLine(board, r, f, kr, kf, false);
         for (int i = 1; i >= 0; --i)
-            if (lifted[i] < 64) m_aBoard[lifted[i]] = held[i];
-        if (!holds || IsSquareAttackedByBlackExceptKing(uint8_t(f), uint8_t(r))) continue;
-        if (KingDistance(s, BlackKingSquare()) != 1 || IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) ++n;
+            if (lifted[i] < 64) board.m_aBoard[lifted[i]] = held[i];
+        if (!holds || board.IsSquareAttackedByBlackExceptKing(uint8_t(f), uint8_t(r))) continue;
+        if (KingDistance(s, board.BlackKingSquare()) != 1 || board.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r))) ++n;
     }
     return n;
 }
 
-bool TChessboard::CanWhiteMajorPieceApproachBlackKing() const {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+bool CanWhiteMajorPieceApproachBlackKing(const TChessboard& board) {
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
     for (uint8_t code : {uint8_t(WHITE_ROOK), uint8_t(WHITE_QUEEN)})
         for (uint8_t s = 0; s < 64; ++s) {
-            if (m_aBoard[s] != code) continue;
+            if (board.m_aBoard[s] != code) continue;
             const int f = FileOf(s), r = RankOf(s);
-            if (ApproachesAlong(*this, f, r, kf, kr, true) || ApproachesAlong(*this, r, f, kr, kf, false)) return true;
+            if (ApproachesAlong(board, f, r, kf, kr, true) || ApproachesAlong(board, r, f, kr, kf, false)) return true;
         }
     for (uint8_t s = 0; s < 64; ++s) {
-        if (m_aBoard[s] != WHITE_QUEEN) continue;
-        if (KingDistance(s, BlackKingSquare()) <= 2) return true;
+        if (board.m_aBoard[s] != WHITE_QUEEN) continue;
+        if (KingDistance(s, board.BlackKingSquare()) <= 2) return true;
         const int df = kf - FileOf(s), dr = kr - RankOf(s);
         if (std::abs(std::abs(df) - std::abs(dr)) >= 3) continue;
         int f = FileOf(s), r = RankOf(s);
         for (;;) {
             f += SignOf(df), r += SignOf(dr);
-            if (!OnBoard(f, r) || m_aBoard[SquareOf(f, r)]) break;
-            if (KingDistance(uint8_t(SquareOf(f, r)), BlackKingSquare()) == 1) return true;
+            if (!OnBoard(f, r) || board.m_aBoard[SquareOf(f, r)]) break;
+            if (KingDistance(uint8_t(SquareOf(f, r)), board.BlackKingSquare()) == 1) return true;
         }
     }
     return false;
@@ -287,27 +288,27 @@ uint8_t PinningMovesT(const TChessboard& b, TMove* out, uint8_t file, uint8_t ra
 
 }  // namespace
 
-bool TChessboard::HasSafeWhiteRookOrQueenCuttingOffBlackKing() {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+bool HasSafeWhiteRookOrQueenCuttingOffBlackKing(TChessboard& board) {
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;
     for (uint8_t code : {uint8_t(WHITE_ROOK), uint8_t(WHITE_QUEEN)})
         for (uint8_t s = 0; s < 64; ++s) {
-            if (m_aBoard[s] != code) continue;
+            if (board.m_aBoard[s] != code) continue;
             const int f = FileOf(s), r = RankOf(s);
-            const bool safe = IsMajorPieceSafe(*this, s);
-            if (KingDistance(s, BlackKingSquare()) == 1) {
-                if (!IsWhiteToMove() && !safe) continue;
+            const bool safe = IsMajorPieceSafe(board, s);
+            if (KingDistance(s, board.BlackKingSquare()) == 1) {
+                if (!board.IsWhiteToMove() && !safe) continue;
                 if (f == kf || r == kr) return true;
             }
-            if (safe && (ReachesPastKing(*this, f, r, kf, kr, true) || ReachesPastKing(*this, r, f, kr, kf, false)))
+            if (safe && (ReachesPastKing(board, f, r, kf, kr, true) || ReachesPastKing(board, r, f, kr, kf, false)))
                 return true;
         }
     return false;
 }
 
-uint8_t TChessboard::GenerateWhiteMovesPinningBlackPiece(TMove* moves, uint8_t file, uint8_t rank) const {
-    return PinningMovesT<false>(*this, moves, file, rank);
+uint8_t GenerateWhiteMovesPinningBlackPiece(const TChessboard& board, TMove* moves, uint8_t file, uint8_t rank) {
+    return PinningMovesT<false>(board, moves, file, rank);
 }
 
-uint8_t TChessboard::GenerateWhiteMovesPinningBlackPieceTracked(TMove* moves, uint8_t file, uint8_t rank) const {
-    return PinningMovesT<true>(*this, moves, file, rank);
+uint8_t GenerateWhiteMovesPinningBlackPieceTracked(const TChessboard& board, TMove* moves, uint8_t file, uint8_t rank) {
+    return PinningMovesT<true>(board, moves, file, rank);
 }

@@ -3,10 +3,15 @@
 // prise) and pieces with a legal move that the kept-blocked list does not
 // hold still. Trials and passes go to the next ply slots; the asking record
 // is left as it was.
+#include "engine/predicates/black_one_steps.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/ordering/reply_strength.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/white_mobility.h"
 
 using namespace core::detail;
 
@@ -24,7 +29,7 @@ uint8_t ExemptCheckerSquare(const TChessboard& b) {
 // A figure's waiting moves, White to move: any move the make-move accepts
 // that gives a stalemated black king no flight and leaves the piece safe.
 uint8_t CountTempoFigures(TChessboard& b, TSquareList* list) {
-    const bool hadFlight = b.HasBlackKingFlightFromSquare(b.m_byBlackKingFile, b.m_byBlackKingRank);
+    const bool hadFlight = HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank);
     const uint8_t exempt = ExemptCheckerSquare(b);
     uint8_t count = 0;
     for (int s = 0; s < 64; ++s) {
@@ -38,9 +43,9 @@ uint8_t CountTempoFigures(TChessboard& b, TSquareList* list) {
                 uint8_t result;
                 TChessboard* child = PlayOnChild<Side::White>(b, moves[i], result);
                 if (!child) continue;
-                if (!hadFlight && child->HasBlackKingFlightFromSquare(child->m_byBlackKingFile, child->m_byBlackKingRank))
+                if (!hadFlight && HasBlackKingFlightFromSquare(*child, child->m_byBlackKingFile, child->m_byBlackKingRank))
                     continue;
-                counts = !child->IsLastMovedWhitePieceEnPrise();
+                counts = !IsLastMovedWhitePieceEnPrise(*child);
             }
         }
         if (!counts) continue;
@@ -60,7 +65,7 @@ uint8_t CountMobilePieces(TChessboard& b) {
         if (!(b.m_aBoard[s] & COLOUR_WHITE)) continue;
         // In front of a black pawn that a listed figure could step next to.
         if (s < 48 && b.m_aBoard[s + 8] == BLACK_PAWN && c && c->m_byDLFUCount &&
-            b.CanDlfuFigureStepToSquare(uint8_t(s + 8)))
+            CanDlfuFigureStepToSquare(b, uint8_t(s + 8)))
             continue;
         if (s == exempt) {
             ++count;
@@ -74,7 +79,7 @@ uint8_t CountMobilePieces(TChessboard& b) {
             const uint8_t t = moves[0].m_byTo;
             bool listed = false;
             for (const uint8_t l : b.m_aDLFUBoardSquares) listed = listed || l == t;
-            if (listed && !b.CanBlackPieceOnSquareMoveLegally(FileOf(t), RankOf(t)) &&
+            if (listed && !CanBlackPieceOnSquareMoveLegally(b, FileOf(t), RankOf(t)) &&
                 b.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t)))
                 continue;
         }
@@ -113,15 +118,15 @@ uint8_t WithCheckHandled(TChessboard& b, Inner&& inner, Ordinary&& ordinary, TMo
 
 }  // namespace
 
-uint8_t TChessboard::ListWhiteFiguresWithTempoMoveNoEvasion(TSquareList* list) {
-    return AfterBlackPassOrHere(*this, [list](TChessboard& w) { return CountTempoFigures(w, list); });
+uint8_t ListWhiteFiguresWithTempoMoveNoEvasion(TChessboard& board, TSquareList* list) {
+    return AfterBlackPassOrHere(board, [list](TChessboard& w) { return CountTempoFigures(w, list); });
 }
 
-uint8_t TChessboard::ListWhiteFiguresWithTempoMove(TSquareList* list) {
-    return AfterBlackPassOrHere(*this, [list](TChessboard& w) {
+uint8_t ListWhiteFiguresWithTempoMove(TChessboard& board, TSquareList* list) {
+    return AfterBlackPassOrHere(board, [list](TChessboard& w) {
         TMove step{NO_SQUARE, NO_SQUARE, 0, 0};
         const uint8_t count = WithCheckHandled(
-            w, [list](TChessboard& after) { return after.ListWhiteFiguresWithTempoMoveNoEvasion(list); },
+            w, [list](TChessboard& after) { return ListWhiteFiguresWithTempoMoveNoEvasion(after, list); },
             [list](TChessboard& here) { return CountTempoFigures(here, list); }, &step);
         // The king counts from where it stood, not from its flight square.
         if (list && step.m_byTo != NO_SQUARE && list->Contains(step.m_byTo)) {
@@ -135,14 +140,14 @@ uint8_t TChessboard::ListWhiteFiguresWithTempoMove(TSquareList* list) {
     });
 }
 
-uint8_t TChessboard::CountMobileWhitePiecesNoEvasion() {
-    return AfterBlackPassOrHere(*this, [](TChessboard& w) { return CountMobilePieces(w); });
+uint8_t CountMobileWhitePiecesNoEvasion(TChessboard& board) {
+    return AfterBlackPassOrHere(board, [](TChessboard& w) { return CountMobilePieces(w); });
 }
 
-uint8_t TChessboard::CountMobileWhitePieces() {
-    return AfterBlackPassOrHere(*this, [](TChessboard& w) {
+uint8_t CountMobileWhitePieces(TChessboard& board) {
+    return AfterBlackPassOrHere(board, [](TChessboard& w) {
         return WithCheckHandled(
-            w, [](TChessboard& after) { return after.CountMobileWhitePiecesNoEvasion(); },
+            w, [](TChessboard& after) { return CountMobileWhitePiecesNoEvasion(after); },
             [](TChessboard& here) { return CountMobilePieces(here); });
     });
 }

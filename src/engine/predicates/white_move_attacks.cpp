@@ -8,6 +8,8 @@
 #include "engine/predicates/detail/free_to_capture.h"
 #include "board/lifted_piece.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/pin_lines.h"
+#include "engine/predicates/white_move_attacks.h"
 
 using namespace core::detail;
 
@@ -166,30 +168,30 @@ bool IsFrozen(const TChessboard& b, int s) {
 
 }  // namespace
 
-bool TChessboard::HasWhiteMoveAttackingSquare(uint8_t file, uint8_t rank) {
+bool HasWhiteMoveAttackingSquare(TChessboard& board, uint8_t file, uint8_t rank) {
     const int t = SquareOf(file, rank);
-    const bool inCheck = m_chWhiteChecker >= 0;
+    const bool inCheck = board.m_chWhiteChecker >= 0;
     for (int s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = board.m_aBoard[s];
         if (!IsWhite(code) || code == WHITE_KING || s == t) continue;
-        if (IsFrozen(*this, s)) continue;
+        if (IsFrozen(board, s)) continue;
         if (inCheck) {
             TMove moves[32];
-            const uint8_t n = FilterLegalWhiteMoves(moves, GenerateWhitePieceMoves(uint8_t(s), moves));
+            const uint8_t n = board.FilterLegalWhiteMoves(moves, board.GenerateWhitePieceMoves(uint8_t(s), moves));
             for (uint8_t i = 0; i < n; ++i)
-                if (DoesMoveAttackSquare(moves[i], uint8_t(t))) return true;
+                if (DoesMoveAttackSquare(board, moves[i], uint8_t(t))) return true;
             continue;
         }
         bool found = false;
         switch (code) {
-        case WHITE_KNIGHT: found = KnightReachesViewpoint(*this, s, t); break;
-        case WHITE_BISHOP: found = LinePieceReachesViewpoint(*this, s, t, false, true); break;
-        case WHITE_QUEEN: found = LinePieceReachesViewpoint(*this, s, t, true, true); break;
-        case WHITE_ROOK: found = RookReachesViewpoint(*this, s, t); break;
-        case WHITE_PAWN: found = PawnReachesViewpoint(*this, s, t) || PromotionReachesTarget(*this, s, t); break;
+        case WHITE_KNIGHT: found = KnightReachesViewpoint(board, s, t); break;
+        case WHITE_BISHOP: found = LinePieceReachesViewpoint(board, s, t, false, true); break;
+        case WHITE_QUEEN: found = LinePieceReachesViewpoint(board, s, t, true, true); break;
+        case WHITE_ROOK: found = RookReachesViewpoint(board, s, t); break;
+        case WHITE_PAWN: found = PawnReachesViewpoint(board, s, t) || PromotionReachesTarget(board, s, t); break;
         default: break;
         }
-        if (found || UncoversAttack(*this, s, t)) return true;
+        if (found || UncoversAttack(board, s, t)) return true;
     }
     return false;
 }

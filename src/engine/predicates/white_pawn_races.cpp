@@ -1,9 +1,13 @@
 // White pawn races of the white-move analysis: the unstoppable passed pawn,
 // the race after a pawn move, and the black bishop that may stop a pawn.
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/black_defence.h"
+#include "engine/predicates/black_guards.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/reach_and_region.h"
 
 using namespace core::detail;
 
@@ -91,7 +95,7 @@ bool CanBlackBishopStopPawn(TChessboard& b, uint8_t bishop, uint8_t file, uint8_
             if (b.m_aBoard[front] != NO_PIECE || b.m_aBoard[promotion] != NO_PIECE) return true;
             if (promotion == b.BlackKingSquare() || b.IsSquareAttackedByBlackExceptKing(file, 7)) return true;
             if (KingDistance(promotion, b.BlackKingSquare()) == 1 && !b.IsSquareAttackedByWhite(file, 7)) return true;
-            return b.HasOtherBlackPieceToGuardSquare(file, 7);
+            return HasOtherBlackPieceToGuardSquare(b, file, 7);
         }
     }
     if (FileOf(bishop) == file && RankOf(bishop) > rank) return true;
@@ -122,7 +126,7 @@ bool IsWhitePassedPawnUnstoppable(TChessboard& b, uint8_t file, uint8_t rank) {
     if (k <= e) {
         if (Abs(int(b.m_byBlackKingFile) - int(file)) <= 1) return false;
         TSquareList region;
-        b.ListBlackKingRegion(region);
+        ListBlackKingRegion(b, region);
         for (int i = 0; i < region.m_byCount; ++i)
             if (FileOf(region.m_aSquares[i]) == file) return false;
     }
@@ -140,7 +144,7 @@ bool IsWhitePawnRaceWon(TChessboard& b, uint8_t fromRank, uint8_t toFile, uint8_
         const uint8_t front = SquareOf(toFile, toRank + 1u);
         if (b.m_aBoard[front] != NO_PIECE) return false;
         for (int s = 0; s < 64; ++s)
-            if (b.m_aBoard[s] == BLACK_KNIGHT && b.CanBlackPieceReachSquareInTime(uint8_t(s), front)) return false;
+            if (b.m_aBoard[s] == BLACK_KNIGHT && CanBlackPieceReachSquareInTime(b, uint8_t(s), front)) return false;
     }
     const bool doubleStep = toRank - fromRank == 2;
     const int g = Abs(fromRank + (doubleStep ? 1 : 0) - 7);
@@ -159,7 +163,7 @@ bool IsWhitePawnRaceWon(TChessboard& b, uint8_t fromRank, uint8_t toFile, uint8_
                     if (b.m_aBoard[SquareOf(unsigned(f), unsigned(r))] != BLACK_PAWN) continue;
                     const uint8_t below = r > 0 ? b.m_aBoard[SquareOf(unsigned(f), unsigned(r - 1))] : uint8_t(NO_PIECE);
                     if (below & COLOUR_BLACK) return false;  // the race counts as lost
-                    const bool saved = r == 5 && b.IsSquareCapturableByWhitePawn(int8_t(f), 4) &&
+                    const bool saved = r == 5 && IsSquareCapturableByWhitePawn(b, int8_t(f), 4) &&
                                        (b.m_aBoard[SquareOf(unsigned(f), 6u)] == BLACK_PAWN ||
                                         !b.IsSquareAttackedByWhite(uint8_t(f), 5));
                     if (!saved) return false;

@@ -6,10 +6,13 @@
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/unstoppable_pawn.h"
+#include "engine/predicates/white_promotion_paths.h"
 
 using namespace core::detail;
 
@@ -21,7 +24,7 @@ template <class Test>
 bool WithPieceOff(TChessboard& b, uint8_t square, Test&& test) {
     const uint8_t code = b.m_aBoard[square];
     if (!code) return test();
-    b.LiftPiece(square);
+    LiftPiece(b, square);
     const bool result = test();
     b.SetPiece(square, code);
     return result;
@@ -59,24 +62,24 @@ bool IsPawnAwayFromBlackKing(const TChessboard& b, uint8_t pawn) {
 
 }  // namespace
 
-bool TChessboard::HasWhitePawnPromotingInTime() {
-    if (!m_aPieceCounts[PC_WP]) return false;
+bool HasWhitePawnPromotingInTime(TChessboard& board) {
+    if (!board.m_aPieceCounts[PC_WP]) return false;
     for (uint8_t s = 0; s < 64; ++s) {
-        if (m_aBoard[s] != WHITE_PAWN) continue;
+        if (board.m_aBoard[s] != WHITE_PAWN) continue;
         const uint8_t r = RankOf(s);
-        if (IsWhitePassedPawnUnstoppable(*this, FileOf(s), r) && m_shPliesLeft / 2 + 1 >= 7 - r) return true;
+        if (IsWhitePassedPawnUnstoppable(board, FileOf(s), r) && board.m_shPliesLeft / 2 + 1 >= 7 - r) return true;
     }
     return false;
 }
 
-bool TChessboard::HasPromotingWhitePawn(uint8_t* awayFlag) {
-    if (!m_aPieceCounts[PC_WP]) return false;
+bool HasPromotingWhitePawn(TChessboard& board, uint8_t* awayFlag) {
+    if (!board.m_aPieceCounts[PC_WP]) return false;
     if (awayFlag) *awayFlag = 1;
     bool found = false;
     for (uint8_t s = 0; s < 64; ++s) {
-        if (m_aBoard[s] != WHITE_PAWN || !CanWhitePawnPromote(s)) continue;
+        if (board.m_aBoard[s] != WHITE_PAWN || !CanWhitePawnPromote(board, s)) continue;
         if (!awayFlag) return true;
-        if (IsPawnAwayFromBlackKing(*this, s)) {
+        if (IsPawnAwayFromBlackKing(board, s)) {
             *awayFlag = 0;
             return true;
         }
@@ -85,36 +88,36 @@ bool TChessboard::HasPromotingWhitePawn(uint8_t* awayFlag) {
     return found;
 }
 
-bool TChessboard::IsWhitePawnPathFreeWithPieceLifted(uint8_t pawn, uint8_t lifted) {
+bool IsWhitePawnPathFreeWithPieceLifted(TChessboard& board, uint8_t pawn, uint8_t lifted) {
     const int f = pawn & 7;
-    return WithPieceOff(*this, lifted, [&] {
+    return WithPieceOff(board, lifted, [&] {
         for (int r = (pawn >> 3) + 1; r <= 6; ++r) {
-            const uint8_t on = m_aBoard[SquareOf(f, r)];
+            const uint8_t on = board.m_aBoard[SquareOf(f, r)];
             if ((on & KIND_MASK) == KIND_PAWN) return false;
             // A black pawn beside the path square guards the one below it.
-            const bool left = f > 0 && m_aBoard[SquareOf(f - 1, r)] == BLACK_PAWN;
-            const bool right = f < 7 && m_aBoard[SquareOf(f + 1, r)] == BLACK_PAWN;
+            const bool left = f > 0 && board.m_aBoard[SquareOf(f - 1, r)] == BLACK_PAWN;
+            const bool right = f < 7 && board.m_aBoard[SquareOf(f + 1, r)] == BLACK_PAWN;
             if (left || right) return false;
         }
         return true;
     });
 }
 
-bool TChessboard::IsWhitePromotionSafe(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) {
+bool IsWhitePromotionSafe(TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) {
     const uint8_t from = SquareOf(fromFile, fromRank), to = SquareOf(toFile, toRank);
-    if (!MayPromote(*this, from, to)) return false;
-    return WithPieceOff(*this, from, [&] { return IsNewPieceUntakeable(*this, to); });
+    if (!MayPromote(board, from, to)) return false;
+    return WithPieceOff(board, from, [&] { return IsNewPieceUntakeable(board, to); });
 }
 
-bool TChessboard::IsWhitePromotionLineCheckSafe(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) {
-    const uint8_t from = SquareOf(fromFile, fromRank), to = SquareOf(toFile, toRank), k = BlackKingSquare();
-    if (!MayPromote(*this, from, to) || !AreSquaresAligned(to, k)) return false;
-    return WithPieceOff(*this, from, [&] { return IsPathClear(*this, to, k) && IsNewPieceUntakeable(*this, to); });
+bool IsWhitePromotionLineCheckSafe(TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) {
+    const uint8_t from = SquareOf(fromFile, fromRank), to = SquareOf(toFile, toRank), k = board.BlackKingSquare();
+    if (!MayPromote(board, from, to) || !AreSquaresAligned(to, k)) return false;
+    return WithPieceOff(board, from, [&] { return IsPathClear(board, to, k) && IsNewPieceUntakeable(board, to); });
 }
 
-uint8_t TChessboard::CountWhitePawnsOnSeventhRank() const {
-    if (!m_aPieceCounts[PC_WP]) return 0;
+uint8_t CountWhitePawnsOnSeventhRank(const TChessboard& board) {
+    if (!board.m_aPieceCounts[PC_WP]) return 0;
     uint8_t n = 0;
-    for (int s = 48; s < 56; ++s) n += m_aBoard[s] == WHITE_PAWN;
+    for (int s = 48; s < 56; ++s) n += board.m_aBoard[s] == WHITE_PAWN;
     return n;
 }

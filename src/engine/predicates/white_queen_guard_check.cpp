@@ -3,6 +3,7 @@
 #include "engine/predicates/detail/free_to_capture.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "engine/predicates/reach_and_region.h"
 #include "engine/run/search_context.h"
 
 using namespace core::detail;
@@ -51,7 +52,7 @@ bool CanWhiteQueenCheckGuardingSquare(TChessboard& b, uint8_t t) {
         if (!QueenStandsSafely(b, m, to)) continue;
         const int k = KingDistance(bk, t);
         if (k > 2) return true;
-        if (k == 2 && b.AreCommonNeighbourSquaresWhiteAttacked(FileOf(t), RankOf(t), FileOf(bk), RankOf(bk))) return true;
+        if (k == 2 && AreCommonNeighbourSquaresWhiteAttacked(b, FileOf(t), RankOf(t), FileOf(bk), RankOf(bk))) return true;
     }
     return false;
 }

@@ -2,14 +2,18 @@
 // which black piece a white piece wins, whether a white bishop or rook wins
 // a square, whether Black saves a threatened piece, and whether Black can
 // take a white figure (also after a trial white move).
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "engine/predicates/detail/trial_placement.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/predicates/white_captures.h"
+#include "engine/predicates/winning_captures.h"
 
 using namespace core::detail;
 
@@ -28,7 +32,7 @@ uint8_t CheapestWinningAttacker(TChessboard& b, uint8_t target, uint8_t excluded
     const uint8_t f = FileOf(target), r = RankOf(target);
     uint8_t list[40];
     uint8_t count = b.ListWhiteAttackersOfSquareFlagged(f, r, list);
-    if (b.m_nHeuristics & SH_SWEEPINGWHITEROOK) b.KeepOnlyWhiteRookSquares(list, count);
+    if (b.m_nHeuristics & SH_SWEEPINGWHITEROOK) KeepOnlyWhiteRookSquares(b, list, count);
     if (count == 0) return NO_SQUARE;
     uint8_t best = 99, attacker = NO_SQUARE;
     for (uint8_t i = 0; i < count; ++i) {
@@ -61,7 +65,7 @@ bool CanWhiteLinePieceWinOnSquare(TChessboard& b, uint8_t f, uint8_t r, uint8_t 
     for (uint8_t i = 0; i < count; ++i) {
         const uint8_t s = list[i] & 0x3F;
         if ((b.m_aBoard[s] & kindBit) && (b.m_aBoard[s] & KIND_MASK) != KIND_KNIGHT &&
-            !b.CanBlackCaptureOnSquareWithSquareLifted(f, r, s))
+            !CanBlackCaptureOnSquareWithSquareLifted(b, f, r, s))
             return true;
     }
     return false;
@@ -93,102 +97,102 @@ bool CanBlackCaptureFigureExcept(TChessboard& b, uint8_t excluded) {
     uint8_t squares[16];
     const uint8_t n = WhiteFigureSquares(b, squares);
     for (uint8_t i = 0; i < n; ++i)
-        if (squares[i] != excluded && b.CanBlackCaptureOnSquare(FileOf(squares[i]), RankOf(squares[i])))
+        if (squares[i] != excluded && CanBlackCaptureOnSquare(b, FileOf(squares[i]), RankOf(squares[i])))
             return true;
     return false;
 }
 
 }  // namespace
 
-void TChessboard::KeepOnlyWhiteRookSquares(uint8_t* list, uint8_t& count) const {
+void KeepOnlyWhiteRookSquares(const TChessboard& board, uint8_t* list, uint8_t& count) {
     uint8_t kept = 0;
     for (uint8_t i = 0; i < count; ++i)
-        if (m_aBoard[list[i] & 0x3F] == WHITE_ROOK) list[kept++] = list[i];
+        if (board.m_aBoard[list[i] & 0x3F] == WHITE_ROOK) list[kept++] = list[i];
     count = kept;
 }
 
-uint8_t TChessboard::FindWhiteWinningCaptureOfSquare(uint8_t file, uint8_t rank, uint8_t excluded) {
-    return CheapestWinningAttacker(*this, SquareOf(file, rank), excluded, false);
+uint8_t FindWhiteWinningCaptureOfSquare(TChessboard& board, uint8_t file, uint8_t rank, uint8_t excluded) {
+    return CheapestWinningAttacker(board, SquareOf(file, rank), excluded, false);
 }
 
-uint8_t TChessboard::FindWinningCaptureTargetOfPiece(uint8_t square) {
+uint8_t FindWinningCaptureTargetOfPiece(TChessboard& board, uint8_t square) {
     // The piece's own capture generator fixes the order (it decides ties)
     // and, for a pawn, the answers to a check.
     TMove captures[kMaxPieceCaptures];
-    const uint8_t n = GenerateWhitePieceCaptures(*this, square, captures);
+    const uint8_t n = GenerateWhitePieceCaptures(board, square, captures);
     uint8_t best = NO_SQUARE;
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t t = captures[i].m_byTo;
         // An en-passant capture lands on an empty square: no piece to win there.
-        if (!(m_aBoard[t] & COLOUR_BLACK) || m_aBoard[t] == BLACK_KING || t == best) continue;
-        if (CheapestWinningAttacker(*this, t, NO_SQUARE, true) == NO_SQUARE) continue;
-        if (best == NO_SQUARE || ValueOn(*this, t) > ValueOn(*this, best)) best = t;
+        if (!(board.m_aBoard[t] & COLOUR_BLACK) || board.m_aBoard[t] == BLACK_KING || t == best) continue;
+        if (CheapestWinningAttacker(board, t, NO_SQUARE, true) == NO_SQUARE) continue;
+        if (best == NO_SQUARE || ValueOn(board, t) > ValueOn(board, best)) best = t;
     }
     return best;
 }
 
-bool TChessboard::CanWhiteWinSquareAfterMove(uint8_t file, uint8_t rank, uint8_t from, uint8_t to) {
-    const TTrialPlacement trial(*this, from, to, m_aBoard[from]);
-    return CheapestWinningAttacker(*this, SquareOf(file, rank), NO_SQUARE, true) != NO_SQUARE;
+bool CanWhiteWinSquareAfterMove(TChessboard& board, uint8_t file, uint8_t rank, uint8_t from, uint8_t to) {
+    const TTrialPlacement trial(board, from, to, board.m_aBoard[from]);
+    return CheapestWinningAttacker(board, SquareOf(file, rank), NO_SQUARE, true) != NO_SQUARE;
 }
 
-bool TChessboard::CanWhiteBishopOrQueenWinOnSquare(uint8_t file, uint8_t rank) {
-    return CanWhiteLinePieceWinOnSquare(*this, file, rank, KIND_BISHOP);
+bool CanWhiteBishopOrQueenWinOnSquare(TChessboard& board, uint8_t file, uint8_t rank) {
+    return CanWhiteLinePieceWinOnSquare(board, file, rank, KIND_BISHOP);
 }
-bool TChessboard::CanWhiteRookOrQueenWinOnSquare(uint8_t file, uint8_t rank) {
-    return CanWhiteLinePieceWinOnSquare(*this, file, rank, KIND_ROOK);
+bool CanWhiteRookOrQueenWinOnSquare(TChessboard& board, uint8_t file, uint8_t rank) {
+    return CanWhiteLinePieceWinOnSquare(board, file, rank, KIND_ROOK);
 }
 
-bool TChessboard::CanBlackSaveThreatenedPiece(uint8_t file, uint8_t rank) {
+bool CanBlackSaveThreatenedPiece(TChessboard& board, uint8_t file, uint8_t rank) {
     const uint8_t p = SquareOf(file, rank);
     TMove replies[MAX_MOVES];
-    const uint8_t count = GenerateBlackMoveList(replies);
+    const uint8_t count = GenerateBlackMoveList(board, replies);
     for (uint8_t i = 0; i < count; ++i) {
-        TChessboard* next = PrepareChild(*this);
+        TChessboard* next = PrepareChild(board);
         if (next == nullptr) return true;  // nothing can be played: no win claimed
         TMove reply = replies[i];
-        const uint8_t captured = m_aBoard[reply.m_byTo];
+        const uint8_t captured = board.m_aBoard[reply.m_byTo];
         const uint8_t made = next->MakeBlackMove(reply, false);
         if (made == MOVE_REFUSED) continue;
         if (made != MOVE_MADE) return true;
         const uint8_t at = reply.m_byFrom == p ? reply.m_byTo : p;
         if (reply.m_byFrom == p && (captured & KIND_MASK) > KIND_PAWN) return true;
-        if (!next->IsSquareCapturableByWhitePawn(int8_t(FileOf(at)), int8_t(RankOf(at))) &&
-            !next->CanWhiteOccupySquareSafely(FileOf(at), RankOf(at)))
+        if (!IsSquareCapturableByWhitePawn(*next, int8_t(FileOf(at)), int8_t(RankOf(at))) &&
+            !CanWhiteOccupySquareSafely(*next, FileOf(at), RankOf(at)))
             return true;
     }
     return false;
 }
 
-bool TChessboard::CanBlackCaptureOtherWhiteHeavyPiece(uint8_t excluded) {
-    const uint8_t code = m_aPieceCounts[PC_WQ] ? WHITE_QUEEN : WHITE_ROOK;
+bool CanBlackCaptureOtherWhiteHeavyPiece(TChessboard& board, uint8_t excluded) {
+    const uint8_t code = board.m_aPieceCounts[PC_WQ] ? WHITE_QUEEN : WHITE_ROOK;
     for (uint8_t s = 0; s < 64; ++s)
-        if (m_aBoard[s] == code && s != excluded && CanBlackCaptureOnSquare(FileOf(s), RankOf(s))) return true;
+        if (board.m_aBoard[s] == code && s != excluded && CanBlackCaptureOnSquare(board, FileOf(s), RankOf(s))) return true;
     return false;
 }
 
-bool TChessboard::CanBlackCaptureWhiteFigure() { return CanBlackCaptureFigureExcept(*this, NO_SQUARE); }
-bool TChessboard::CanBlackCaptureOtherWhiteFigure(uint8_t excluded) {
-    return CanBlackCaptureFigureExcept(*this, excluded);
+bool CanBlackCaptureWhiteFigure(TChessboard& board) { return CanBlackCaptureFigureExcept(board, NO_SQUARE); }
+bool CanBlackCaptureOtherWhiteFigure(TChessboard& board, uint8_t excluded) {
+    return CanBlackCaptureFigureExcept(board, excluded);
 }
 
-bool TChessboard::CanBlackCaptureWhiteFigureAfterMove(uint8_t from, uint8_t to) {
-    const uint8_t piece = m_aBoard[from];
+bool CanBlackCaptureWhiteFigureAfterMove(TChessboard& board, uint8_t from, uint8_t to) {
+    const uint8_t piece = board.m_aBoard[from];
     const bool promotes = (piece == WHITE_PAWN && to >= 56) || (piece == BLACK_PAWN && to < 8);
     const uint8_t placed = promotes ? uint8_t((piece & 0xC0) | KIND_QUEEN) : piece;
-    const TTrialPlacement trial(*this, from, to, placed);
-    return promotes ? CanBlackCaptureOtherWhiteFigure(to) : CanBlackCaptureWhiteFigure();
+    const TTrialPlacement trial(board, from, to, placed);
+    return promotes ? CanBlackCaptureOtherWhiteFigure(board, to) : CanBlackCaptureWhiteFigure(board);
 }
 
-uint8_t TChessboard::FindBlackPieceEnPrise() {
+uint8_t FindBlackPieceEnPrise(TChessboard& board) {
     // Queens, rooks, bishops, knights, each kind in square order; the cheapest
     // attacker's rule with a lone attacker lifted for the recapture test.
     static constexpr uint8_t kKinds[4][2] = {{BLACK_QUEEN, PC_BQ}, {BLACK_ROOK, PC_BR}, {BLACK_BISHOP, PC_BB},
                                              {BLACK_KNIGHT, PC_BN}};
     for (const auto& [code, count] : kKinds) {
-        if (!m_aPieceCounts[count]) continue;
+        if (!board.m_aPieceCounts[count]) continue;
         for (int s = 0; s < 64; ++s)
-            if (m_aBoard[s] == code && CheapestWinningAttacker(*this, uint8_t(s), NO_SQUARE, true) != NO_SQUARE)
+            if (board.m_aBoard[s] == code && CheapestWinningAttacker(board, uint8_t(s), NO_SQUARE, true) != NO_SQUARE)
                 return uint8_t(s);
     }
     return NO_SQUARE;

@@ -6,10 +6,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/promotion_races.h"
+#include "engine/predicates/reach_and_region.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/winning_captures.h"
+#include "engine/predicates/winning_checks.h"
 #include "engine/mate/mate_search.h"
 
 using namespace core::detail;
@@ -53,8 +60,8 @@ bool KingStepUncoversCheck(const TChessboard& b, int s) {
 
 // After the evasion, is the black piece on d answered (won back) by White?
 bool IsEvasionAnswered(TChessboard& after, int d, int g, int b) {
-    if (g - b < -1) return after.CanWhiteOccupySquareSafely(FileOf(d), RankOf(d));
-    return after.IsBlackPieceEnPriseOnSquare(uint8_t(d));
+    if (g - b < -1) return CanWhiteOccupySquareSafely(after, FileOf(d), RankOf(d));
+    return IsBlackPieceEnPriseOnSquare(after, uint8_t(d));
 }
 
 // The most valuable plain (below 64) entry and the least valuable entry
@@ -79,43 +86,43 @@ int LeastValuableUnpinned(const TChessboard& b, const uint8_t* list, int n) {
 
 // ---------------------------------------------------------------- checking captures
 
-bool TChessboard::HasWhiteCheckingCaptureOnSquare(uint8_t square) {
+bool HasWhiteCheckingCaptureOnSquare(TChessboard& board, uint8_t square) {
     const uint8_t f = FileOf(square), r = RankOf(square);
-    if (m_chWhiteChecker == 64) {
-        if (KingDistance(WhiteKingSquare(), square) != 1) return false;
-        if (WithSquareEmptied(*this, WhiteKingSquare(), [&] { return IsSquareAttackedByBlack(f, r); })) return false;
-        return KingStepUncoversCheck(*this, square);
+    if (board.m_chWhiteChecker == 64) {
+        if (KingDistance(board.WhiteKingSquare(), square) != 1) return false;
+        if (WithSquareEmptied(board, board.WhiteKingSquare(), [&] { return board.IsSquareAttackedByBlack(f, r); })) return false;
+        return KingStepUncoversCheck(board, square);
     }
-    if (m_chWhiteChecker >= 0 && m_chWhiteChecker != square) return false;
+    if (board.m_chWhiteChecker >= 0 && board.m_chWhiteChecker != square) return false;
     uint8_t list[40];
-    const uint8_t n = IsSquareAttackedByBlack(f, r) ? ListWhitePiecesCapturingOnSquare(f, r, list)
-                                                    : ListWhitePiecesCapturingOnSquareWithKing(f, r, list);
+    const uint8_t n = board.IsSquareAttackedByBlack(f, r) ? board.ListWhitePiecesCapturingOnSquare(f, r, list)
+                                                    : board.ListWhitePiecesCapturingOnSquareWithKing(f, r, list);
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t from = list[i] & 63;
-        if (m_aBoard[from] == WHITE_PAWN && square >= 56) {
-            if (DoesWhiteMoveGiveCheck(TMove{from, square, KIND_QUEEN, 0})) return true;
-            if (DoesWhiteMoveGiveCheck(TMove{from, square, KIND_KNIGHT, 0})) return true;
-        } else if (DoesWhiteMoveGiveCheck(TMove{from, square, 0, 0})) {
+        if (board.m_aBoard[from] == WHITE_PAWN && square >= 56) {
+            if (board.DoesWhiteMoveGiveCheck(TMove{from, square, KIND_QUEEN, 0})) return true;
+            if (board.DoesWhiteMoveGiveCheck(TMove{from, square, KIND_KNIGHT, 0})) return true;
+        } else if (board.DoesWhiteMoveGiveCheck(TMove{from, square, 0, 0})) {
             return true;
         }
     }
     return false;
 }
 
-bool TChessboard::CanWhiteWinPieceWithCheck(uint8_t square) {
-    const int v = Value(m_aBoard[square]);
+bool CanWhiteWinPieceWithCheck(TChessboard& board, uint8_t square) {
+    const int v = Value(board.m_aBoard[square]);
     TMove checks[256];
-    const uint8_t nc = GenerateWhiteChecks(checks);
+    const uint8_t nc = board.GenerateWhiteChecks(checks);
     for (uint8_t i = 0; i < nc; ++i) {
         TMove c = checks[i];
-        const int g = CapturedValue(*this, c);
-        TChessboard* child = PrepareChild(*this);
+        const int g = CapturedValue(board, c);
+        TChessboard* child = PrepareChild(board);
         if (child == nullptr) return false;
         if (child->MakeWhiteMove(c) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
         const uint8_t bk = child->BlackKingSquare();
         const uint8_t sf = FileOf(square), sr = RankOf(square);
         if (c.m_byTo == square) {
-            if (child->DoesPieceAttackSquare(bk, square)) {
+            if (DoesPieceAttackSquare(*child, bk, square)) {
                 uint8_t taker;
                 if (KingDistance(bk, square) <= 1 && !child->IsSquareAttackedByWhite(sf, sr)) continue;
                 if (child->FindBlackNonKingPieceCapturingOnSquare(sf, sr, &taker)) continue;
@@ -126,8 +133,8 @@ bool TChessboard::CanWhiteWinPieceWithCheck(uint8_t square) {
             if (unguarded) continue;
             return true;
         }
-        if (!child->CanWhiteCaptureOnSquareWithPieceLifted(sf, sr, bk) &&
-            child->HasBlackKingFlightFromSquare(FileOf(bk), RankOf(bk)))
+        if (!CanWhiteCaptureOnSquareWithPieceLifted(*child, sf, sr, bk) &&
+            HasBlackKingFlightFromSquare(*child, FileOf(bk), RankOf(bk)))
             continue;
         TMove evasions[256];
         const uint8_t ne = child->GenerateBlackCheckEvasions(evasions);
@@ -154,74 +161,74 @@ bool TChessboard::CanWhiteWinPieceWithCheck(uint8_t square) {
 
 // ---------------------------------------------------------------- pieces en prise
 
-bool TChessboard::IsBlackPieceEnPriseOnSquare(uint8_t square) {
+bool IsBlackPieceEnPriseOnSquare(TChessboard& board, uint8_t square) {
     const uint8_t f = FileOf(square), r = RankOf(square);
     uint8_t list[40];
-    uint8_t n = ListWhiteAttackersOfSquareFlagged(f, r, list);
-    if (m_nHeuristics & SH_SWEEPINGWHITEROOK) KeepOnlyWhiteRookSquares(list, n);
+    uint8_t n = board.ListWhiteAttackersOfSquareFlagged(f, r, list);
+    if (board.m_nHeuristics & SH_SWEEPINGWHITEROOK) KeepOnlyWhiteRookSquares(board, list, n);
     if (n == 0) return false;
-    const uint8_t attacker = PickLeastValuablePieceSquare(n, list);
+    const uint8_t attacker = board.PickLeastValuablePieceSquare(n, list);
     if (attacker == NO_SQUARE) return false;
-    if (Value(m_aBoard[square]) > Value(m_aBoard[attacker])) return true;
+    if (Value(board.m_aBoard[square]) > Value(board.m_aBoard[attacker])) return true;
     uint8_t defender;
-    const bool defended = n == 1 ? FindBlackCapturerWithSquareLifted(f, r, &defender, attacker)
-                                 : FindBlackNonKingPieceCapturingOnSquare(f, r, &defender);
+    const bool defended = n == 1 ? board.FindBlackCapturerWithSquareLifted(f, r, &defender, attacker)
+                                 : board.FindBlackNonKingPieceCapturingOnSquare(f, r, &defender);
     if (defended) return false;
-    return !(n == 1 && KingDistance(BlackKingSquare(), square) <= 1);
+    return !(n == 1 && KingDistance(board.BlackKingSquare(), square) <= 1);
 }
 
 // ---------------------------------------------------------------- the last moved piece
 
-bool TChessboard::IsLastMovedPieceEnPrise() {
-    const uint8_t s = m_LastMove.m_byTo;
+bool IsLastMovedPieceEnPrise(TChessboard& board) {
+    const uint8_t s = board.m_LastMove.m_byTo;
     const uint8_t f = FileOf(s), r = RankOf(s);
-    const int v = Value(m_aBoard[s]);
-    const int captured = m_pParent ? Value(m_pParent->m_aBoard[s]) : 0;
+    const int v = Value(board.m_aBoard[s]);
+    const int captured = board.m_pParent ? Value(board.m_pParent->m_aBoard[s]) : 0;
     uint8_t attackers[40], defenders[40];
     uint8_t na, nd;
-    if (IsWhiteToMove()) {
-        if (m_aBoard[s] == BLACK_KING) return false;
-        if (m_pParent && m_pParent->m_aBoard[s] && captured >= v) return false;
-        na = ListWhitePiecesCapturingOnSquareWithKing(f, r, attackers);
+    if (board.IsWhiteToMove()) {
+        if (board.m_aBoard[s] == BLACK_KING) return false;
+        if (board.m_pParent && board.m_pParent->m_aBoard[s] && captured >= v) return false;
+        na = board.ListWhitePiecesCapturingOnSquareWithKing(f, r, attackers);
         if (na == 0) return false;
         for (uint8_t i = 0; i < na; ++i)
-            if (Value(m_aBoard[attackers[i] & 63]) < v) return true;
-        if (na == 1 && KingDistance(BlackKingSquare(), s) <= 1) return false;
-        nd = (na == 1 && m_aBoard[attackers[0] & 63] == WHITE_KING) ? ListBlackNonKingCapturersMarkPinned(f, r, defenders)
-                                                                     : ListBlackAttackersOfSquareWithXRay(f, r, defenders);
+            if (Value(board.m_aBoard[attackers[i] & 63]) < v) return true;
+        if (na == 1 && KingDistance(board.BlackKingSquare(), s) <= 1) return false;
+        nd = (na == 1 && board.m_aBoard[attackers[0] & 63] == WHITE_KING) ? board.ListBlackNonKingCapturersMarkPinned(f, r, defenders)
+                                                                     : board.ListBlackAttackersOfSquareWithXRay(f, r, defenders);
     } else {
-        if (m_aBoard[s] == WHITE_KING) return false;
-        if (m_pParent && m_pParent->m_aBoard[s] && captured > v) return false;
-        na = ListBlackPiecesCapturingOnSquare(f, r, attackers);
+        if (board.m_aBoard[s] == WHITE_KING) return false;
+        if (board.m_pParent && board.m_pParent->m_aBoard[s] && captured > v) return false;
+        na = board.ListBlackPiecesCapturingOnSquare(f, r, attackers);
         if (na == 0) return false;
         for (uint8_t i = 0; i < na; ++i)
-            if (Value(m_aBoard[attackers[i] & 63]) < v) return true;
-        if (na == 1 && KingDistance(WhiteKingSquare(), s) <= 1) return false;
-        nd = (na == 1 && m_aBoard[attackers[0] & 63] == BLACK_KING) ? ListWhiteNonKingCapturersMarkPinned(f, r, defenders)
-                                                                     : ListWhiteAttackersOfSquareWithXRay(f, r, defenders);
+            if (Value(board.m_aBoard[attackers[i] & 63]) < v) return true;
+        if (na == 1 && KingDistance(board.WhiteKingSquare(), s) <= 1) return false;
+        nd = (na == 1 && board.m_aBoard[attackers[0] & 63] == BLACK_KING) ? board.ListWhiteNonKingCapturersMarkPinned(f, r, defenders)
+                                                                     : ListWhiteAttackersOfSquareWithXRay(board, f, r, defenders);
     }
     if (nd == 0) return true;
     if (nd >= na) return false;
     // With every attacker flagged, or every defender pinned, there is nothing
     // to compare: the piece counts as safe.
-    const int a = MostValuablePlain(*this, attackers, na), d = LeastValuableUnpinned(*this, defenders, nd);
+    const int a = MostValuablePlain(board, attackers, na), d = LeastValuableUnpinned(board, defenders, nd);
     if (a < 0 || d < 0) return false;
-    return Value(m_aBoard[a]) <= Value(m_aBoard[d]);
+    return Value(board.m_aBoard[a]) <= Value(board.m_aBoard[d]);
 }
 
-bool TChessboard::HasWhiteMoveThreateningMate() {
-    if (m_shPliesLeft <= 1) return false;
+bool HasWhiteMoveThreateningMate(TChessboard& board) {
+    if (board.m_shPliesLeft <= 1) return false;
     TMove moves[256];
     uint8_t n = 0;
-    if (m_chWhiteChecker >= 0) {
-        n = GenerateWhiteCheckEvasions(moves);
+    if (board.m_chWhiteChecker >= 0) {
+        n = board.GenerateWhiteCheckEvasions(moves);
     } else {
         for (int s = 0; s < 64; ++s)
-            if (IsWhite(m_aBoard[s])) n = uint8_t(n + GenerateWhitePieceMoves(uint8_t(s), moves + n));
+            if (IsWhite(board.m_aBoard[s])) n = uint8_t(n + board.GenerateWhitePieceMoves(uint8_t(s), moves + n));
     }
     for (uint8_t i = 0; i < n; ++i) {
         TMove m = moves[i];
-        TChessboard* child = PrepareChild(*this);
+        TChessboard* child = PrepareChild(board);
         if (child == nullptr) return false;
         if (child->MakeWhiteMove(m) == MOVE_REFUSED) continue;
         if (child->m_chBlackChecker >= 0) {

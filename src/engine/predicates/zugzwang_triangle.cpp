@@ -8,24 +8,26 @@
 
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/zugzwang_triangle.h"
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/special_heuristics.h"
 
 using namespace core::detail;
 
-TZugzwangTrianglePattern& TChessboard::FindRectangleCornersFromBlackKing(TZugzwangTrianglePattern& out, uint8_t a) {
+TZugzwangTrianglePattern& FindRectangleCornersFromBlackKing(TChessboard& board, TZugzwangTrianglePattern& out, uint8_t a) {
     std::fill(std::begin(out.m_aZugzwangTriangle), std::end(out.m_aZugzwangTriangle), NO_SQUARE);
     std::fill(std::begin(out.m_aZugzwangRookSquares), std::end(out.m_aZugzwangRookSquares), NO_SQUARE);
     out.m_aZugzwangFlags[0] = out.m_aZugzwangFlags[1] = 0;
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank, fa = FileOf(a), ra = RankOf(a);
-    const uint8_t k = BlackKingSquare();
+    const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank, fa = FileOf(a), ra = RankOf(a);
+    const uint8_t k = board.BlackKingSquare();
     if (fa == kf || ra == kr || std::abs(fa - kf) != std::abs(ra - kr)) return out;
     const int mf = 2 * fa - kf, mr = 2 * ra - kr;
     if (!OnBoard(mf, mr)) return out;
     const uint8_t m = SquareOf(mf, mr);
-    if ((m_aBoard[m] & COLOUR_WHITE) || !IsPathClear(*this, m, a)) return out;
+    if ((board.m_aBoard[m] & COLOUR_WHITE) || !IsPathClear(board, m, a)) return out;
     const uint8_t c1 = SquareOf(kf, mr), c2 = SquareOf(mf, kr);
     out.m_aZugzwangTriangle[3] = a;
     out.m_aZugzwangTriangle[1] = c1;
@@ -33,8 +35,8 @@ TZugzwangTrianglePattern& TChessboard::FindRectangleCornersFromBlackKing(TZugzwa
     // A target is struck when the queen cannot get there, stand there, or
     // hold its two sides of the square from there.
     auto struck = [&](uint8_t c) {
-        return (m_aBoard[c] & COLOUR_WHITE) || !IsPathClear(*this, a, c) || !IsPathClear(*this, c, m) ||
-               !IsPathClear(*this, c, k) || HasBlackKingFlightWithQueenOn(c);
+        return (board.m_aBoard[c] & COLOUR_WHITE) || !IsPathClear(board, a, c) || !IsPathClear(board, c, m) ||
+               !IsPathClear(board, c, k) || HasBlackKingFlightWithQueenOn(board, c);
     };
     const bool c1Struck = struck(c1), c2Struck = struck(c2);
     if (c1Struck) out.m_aZugzwangTriangle[1] = NO_SQUARE;
@@ -42,8 +44,8 @@ TZugzwangTrianglePattern& TChessboard::FindRectangleCornersFromBlackKing(TZugzwa
     const int df = SignOf(kf - fa), dr = SignOf(kr - ra);
     for (int f = fa + df, r = ra + dr; OnBoard(f, r); f += df, r += dr) {
         const uint8_t s = SquareOf(f, r);
-        if (!(m_aBoard[s] & COLOUR_BLACK)) continue;
-        if (m_aBoard[s] != BLACK_ROOK) return out;
+        if (!(board.m_aBoard[s] & COLOUR_BLACK)) continue;
+        if (board.m_aBoard[s] != BLACK_ROOK) return out;
         out.m_aZugzwangTriangle[0] = m;
         out.m_aZugzwangRookSquares[0] = s;
         out.m_aZugzwangRookSquares[1] = SquareOf(kf, r);
@@ -54,34 +56,34 @@ TZugzwangTrianglePattern& TChessboard::FindRectangleCornersFromBlackKing(TZugzwa
     return out;
 }
 
-bool TChessboard::HasBlackKingFlightWithQueenOn(uint8_t t) {
-    const uint8_t q0 = m_byWhiteQueenSquare;
-    m_byWhiteQueenSquare = t;
-    m_aBoard[q0] = NO_PIECE;
-    const uint8_t saved = m_aBoard[t];
-    m_aBoard[t] = WHITE_QUEEN;
+bool HasBlackKingFlightWithQueenOn(TChessboard& board, uint8_t t) {
+    const uint8_t q0 = board.m_byWhiteQueenSquare;
+    board.m_byWhiteQueenSquare = t;
+    board.m_aBoard[q0] = NO_PIECE;
+    const uint8_t saved = board.m_aBoard[t];
+    board.m_aBoard[t] = WHITE_QUEEN;
     bool flight = false;
     for (int df = -1; df <= 1 && !flight; ++df) {
         for (int dr = -1; dr <= 1 && !flight; ++dr) {
-            const int f = m_byBlackKingFile + df, r = m_byBlackKingRank + dr;
-            if ((df == 0 && dr == 0) || !OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
-            flight = !IsSquareAttackedByWhite(uint8_t(f), uint8_t(r));
+            const int f = board.m_byBlackKingFile + df, r = board.m_byBlackKingRank + dr;
+            if ((df == 0 && dr == 0) || !OnBoard(f, r) || (board.m_aBoard[SquareOf(f, r)] & COLOUR_BLACK)) continue;
+            flight = !board.IsSquareAttackedByWhite(uint8_t(f), uint8_t(r));
         }
     }
-    m_byWhiteQueenSquare = q0;
-    m_aBoard[t] = saved;
-    m_aBoard[q0] = WHITE_QUEEN;
+    board.m_byWhiteQueenSquare = q0;
+    board.m_aBoard[t] = saved;
+    board.m_aBoard[q0] = WHITE_QUEEN;
     return flight;
 }
 
-bool TChessboard::DoesTriangleMoveKeepPattern(uint32_t move) {
-    TChessboard* copy = PrepareChild(*this);
+bool DoesTriangleMoveKeepPattern(TChessboard& board, uint32_t move) {
+    TChessboard* copy = PrepareChild(board);
     if (!copy) return false;
     TMove m = TMove::FromUInt32(move);
     if (!copy->MakeWhiteMove(m)) return false;
     TMove replies[256];
-    const uint8_t n = copy->GenerateBlackMoveList(replies);
-    const TZugzwangTrianglePattern& stored = m_pSearchContext->m_ZugzwangTriangle;
+    const uint8_t n = GenerateBlackMoveList(*copy, replies);
+    const TZugzwangTrianglePattern& stored = board.m_pSearchContext->m_ZugzwangTriangle;
     // The pattern test reads the queen squares, the rook squares, a spare
     // byte and the board as one run of bytes.
     uint8_t pattern[72];

@@ -26,7 +26,7 @@ struct TProofBoard {
         board.m_pSearchContext->m_pOwnerBoard = &board;
         board.m_pSearchContext->m_pRun = RunOf(root);
     }
-    ~TProofBoard() { board.FreeSearchContext(); }
+    ~TProofBoard() { FreeSearchContext(board); }
     TProofBoard(const TProofBoard&) = delete;
     TProofBoard& operator=(const TProofBoard&) = delete;
 };

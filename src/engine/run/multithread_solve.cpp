@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "board/chess_exception.h"
+#include "engine/bookkeeping/material_test.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "platform/clock.h"
@@ -340,7 +341,7 @@ TKeyMoveBoard::TKeyMoveBoard(const TChessboard& root) : board(root) {
     board.m_pSearchContext->m_pRun = RunOf(root);
 }
 
-TKeyMoveBoard::~TKeyMoveBoard() { board.FreeSearchContext(); }
+TKeyMoveBoard::~TKeyMoveBoard() { FreeSearchContext(board); }
 
 void TKeyMoveBoard::Reset(const TChessboard& root) {
     TSearchContext* const ctx = board.m_pSearchContext;
@@ -653,7 +654,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     SetProgressPercentOf(solveRun, 0.0f);
 
     // Material that cannot force a mate needs no search.
-    if (root.IsMatePossibleWithMaterial() == 0) {
+    if (IsMatePossibleWithMaterial(root) == 0) {
         SetProgressPercentOf(solveRun, 100.0f);
         return 0;
     }

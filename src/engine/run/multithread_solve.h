@@ -44,7 +44,7 @@ public:
         // The run keeps the forced-mate settings given the problem's root.
         if (root.m_pSearchContext != nullptr) solve_root::CopyForcedMateSettings(*m_pSearchContext, *root.m_pSearchContext);
     }
-    ~TMultiThreadChessboard() { FreeSearchContext(); }
+    ~TMultiThreadChessboard() { FreeSearchContext(*this); }
     TMultiThreadChessboard(const TMultiThreadChessboard&) = delete;
     TMultiThreadChessboard& operator=(const TMultiThreadChessboard&) = delete;
 

@@ -2,6 +2,7 @@
 // at a position, and whether a worker id belongs to a node's subtree.
 
 #include "engine/predicates/chessboard.h"
+#include "engine/run/node_numbering.h"
 #include "engine/run/search_context.h"
 #include "engine/run/split_layout.h"
 #include "engine/run/run_problem_fields.h"
@@ -35,11 +36,11 @@ TSplitLayout ReadSplitLayout(const TChessboard& board) {
     return layout;
 }
 
-int32_t TChessboard::ComputeAnalysisNodeNumber() const {
-    const TSplitLayout layout = ReadSplitLayout(*this);
-    const uint16_t n = MovesPlayed(*this);
-    const uint32_t base = m_pSearchContext ? m_pSearchContext->m_byMaxThreadsPerSplit : 0;
-    const int32_t worker = m_pSearchContext ? m_pSearchContext->m_shWorkerId : 0;
+int32_t ComputeAnalysisNodeNumber(const TChessboard& board) {
+    const TSplitLayout layout = ReadSplitLayout(board);
+    const uint16_t n = MovesPlayed(board);
+    const uint32_t base = board.m_pSearchContext ? board.m_pSearchContext->m_byMaxThreadsPerSplit : 0;
+    const int32_t worker = board.m_pSearchContext ? board.m_pSearchContext->m_shWorkerId : 0;
     const uint32_t spread = Spread(layout, base);
     // 32-bit arithmetic that wraps, done unsigned to keep the wrap defined.
     uint32_t s = base, p = 0;
@@ -50,15 +51,15 @@ int32_t TChessboard::ComputeAnalysisNodeNumber() const {
     return static_cast<int32_t>(s + (static_cast<uint32_t>(worker) - p) * spread);
 }
 
-bool TChessboard::IsStopMarkerInSubtree(int16_t threadIndex) const {
+bool IsStopMarkerInSubtree(const TChessboard& board, int16_t threadIndex) {
     // The ids come from the problem's allocator, not from the layout of
     // ComputeAnalysisNodeNumber: a range N .. N + R would match key-move
     // threads and other threads' workers by coincidence, and a node would
     // withdraw a request meant for them. The problem's run records which thread
     // handed out each live id at which depth.
-    if (m_pProblem == nullptr || m_pSearchContext == nullptr || threadIndex < 0) return false;
-    const TRunProblemFields* f = ProblemFieldsOf(*this);
-    const int16_t own = m_pSearchContext->m_shWorkerId;
+    if (board.m_pProblem == nullptr || board.m_pSearchContext == nullptr || threadIndex < 0) return false;
+    const TRunProblemFields* f = ProblemFieldsOf(board);
+    const int16_t own = board.m_pSearchContext->m_shWorkerId;
     return f != nullptr && f->m_pRun != nullptr && threadIndex != own &&
-           f->m_pRun->IsWorkerInSubtree(threadIndex, own, m_shPliesLeft);
+           f->m_pRun->IsWorkerInSubtree(threadIndex, own, board.m_shPliesLeft);
 }

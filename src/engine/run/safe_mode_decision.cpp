@@ -4,12 +4,25 @@
 #include <map>
 #include <vector>
 
+#include "engine/predicates/black_king_surroundings.h"
+#include "engine/predicates/black_mobility.h"
+#include "engine/predicates/black_mobility_after_pass.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
 #include "board/legal_moves.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/king_zone_reach.h"
 #include "engine/heuristics/material_counts.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/pin_lines.h"
+#include "engine/sea_snake/sea_snake_analysis.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/single_queen_pattern.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/mate/mate_search.h"
@@ -88,10 +101,10 @@ bool IsSingleBlackFigureSeaSnake(TChessboard& b) {
     b.m_nHeurParams = params;
     std::map<uint8_t, TSmallSquareList> targets;
     std::vector<TSeaSnakeRoute> routes;
-    return b.AnalyseSeaSnakeWhitePieces(record, busy, second, fixedPawns, targets, routes);
+    return AnalyseSeaSnakeWhitePieces(b, record, busy, second, fixedPawns, targets, routes);
 }
 // Black's fewest pieces with a usable move after a quiet White move.
-uint8_t MinBlackFigureMobility(TChessboard& b) { return b.MinBlackPiecesWithSafeMoveAfterWhiteMove(); }
+uint8_t MinBlackFigureMobility(TChessboard& b) { return MinBlackPiecesWithSafeMoveAfterWhiteMove(b); }
 // The key white rook on the black king's edge line: safe when at most one
 // man attacks the squares beside the king's corners.
 bool IsKeyEdgeRookUnopposed(TChessboard& b, const TSearchContextData& c, const TSquareList& active) {
@@ -115,7 +128,7 @@ bool IsKeyEdgeRookUnopposed(TChessboard& b, const TSearchContextData& c, const T
     int attackers = 0;
     for (uint8_t i = 0; i < active.m_byCount; ++i)
         for (uint8_t j = 0; j < targets.m_byCount; ++j)
-            if (b.DoesPieceAttackSquare(targets.m_aSquares[j], active.m_aSquares[i])) {
+            if (DoesPieceAttackSquare(b, targets.m_aSquares[j], active.m_aSquares[i])) {
                 ++attackers;
                 break;
             }
@@ -131,10 +144,10 @@ uint8_t ListMovableBlackMen(TChessboard& b, TSmallSquareList& out) {
     TChessboard* at = &b;
     if (b.IsWhiteToMove()) {
         at = PrepareChild(b);
-        if (at == nullptr || !at->MakeWhiteNullMove()) return 0;
+        if (at == nullptr || !MakeWhiteNullMove(*at)) return 0;
     }
     TMove moves[256];
-    const uint8_t n = at->GenerateLegalBlackMoves(moves);
+    const uint8_t n = GenerateLegalBlackMoves(*at, moves);
     for (uint8_t i = 0; i < n; ++i) out.AddUnique(moves[i].m_byFrom);
     return out.m_byCount;
 }
@@ -157,7 +170,7 @@ uint8_t CountBlackMenAfterPass(TChessboard& b, TSmallSquareList* out, Test test)
     uint8_t count = 0;
     for (uint8_t s = 0; s < 64; ++s) {
         if (!IsBlack(at->m_aBoard[s])) continue;
-        if (!((inCheck && at->DoesPieceAttackSquare(wk, s)) || test(*at, s))) continue;
+        if (!((inCheck && DoesPieceAttackSquare(*at, wk, s)) || test(*at, s))) continue;
         ++count;
         if (out != nullptr) out->AddUnique(s);
     }
@@ -175,7 +188,7 @@ uint8_t CountMovableBlackMenNarrow(TChessboard& b, TSmallSquareList* out) {
     TSmallSquareList local{};
     TSmallSquareList& list = out != nullptr ? *out : local;
     list.Clear();
-    return b.ListBlackPiecesWithMateFreeMove(&list);
+    return ListBlackPiecesWithMateFreeMove(b, &list);
 }
 
 uint8_t CountMovableBlackMenWide(TChessboard& b, TSmallSquareList* out) {
@@ -220,7 +233,7 @@ bool HasWhiteMateInTwoIgnoringChecks(TChessboard& b) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr || child->MakeWhiteMoveForGui(moves[i]) == 0) continue;
         TMove replies[256];
-        const uint8_t m = child->GenerateLegalBlackMoves(replies);
+        const uint8_t m = GenerateLegalBlackMoves(*child, replies);
         if (m == 0) {
             if (child->m_chBlackChecker >= 0) return true;
             continue;
@@ -249,7 +262,7 @@ bool IsBishopRegionCoveredByWhitePawns(const TChessboard& b, uint8_t s, TSquareL
         visited = &own;
     }
     visited->AddUnique(s);
-    auto pawnTakes = [&](int f, int r) { return b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r)); };
+    auto pawnTakes = [&](int f, int r) { return IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r)); };
     static constexpr int kDirs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
     for (const auto& d : kDirs) {
         const int df = FileOf(s) + d[0], dr = RankOf(s) + d[1];
@@ -330,7 +343,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
             if (N == 1 && (mask & SH_DONTLETFIGUREUNBLOCK) && c.m_byDLFUCount < 8 && MinBlackFigureMobility(b) == 0 &&
                 Kind(firstCode) != KIND_KING && !OnBoardDlfuList(b, first) &&
                 !(Kind(firstCode) == KIND_PAWN && !c.m_bDLFUHasBlackPawn && b.m_pParent != nullptr)) {
-                const uint8_t index = b.AddDontLetFigureUnblockSquareUpdatingParams(first);
+                const uint8_t index = AddDontLetFigureUnblockSquareUpdatingParams(b, first);
                 if (index != 0xFF && cache != nullptr && PruneDontLetFigureUnblockSquares(b, index, cache) == 0) {
                     b.m_nHeuristics = (b.m_nHeuristics & ~uint32_t(SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGWITHINEXTEDGE)) |
                                       SH_KEEPKINGONTHEEDGE;
@@ -353,7 +366,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
                     for (int i = 0; i < 2 && !pins; ++i) {
                         const uint8_t s = active.m_aSquares[i], k = Kind(b.m_aBoard[s]);
                         if (k != KIND_BISHOP && k != KIND_ROOK && k != KIND_QUEEN) continue;
-                        const uint8_t pinned = b.FindBlackPiecePinnedBy(s);
+                        const uint8_t pinned = FindBlackPiecePinnedBy(b, s);
                         pins = pinned != 0 && pinned < 64 && Kind(b.m_aBoard[pinned]) != KIND_PAWN;
                     }
                 if (q < 2 || pins) return safe();
@@ -362,7 +375,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
                 next = Next::KingRule;
             } else if (active.Contains(wk)) {
                 next = Next::KingRule;
-                if (q >= 2 && KingDistance(wk, bk) == 2 && b.CountBlackKingFlightSquares() == 0) {
+                if (q >= 2 && KingDistance(wk, bk) == 2 && CountBlackKingFlightSquares(b) == 0) {
                     next = Next::BishopRule;
                 } else {
                     int whiteNear = 0;
@@ -371,7 +384,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
                             const int f = FileOf(bk) + df, r = RankOf(bk) + dr;
                             whiteNear += OnBoard(f, r) && IsWhite(b.m_aBoard[SquareOf(f, r)]);
                         }
-                    if (whiteNear + b.CountBlackPiecesAroundBlackKing() > 5 && pc[PC_BB] == 1 && bf == 1 &&
+                    if (whiteNear + CountBlackPiecesAroundBlackKing(b) > 5 && pc[PC_BB] == 1 && bf == 1 &&
                         pc[PC_WN] == 1 && wf == 1)
                         next = Next::BishopRule;
                 }
@@ -386,7 +399,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
                         for (uint8_t i = 0; i < n && next != Next::KingRule; ++i) {
                             TChessboard* child = PrepareChild(b);
                             if (child != nullptr && child->MakeWhiteMoveForGui(moves[i]) != 0 &&
-                                child->CountBlackKingFlightSquares() == 0)
+                                CountBlackKingFlightSquares(*child) == 0)
                                 next = Next::KingRule;
                         }
                         if (next != Next::KingRule) return safe();
@@ -404,16 +417,16 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
         }
         // 4.6 A king on the edge without flights against two minor pieces.
         if (KingOnEdge(b) && pc[PC_WQ] + pc[PC_WR] == 0 && pc[PC_WB] + pc[PC_WN] <= 2 && B > W &&
-            b.CountBlackKingFlightSquares() == 0 && b.CountWhiteFiguresReachingBlackKingZone() != 0)
+            CountBlackKingFlightSquares(b) == 0 && CountWhiteFiguresReachingBlackKingZone(b) != 0)
             return safe();
         // 4.7 Only the black king moves, with one flight.
         if (N == 1 && firstCode == BLACK_KING && CountMovableBlackMenNarrow(b) == 1 && CountMovableBlackMenWide(b) > 1 &&
-            b.CountBlackKingFlightSquares() == 1 && wf < 3 && !b.TrySetSingleQueenMateHeuristic())
+            CountBlackKingFlightSquares(b) == 1 && wf < 3 && !TrySetSingleQueenMateHeuristic(b))
             return safe();
         // 4.8 Long lists against heavy pieces, or a mate in two Black can only
         // delay by checks.
         if ((c.m_byDLFUCount >= 7 && c.m_PredefinedDLFUSquares.m_byCount >= 7 && pc[PC_WQ] + pc[PC_WR] >= 2) ||
-            (b.CountBlackKingFlightSquares() > 0 && HasWhiteMateInTwoIgnoringChecks(b)))
+            (CountBlackKingFlightSquares(b) > 0 && HasWhiteMateInTwoIgnoringChecks(b)))
             return safe();
     }
     // 5. The key figure is all White has to move.

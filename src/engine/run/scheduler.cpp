@@ -99,7 +99,7 @@ TScheduler::~TScheduler() {
         TSlot& slot = m_aSlots[i];
         if (slot.m_Thread.joinable()) slot.m_Thread.join();
         if (auto hook = ContextReleaseHook.load()) hook(&slot.Context(), &m_Context);
-        slot.m_pBoard->FreeSearchContext();
+        FreeSearchContext(*slot.m_pBoard);
         delete slot.m_pBoard;
         slot.m_pBoard = nullptr;
     }
@@ -180,7 +180,7 @@ int TScheduler::StartMoveInSlot(TChessboard& child, uint8_t moveIndex, uint8_t, 
         } catch (const std::exception&) {
             g_nSchedulerThreads.fetch_sub(1, std::memory_order_relaxed);
             if (board != nullptr) {
-                board->FreeSearchContext();
+                FreeSearchContext(*board);
                 delete board;
             }
             return 0;

@@ -80,10 +80,10 @@ TChessboard::TChessboard(bool ownContext) : TChessboard() {
     }
 }
 
-void TChessboard::FreeSearchContext() {
-    if (!m_pSearchContext) return;
-    delete m_pSearchContext;
-    m_pSearchContext = nullptr;
+void FreeSearchContext(TChessboard& board) {
+    if (!board.m_pSearchContext) return;
+    delete board.m_pSearchContext;
+    board.m_pSearchContext = nullptr;
 }
 
 TSearchContext::~TSearchContext() {

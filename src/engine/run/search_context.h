@@ -664,3 +664,5 @@ TChessboard* PrepareChild(const TChessboard& parent);
 // not below board's own half-moves left (no cap: search the board itself).
 TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies);
 TChessboard* PrepareCappedCopy(const TChessboard& board, uint16_t plies, TChessboard* parent);
+
+void FreeSearchContext(TChessboard& board);

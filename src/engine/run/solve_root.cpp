@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "board/legal_moves.h"
+#include "engine/predicates/line_mobility.h"
+#include "engine/ordering/move_ordering_keys.h"
 #include "engine/run/search_context.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
@@ -174,7 +176,7 @@ std::vector<TMove> BuildRootMoveList(TChessboard& root, bool firstOfRun, TRootOr
     TStageClock clock(STAGE_ANALYSIS);
     TMove legal[MAX_MOVES];
     uint8_t count = CollectLegalWhiteMoves(root, legal);
-    count = root.AssignMoveSortKeys(count, legal);
+    count = AssignMoveSortKeys(root, count, legal);
     // Short stipulations keep the move-ordering keys: the analysis would
     // cost more than it saves.
     if (root.m_shPliesLeft > 3) count = AnalyseRootWhiteMoves(root, count, legal, firstOfRun, order);
@@ -189,7 +191,7 @@ void ChooseRootHeuristics(TChessboard& root, TRootCandidateKeys* keys) {
     // Counting the keys plays every first move and replies to it: about a
     // mate in two's search, spent only where the choice reads them.
     uint8_t figures = 0, pawns = 0, whiteFigures = 0, whitePawns = 0;
-    root.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
+    CountFiguresAndPawns(root, figures, pawns, whiteFigures, whitePawns);
     TRootCandidateSummary candidates;
     if (figures + pawns > 7) {
         if (keys != nullptr && keys->m_bCounted) {

@@ -10,6 +10,7 @@
 
 #include "board/chess_exception.h"
 #include "board/legal_moves.h"
+#include "engine/bookkeeping/material_test.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/run/search_context.h"
 #include "platform/clock.h"
@@ -176,7 +177,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
     SetProgressPercentOf(solveRun, 0.0f);
 
     // Material that cannot force a mate needs no search.
-    if (root.IsMatePossibleWithMaterial() == 0) {
+    if (IsMatePossibleWithMaterial(root) == 0) {
         SetProgressPercentOf(solveRun, 100.0f);
         return 0;
     }

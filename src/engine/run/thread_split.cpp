@@ -150,7 +150,7 @@ struct TMultithreadingLevelThreadParam {
     ~TMultithreadingLevelThreadParam() {
         if (m_hThread.joinable()) m_hThread.join();
         if (m_pBoardCopy != nullptr) {
-            m_pBoardCopy->FreeSearchContext();
+            FreeSearchContext(*m_pBoardCopy);
             delete m_pBoardCopy;
             g_nLiveWorkers.fetch_sub(1, std::memory_order_relaxed);
         }

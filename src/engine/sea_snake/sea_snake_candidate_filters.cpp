@@ -9,7 +9,12 @@
 #include "engine/predicates/detail/probes.h"
 #include "engine/predicates/detail/repetition.h"
 #include "board/geometry.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/mate/quicker_mate_candidates.h"
+#include "engine/mate/quicker_mate_escapes.h"
+#include "engine/sea_snake/sea_snake_candidate_filters.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/quicker_mate.h"
@@ -31,7 +36,7 @@ enum class TReplyMateTest { Short, Quicker };
 
 template <TReplyMateTest T>
 bool IsReplyMated(TChessboard& afterReply) {
-    if constexpr (T == TReplyMateTest::Short) return afterReply.IsShortMateAhead();
+    if constexpr (T == TReplyMateTest::Short) return IsShortMateAhead(afterReply);
     else return LookForQuickerMate(afterReply);
 }
 
@@ -42,8 +47,8 @@ template <TReplyMateTest T>
 bool IsReplyAnswered(TChessboard& afterReply, const TMove& reply, const TMove& last) {
     if (reply.m_byFrom == last.m_byTo && reply.m_byTo == last.m_byFrom) return !RepeatsEarlierPosition(afterReply);
     const bool mustMate = reply.m_byTo != last.m_byFrom || afterReply.m_shPliesLeft <= 1 ||
-                          ((afterReply.m_nHeuristics & SH_SEASNAKE) ? afterReply.CountBlackPiecesWithMoveAvoidingMateInTwo()
-                                                                    : afterReply.CountBlackPiecesWithMoveAvoidingMateInOne()) != 0;
+                          ((afterReply.m_nHeuristics & SH_SEASNAKE) ? CountBlackPiecesWithMoveAvoidingMateInTwo(afterReply)
+                                                                    : CountBlackPiecesWithMoveAvoidingMateInOne(afterReply)) != 0;
     return !mustMate || IsReplyMated<T>(afterReply);
 }
 
@@ -58,7 +63,7 @@ uint8_t ListWhiteMovesAllRepliesMated(TChessboard& b, TMove* out) {
         TChessboard* afterWhite = PlayOnChild<Side::White>(b, moves[i], result);
         if (!afterWhite) continue;
         TMove replies[kMoveRoom];
-        const uint8_t m = afterWhite->GenerateBlackMoveList(replies);
+        const uint8_t m = GenerateBlackMoveList(*afterWhite, replies);
         bool fails = false;
         for (uint8_t j = 0; j < m && !fails; ++j) {
             TChessboard* afterReply = PlayOnChild<Side::Black>(*afterWhite, replies[j], result);
@@ -76,21 +81,21 @@ bool IsSameMove(const TMove& a, const TMove& b) {
 
 }  // namespace
 
-uint8_t TChessboard::ListWhiteMovesWithAllRepliesMated(TMove* out) {
-    return ListWhiteMovesAllRepliesMated<TReplyMateTest::Short>(*this, out);
+uint8_t ListWhiteMovesWithAllRepliesMated(TChessboard& board, TMove* out) {
+    return ListWhiteMovesAllRepliesMated<TReplyMateTest::Short>(board, out);
 }
 
-uint8_t TChessboard::ListWhiteMovesWithAllRepliesMatedDeep(TMove* out) {
-    return ListWhiteMovesAllRepliesMated<TReplyMateTest::Quicker>(*this, out);
+uint8_t ListWhiteMovesWithAllRepliesMatedDeep(TChessboard& board, TMove* out) {
+    return ListWhiteMovesAllRepliesMated<TReplyMateTest::Quicker>(board, out);
 }
 
-uint8_t TChessboard::AppendSafeMateThreatsOfWhitePiece(uint8_t square, uint8_t count, TMove* list) {
+uint8_t AppendSafeMateThreatsOfWhitePiece(TChessboard& board, uint8_t square, uint8_t count, TMove* list) {
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhitePieceMoves(square, moves);
+    const uint8_t n = board.GenerateWhitePieceMoves(square, moves);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& m = moves[i];
         uint8_t result;
-        TChessboard* after = PlayOnChild<Side::White>(*this, m, result);
+        TChessboard* after = PlayOnChild<Side::White>(board, m, result);
         if (!after || after->m_chBlackChecker >= 0) continue;
         const uint8_t gf = FileOf(m.m_byTo), gr = RankOf(m.m_byTo);
         const bool besideKing = KingDistance(m.m_byTo, after->BlackKingSquare()) <= 1;
@@ -99,7 +104,7 @@ uint8_t TChessboard::AppendSafeMateThreatsOfWhitePiece(uint8_t square, uint8_t c
         if (after->FindBlackNonKingPieceCapturingOnSquare(gf, gr, &capturer)) continue;
         if (IsDoubleStepOpenToEnPassant(*after, m)) continue;
         TChessboard* pass = PlayBlackPass(*after);
-        if (!pass || !(IsMateInOne(*pass) || pass->IsShortMateAhead())) continue;
+        if (!pass || !(IsMateInOne(*pass) || IsShortMateAhead(*pass))) continue;
         bool listed = false;
         for (uint8_t k = 0; k < count && !listed; ++k) listed = IsSameMove(list[k], m);
         if (!listed) list[count++] = TMove{m.m_byFrom, m.m_byTo, m.m_byPromotion, 0};
@@ -107,20 +112,20 @@ uint8_t TChessboard::AppendSafeMateThreatsOfWhitePiece(uint8_t square, uint8_t c
     return count;
 }
 
-bool TChessboard::HasWhiteKingStepForcingMate() {
+bool HasWhiteKingStepForcingMate(TChessboard& board) {
     // The steps are judged as plain play: the sea-snake heuristic would
     // narrow the quicker-mate search behind them.
-    const uint32_t heuristics = m_nHeuristics, params = m_nHeurParams;
-    if (m_nHeuristics & SH_SEASNAKE) {
-        m_nHeuristics &= ~uint32_t(SH_SEASNAKE);
-        m_nHeurParams = ComputeHeurParams(*this);
+    const uint32_t heuristics = board.m_nHeuristics, params = board.m_nHeurParams;
+    if (board.m_nHeuristics & SH_SEASNAKE) {
+        board.m_nHeuristics &= ~uint32_t(SH_SEASNAKE);
+        board.m_nHeurParams = ComputeHeurParams(board);
     }
     TMove steps[kMoveRoom];
-    const uint8_t n = GenerateWhiteKingMoves(m_byWhiteKingFile, m_byWhiteKingRank, steps);
+    const uint8_t n = board.GenerateWhiteKingMoves(board.m_byWhiteKingFile, board.m_byWhiteKingRank, steps);
     bool forcing = false;
     for (uint8_t i = 0; i < n && !forcing; ++i)
-        forcing = RankOf(steps[i].m_byTo) > 0 && IsWhiteMoveForcingMateInAllReplies(steps[i]);
-    m_nHeuristics = heuristics;
-    m_nHeurParams = params;
+        forcing = RankOf(steps[i].m_byTo) > 0 && IsWhiteMoveForcingMateInAllReplies(board, steps[i]);
+    board.m_nHeuristics = heuristics;
+    board.m_nHeurParams = params;
     return forcing;
 }

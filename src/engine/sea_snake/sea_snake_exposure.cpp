@@ -2,7 +2,11 @@
 // reply, both played on the next ply slots and leaving the board unchanged.
 #include "engine/sea_snake/detail/sea_snake_exposure.h"
 
+#include "engine/predicates/black_checks.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/mate/short_mate_escapes.h"
+#include "engine/predicates/winning_checks.h"
 #include "engine/mate/mate_search.h"
 
 namespace core::detail {
@@ -27,7 +31,7 @@ bool CanWhiteTakeChecker(TChessboard& b) {
 // Black to move: some black check leaves White unable to take the checker.
 bool HasBlackCheckNotTakenBack(TChessboard& b) {
     TMove checks[kMoveRoom];
-    const uint8_t n = b.GenerateBlackChecks(checks);
+    const uint8_t n = GenerateBlackChecks(b, checks);
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* after = PlayOnChild<Side::Black>(b, checks[i], result);
@@ -63,16 +67,16 @@ bool IsWhiteKingExposedToChecks(TChessboard& b) {
 bool FindSingleSeaSnakeReply(TChessboard& b, TMove& out) {
     if (b.IsWhiteToMove()) return false;
     TMove replies[kMoveRoom];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(b, replies);
     int found = 0;
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* after = PlayOnChild<Side::Black>(b, replies[i], result);
         if (!after) continue;
         if (!IsEscape(result) && after->m_shPliesLeft > 0) {
-            if (IsMateInOne(*after) || after->IsShortMateAhead()) continue;
+            if (IsMateInOne(*after) || IsShortMateAhead(*after)) continue;
             // A piece left hanging is not a move that keeps the pattern.
-            if (!replies[i].IsPass() && after->IsLastMovedPieceEnPrise()) continue;
+            if (!replies[i].IsPass() && IsLastMovedPieceEnPrise(*after)) continue;
         }
         if (++found > 1) return false;
         out = replies[i];

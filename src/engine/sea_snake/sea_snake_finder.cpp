@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/predicates/black_mobility_after_pass.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
@@ -14,9 +16,21 @@
 #include "engine/sea_snake/detail/sea_snake_shape.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/ordering/move_ordering_keys.h"
+#include "engine/predicates/only_defence.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/piece_mobility.h"
 #include "engine/run/problem_access.h"
+#include "engine/sea_snake/sea_snake_analysis.h"
+#include "engine/sea_snake/sea_snake_finder.h"
+#include "engine/sea_snake/sea_snake_finder_tests.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/unstoppable_pawns.h"
 #include "engine/predicates/white_king_region_cache.h"
 #include "engine/heuristics/special_heuristics.h"
 
@@ -91,7 +105,7 @@ TSeaSnakeGuardMap GuardsOf(const TChessboard& b) {
             if (!(b.m_aBoard[w] & COLOUR_WHITE) || b.m_aBoard[w] == WHITE_KING) continue;
             TSmallSquareList covered{};
             for (uint8_t k = 0; k < n && covered.m_byCount < 23; ++k)
-                if (moves[k].m_byTo != w && b.DoesPieceAttackSquare(moves[k].m_byTo, w))
+                if (moves[k].m_byTo != w && DoesPieceAttackSquare(b, moves[k].m_byTo, w))
                     covered.AddUnique(moves[k].m_byTo);
             if (covered.m_byCount) guards[w][f] = covered;
         }
@@ -188,7 +202,7 @@ bool core::detail::CollectSwingSquares(TChessboard& b, TSeaSnakeRecord& r) {
             if (!OnBoard(f, rk)) continue;
             const uint8_t n = SquareOf(f, rk);
             if (list.Contains(n) || (b.m_aBoard[n] & COLOUR_BLACK)) continue;
-            if (b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(rk))) continue;
+            if (IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(rk))) continue;
             const uint8_t t = r.m_byKingTarget2;
             bool add = t >= 64 || KingDistance(n, t) > 1;
             if (!add && b.m_aBoard[bishop] == BLACK_BISHOP) {
@@ -218,7 +232,7 @@ TSeaSnakeRecord AnalyseSeaSnakePendulum(TChessboard& b, TSquareList& figures, TS
         // The analysis runs with the white king on its triangulation square.
         const uint8_t wk = b.WhiteKingSquare();
         uint8_t t = NO_SQUARE;
-        if (b.IsWhiteToMove() && KingDistance(wk, bk) <= 2) t = b.FindTriangulationSquare();
+        if (b.IsWhiteToMove() && KingDistance(wk, bk) <= 2) t = FindTriangulationSquare(b);
         const TChessboard saved = b;
         if (t < 64) {
             b.m_aBoard[wk] = NO_PIECE;
@@ -227,13 +241,13 @@ TSeaSnakeRecord AnalyseSeaSnakePendulum(TChessboard& b, TSquareList& figures, TS
             b.m_byWhiteKingRank = RankOf(t);
         }
         if (!(t < 64 && b.IsSquareAttackedByWhite(FileOf(bk), RankOf(bk))))
-            b.AnalyseSeaSnakeBlackPieces(record, 9, busy, figures, second, pawnTests, moved, figureTests, count, false);
+            AnalyseSeaSnakeBlackPieces(b, record, 9, busy, figures, second, pawnTests, moved, figureTests, count, false);
         b = saved;
     }
     record.m_byPiece = record.m_bySquare1 < 64 ? b.m_aBoard[record.m_bySquare1] : 0;
     if (record.m_bySquare1 < 64 &&
         ((record.m_bySquare2 < 64 && (b.m_aBoard[record.m_bySquare2] & COLOUR_WHITE)) ||
-         b.IsBlackStalematedWithoutPiece(record.m_bySquare1)))
+         IsBlackStalematedWithoutPiece(b, record.m_bySquare1)))
         record.m_bySquare1 = record.m_bySquare2 = NO_SQUARE;
     if (record.m_bySquare1 >= 64) {
         second.Clear();
@@ -252,39 +266,39 @@ void StoreSeaSnakeSquares(TSearchContext& ctx) {
     ctx.m_aSeaSnakeSquares[1] = r.m_bySquare2;
 }
 
-TSeaSnakeRecord TChessboard::FindSeaSnake(TSeaSnakeRecord& out, std::vector<TSeaSnakeRoute>& routes) {
+TSeaSnakeRecord FindSeaSnake(TChessboard& board, TSeaSnakeRecord& out, std::vector<TSeaSnakeRoute>& routes) {
     out = TSeaSnakeRecord{};
-    TSearchContext* ctx = m_pSearchContext;
-    if (!ctx || (IsWhiteToMove() && m_chWhiteChecker >= 0) || !IsSeaSnakeCandidatePosition()) return out;
-    const uint8_t bk = BlackKingSquare();
-    if (!HasMobileBlackPawn() && CountLegallyMobileBlackFigures() <= 1) {
+    TSearchContext* ctx = board.m_pSearchContext;
+    if (!ctx || (board.IsWhiteToMove() && board.m_chWhiteChecker >= 0) || !IsSeaSnakeCandidatePosition(board)) return out;
+    const uint8_t bk = board.BlackKingSquare();
+    if (!HasMobileBlackPawn(board) && CountLegallyMobileBlackFigures(board) <= 1) {
         bool go = false;
-        if (WithSquareEmptied(*this, bk, [&] { return CountBlackKingFlightSquares(); }) == 0)
+        if (WithSquareEmptied(board, bk, [&] { return CountBlackKingFlightSquares(board); }) == 0)
             for (uint8_t k = 0; k < 64 && !go; ++k)
-                go = m_aBoard[k] == BLACK_ROOK && IsBlackPieceFrozenByPin(FileOf(k), RankOf(k));
-        if (!go && !HasUnstoppableWhitePawnPair()) return out;
+                go = board.m_aBoard[k] == BLACK_ROOK && board.IsBlackPieceFrozenByPin(FileOf(k), RankOf(k));
+        if (!go && !HasUnstoppableWhitePawnPair(board)) return out;
     }
 
     TSquareList figures{};
     TSmallSquareList busy{}, second{}, pawnTests{}, moved{}, figureTests{};
     int8_t count = 0;
-    TSeaSnakeRecord record = AnalyseSeaSnakePendulum(*this, figures, busy, second, pawnTests, moved, figureTests, count);
+    TSeaSnakeRecord record = AnalyseSeaSnakePendulum(board, figures, busy, second, pawnTests, moved, figureTests, count);
     std::map<uint8_t, TSmallSquareList> targets;
-    TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(*this);
+    TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(board);
     int8_t allowed[64];
     bool regionFilled = false;
     if (record.m_bySquare1 < 64) {
         TSmallSquareList fixedPawns{};
-        if (!AnalyseSeaSnakeWhitePieces(record, busy, second, fixedPawns, targets, routes)) {
+        if (!AnalyseSeaSnakeWhitePieces(board, record, busy, second, fixedPawns, targets, routes)) {
             record.m_bySquare1 = record.m_bySquare2 = NO_SQUARE;
         } else if (record.m_byRookSquare >= 64) {
             // Worked out only where the cache would take it: no entry yet,
             // or one computed too near the horizon.
             if (cache) {
-                const auto entry = cache->Get(*this, record.m_bySquare1, record.m_bySquare2);
+                const auto entry = cache->Get(board, record.m_bySquare1, record.m_bySquare2);
                 regionFilled = !entry || entry->m_bProvisional;
             }
-            if (regionFilled) AnalyseWhiteKingRegion(*this, record, allowed);
+            if (regionFilled) AnalyseWhiteKingRegion(board, record, allowed);
         } else {
             record.m_byKingTarget = routes.size() >= 2 ? routes[routes.size() - 2].m_bySquare : NO_SQUARE;
         }
@@ -295,25 +309,25 @@ TSeaSnakeRecord TChessboard::FindSeaSnake(TSeaSnakeRecord& out, std::vector<TSea
         ctx->m_SeaSnakePawnTestSquares = pawnTests;
         ctx->m_SeaSnakeFigureTestSquares = figureTests;
         ctx->m_chSeaSnakeCount = count;
-        const TSeaSnakeProblemData data = ProblemSeaSnakeData(*this);
+        const TSeaSnakeProblemData data = ProblemSeaSnakeData(board);
         if (data.m_pTargets) *data.m_pTargets = targets;
-        if (data.m_pGuards) *data.m_pGuards = GuardsOf(*this);
+        if (data.m_pGuards) *data.m_pGuards = GuardsOf(board);
         if (cache) {
             if (!regionFilled)
                 for (uint8_t q = 0; q < 64; ++q)
                     allowed[q] =
-                        int8_t(!(m_aBoard[q] & COLOUR_WHITE) && !IsSquareAttackedByBlack(FileOf(q), RankOf(q)));
-            cache->Update(*this, allowed, record.m_bySquare1, record.m_bySquare2, record.m_byKingTarget, nullptr);
+                        int8_t(!(board.m_aBoard[q] & COLOUR_WHITE) && !board.IsSquareAttackedByBlack(FileOf(q), RankOf(q)));
+            cache->Update(board, allowed, record.m_bySquare1, record.m_bySquare2, record.m_byKingTarget, nullptr);
         }
-        ListPawnsBesideEntombedBishops();
-        const uint8_t at = record.m_bySquare1 < 64 && m_aBoard[record.m_bySquare1] == record.m_byPiece
+        ListPawnsBesideEntombedBishops(board);
+        const uint8_t at = record.m_bySquare1 < 64 && board.m_aBoard[record.m_bySquare1] == record.m_byPiece
                                ? record.m_bySquare1
-                           : record.m_bySquare2 < 64 && m_aBoard[record.m_bySquare2] == record.m_byPiece
+                           : record.m_bySquare2 < 64 && board.m_aBoard[record.m_bySquare2] == record.m_byPiece
                                ? record.m_bySquare2
-                               : FindAdjacentPieceOfCode(record);
-        record.m_bQuickProbe = at < 64 && DoesRemovingPieceAllowShortMate(at) == 1;
-        record.m_bUnstoppablePawnPair = HasUnstoppableWhitePawnPair();
-        if (record.m_byPiece == BLACK_BISHOP && !record.m_bQuickProbe && !CollectSwingSquares(*this, record)) {
+                               : FindAdjacentPieceOfCode(board, record);
+        record.m_bQuickProbe = at < 64 && DoesRemovingPieceAllowShortMate(board, at) == 1;
+        record.m_bUnstoppablePawnPair = HasUnstoppableWhitePawnPair(board);
+        if (record.m_byPiece == BLACK_BISHOP && !record.m_bQuickProbe && !CollectSwingSquares(board, record)) {
             record.m_SnakeSquares.Clear();
             record.m_bUseSnakeSquareList = false;
         }
@@ -327,7 +341,7 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
     TSearchContext* ctx = m_pSearchContext;
     if (!ctx || m_shPliesLeft <= 14 || !HasMinorPieceOrPawn(*this)) return false;
     if (!IsWhiteToMove() && !AreBlackKingFlightsNarrow(*this, m_chBlackChecker >= 0 ? 0 : 1)) return false;
-    if (HasUnstoppableBlackPawn() || CountLegallyMobileBlackFigures() == 0 || IsWhiteKingExposedToChecks(*this))
+    if (HasUnstoppableBlackPawn(*this) || CountLegallyMobileBlackFigures(*this) == 0 || IsWhiteKingExposedToChecks(*this))
         return false;
 
     const uint32_t savedMask = m_nHeuristics, savedParams = m_nHeurParams;
@@ -351,20 +365,20 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
         }
         uint8_t result;
         TChessboard* after = PlayOnChild<Side::White>(*this, m, result);
-        if (!after || after->CanBlackMateInOne()) continue;
+        if (!after || CanBlackMateInOne(*after)) continue;
         TSeaSnakeRecord record{};
         std::vector<TSeaSnakeRoute> routes;
         TChessboard* at = after;
-        if (after->m_chBlackChecker < 0) after->FindSeaSnake(record, routes);
+        if (after->m_chBlackChecker < 0) FindSeaSnake(*after, record, routes);
         if (record.m_bySquare1 >= 64) {
-            if (after->m_chBlackChecker < 0 && !after->ThreatensMateInOne()) continue;
+            if (after->m_chBlackChecker < 0 && !ThreatensMateInOne(*after)) continue;
             TMove defence{};
-            const uint8_t only = after->m_shPliesLeft < 16 ? after->FindOnlyBlackDefence(defence)
-                                                           : after->FindOnlyBlackDefenceDeep(defence);
+            const uint8_t only = after->m_shPliesLeft < 16 ? FindOnlyBlackDefence(*after, defence)
+                                                           : FindOnlyBlackDefenceDeep(*after, defence);
             if (only != 1) continue;
             TChessboard* reply = PlayOnChild<Side::Black>(*after, defence, result);
             if (!reply) continue;
-            reply->FindSeaSnake(record, routes);
+            FindSeaSnake(*reply, record, routes);
             at = reply;
             if (record.m_bySquare1 >= 64) continue;
         }
@@ -374,7 +388,7 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
         int run = 0;
         if (record.m_byRoutedWhiteSquare < 64) {
             uint8_t traced = record.m_byRoutedWhiteSquare;
-            if (at->m_shPliesLeft < ProblemSearchPliesOf(*at)) traced = at->TraceSquareForwardFromSecondMove(traced);
+            if (at->m_shPliesLeft < ProblemSearchPliesOf(*at)) traced = TraceSquareForwardFromSecondMove(*at, traced);
             run = RouteRunOf(routes, traced);
         }
         if (found) {
@@ -409,7 +423,7 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
         ctx->m_SeaSnakeFigureTestSquares = kept.m_FigureTests;
         if (data.m_pTargets) *data.m_pTargets = kept.m_Targets;
         if (data.m_pGuards) *data.m_pGuards = kept.m_Guards;
-        ListPawnsBesideEntombedBishops();
+        ListPawnsBesideEntombedBishops(*this);
         StoreSeaSnakeSquares(*ctx);
     }
     m_nHeuristics = savedMask;
@@ -417,52 +431,52 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
     return found;
 }
 
-void TChessboard::PrepareSeaSnakeRegionData() {
-    TSearchContext* ctx = m_pSearchContext;
-    TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(*this);
+void PrepareSeaSnakeRegionData(TChessboard& board) {
+    TSearchContext* ctx = board.m_pSearchContext;
+    TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(board);
     if (!ctx || !cache) return;
     TSeaSnakeRecord& pattern = ctx->m_SeaSnake;
     if (pattern.m_bySquare1 == NO_SQUARE || pattern.m_bySquare2 == NO_SQUARE) return;
-    if (cache->Get(*this, pattern.m_bySquare1, pattern.m_bySquare2)) return;
+    if (cache->Get(board, pattern.m_bySquare1, pattern.m_bySquare2)) return;
     std::map<uint8_t, TSmallSquareList> targets;
     const bool analyse = ctx->m_bSeaSnakeSelected;
     if (analyse) {
         TSquareList figures{};
         TSmallSquareList busy{}, second{}, pawnTests{}, moved{}, figureTests{}, fixedPawns{};
         int8_t count = 0;
-        TSeaSnakeRecord r = AnalyseSeaSnakePendulum(*this, figures, busy, second, pawnTests, moved, figureTests, count);
+        TSeaSnakeRecord r = AnalyseSeaSnakePendulum(board, figures, busy, second, pawnTests, moved, figureTests, count);
         std::vector<TSeaSnakeRoute> routes;
-        AnalyseSeaSnakeWhitePieces(r, busy, second, fixedPawns, targets, routes);
+        AnalyseSeaSnakeWhitePieces(board, r, busy, second, fixedPawns, targets, routes);
         ctx->m_SeaSnakeSquares.Clear();
         for (uint8_t i = 0; i < fixedPawns.m_byCount; ++i) ctx->m_SeaSnakeSquares.AddUnique(fixedPawns.m_aSquares[i]);
     }
     int8_t allowed[64];
-    for (uint8_t q = 0; q < 64; ++q) allowed[q] = int8_t(IsWhiteKingSquareSafe(*this, pattern, q));
-    cache->Update(*this, allowed, pattern.m_bySquare1, pattern.m_bySquare2, pattern.m_byKingTarget, nullptr);
-    if (TSeaSnakeTargetMap* map = ProblemSeaSnakeData(*this).m_pTargets) *map = targets;
+    for (uint8_t q = 0; q < 64; ++q) allowed[q] = int8_t(IsWhiteKingSquareSafe(board, pattern, q));
+    cache->Update(board, allowed, pattern.m_bySquare1, pattern.m_bySquare2, pattern.m_byKingTarget, nullptr);
+    if (TSeaSnakeTargetMap* map = ProblemSeaSnakeData(board).m_pTargets) *map = targets;
 }
 
-uint8_t TChessboard::ListWhiteMovesWithSingleBlackReply(TMove* out) {
+uint8_t ListWhiteMovesWithSingleBlackReply(TChessboard& board, TMove* out) {
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(moves);
+    const uint8_t n = board.GenerateWhiteMoveList(moves);
     uint8_t kept = 0;
-    for (uint8_t i = 0; i < n && !IsStoppedForAll(*this); ++i) {
-        TChessboard* next = PlayMoveAndSingleReply(*this, moves[i]);
-        if (next && next->CountBlackPiecesWithMoveAvoidingMateInOne() == 1) out[kept++] = moves[i];
+    for (uint8_t i = 0; i < n && !IsStoppedForAll(board); ++i) {
+        TChessboard* next = PlayMoveAndSingleReply(board, moves[i]);
+        if (next && CountBlackPiecesWithMoveAvoidingMateInOne(*next) == 1) out[kept++] = moves[i];
     }
     return kept;
 }
 
-bool TChessboard::FindSeaSnakeFallback() {
+bool FindSeaSnakeFallback(TChessboard& board) {
     TMove moves[kMoveRoom];
-    const uint8_t n = ListWhiteMovesWithSingleBlackReply(moves);
-    for (uint8_t i = 0; i < n && !IsStoppedForAll(*this); ++i) {
-        TChessboard* next = PlayMoveAndSingleReply(*this, moves[i]);
+    const uint8_t n = ListWhiteMovesWithSingleBlackReply(board, moves);
+    for (uint8_t i = 0; i < n && !IsStoppedForAll(board); ++i) {
+        TChessboard* next = PlayMoveAndSingleReply(board, moves[i]);
         if (!next) continue;
         TMove white[kMoveRoom];
         const uint8_t w = next->GenerateWhiteMoveList(white);
         if (!next->FindSeaSnakeAlongForcedLine(w, white)) continue;
-        TSeaSnakeProblemData data = ProblemSeaSnakeData(*this);
+        TSeaSnakeProblemData data = ProblemSeaSnakeData(board);
         if (data.m_pWhiteMoves) {
             if (data.m_pWhiteMovesSaved) *data.m_pWhiteMovesSaved = *data.m_pWhiteMoves;
             data.m_pWhiteMoves->clear();
@@ -476,38 +490,38 @@ bool TChessboard::FindSeaSnakeFallback() {
         }
         return true;
     }
-    if (TSeaSnakeProblemData data = ProblemSeaSnakeData(*this); data.m_pIntro) data.m_pIntro->clear();
+    if (TSeaSnakeProblemData data = ProblemSeaSnakeData(board); data.m_pIntro) data.m_pIntro->clear();
     return false;
 }
 
-bool TChessboard::CanBlackMateInOne() {
+bool CanBlackMateInOne(TChessboard& board) {
     // The black make-move must not refuse or excuse a reply for a heuristic.
-    const uint32_t savedMask = m_nHeuristics, savedParams = m_nHeurParams;
-    m_nHeuristics = 0;
-    m_nHeurParams = 0;
+    const uint32_t savedMask = board.m_nHeuristics, savedParams = board.m_nHeurParams;
+    board.m_nHeuristics = 0;
+    board.m_nHeurParams = 0;
     TMove replies[kMoveRoom];
-    const uint8_t n = GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(board, replies);
     bool mates = false;
     for (uint8_t i = 0; i < n && !mates; ++i) {
         uint8_t result;
-        TChessboard* child = PlayOnChild<Side::Black>(*this, replies[i], result);
+        TChessboard* child = PlayOnChild<Side::Black>(board, replies[i], result);
         if (!child) continue;
         mates = IsEscape(result) || (child->m_chWhiteChecker >= 0 && !HasWhiteEvasion(*child));
     }
-    m_nHeuristics = savedMask;
-    m_nHeurParams = savedParams;
+    board.m_nHeuristics = savedMask;
+    board.m_nHeurParams = savedParams;
     return mates;
 }
 
-void TChessboard::ListPawnsBesideEntombedBishops() {
-    if (!m_pSearchContext) return;
-    TSmallSquareList& pawns = m_pSearchContext->m_SeaSnakeBishopPawns;
+void ListPawnsBesideEntombedBishops(TChessboard& board) {
+    if (!board.m_pSearchContext) return;
+    TSmallSquareList& pawns = board.m_pSearchContext->m_SeaSnakeBishopPawns;
     pawns.Clear();
     for (uint8_t s = 0; s < 64; ++s) {
-        if (m_aBoard[s] != BLACK_PAWN) continue;
+        if (board.m_aBoard[s] != BLACK_PAWN) continue;
         const int f = s & 7, r = s >> 3;
         for (const auto& d : kDiagonalSteps)
-            if (IsEntombedBlackBishop(*this, f + d[0], r + d[1])) {
+            if (IsEntombedBlackBishop(board, f + d[0], r + d[1])) {
                 pawns.AddUnique(s);
                 break;
             }

@@ -4,6 +4,7 @@
 // white king can triangulate far from the black king.
 #include <cstdlib>
 
+#include "engine/predicates/black_mobility_after_pass.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/line_screens.h"
 #include "engine/predicates/detail/probes.h"
@@ -11,7 +12,11 @@
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "engine/ordering/reply_strength.h"
+#include "engine/predicates/safe_black_moves_after_pass.h"
+#include "engine/sea_snake/sea_snake_finder_tests.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/unstoppable_pawns.h"
 #include "engine/mate/mate_search.h"
 
 using namespace core::detail;
@@ -31,72 +36,72 @@ bool IsScreeningBlackSliderFromWhiteKing(const TChessboard& b, int s) {
 
 }  // namespace
 
-bool TChessboard::IsSeaSnakeCandidatePosition() {
-    if (m_shPliesLeft < 15) return false;
-    if (!HasMinorPieceOrPawn(*this)) return false;
-    if (CountWhiteKingFlights() == 0) return false;
-    if (!IsWhiteToMove() && !AreBlackKingFlightsNarrow(*this, m_chBlackChecker >= 0 ? 0 : 1)) return false;
-    if (HasUnstoppableBlackPawn()) return false;
-    const uint8_t mobile = CountAndNoteLegallyMobileBlackFigures();
+bool IsSeaSnakeCandidatePosition(TChessboard& board) {
+    if (board.m_shPliesLeft < 15) return false;
+    if (!HasMinorPieceOrPawn(board)) return false;
+    if (board.CountWhiteKingFlights() == 0) return false;
+    if (!board.IsWhiteToMove() && !AreBlackKingFlightsNarrow(board, board.m_chBlackChecker >= 0 ? 0 : 1)) return false;
+    if (HasUnstoppableBlackPawn(board)) return false;
+    const uint8_t mobile = CountAndNoteLegallyMobileBlackFigures(board);
     if (mobile != 1 && mobile != 2) return false;
-    if (mobile == 1 && (!IsWhiteToMove() || m_chWhiteChecker < 0) && m_pSearchContext &&
-        CountSafeMovesOfNotedBlackFigure(m_pSearchContext->m_byMobileBlackFigureSquare) > 2)
+    if (mobile == 1 && (!board.IsWhiteToMove() || board.m_chWhiteChecker < 0) && board.m_pSearchContext &&
+        CountSafeMovesOfNotedBlackFigure(board, board.m_pSearchContext->m_byMobileBlackFigureSquare) > 2)
         return false;
-    if (AreWhiteKingMovesAnsweredByCheck()) return false;
-    return CountBlackFiguresWithNonLosingMateFreeMove() <= 3;
+    if (AreWhiteKingMovesAnsweredByCheck(board)) return false;
+    return CountBlackFiguresWithNonLosingMateFreeMove(board) <= 3;
 }
 
-uint8_t TChessboard::CountSafeMovesOfNotedBlackFigure(uint8_t square) {
-    if (!IsWhiteToMove()) return CountSafeMovesOfBlackPiece(square);
-    if (m_chWhiteChecker < 0) {
-        TChessboard* pass = PlayWhitePass(*this);
-        return pass ? pass->CountSafeMovesOfBlackPiece(square) : 0;
+uint8_t CountSafeMovesOfNotedBlackFigure(TChessboard& board, uint8_t square) {
+    if (!board.IsWhiteToMove()) return CountSafeMovesOfBlackPiece(board, square);
+    if (board.m_chWhiteChecker < 0) {
+        TChessboard* pass = PlayWhitePass(board);
+        return pass ? CountSafeMovesOfBlackPiece(*pass, square) : 0;
     }
     TMove evasions[kMoveRoom];
-    const uint8_t n = GenerateWhiteCheckEvasions(evasions);
+    const uint8_t n = board.GenerateWhiteCheckEvasions(evasions);
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* after = PlayOnChild<Side::White>(*this, evasions[i], result);
+        TChessboard* after = PlayOnChild<Side::White>(board, evasions[i], result);
         if (!after) continue;
-        if (evasions[i].m_byTo == square || after->CountSafeMovesOfBlackPiece(square) == 0) return 0;
+        if (evasions[i].m_byTo == square || CountSafeMovesOfBlackPiece(*after, square) == 0) return 0;
     }
     return 1;
 }
 
-uint8_t TChessboard::DoesRemovingPieceAllowShortMate(uint8_t square) {
-    if (m_chBlackChecker >= 0) return 255;
-    if (WhiteSliderBehind(*this, BlackKingSquare(), square) >= 0) return 255;
-    if (IsScreeningBlackSliderFromWhiteKing(*this, square)) return 0;
-    TLiftedPiece lifted(*this, square);
-    const uint32_t heuristics = m_nHeuristics, params = m_nHeurParams;
-    m_nHeuristics = 0;
-    m_nHeurParams = 0;
+uint8_t DoesRemovingPieceAllowShortMate(TChessboard& board, uint8_t square) {
+    if (board.m_chBlackChecker >= 0) return 255;
+    if (WhiteSliderBehind(board, board.BlackKingSquare(), square) >= 0) return 255;
+    if (IsScreeningBlackSliderFromWhiteKing(board, square)) return 0;
+    TLiftedPiece lifted(board, square);
+    const uint32_t heuristics = board.m_nHeuristics, params = board.m_nHeurParams;
+    board.m_nHeuristics = 0;
+    board.m_nHeurParams = 0;
     bool mate = false;
-    if (m_shPliesLeft == 1) {
-        mate = IsMateInOne(*this);
-    } else if (m_shPliesLeft <= 3) {
-        mate = IsMateInTwo(*this);
-    } else if (TChessboard* copy = PrepareChild(*this)) {
-        copy->m_pParent = m_pParent;
+    if (board.m_shPliesLeft == 1) {
+        mate = IsMateInOne(board);
+    } else if (board.m_shPliesLeft <= 3) {
+        mate = IsMateInTwo(board);
+    } else if (TChessboard* copy = PrepareChild(board)) {
+        copy->m_pParent = board.m_pParent;
         copy->m_shPliesLeft = 3;
         mate = IsMateInTwo(*copy);
     }
-    m_nHeuristics = heuristics;
-    m_nHeurParams = params;
+    board.m_nHeuristics = heuristics;
+    board.m_nHeurParams = params;
     return mate ? 1 : 0;
 }
 
-uint8_t TChessboard::FindTriangulationSquare() {
-    const uint8_t bk = BlackKingSquare();
-    if (KingDistance(WhiteKingSquare(), bk) > 3) return NO_SQUARE;
+uint8_t FindTriangulationSquare(TChessboard& board) {
+    const uint8_t bk = board.BlackKingSquare();
+    if (KingDistance(board.WhiteKingSquare(), bk) > 3) return NO_SQUARE;
     bool safe[64];
-    for (int s = 0; s < 64; ++s) safe[s] = !IsSquareAttackedByBlack(FileOf(s), RankOf(s));
+    for (int s = 0; s < 64; ++s) safe[s] = !board.IsSquareAttackedByBlack(FileOf(s), RankOf(s));
     auto marked = [&](int f, int r) { return OnBoard(f, r) && safe[SquareOf(f, r)]; };
     uint8_t remembered = NO_SQUARE;
     for (int f = 0; f < 8; ++f)
         for (int r = 0; r < 8; ++r) {
             const uint8_t s = SquareOf(f, r);
-            if (!safe[s] || m_aBoard[s] || KingDistance(s, bk) < 4) continue;
+            if (!safe[s] || board.m_aBoard[s] || KingDistance(s, bk) < 4) continue;
             // Two marked neighbours next to each other close a triangle.
             bool triangle = false;
             for (int df1 = -1; df1 <= 1 && !triangle; ++df1)
@@ -109,7 +114,7 @@ uint8_t TChessboard::FindTriangulationSquare() {
                         }
                 }
             if (!triangle) continue;
-            if (!HasBlackPieceGuardingSquare(uint8_t(f), uint8_t(r))) return s;
+            if (!HasBlackPieceGuardingSquare(board, uint8_t(f), uint8_t(r))) return s;
             if (remembered == NO_SQUARE) remembered = s;
         }
     return remembered;

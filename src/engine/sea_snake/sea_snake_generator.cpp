@@ -6,8 +6,16 @@
 #include <cstdlib>
 
 #include "board/geometry.h"
+#include "engine/predicates/black_one_steps.h"
+#include "engine/predicates/forcing_searches.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/mate/quicker_mate_escapes.h"
+#include "engine/sea_snake/sea_snake_candidate_filters.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/unstoppable_pawns.h"
+#include "engine/predicates/white_king_region_cache.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
 #include "engine/mate/node_context.h"
@@ -24,15 +32,15 @@ uint8_t GenerateAllWhiteMovesOf(const TChessboard& board, TMove* out) {
 }
 
 uint8_t GenerateWhiteCapturesOn(const TChessboard& board, uint8_t square, TMove* out) {
-    return board.m_bPieceSquaresTracked ? board.GenerateWhiteCapturesOnSquareTracked(out, square)
-                                        : board.GenerateWhiteCapturesOnSquare(out, square);
+    return board.m_bPieceSquaresTracked ? GenerateWhiteCapturesOnSquareTracked(board, out, square)
+                                        : GenerateWhiteCapturesOnSquare(board, out, square);
 }
 
 uint8_t FindPendulumSquare(const TChessboard& board) {
     const TSeaSnakeRecord& rec = Context(board).m_SeaSnake;
     if (rec.m_bySquare1 < 64 && board.m_aBoard[rec.m_bySquare1] == rec.m_byPiece) return rec.m_bySquare1;
     if (rec.m_bySquare2 < 64 && board.m_aBoard[rec.m_bySquare2] == rec.m_byPiece) return rec.m_bySquare2;
-    const uint8_t s = board.FindAdjacentPieceOfCode(rec);
+    const uint8_t s = FindAdjacentPieceOfCode(board, rec);
     return s < 64 ? s : NO_SQUARE;
 }
 
@@ -105,7 +113,7 @@ TSeaSnakeResult RunClosingFallback(TChessboard& board, TMove* moves) {
 
 int ChooseFallbackQuickerMateDepth(TChessboard& board) {
     const uint8_t steps = CountBlackPawnFreeSteps(board);
-    if (steps < 6 || board.CountBlackPiecesWithMoveAvoidingMateInOne() != 0) return 13;
+    if (steps < 6 || CountBlackPiecesWithMoveAvoidingMateInOne(board) != 0) return 13;
     return steps == 6 ? 15 : steps == 7 ? 17 : 19;
 }
 
@@ -129,7 +137,7 @@ bool LookForQuickerMateProbe(TChessboard& b) { return LookForQuickerMate(b); }
 
 TPhaseEnd PendulumGone(TChessboard& board, TMove* moves) {
     TSearchContext& ctx = Context(board);
-    if (!HasPendulumJustLeft(board) || board.CountBlackPiecesWithMoveAvoidingMateInTwo() < 1) return {};
+    if (!HasPendulumJustLeft(board) || CountBlackPiecesWithMoveAvoidingMateInTwo(board) < 1) return {};
     if (IsMateInOneThoroughSweepingRook(board)) {
         moves[0] = ctx.m_nMateMove;
         return {true, Ended(1, 1)};
@@ -140,7 +148,7 @@ TPhaseEnd PendulumGone(TChessboard& board, TMove* moves) {
     // ListWhiteMovesTestingBlackReturns: the white moves after which the
     // pendulum's way back repeats nothing and every other reply meets a
     // short mate.
-    const uint8_t n = board.ListWhiteMovesWithAllRepliesMated(moves);
+    const uint8_t n = ListWhiteMovesWithAllRepliesMated(board, moves);
     if (n > 0) return {true, Ended(n, 0)};
     ClearSeaSnake(board);
     return {true, Ended(GenerateWhiteCapturesOn(board, board.m_LastMove.m_byTo, moves), 0)};
@@ -163,7 +171,7 @@ TPhaseEnd PromotionSquares(TChessboard& board, uint8_t pendulum, TMove* moves) {
     }
     if (n == 0) return {};
     if (board.m_pParent != nullptr && board.m_LastMove.PromotionKind() != 0) return {};
-    if (pendulum < 64) n = uint8_t(n + board.GenerateLegalWhiteMovesToSquare(pendulum, moves + n));
+    if (pendulum < 64) n = uint8_t(n + GenerateLegalWhiteMovesToSquare(board, pendulum, moves + n));
     ClearSeaSnake(board);
     if (LookForQuickerMate13(board)) return {true, Ended(0, 1)};
     return {true, Ended(n, 0)};
@@ -173,7 +181,7 @@ TPhaseEnd PromotionSquares(TChessboard& board, uint8_t pendulum, TMove* moves) {
 TPhaseEnd UnstoppablePawnPair(TChessboard& board, TMove* moves) {
     const TChessboard* parent = board.m_pParent;
     if (parent == nullptr || board.m_aBoard[board.m_LastMove.m_byTo] != BLACK_KING ||
-        !Context(board).m_SeaSnake.m_bUnstoppablePawnPair || !parent->HasUnstoppableWhitePawnPair())
+        !Context(board).m_SeaSnake.m_bUnstoppablePawnPair || !HasUnstoppableWhitePawnPair(*parent))
         return {};
     ClearSeaSnake(board);
     const uint8_t n = GenerateAllWhiteMovesOf(board, moves);
@@ -234,8 +242,8 @@ bool IsSideOfPawnCaptureHeld(TChessboard& board, uint8_t s) {
     for (int i = 0; i < n; ++i) {
         const uint8_t q = SquareOf(sides[i], r + 1);
         const uint8_t piece = board.m_aBoard[q];
-        if (piece == (COLOUR_BLACK | KIND_KNIGHT) && !board.CanBlackKnightMoveLegally(FileOf(q), RankOf(q))) return true;
-        if (piece == BLACK_ROOK && !board.CanBlackRookStepLegally(FileOf(q), RankOf(q))) return true;
+        if (piece == (COLOUR_BLACK | KIND_KNIGHT) && !CanBlackKnightMoveLegally(board, FileOf(q), RankOf(q))) return true;
+        if (piece == BLACK_ROOK && !CanBlackRookStepLegally(board, FileOf(q), RankOf(q))) return true;
     }
     return false;
 }

@@ -9,9 +9,17 @@
 #include <memory>
 
 #include "board/geometry.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/predicates/king_region.h"
+#include "engine/predicates/king_routes.h"
+#include "engine/predicates/king_zone_counts.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/predicates/pawn_patterns.h"
 #include "engine/predicates/route_step_map.h"
+#include "engine/sea_snake/sea_snake_candidate_filters.h"
+#include "engine/sea_snake/sea_snake_replies.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/predicates/white_king_region_cache.h"
 #include "engine/mate/mate_search.h"
@@ -86,14 +94,14 @@ uint8_t HasBlackReplyAfterRecapture(TChessboard& b, const TMove& blackMove) {
     const uint8_t taken = b.m_pParent != nullptr ? b.m_pParent->m_aBoard[b.m_LastMove.m_byTo] : uint8_t(NO_PIECE);
     if ((taken & COLOUR_BLACK) && (taken & KIND_MASK) > KIND_PAWN && b.AreOtherBlackRepliesMated(&Context(b).m_SeaSnake))
         return 0;
-    return b.HasBlackReplyAvoidingShortMate(blackMove) ? 1 : 0;
+    return HasBlackReplyAvoidingShortMate(b, blackMove) ? 1 : 0;
 }
 
 // The checking piece still stands: Black's replies are judged against the
 // sea-snake plan (Black's last move is read from the parent).
 uint8_t HasBlackReplyAfterEvasion(TChessboard& b) {
     if (IsStalemated(b)) return 1;
-    return b.HasBlackReplyEscapingSeaSnake() ? 1 : 0;
+    return HasBlackReplyEscapingSeaSnake(b) ? 1 : 0;
 }
 
 uint8_t HasShortMateByDepth(TChessboard& b) {
@@ -189,7 +197,7 @@ uint8_t AppendGuardMapCandidates(TChessboard& b, uint8_t n, TMove* moves, const 
                                  bool intro) {
     if (guards == nullptr) return n;
     auto trace = [&](uint8_t s) {
-        return intro ? b.TraceSquareForwardFromSecondMove(s) : b.TraceSquareThroughMoveChain(s);
+        return intro ? TraceSquareForwardFromSecondMove(b, s) : TraceSquareThroughMoveChain(b, s);
     };
     for (const auto& [white, inner] : *guards) {
         const uint8_t from = trace(white);
@@ -293,7 +301,7 @@ uint8_t AppendBlackPawnSquareCandidates(TChessboard& b, TMove* moves) {
     }
     const uint8_t second = n;
     for (uint8_t i = 0; i < ctx.m_ListedWhitePawns.m_byCount; ++i) {
-        const uint8_t s = b.TraceSquareThroughMoveChain(ctx.m_ListedWhitePawns.m_aSquares[i]);
+        const uint8_t s = TraceSquareThroughMoveChain(b, ctx.m_ListedWhitePawns.m_aSquares[i]);
         if (s > 63 || !IsWhitePiece(b.m_aBoard[s])) continue;
         TMove pieceMoves[64];
         const uint8_t np = b.GenerateWhitePieceMoves(s, pieceMoves);
@@ -303,12 +311,12 @@ uint8_t AppendBlackPawnSquareCandidates(TChessboard& b, TMove* moves) {
     // removed.
     TChessboard lifted = b;
     lifted.m_aBoard[b.BlackKingSquare()] = NO_PIECE;
-    if (n > second && lifted.CountBlackKingFlightSquares() == 0) {
+    if (n > second && CountBlackKingFlightSquares(lifted) == 0) {
         uint8_t kept = second;
         for (uint8_t i = second; i < n; ++i) {
             const TMove m = moves[i];
-            if (b.DoesWhitePieceBearOnBlackKingZone(FileOf(m.m_byFrom), RankOf(m.m_byFrom)) &&
-                b.CountBlackKingFlightsAfterMove(m) != 0)
+            if (DoesWhitePieceBearOnBlackKingZone(b, FileOf(m.m_byFrom), RankOf(m.m_byFrom)) &&
+                CountBlackKingFlightsAfterMove(b, m) != 0)
                 continue;
             moves[kept++] = m;
         }
@@ -456,7 +464,7 @@ void AppendRookRule(TChessboard& b, TMove* moves, uint8_t& n) {
     if (rook == NO_SQUARE) return;
     // The rook manoeuvre (AppendRookManoeuvreMoves): a rook still on the
     // first rank is lifted only where it goes safely and threatens mate.
-    if (rook < 7) n = b.AppendSafeMateThreatsOfWhitePiece(rook, n, moves);
+    if (rook < 7) n = AppendSafeMateThreatsOfWhitePiece(b, rook, n, moves);
     const uint8_t rs = rec.m_byReturnSquare;
     if (rs > 63 || rec.m_byReturnPiece != (COLOUR_WHITE | KIND_ROOK) || rs == rook || IsWhitePiece(b.m_aBoard[rs]))
         return;
@@ -496,7 +504,7 @@ TPhaseEnd KingCandidates(TChessboard& b, uint8_t p, TMove* moves, const TSavedLi
         t2Next = region ? uint8_t(region->m_aNextStep[wk]) : NO_SQUARE;
         if (t2Next > 63) t2Next = NO_SQUARE;
     } else {
-        m = b.ChooseSeaSnakeKingStep(region, int8_t(p < 64 ? p : -1), &pawnOnRoute, &t2Next);
+        m = ChooseSeaSnakeKingStep(b, region, int8_t(p < 64 ? p : -1), &pawnOnRoute, &t2Next);
     }
     // 3. Stop request.
     if (IsStopRequested(b)) return End(0, 0);
@@ -606,7 +614,7 @@ TPhaseEnd ParentRegionCandidates(TChessboard& b, TMove* moves) {
     // ListWhiteMovesTestingBlackReplies: the evasions that every black reply
     // loses to (the quicker-mate search after each), a non-repeating return
     // of Black's last move excepted.
-    const uint8_t n = b.ListWhiteMovesWithAllRepliesMatedDeep(moves);
+    const uint8_t n = ListWhiteMovesWithAllRepliesMatedDeep(b, moves);
     if (b.m_shPliesLeft <= 13) return End(n, 0);
     const uint8_t t0 = rec.m_byKingTarget;
     uint8_t t1 = ctx.m_aKingTargetByMove[(b.m_shPliesLeft / 2 + 1) % (PLY_STACK_SLOTS / 2)];

@@ -1,6 +1,8 @@
 #include "engine/sea_snake/sea_snake_mate_test.h"
 
+#include "engine/predicates/black_mobility_after_pass.h"
 #include "engine/predicates/detail/en_passant.h"
+#include "engine/ordering/move_ordering_keys.h"
 #include "engine/run/search_context.h"
 #include "engine/forced_mate/shallow_mate.h"
 #include "engine/mate/mate_search.h"
@@ -36,14 +38,14 @@ bool HasWhiteMateWithinPliesLeft(TChessboard& b, uint8_t tracked, uint8_t goal) 
     const bool afterPromotion = last.PromotionKind() != 0 && b.m_shPliesLeft > 7;
 
     TMove moves[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = b.AssignMoveSortKeys(GenerateAllWhiteMoves(b, moves), moves);
+    const uint8_t n = AssignMoveSortKeys(b, GenerateAllWhiteMoves(b, moves), moves);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* after = PrepareChild(b);
         if (after == nullptr) break;
         TMove move = moves[i];
         if (!after->MakeWhiteMove(move)) continue;
         const int extra = afterPromotion && move.m_byTo == last.m_byTo ? ExtraDepthAfterPromotion(*after, move) : 0;
-        int budget = extra - 4 * (after->CanLastMovedPieceBeWon() ? 1 : 0);
+        int budget = extra - 4 * (CanLastMovedPieceBeWon(*after) ? 1 : 0);
         budget = budget < -4 ? 3 : budget + 7;
 
         TMove replies[NODE_MOVE_LIST_SIZE];

@@ -9,8 +9,13 @@
 
 #include "board/chess_exception.h"
 #include "board/geometry.h"
+#include "engine/predicates/checking_move_tests.h"
+#include "engine/predicates/guard_moves.h"
 #include "engine/predicates/king_region.h"
+#include "engine/predicates/king_routes.h"
+#include "engine/predicates/piece_route.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/predicates/white_king_region_cache.h"
 #include "engine/mate/mate_search.h"
@@ -62,7 +67,7 @@ int8_t RouteLength(TChessboard& b, uint8_t from, uint8_t to, const int8_t* regio
                    uint8_t* path) {
     uint8_t map[64];
     RegionRouteMap(region, map);
-    return b.FindPieceRoute(FileOf(from), RankOf(from), FileOf(to), RankOf(to), map, path, 0, steps, -1);
+    return FindPieceRoute(b, FileOf(from), RankOf(from), FileOf(to), RankOf(to), map, path, 0, steps, -1);
 }
 
 // Plays a black pawn's advance on the next slot with White to move passing
@@ -129,7 +134,7 @@ uint8_t CanWhiteKingBeCaughtInRegion(TChessboard& b, uint8_t f, uint8_t r) {
         if (!region || rec.m_byKingTarget > 63) continue;
         uint8_t map[64], path[64];
         region->RouteMap(map);
-        if (after->FindPieceRoute(f, r, FileOf(rec.m_byKingTarget), RankOf(rec.m_byKingTarget), map, path, 0,
+        if (FindPieceRoute(*after, f, r, FileOf(rec.m_byKingTarget), RankOf(rec.m_byKingTarget), map, path, 0,
                                   region->SquareSet(), -1) < 0)
             return 1;
     }
@@ -156,7 +161,7 @@ uint8_t CanWhiteKingTakePawnAfterPendulumMove(TChessboard& b, uint8_t f, uint8_t
     if (made == 0) return 1;
     if (swung->IsSquareAttackedByBlack(f, r)) return 0;
     TMove guards[32];
-    const uint8_t ng = swung->GenerateBlackPieceMovesToGuardSquare(other, SquareOf(f, r), guards);
+    const uint8_t ng = GenerateBlackPieceMovesToGuardSquare(*swung, other, SquareOf(f, r), guards);
     if (ng == 0) return 1;
     TChessboard* taken = PrepareChild(*swung);
     TMove capture{swung->WhiteKingSquare(), SquareOf(f, r), 0, 0};
@@ -167,7 +172,7 @@ uint8_t CanWhiteKingTakePawnAfterPendulumMove(TChessboard& b, uint8_t f, uint8_t
         const TMove guard = guards[i];
         const int8_t answer = int8_t(reply->MakeBlackMove(guards[i], false));
         if (answer < 0) return 0;
-        if (answer > 0 && !reply->HasWhiteShortForcedMate(guard, nullptr, nullptr)) return 0;
+        if (answer > 0 && !HasWhiteShortForcedMate(*reply, guard, nullptr, nullptr)) return 0;
     }
     return 1;
 }
@@ -245,7 +250,7 @@ uint8_t CountKingRouteViaPawnSquare(TChessboard& b, uint8_t k, uint8_t s, uint8_
     for (int i = 1; i <= c1 - 2 && i < 64; ++i)
         for (int j = 1; j < limit; ++j) {
             uint8_t step = NO_SQUARE;
-            if (b.FindKingRouteStep(int16_t(j), p1[i], *r1, work, t, &step) == NO_SQUARE) continue;
+            if (FindKingRouteStep(b, int16_t(j), p1[i], *r1, work, t, &step) == NO_SQUARE) continue;
             const int value = int8_t(2 * j + c1 + c2 - 4);
             if (best == 255 || value < int8_t(best)) best = uint8_t(value);
             break;
@@ -268,7 +273,7 @@ uint8_t LongestKingRouteAfterPawnAdvance(TChessboard& b, uint8_t k) {
         work.Clear();
         for (int j = 1; j < limit; ++j) {
             uint8_t g = NO_SQUARE;
-            if (advanced.FindKingRouteStep(int16_t(j), rec.m_byKingTarget, *region, work, rec.m_byKingTarget, &g) ==
+            if (FindKingRouteStep(advanced, int16_t(j), rec.m_byKingTarget, *region, work, rec.m_byKingTarget, &g) ==
                     NO_SQUARE ||
                 g > 63)
                 continue;
@@ -508,7 +513,7 @@ uint8_t ScoreCandidates(const TScoreTable& table, TChessboard& b, uint8_t n, TMo
         for (uint8_t i = 0; i < group; ++i) {
             TChessboard* child = PrepareChild(b);
             TMove played = moves[i];
-            if (child != nullptr && child->MakeWhiteMove(played) != MOVE_REFUSED && child->HasBlackCheckingMove() &&
+            if (child != nullptr && child->MakeWhiteMove(played) != MOVE_REFUSED && HasBlackCheckingMove(*child) &&
                 moves[i].m_chScore < 127)
                 ++moves[i].m_chScore;
         }

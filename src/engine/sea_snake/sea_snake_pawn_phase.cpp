@@ -7,8 +7,13 @@
 #include <algorithm>
 
 #include "board/geometry.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/forcing_searches.h"
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/sea_snake/sea_snake_pawns.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/trapped_pieces.h"
 #include "engine/predicates/white_captures.h"
 #include "engine/predicates/white_king_region_cache.h"
 #include "engine/forced_mate/safe_queen_promotion.h"
@@ -226,7 +231,7 @@ uint8_t RateWhitePawnCapture(const TChessboard& b, uint8_t pf, uint8_t pr, uint8
             uint8_t capturer = NO_SQUARE;
             if (j != int(tr) - 1 && At(b, pf, j) == WHITE_PAWN)
                 eventFile = pf;
-            else if ((capturer = b.FindWhitePawnCapturingOnSquare(int8_t(pf), int8_t(j))) != NO_SQUARE) {
+            else if ((capturer = FindWhitePawnCapturingOnSquare(b, int8_t(pf), int8_t(j))) != NO_SQUARE) {
                 if (capturer == SEVERAL_SQUARES) return 255;
                 eventFile = FileOf(capturer);
             }
@@ -282,7 +287,7 @@ uint8_t AppendWhitePawnAdvanceCandidates(TChessboard& b, const TSmallSquareList&
                     bool frozen = true;
                     for (uint8_t i = 0; i < nc; ++i)
                         if (!ctx.m_FrozenBlackPieces.Contains(capturers[i] & 63)) frozen = false;
-                    single = b.IsSquareCapturableByWhitePawn(int8_t(f), int8_t(r + 1)) && supported && frozen;
+                    single = IsSquareCapturableByWhitePawn(b, int8_t(f), int8_t(r + 1)) && supported && frozen;
                 }
             uint8_t flag = 0;
             if (single)
@@ -487,7 +492,7 @@ void CollectCapturingPawns(const TChessboard& b, TSmallSquareList& w) {
     const TSearchContext& ctx = Context(b);
     for (uint8_t i = 0; i < ctx.m_ListedWhitePawns.m_byCount; ++i) {
         uint8_t s = ctx.m_ListedWhitePawns.m_aSquares[i];
-        if (b.m_aBoard[s] != WHITE_PAWN) s = b.TraceSquareThroughMoveChain(s);
+        if (b.m_aBoard[s] != WHITE_PAWN) s = TraceSquareThroughMoveChain(b, s);
         if (s < 64 && b.m_aBoard[s] == WHITE_PAWN) w.AddUnique(s);
     }
     const uint8_t to = b.m_LastMove.m_byTo;
@@ -569,7 +574,7 @@ void CollectFigureCaptures(TChessboard& b, TSavedLists& saved) {
     if (to > 63 || !IsBlackFigure(b.m_aBoard[to])) return;
     const TSeaSnakeRecord& rec = Context(b).m_SeaSnake;
     TMove captures[64];
-    const uint8_t n = b.GenerateLegalWhiteMovesToSquare(to, captures);
+    const uint8_t n = GenerateLegalWhiteMovesToSquare(b, to, captures);
     for (uint8_t i = 0; i < n && saved.m_byFigureCaptures < 32; ++i) {
         TChessboard* child = PrepareChild(b);
         TMove m = captures[i];
@@ -607,7 +612,7 @@ TPhaseEnd BlackRookRoute(TChessboard& b, TMove* moves, TSavedLists& saved) {
             const uint8_t g = route[k + 1].m_byTargetSquare;
             if (g < 64 && !IsWhitePiece(b.m_aBoard[g])) {
                 TMove to[64];
-                const uint8_t n = b.GenerateLegalWhiteMovesToSquare(g, to);
+                const uint8_t n = GenerateLegalWhiteMovesToSquare(b, g, to);
                 for (uint8_t i = 0; i < n; ++i)
                     if (b.m_aBoard[to[i].m_byFrom] == (COLOUR_WHITE | KIND_BISHOP) &&
                         PassesWhitePinTest(b, to[i].m_byFrom, g)) {
@@ -643,7 +648,7 @@ bool TookPromotedPiece(const TChessboard& b, int whitePly) {
 // king step off the rank that forces mate.
 bool IsSpecialWin(TChessboard& b) {
     const uint8_t wk = b.WhiteKingSquare();
-    return wk < 64 && RankOf(wk) == 0 && TChessboard::CountBlackPawnsAbleToPromote(b.m_aBoard) > 0 &&
+    return wk < 64 && RankOf(wk) == 0 && CountBlackPawnsAbleToPromote(b.m_aBoard) > 0 &&
            CanWhiteKingStepUpForMate(b);
 }
 
@@ -693,7 +698,7 @@ TPhaseEnd PromotionFollowUps(TChessboard& b, TMove* moves) {
         const uint8_t wk = b.WhiteKingSquare();
         if (RankOf(wk) == 0) return IsSpecialWin(b) ? End(0, 1) : TPhaseEnd{};
         if (RankOf(wk) != 1 || rs > 63 || std::abs(int(FileOf(wk)) - int(FileOf(rs))) != 1 ||
-            TChessboard::CountBlackPawnsAbleToPromote(b.m_aBoard) == 0 || b.m_aBoard[rs] != rec.m_byReturnPiece)
+            CountBlackPawnsAbleToPromote(b.m_aBoard) == 0 || b.m_aBoard[rs] != rec.m_byReturnPiece)
             return {};
         // The moves from Black's reply that led to N up to the node's own.
         const uint16_t moved = FindSingleMovedBlackFigure(b, ply);
@@ -790,8 +795,8 @@ TPhaseEnd RunPawnPhase(TChessboard& b, uint8_t p, TMove* moves, TSavedLists& sav
                             if (At(b, nf, tr + 1) == BLACK_PAWN &&
                                 PassesBlackPinTest(b, SquareOf(nf, tr + 1), m.m_byTo))
                                 attacked = true;
-                        if (attacked && !b.IsSquareCapturableByWhitePawn(int8_t(tf), int8_t(tr)) &&
-                            b.AreWhiteFiguresBelowSquareUntrapped(uint8_t(tf), uint8_t(tr)))
+                        if (attacked && !IsSquareCapturableByWhitePawn(b, int8_t(tf), int8_t(tr)) &&
+                            AreWhiteFiguresBelowSquareUntrapped(b, uint8_t(tf), uint8_t(tr)))
                             return End(a, 0);
                     }
                     std::copy(moves, moves + std::min<uint8_t>(a, 64), saved.m_aAdvances);

@@ -5,12 +5,17 @@
 #include "engine/predicates/chessboard.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/predicates/run_queries.h"
+#include "engine/sea_snake/sea_snake_replies.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/single_queen_pattern.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/predicates/white_captures.h"
 #include "engine/mate/candidate_expansion.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
+#include "engine/forced_mate/sea_snake_forcing.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/quicker_mate.h"
 #include "engine/heuristics/special_heuristics.h"
@@ -47,11 +52,11 @@ bool ForcesMateOrQueen(TChessboard& b) {
         uint8_t result;
         TChessboard* child = PlayOnChild<Side::White>(b, m, result);
         if (!child) continue;
-        if (queening && b.IsSafeQueenPromotion(m.m_byFrom, m.m_byTo)) return true;
+        if (queening && IsSafeQueenPromotion(b, m.m_byFrom, m.m_byTo)) return true;
         if constexpr (L < 4) {
             if (child->m_shPliesLeft < 2) continue;
             TMove replies[kMoveRoom];
-            const uint8_t count = child->GenerateBlackMoveList(replies);
+            const uint8_t count = GenerateBlackMoveList(*child, replies);
             const TReplies r =
                 PlayEach<Side::Black>(*child, replies, count, [](TChessboard& x) { return ForcesMateOrQueen<L + 1>(x); });
             if (r == TReplies::AllPass) return true;
@@ -94,12 +99,12 @@ bool HasGoodWhitePromotion(TChessboard& b) {
     for (uint8_t s = 48; s < 56; ++s) {
         if (b.m_aBoard[s] != WHITE_PAWN) continue;
         const uint8_t ahead = uint8_t(s + 8);
-        if (b.m_aBoard[ahead] == NO_PIECE && b.IsSafeQueenPromotion(s, ahead)) return true;
+        if (b.m_aBoard[ahead] == NO_PIECE && IsSafeQueenPromotion(b, s, ahead)) return true;
         for (const int df : {-1, 1}) {
             const int f = FileOf(s) + df;
             if (f < 0 || f > 7) continue;
             const uint8_t t = SquareOf(uint8_t(f), 7);
-            if ((b.m_aBoard[t] & COLOUR_BLACK) && b.m_aBoard[t] != BLACK_KING && b.IsSafeQueenPromotion(s, t)) return true;
+            if ((b.m_aBoard[t] & COLOUR_BLACK) && b.m_aBoard[t] != BLACK_KING && IsSafeQueenPromotion(b, s, t)) return true;
         }
     }
     return false;
@@ -136,7 +141,7 @@ bool IsCheckByLoosePawnAnswered(TChessboard& after, uint8_t t, const TSeaSnakeRe
         TSeaSnakeRecord record = state ? *state : after.m_pSearchContext->m_SeaSnake;
         TSmallSquareList steps{};
         steps.Clear();
-        answered = after.IsSeaSnakeKingSquareUsable(FileOf(t), RankOf(t), record, steps, nullptr);
+        answered = IsSeaSnakeKingSquareUsable(after, FileOf(t), RankOf(t), record, steps, nullptr);
     }
     after.m_aBoard[t] = BLACK_PAWN;
     return answered;
@@ -146,7 +151,7 @@ bool IsCheckByLoosePawnAnswered(TChessboard& after, uint8_t t, const TSeaSnakeRe
 // a capture that mates.
 bool DoesCaptureWin(TChessboard& child, bool tookFigure, const TSeaSnakeRecord* state) {
     TMove replies[kMoveRoom];
-    const uint8_t n = child.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(child, replies);
     bool judged = false;
     for (uint8_t j = 0; j < n; ++j) {
         const TMove& r = replies[j];
@@ -168,52 +173,52 @@ bool DoesCaptureWin(TChessboard& child, bool tookFigure, const TSeaSnakeRecord* 
 
 bool HasLegalBlackReply(TChessboard& b) {
     TMove moves[kMoveRoom];
-    return b.FilterLegalBlackMoves(moves, b.GenerateBlackMoveList(moves)) > 0;
+    return b.FilterLegalBlackMoves(moves, GenerateBlackMoveList(b, moves)) > 0;
 }
 
 }  // namespace
 
-bool TChessboard::CanWhiteForceMateOrQueen() { return ForcesMateOrQueen<1>(*this); }
+bool CanWhiteForceMateOrQueen(TChessboard& board) { return ForcesMateOrQueen<1>(board); }
 
-uint8_t TChessboard::KeepBlackRepliesEscapingMate(TMove* moves, uint8_t count) {
+uint8_t KeepBlackRepliesEscapingMate(TChessboard& board, TMove* moves, uint8_t count) {
     uint8_t kept = 0;
     for (uint8_t i = 0; i < count; ++i) {
         uint8_t result;
-        TChessboard* child = PlayOnChild<Side::Black>(*this, moves[i], result);
+        TChessboard* child = PlayOnChild<Side::Black>(board, moves[i], result);
         if (!child || IsEscape(result) || IsMatedAfterReply(*child)) continue;
         moves[kept++] = moves[i];
     }
     return kept;
 }
 
-bool TChessboard::HasWhiteCheckForcingReply(uint8_t from, uint8_t to) {
+bool HasWhiteCheckForcingReply(TChessboard& board, uint8_t from, uint8_t to) {
     TMove checks[WHITE_CHECKS_ROOM];
-    const uint8_t n = GenerateWhiteChecks(checks);
+    const uint8_t n = board.GenerateWhiteChecks(checks);
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
-        TChessboard* child = PlayOnChild<Side::White>(*this, checks[i], result);
+        TChessboard* child = PlayOnChild<Side::White>(board, checks[i], result);
         if (!child) continue;
         TMove replies[kMoveRoom];
-        uint8_t count = child->FilterLegalBlackMoves(replies, child->GenerateBlackMoveList(replies));
+        uint8_t count = child->FilterLegalBlackMoves(replies, GenerateBlackMoveList(*child, replies));
         if (count == 0) {
             if (child->m_chBlackChecker >= 0) return true;  // mate
             continue;
         }
-        count = child->KeepBlackRepliesEscapingMate(replies, count);
+        count = KeepBlackRepliesEscapingMate(*child, replies, count);
         if (count == 1 && replies[0].m_byFrom == from && replies[0].m_byTo == to) return true;
     }
     return false;
 }
 
-bool TChessboard::IsFileAboveContestedByBlack(uint8_t file, uint8_t rank, uint8_t except) const {
-    const TSquareList* ignored = m_pSearchContext ? &m_pSearchContext->m_SnakeIgnoredSquares : nullptr;
+bool IsFileAboveContestedByBlack(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t except) {
+    const TSquareList* ignored = board.m_pSearchContext ? &board.m_pSearchContext->m_SnakeIgnoredSquares : nullptr;
     for (int r = rank + 1; r < 8; ++r) {
         const uint8_t s = SquareOf(file, uint8_t(r));
-        if (r > rank + 1 && (m_aBoard[s] & COLOUR_BLACK)) return true;
+        if (r > rank + 1 && (board.m_aBoard[s] & COLOUR_BLACK)) return true;
         uint8_t capturers[kListRoom];
-        const uint8_t n = IsSquareAttackedByWhite(file, uint8_t(r))
-                              ? ListBlackNonKingPiecesCapturingOnSquare(file, uint8_t(r), capturers)
-                              : ListBlackPiecesCapturingOnSquare(file, uint8_t(r), capturers);
+        const uint8_t n = board.IsSquareAttackedByWhite(file, uint8_t(r))
+                              ? board.ListBlackNonKingPiecesCapturingOnSquare(file, uint8_t(r), capturers)
+                              : board.ListBlackPiecesCapturingOnSquare(file, uint8_t(r), capturers);
         for (uint8_t i = 0; i < n; ++i) {
             const uint8_t c = capturers[i] & 63;
             if (c != except && !(ignored && ignored->Contains(c))) return true;
@@ -222,27 +227,27 @@ bool TChessboard::IsFileAboveContestedByBlack(uint8_t file, uint8_t rank, uint8_
     return false;
 }
 
-bool TChessboard::HasBlackReplyEscapingSeaSnake() {
+bool HasBlackReplyEscapingSeaSnake(TChessboard& board) {
     TMove replies[kMoveRoom];
-    const uint8_t n = GenerateBlackMoveList(replies);
-    if (n == 0 || !m_pSearchContext) return false;
-    const TSeaSnakeRecord& snake = m_pSearchContext->m_SeaSnake;
+    const uint8_t n = GenerateBlackMoveList(board, replies);
+    if (n == 0 || !board.m_pSearchContext) return false;
+    const TSeaSnakeRecord& snake = board.m_pSearchContext->m_SeaSnake;
     // Black's previous move went from V to U.
-    const uint8_t u = m_pParent ? m_pParent->m_LastMove.m_byTo : NO_SQUARE;
-    const uint8_t v = m_pParent ? m_pParent->m_LastMove.m_byFrom : NO_SQUARE;
+    const uint8_t u = board.m_pParent ? board.m_pParent->m_LastMove.m_byTo : NO_SQUARE;
+    const uint8_t v = board.m_pParent ? board.m_pParent->m_LastMove.m_byFrom : NO_SQUARE;
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& r = replies[i];
         const uint8_t x = r.m_byFrom, y = r.m_byTo;
-        const uint8_t mover = m_aBoard[x];
-        const bool captured = x != y && m_aBoard[y] != NO_PIECE;
+        const uint8_t mover = board.m_aBoard[x];
+        const bool captured = x != y && board.m_aBoard[y] != NO_PIECE;
         // Going back, and pawn steps onto empty squares, are answered.
         if (x == u && y == v) continue;
-        if (mover == BLACK_PAWN && m_aBoard[y] == NO_PIECE) continue;
+        if (mover == BLACK_PAWN && board.m_aBoard[y] == NO_PIECE) continue;
         uint8_t result;
-        TChessboard* child = PlayOnChild<Side::Black>(*this, r, result);
+        TChessboard* child = PlayOnChild<Side::Black>(board, r, result);
         if (!child) continue;
         if (IsEscape(result)) return true;
-        if (r.PromotionKind() && !child->CanWhiteOccupySquareSafely(FileOf(y), RankOf(y))) return true;
+        if (r.PromotionKind() && !CanWhiteOccupySquareSafely(*child, FileOf(y), RankOf(y))) return true;
 
         const bool snakeMoved = (x == snake.m_bySquare1 || x == snake.m_bySquare2) && mover == snake.m_byPiece;
         const bool snakeLeft = snakeMoved && y != snake.m_bySquare1 && y != snake.m_bySquare2;
@@ -253,34 +258,34 @@ bool TChessboard::HasBlackReplyEscapingSeaSnake() {
 
         if (!captured && x == u) {
             // The piece Black moved last moves on again.
-            if (child->m_chWhiteChecker >= 0 && !child->CanWhiteOccupySquareSafely(FileOf(y), RankOf(y))) return true;
-            if (child->HasWhiteCheckForcingReply(y, v)) continue;
+            if (child->m_chWhiteChecker >= 0 && !CanWhiteOccupySquareSafely(*child, FileOf(y), RankOf(y))) return true;
+            if (HasWhiteCheckForcingReply(*child, y, v)) continue;
             const uint8_t budget = CanBlackPawnRetakeOnFirstRank(*child, y) ? 11 : 9;
             const TBlackPawnSpread pawns = BlackPawnSpread(*child);
             if (snake.m_bySnakeMarchLength == 0 || !pawns.any || !pawns.low) return true;
-            if (!child->ForceMateOrPieceToSquare(budget, y, v)) return true;
+            if (!ForceMateOrPieceToSquare(*child, budget, y, v)) return true;
             continue;
         }
         if (!snakeMoved || captured || x == u) return true;
         if (snakeLeft && !HasGoodWhitePromotion(*child)) return true;
-        if (!child->HasWhiteCheckForcingReply(u, v)) return true;
+        if (!HasWhiteCheckForcingReply(*child, u, v)) return true;
     }
     return false;
 }
 
-uint8_t TChessboard::HasWhiteForcingWinAfterCaptures(uint16_t blackMove, TSmallSquareList* kingSquares,
-                                                      const TSeaSnakeRecord* state) {
-    if (IsShortMateForCaptureTest(*this)) return 1;
+uint8_t HasWhiteForcingWinAfterCaptures(TChessboard& board, uint16_t blackMove, TSmallSquareList* kingSquares,
+                                         const TSeaSnakeRecord* state) {
+    if (IsShortMateForCaptureTest(board)) return 1;
 
     for (uint8_t s = 0; s < 64; ++s) {
-        if (!(m_aBoard[s] & COLOUR_WHITE)) continue;
+        if (!(board.m_aBoard[s] & COLOUR_WHITE)) continue;
         TMove captures[kMoveRoom];
-        const uint8_t n = GenerateWhitePieceCaptures(*this, s, captures);
+        const uint8_t n = GenerateWhitePieceCaptures(board, s, captures);
         for (uint8_t i = 0; i < n; ++i) {
             const TMove& m = captures[i];
-            const uint8_t taken = m_aBoard[m.m_byTo];
+            const uint8_t taken = board.m_aBoard[m.m_byTo];
             uint8_t result;
-            TChessboard* child = PlayOnChild<Side::White>(*this, m, result);
+            TChessboard* child = PlayOnChild<Side::White>(board, m, result);
             if (!child) continue;
             if (child->m_chBlackChecker < 0) {
                 if ((taken & KIND_MASK) == KIND_PAWN || taken == NO_PIECE) continue;
@@ -290,23 +295,23 @@ uint8_t TChessboard::HasWhiteForcingWinAfterCaptures(uint16_t blackMove, TSmallS
         }
     }
 
-    if (m_pParent && m_LastMove.m_byFrom != m_LastMove.m_byTo && m_pParent->m_aBoard[m_LastMove.m_byTo] != NO_PIECE)
+    if (board.m_pParent && board.m_LastMove.m_byFrom != board.m_LastMove.m_byTo && board.m_pParent->m_aBoard[board.m_LastMove.m_byTo] != NO_PIECE)
         return 0;
 
-    const uint8_t king = WhiteKingSquare();
+    const uint8_t king = board.WhiteKingSquare();
     uint8_t found = 0;
     TMove moves[kMoveRoom];
-    const uint8_t n = core::detail::GenerateWhiteMoveList(*this, moves);
+    const uint8_t n = core::detail::GenerateWhiteMoveList(board, moves);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& m = moves[i];
-        const uint8_t taken = m_aBoard[m.m_byTo];
+        const uint8_t taken = board.m_aBoard[m.m_byTo];
         uint8_t result;
-        TChessboard* child = PlayOnChild<Side::White>(*this, m, result);
+        TChessboard* child = PlayOnChild<Side::White>(board, m, result);
         if (!child) continue;
         // Stalemate leaves no reply to escape with, yet it is no win.
         if (child->m_chBlackChecker < 0 && !HasLegalBlackReply(*child)) continue;
         if (IsBlackFigure(taken) && child->AreOtherBlackRepliesMated(state)) return 1;
-        if (child->HasBlackReplyEscapingShortMateExcept(blackMove)) continue;
+        if (HasBlackReplyEscapingShortMateExcept(*child, blackMove)) continue;
         if (!kingSquares) return 1;
         found = 1;
         if (m.m_byFrom == king) kingSquares->AddUnique(m.m_byTo);

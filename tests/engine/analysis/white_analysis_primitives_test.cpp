@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/predicates/pin_lines.h"
 #include "engine/analysis/white_analysis_primitives.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -46,7 +47,7 @@ TEST(WhiteAnalysisPrimitives, FindBlackPiecePinnedBy) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         const int expected = c.expected ? Sq(c.expected) : 0;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindBlackPiecePinnedBy(Sq(c.pinner)); }, c.name), expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return FindBlackPiecePinnedBy(t.board, Sq(c.pinner)); }, c.name), expected)
             << c.name;
     }
 }

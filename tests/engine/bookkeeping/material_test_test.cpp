@@ -6,6 +6,7 @@
 
 #include "engine/predicates/chessboard.h"
 #include "board/fen_case_name.h"
+#include "engine/bookkeeping/material_test.h"
 #include "engine/support/test_boards.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_P(MaterialTable, DecidesAsTheTableSays) {
     const MaterialCase& c = GetParam();
     TestBoard t(c.fen, 9);
     const TChessboard before = t.board;
-    const uint8_t got = t.board.IsMatePossibleWithMaterial();
+    const uint8_t got = IsMatePossibleWithMaterial(t.board);
     if (c.expected == 1) EXPECT_NE(got, 0) << c.row;
     else EXPECT_EQ(got, c.expected) << c.row;
     EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << "the position is left as it was";
@@ -68,7 +69,7 @@ TEST(MaterialTest, ShortMateAtEveryDepth) {
     for (uint16_t plies : {1, 3, 9}) {
         TestBoard t("7k/5K1p/8/8/8/4B3/8/r7 w", plies);
         ASSERT_EQ(t.board.m_shPliesLeft, plies);
-        EXPECT_NE(t.board.IsMatePossibleWithMaterial(), 0) << plies;
+        EXPECT_NE(IsMatePossibleWithMaterial(t.board), 0) << plies;
     }
 }
 
@@ -77,7 +78,7 @@ TEST(MaterialTest, NoHalfMoveLeftDecidesNothing) {
     for (const char* fen : {"k7/8/1K6/8/8/8/3NN3/8 w", "7k/5K1p/8/8/8/4B3/8/r7 w"}) {
         TestBoard t(fen, 1);
         t.board.m_shPliesLeft = 0;
-        EXPECT_EQ(t.board.IsMatePossibleWithMaterial(), 255) << fen;
+        EXPECT_EQ(IsMatePossibleWithMaterial(t.board), 255) << fen;
     }
 }
 
@@ -88,17 +89,17 @@ TEST(MaterialTest, TwoHalfMovesFindAMateInOneAndRefuseNoOther) {
     for (const auto& [plies, expected] : {std::pair{uint16_t(2), 255}, {uint16_t(3), 1}, {uint16_t(9), 1}}) {
         TestBoard t(inTwo, 3);
         t.board.m_shPliesLeft = plies;
-        EXPECT_EQ(t.board.IsMatePossibleWithMaterial(), expected) << plies;
+        EXPECT_EQ(IsMatePossibleWithMaterial(t.board), expected) << plies;
     }
     // A mate in one fits in two half-moves.
     TestBoard one("7k/5K1p/8/8/8/4B3/8/r7 w", 3);
     one.board.m_shPliesLeft = 2;
-    EXPECT_EQ(one.board.IsMatePossibleWithMaterial(), 1);
+    EXPECT_EQ(IsMatePossibleWithMaterial(one.board), 1);
 }
 
 TEST(MaterialTest, MateInOneRecordsTheMatingMove) {
     TestBoard t("k7/3N4/1K2N3/8/8/8/8/8 w", 1);
-    ASSERT_TRUE(t.board.IsMateInOneForMaterialTest());
+    ASSERT_TRUE(IsMateInOneForMaterialTest(t.board));
     const TMove m = t.board.m_pSearchContext->m_MateInOneMove;
     EXPECT_EQ(m.m_byFrom, Sq("e6"));
     EXPECT_EQ(m.m_byTo, Sq("c7"));
@@ -107,11 +108,11 @@ TEST(MaterialTest, MateInOneRecordsTheMatingMove) {
 TEST(MaterialTest, MateInTwoNeedsEveryReplyMatedAndNoStalemate) {
     // Rook and king against a king in the corner: mate in two, not in one.
     TestBoard two("7k/8/5K2/8/8/8/8/6R1 w", 3);
-    EXPECT_FALSE(two.board.IsMateInOneForMaterialTest());
-    EXPECT_TRUE(two.board.IsMateInTwoForMaterialTest());
+    EXPECT_FALSE(IsMateInOneForMaterialTest(two.board));
+    EXPECT_TRUE(IsMateInTwoForMaterialTest(two.board));
     // Queen c7 would stalemate: no mate in two counts it.
     TestBoard stalemate("k7/8/1Q6/8/8/8/8/7K w", 3);
-    EXPECT_FALSE(stalemate.board.IsMateInTwoForMaterialTest());
+    EXPECT_FALSE(IsMateInTwoForMaterialTest(stalemate.board));
 }
 
 TEST(MaterialTest, OneColourPlayGivesBlackAPassThatMustBeMatedToo) {
@@ -128,10 +129,10 @@ TEST(MaterialTest, OneColourPlayGivesBlackAPassThatMustBeMatedToo) {
     };
     for (const auto& c : cases) {
         TestBoard plain(c.fen, 3);
-        EXPECT_EQ(plain.board.IsMateInTwoForMaterialTest(), c.plain) << c.fen;
+        EXPECT_EQ(IsMateInTwoForMaterialTest(plain.board), c.plain) << c.fen;
         TestBoard pass(c.fen, 3);
         pass.board.m_byOneColorPlay = 3;
-        EXPECT_EQ(pass.board.IsMateInTwoForMaterialTest(), c.withPass) << c.fen;
+        EXPECT_EQ(IsMateInTwoForMaterialTest(pass.board), c.withPass) << c.fen;
     }
 }
 

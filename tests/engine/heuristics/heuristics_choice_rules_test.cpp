@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/predicates/black_mobility.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/heuristics_choice.h"
@@ -426,7 +427,7 @@ void ExpectConfinement(const ConfinementCase& c, FakeProblem& problem, TChoiceSt
     TChessboard& b = pos.Board();
     problem.Attach(b);
     b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
-    b.m_pSearchContext->m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
+    b.m_pSearchContext->m_byRootMobileBlackPieces = CountMobileBlackPieces(b, true);
     SetMask(b, SH_3MOVESTOMATE);
     InitChoiceState(b, st);
     ChooseKingConfinementAtoD(b, st);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/listed_figure_tests.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/heuristics_choice.h"
@@ -155,7 +157,7 @@ TEST(ChooseSpecialHeuristics, SafeModeDecisionGrowsTheListByTrial) {
     const std::vector<TMove> legal = LegalMoves(b);
     ChooseSpecialHeuristics(b, uint8_t(legal.size()), KeyRootCandidates(b, legal.data(), uint8_t(legal.size())));
     const TSearchContext& ctx = *b.m_pSearchContext;
-    EXPECT_TRUE(b.IsDontLetFigureUnblockSquare(SquareOf(7, 0)));
+    EXPECT_TRUE(IsDontLetFigureUnblockSquare(b, SquareOf(7, 0)));
     EXPECT_NE(b.m_nHeuristics & SH_KEEPKINGONTHEEDGE, 0u);
     EXPECT_TRUE(ctx.m_bKeepKingOnEdgeStrict);
     EXPECT_TRUE(ctx.m_bKeepKingOnEdgeAlmostStrict);
@@ -176,14 +178,14 @@ TEST(DecideSafeModeForChoice, EdgeChosenByTheListTrial) {
         problem.Attach(b);
         const uint8_t listed[2] = {SquareOf(0, 6), SquareOf(1, 6)};  // a7 b7
         b.m_nHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_DONTLETPROMOTEDQUEENMOVE;
-        b.SetDontLetFigureUnblockSquares(2, listed);
+        SetDontLetFigureUnblockSquares(b, 2, listed);
         b.m_nHeurParams = ComputeHeurParams(b);
         TSearchContext& ctx = *b.m_pSearchContext;
         ctx.m_bKeepKingOnEdgeStrict = false;
         ctx.m_bKeepKingOnEdgeAlmostStrict = false;
         TTrialCache cache;
         DecideSafeModeForChoice(b, false, withCache ? &cache : nullptr);
-        EXPECT_TRUE(b.IsDontLetFigureUnblockSquare(SquareOf(7, 0)));
+        EXPECT_TRUE(IsDontLetFigureUnblockSquare(b, SquareOf(7, 0)));
         const uint32_t expected = SH_DONTLETFIGUREUNBLOCK | SH_DONTLETPROMOTEDQUEENMOVE |
                                   (withCache ? uint32_t(SH_KEEPKINGONTHEEDGE) : 0u);
         EXPECT_EQ(b.m_nHeuristics, expected);
@@ -598,14 +600,14 @@ TEST(ChooseSpecialHeuristics, SeaSnakeSquaresLeaveTheUnblockList) {
         TChessboard& b = pos.Board();
         const uint8_t listed[3] = {0, 9, 17};  // a1 b2 b3
         b.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK | (c.seaSnake ? uint32_t(SH_SEASNAKE) : 0u);
-        b.SetDontLetFigureUnblockSquares(3, listed);
+        SetDontLetFigureUnblockSquares(b, 3, listed);
         TSeaSnakeRecord& r = b.m_pSearchContext->m_SeaSnake;
         r.m_bySquare1 = 0;
         r.m_bySquare2 = 9;
         r.m_bQuickProbe = c.quickProbe;
         DropSeaSnakeSquaresFromUnblockList(b, c.found);
-        EXPECT_EQ(b.IsDontLetFigureUnblockSquare(0), !c.dropped);
-        EXPECT_TRUE(b.IsDontLetFigureUnblockSquare(17));
+        EXPECT_EQ(IsDontLetFigureUnblockSquare(b, 0), !c.dropped);
+        EXPECT_TRUE(IsDontLetFigureUnblockSquare(b, 17));
     }
 }
 

@@ -3,6 +3,7 @@
 // surround after a double check.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/black_mobility.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/heuristics_choice_rules.h"
@@ -31,7 +32,7 @@ TChoiceState RunPhases(const Case& c, Phases phases) {
     TChessboard& b = pos.Board();
     problem.Attach(b);
     b.m_pSearchContext->m_bKeepKingOnEdgeStrict = true;
-    b.m_pSearchContext->m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
+    b.m_pSearchContext->m_byRootMobileBlackPieces = CountMobileBlackPieces(b, true);
     b.m_nHeuristics = SH_3MOVESTOMATE;
     b.m_nHeurParams = ComputeHeurParams(b);
     InitChoiceState(b, st);
@@ -101,7 +102,7 @@ TEST(ChooseKingConfinement, PawnGuardForcesSafeMode) {
         TestPosition pos(c.fen, 9);
         TChessboard& b = pos.Board();
         problem.Attach(b);
-        b.m_pSearchContext->m_byRootMobileBlackPieces = b.CountMobileBlackPieces(true);
+        b.m_pSearchContext->m_byRootMobileBlackPieces = CountMobileBlackPieces(b, true);
         b.m_nHeuristics = SH_3MOVESTOMATE | SH_SAVEQUEENROOK | SH_DONTLETBLACKQUEENCHECKTWICE;
         b.m_nHeurParams = ComputeHeurParams(b);
         InitChoiceState(b, st);

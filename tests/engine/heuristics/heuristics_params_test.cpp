@@ -178,7 +178,7 @@ TEST(ComputeHeurParams, WordsOfMasksAndQualifiers) {
         THeuristicsInputs in;
         c.setUp(b, *b.m_pSearchContext, in);
         EXPECT_EQ(ComputeHeurParamsFromInputs(b, in), c.word);
-        b.FreeSearchContext();
+        FreeSearchContext(b);
     }
 }
 
@@ -202,8 +202,8 @@ TEST(ComputeHeurParams, DlfuReferenceBoardFromTheCurrentPosition) {
     EXPECT_EQ(ComputeHeurParamsFromInputs(child, in), ((16u | 4u) * 2)) << "line root: 4 counted men";
     in.m_bSearchFromCurrentPosition = true;
     EXPECT_EQ(ComputeHeurParamsFromInputs(child, in), ((8u | 2u) * 2)) << "top of the parent chain: 3 counted men";
-    root.FreeSearchContext();
-    other.FreeSearchContext();
+    FreeSearchContext(root);
+    FreeSearchContext(other);
 }
 
 // Two settings of a qualifier never share a sub-register key: flipping a
@@ -231,7 +231,7 @@ TEST(ComputeHeurParams, EveryContextQualifierReachesTheKey) {
         const uint32_t before = ComputeHeurParamsFromInputs(b, in);
         f.change(*b.m_pSearchContext);
         EXPECT_NE(HeuristicsKey(f.mask, ComputeHeurParamsFromInputs(b, in)), HeuristicsKey(f.mask, before));
-        b.FreeSearchContext();
+        FreeSearchContext(b);
     }
 }
 

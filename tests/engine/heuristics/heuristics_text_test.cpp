@@ -19,7 +19,7 @@ struct Board {
         const TFenSetup s = SetUpFromFenBoard(b, fen);
         SetSideToMove(b, s.m_bWhiteToMove, 3);
     }
-    ~Board() { b.FreeSearchContext(); }
+    ~Board() { FreeSearchContext(b); }
     TSearchContext& Ctx() { return *b.m_pSearchContext; }
 };
 

@@ -5,8 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "engine/heuristics/endgame_cuts.h"
+#include "engine/heuristics/indicated_position.h"
+#include "engine/predicates/move_toward_indication.h"
 #include "engine/run/search_context.h"
 #include "engine/support/board_cases.h"
+#include "engine/predicates/white_king_targets.h"
 #include "engine/support/test_boards.h"
 
 namespace {
@@ -43,9 +47,9 @@ TEST(IndicatedPosition, DisplacedPieces) {
         TestBoard a(c.current);
         Squares i(c.indicated);
         TSmallSquareList none{}, white{}, black{};
-        EXPECT_EQ(a.board.ListDisplacedWhitePieces(i.data(), none, white), c.white) << c.name;
+        EXPECT_EQ(ListDisplacedWhitePieces(a.board, i.data(), none, white), c.white) << c.name;
         EXPECT_EQ(SquareNames(white), c.whiteList) << c.name;
-        EXPECT_EQ(a.board.ListDisplacedBlackPieces(i.data(), none, black), c.black) << c.name;
+        EXPECT_EQ(ListDisplacedBlackPieces(a.board, i.data(), none, black), c.black) << c.name;
         EXPECT_EQ(SquareNames(black), c.blackList) << c.name;
     }
 }
@@ -71,7 +75,7 @@ TEST(IndicatedPosition, Matches) {
         Squares i(c.indicated);
         TSmallSquareList list{};
         if (*c.pawnList) list.AddUnique(Sq(c.pawnList));
-        EXPECT_EQ(p.board.MatchesIndicatedPosition(i.data(), list), c.expected) << c.name;
+        EXPECT_EQ(MatchesIndicatedPosition(p.board, i.data(), list), c.expected) << c.name;
     }
 }
 
@@ -83,9 +87,9 @@ TEST(IndicatedPosition, WhitePawnThatJustLeftItsSquare) {
     ASSERT_NE(after, nullptr);
     TSmallSquareList none{};
     Squares left("k7/8/8/8/4P3/8/4P3/K7 w");
-    EXPECT_FALSE(after->MatchesIndicatedPosition(left.data(), none));
+    EXPECT_FALSE(MatchesIndicatedPosition(*after, left.data(), none));
     Squares far("k7/8/8/8/4P3/8/P7/K7 w");
-    EXPECT_TRUE(after->MatchesIndicatedPosition(far.data(), none));
+    EXPECT_TRUE(MatchesIndicatedPosition(*after, far.data(), none));
 }
 
 TEST(IndicatedPosition, OrderMovesTowardPosition) {
@@ -95,20 +99,20 @@ TEST(IndicatedPosition, OrderMovesTowardPosition) {
     Squares target("k7/R7/8/8/8/8/r7/7K w");
     TSmallSquareList none{};
     TMove moves[3] = {{Sq("h1"), Sq("h2"), 0, 0}, {Sq("a1"), Sq("b1"), 0, 0}, {Sq("h1"), Sq("g1"), 0, 0}};
-    t.board.OrderMovesTowardPosition(moves, 3, target.data(), none);
+    OrderMovesTowardPosition(t.board, moves, 3, target.data(), none);
     EXPECT_EQ(MoveOrder(moves, 3), "a1-b1 h1-g1 h1-h2");
     EXPECT_EQ(moves[2].m_chScore, 127);
     // The move that reaches the indication comes first.
     TestBoard u("k7/8/8/8/8/8/8/R6K w");
     Squares reached("k7/R7/8/8/8/8/8/7K w");
     TMove list[3] = {{Sq("h1"), Sq("g1"), 0, 0}, {Sq("h1"), Sq("h2"), 0, 0}, {Sq("a1"), Sq("a7"), 0, 0}};
-    u.board.OrderMovesTowardPosition(list, 3, reached.data(), none);
+    OrderMovesTowardPosition(u.board, list, 3, reached.data(), none);
     EXPECT_EQ(list[0].m_byTo, Sq("a7"));
     EXPECT_EQ(list[0].m_chScore, -128);
     // A check scores 5 less, on a safe square and on an unsafe one.
     TestBoard check("k7/8/8/8/8/8/8/1R5K w");
     TMove checks[3] = {{Sq("b1"), Sq("b8"), 0, 0}, {Sq("h1"), Sq("g1"), 0, 0}, {Sq("b1"), Sq("a1"), 0, 0}};
-    check.board.OrderMovesTowardPosition(checks, 3, reached.data(), none);
+    OrderMovesTowardPosition(check.board, checks, 3, reached.data(), none);
     EXPECT_EQ(MoveOrder(checks, 3), "b1-a1 h1-g1 b1-b8");
     EXPECT_EQ(checks[0].m_chScore, -5);
     EXPECT_EQ(checks[2].m_chScore, 5);
@@ -120,19 +124,19 @@ TEST(IndicatedPosition, CanReach) {
     // even with the checks-only flag.
     TestBoard quiet("1k6/8/8/8/8/8/8/R6K w");
     Squares rookOnA7("1k6/R7/8/8/8/8/8/7K w");
-    EXPECT_TRUE(quiet.board.CanReachIndicatedPosition(1, rookOnA7.data(), none, true, false));
+    EXPECT_TRUE(CanReachIndicatedPosition(quiet.board, 1, rookOnA7.data(), none, true, false));
     // Budget 3 with checks only: Ra1-a7 is no check, and nothing else gets there.
-    EXPECT_FALSE(quiet.board.CanReachIndicatedPosition(3, rookOnA7.data(), none, true, false));
+    EXPECT_FALSE(CanReachIndicatedPosition(quiet.board, 3, rookOnA7.data(), none, true, false));
     // A black capture ends the search.
     TestBoard capture("k7/8/8/8/8/8/r7/R6K b");
     Squares any("k7/8/8/8/8/8/8/7K w");
-    EXPECT_FALSE(capture.board.CanReachIndicatedPosition(2, any.data(), none, false, false));
+    EXPECT_FALSE(CanReachIndicatedPosition(capture.board, 2, any.data(), none, false, false));
     // No budget left.
-    EXPECT_FALSE(quiet.board.CanReachIndicatedPosition(0, rookOnA7.data(), none, false, false));
+    EXPECT_FALSE(CanReachIndicatedPosition(quiet.board, 0, rookOnA7.data(), none, false, false));
     // A mate in one counts at budget 1 (the kings never match the indication).
     TestBoard mate("k7/8/1K6/8/8/8/8/7R w");
     Squares elsewhere("7k/8/8/8/8/8/8/K7 w");
-    EXPECT_TRUE(mate.board.CanReachIndicatedPosition(1, elsewhere.data(), none, false, false));
+    EXPECT_TRUE(CanReachIndicatedPosition(mate.board, 1, elsewhere.data(), none, false, false));
 }
 
 TEST(IndicatedPosition, WhiteMoveTowardIndication) {
@@ -153,7 +157,7 @@ TEST(IndicatedPosition, WhiteMoveTowardIndication) {
         Squares i(c.indicated);
         TSmallSquareList none{};
         TIndicatedMoveSet set;
-        EXPECT_EQ(t.board.FindWhiteMoveTowardIndicatedPosition(i.data(), none, set), c.expected) << c.name;
+        EXPECT_EQ(FindWhiteMoveTowardIndicatedPosition(t.board, i.data(), none, set), c.expected) << c.name;
         std::string chosen;
         for (const uint32_t m : set) {
             const TMove move = TMove::FromUInt32(m);
@@ -161,7 +165,7 @@ TEST(IndicatedPosition, WhiteMoveTowardIndication) {
         }
         EXPECT_EQ(chosen, c.chosen ? c.chosen : "") << c.name;
         // Asked again, the move is not added twice and the answer stays.
-        EXPECT_EQ(t.board.FindWhiteMoveTowardIndicatedPosition(i.data(), none, set), c.expected) << c.name;
+        EXPECT_EQ(FindWhiteMoveTowardIndicatedPosition(t.board, i.data(), none, set), c.expected) << c.name;
         EXPECT_EQ(set.size(), c.chosen ? 1u : 0u) << c.name;
     }
 }
@@ -173,11 +177,11 @@ TEST(EndgameCuts, StalematingMove) {
         {"taking the only black figure stalemates", "k7/2n5/8/8/8/8/8/2Q4K w", true},
         {"no capture of the figure stalemates", "k7/8/1K6/8/8/2n5/8/2Q4R w", false},
     };
-    ExpectEachBoard(cases, [](TChessboard& b) { return b.HasWhiteStalematingMove(); });
+    ExpectEachBoard(cases, [](TChessboard& b) { return HasWhiteStalematingMove(b); });
     // With one-colour play Black may always pass.
     TestBoard pass("k7/8/1K6/8/8/8/8/2Q5 w");
     pass.board.m_byOneColorPlay = 1;
-    EXPECT_FALSE(pass.board.HasWhiteStalematingMove());
+    EXPECT_FALSE(HasWhiteStalematingMove(pass.board));
 }
 
 TEST(EndgameCuts, ReducedPosition) {
@@ -186,16 +190,16 @@ TEST(EndgameCuts, ReducedPosition) {
     TestBoard near("3k4/3p4/8/3p4/8/8/8/K6R b");
     near.board.m_shSearchFlags |= SF_GLOBAL_REGISTER_AT_HAND;
     const TChessboard before = near.board;
-    EXPECT_FALSE(near.board.IsNoMateInReducedPosition());
+    EXPECT_FALSE(IsNoMateInReducedPosition(near.board));
     EXPECT_EQ(std::memcmp(&before, &near.board, sizeof before), 0);
     // White pawns: no reduction.
     TestBoard whitePawn("3k4/8/8/8/8/p7/P7/K6R b");
-    EXPECT_FALSE(whitePawn.board.IsNoMateInReducedPosition());
+    EXPECT_FALSE(IsNoMateInReducedPosition(whitePawn.board));
     // A far pawn is lifted; no precalculated register answers here, so
     // there is no cut and the register flag is cleared.
     TestBoard far("3k4/8/8/8/8/p7/8/K6R b");
     far.board.m_shSearchFlags |= SF_GLOBAL_REGISTER_AT_HAND;
-    EXPECT_FALSE(far.board.IsNoMateInReducedPosition());
+    EXPECT_FALSE(IsNoMateInReducedPosition(far.board));
     EXPECT_EQ(far.board.m_aBoard[Sq("a3")], NO_PIECE);
     EXPECT_EQ(far.board.m_aPieceCounts[PC_BP], 0);
     EXPECT_EQ(far.board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND, 0);
@@ -217,7 +221,7 @@ TEST(EndgameCuts, ReducedPositionKeepsThePawnsThatMatter) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        t.board.IsNoMateInReducedPosition();
+        IsNoMateInReducedPosition(t.board);
         EXPECT_EQ(t.board.m_aBoard[Sq(c.pawn)] == BLACK_PAWN, c.kept) << c.name;
     }
 }
@@ -236,7 +240,7 @@ TEST(EndgameCuts, BlackRookSafeFromMinorPieces) {
         // White king, black king and a black bishop beyond on one diagonal.
         {"the kings on a diagonal with a black bishop behind", "8/5b2/4r3/3k4/8/1K6/8/2B5 w", false},
     };
-    ExpectEachBoard(cases, [](TChessboard& b) { return b.IsBlackRookSafeFromMinorPieces(); });
+    ExpectEachBoard(cases, [](TChessboard& b) { return IsBlackRookSafeFromMinorPieces(b); });
 }
 
 TEST(WhiteKingTargets, SafeSquareForBlackLinePiece) {
@@ -260,16 +264,16 @@ TEST(WhiteKingTargets, SafeSquareForBlackLinePiece) {
         if (*c.excluded) excluded.AddUnique(Sq(c.excluded));
         int rook = 0;
         while (t.board.m_aBoard[rook] != BLACK_ROOK) ++rook;
-        EXPECT_EQ(t.board.FindSafeSquareForBlackLinePiece(uint8_t(rook), nullptr, excluded),
+        EXPECT_EQ(FindSafeSquareForBlackLinePiece(t.board, uint8_t(rook), nullptr, excluded),
                   *c.expected ? Sq(c.expected) : NO_SQUARE)
             << c.name;
     }
     // White's takers that are ignored do not guard.
     TestBoard t("k7/8/8/8/3r4/8/8/2R4K w");
     TSmallSquareList ignored{}, none{};
-    EXPECT_EQ(t.board.FindSafeSquareForBlackLinePiece(Sq("d4"), nullptr, none), Sq("b4"));
+    EXPECT_EQ(FindSafeSquareForBlackLinePiece(t.board, Sq("d4"), nullptr, none), Sq("b4"));
     ignored.AddUnique(Sq("c1"));
-    EXPECT_EQ(t.board.FindSafeSquareForBlackLinePiece(Sq("d4"), &ignored, none), Sq("c4"));
+    EXPECT_EQ(FindSafeSquareForBlackLinePiece(t.board, Sq("d4"), &ignored, none), Sq("c4"));
 }
 
 TEST(WhiteKingTargets, KingSquareBesideBlackKing) {
@@ -287,7 +291,7 @@ TEST(WhiteKingTargets, KingSquareBesideBlackKing) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         const TChessboard before = t.board;
-        EXPECT_EQ(t.board.FindWhiteKingSquareBesideBlackKing(), *c.expected ? Sq(c.expected) : NO_SQUARE) << c.name;
+        EXPECT_EQ(FindWhiteKingSquareBesideBlackKing(t.board), *c.expected ? Sq(c.expected) : NO_SQUARE) << c.name;
         EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name << ": the kings are put back";
     }
 }
@@ -305,12 +309,12 @@ TEST(WhiteKingTargets, KingSquareForCaptureLeavesThePosition) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         const TChessboard before = t.board;
-        t.board.FindWhiteKingSquareForCapture(Sq(c.a), Sq(c.b));
+        FindWhiteKingSquareForCapture(t.board, Sq(c.a), Sq(c.b));
         EXPECT_EQ(std::memcmp(before.m_aBoard, t.board.m_aBoard, 64), 0) << c.name;
         EXPECT_EQ(std::memcmp(before.m_aPieceCounts, t.board.m_aPieceCounts, 10), 0) << c.name;
     }
     TestBoard none("k7/8/8/8/3r4/8/8/7K w");
-    EXPECT_EQ(none.board.FindWhiteKingSquareForCapture(Sq("d4"), Sq("d6")), NO_SQUARE);
+    EXPECT_EQ(FindWhiteKingSquareForCapture(none.board, Sq("d4"), Sq("d6")), NO_SQUARE);
 }
 
 TEST(WhiteKingTargets, KingSquaresForMatingMove) {
@@ -333,7 +337,7 @@ TEST(WhiteKingTargets, KingSquaresForMatingMove) {
         const TChessboard before = t.board;
         TSquareList out{};
         out.AddUnique(Sq("e4"));  // emptied first
-        t.board.ListWhiteKingSquaresForMatingMove(out, rookMate);
+        ListWhiteKingSquaresForMatingMove(t.board, out, rookMate);
         EXPECT_EQ(SquareNames(out), c.expected) << c.name;
         EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
     }

@@ -8,6 +8,8 @@
 
 #include "engine/support/brute_mate.h"
 #include "engine/heuristics/king_confinement_predicates.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/king_zone_threats.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -31,7 +33,7 @@ TEST(DropPinnedFromList, DropsThePinnedPiecesOnly) {
     for (const auto& c : cases) {
         TestBoard t(c.fen, 9);
         TSmallSquareList list{};
-        t.board.ListWhiteFiguresReachingBlackKingZone(list);
+        ListWhiteFiguresReachingBlackKingZone(t.board, list);
         TSmallSquareList sorted = list;
         std::sort(sorted.m_aSquares, sorted.m_aSquares + sorted.m_byCount);
         ASSERT_EQ(ListedSquares(sorted), c.before) << c.why;
@@ -63,7 +65,7 @@ TEST(HasWhiteQuietMateThreat, ClaimsAreRealThreats) {
         if (fen.compare(fen.size() - 2, 2, " w") != 0) continue;
         TestBoard t(fen, 9);
         ++positions;
-        if (!Unchanged(t.board, [&] { return t.board.HasWhiteQuietMateThreat(); }, fen)) continue;
+        if (!Unchanged(t.board, [&] { return HasWhiteQuietMateThreat(t.board); }, fen)) continue;
         ++claims;
         bool found = false;
         for (const TMove& m : LegalMoves(t.board)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/predicates/king_zone_reach.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/pruning_rows.h"
@@ -259,7 +260,7 @@ TEST(PruningRowRules, KingsNearPawnRectangle) {
         SCOPED_TRACE(c.about);
         TestPosition pos(c.fen, 3);
         pos.Board().m_nHeuristics = SH_AREKINGSNEAR;
-        ASSERT_EQ(pos.Board().ListWhitePiecesReachingBlackKingZone(nullptr), c.reaching);
+        ASSERT_EQ(ListWhitePiecesReachingBlackKingZone(pos.Board(), nullptr), c.reaching);
         TPruneFrame frame{pos.Board(), nullptr};
         EXPECT_EQ(int(AreKingsNearRow(frame).m_Kind), int(c.kind));
     }

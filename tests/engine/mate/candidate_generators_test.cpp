@@ -583,13 +583,13 @@ TEST(FfmGenerators, CandidatesForLevelPickTheTypeMember) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         ctx.m_chFFMLevel = c.level, ctx.m_chVerifyHeuristics = c.verifyHeuristics, ctx.m_bFFMCustom = c.custom;
-        const uint8_t n = b.GenerateFFMCandidatesForLevel(out, 0);
+        const uint8_t n = GenerateFFMCandidatesForLevel(b, out, 0);
         const uint8_t m = c.verifyMember ? GenerateFFMCandidates(b, uint8_t(c.level), expected, 0)
                                          : GenerateFFMCandidatesNoVerify(b, uint8_t(c.level), expected, 0);
         EXPECT_EQ(Texts(out, n), Texts(expected, m));
     }
     ctx.m_chFFMLevel = 10;
-    EXPECT_EQ(b.GenerateFFMCandidatesForLevel(out, 0), 0) << "no member above level 9";
+    EXPECT_EQ(GenerateFFMCandidatesForLevel(b, out, 0), 0) << "no member above level 9";
 }
 
 // ------------------------------------------------------------ indicated move

@@ -6,6 +6,7 @@
 
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/mate_in_one.h"
 #include "engine/mate/mate_search.h"
 #include "engine/support/search_test_support.h"
 
@@ -265,12 +266,12 @@ TEST(DoesWhiteMoveMate, Cases) {
         TestPosition pos(c.fen, c.plies);
         TChessboard& b = pos.Board();
         const uint8_t from = sq(c.from), to = sq(c.to);
-        EXPECT_EQ(b.DoesWhiteMoveMateNoPromotion(from, to), c.mate);
-        EXPECT_EQ(b.DoesWhiteMoveMate(from, to, 0), c.mate);
-        EXPECT_EQ(b.DoesWhiteMoveMateFromTo(FileOf(from), RankOf(from), FileOf(to), RankOf(to)), c.mate);
+        EXPECT_EQ(DoesWhiteMoveMateNoPromotion(b, from, to), c.mate);
+        EXPECT_EQ(DoesWhiteMoveMate(b, from, to, 0), c.mate);
+        EXPECT_EQ(DoesWhiteMoveMateFromTo(b, FileOf(from), RankOf(from), FileOf(to), RankOf(to)), c.mate);
         TMove& stored = b.m_pSearchContext->m_nMateMove;
         stored = TMove{63, 63, 7, 0};
-        EXPECT_EQ(b.DoesWhiteMoveMateStoringMove(FileOf(from), RankOf(from), FileOf(to), RankOf(to)), c.mate);
+        EXPECT_EQ(DoesWhiteMoveMateStoringMove(b, FileOf(from), RankOf(from), FileOf(to), RankOf(to)), c.mate);
         if (c.mate) {
             EXPECT_EQ(stored.m_byFrom, from);
             EXPECT_EQ(stored.m_byTo, to);
@@ -283,13 +284,13 @@ TEST(DoesWhiteMoveMate, Cases) {
 
 TEST(DoesWhiteMoveMate, PromotionAndCastling) {
     TestPosition promo("k7/2P5/1K6/8/8/8/8/8 w", 1);
-    EXPECT_TRUE(promo.Board().DoesWhiteMoveMate(SquareOf(2, 6), SquareOf(2, 7), KIND_QUEEN));
-    EXPECT_FALSE(promo.Board().DoesWhiteMoveMate(SquareOf(2, 6), SquareOf(2, 7), KIND_BISHOP));
+    EXPECT_TRUE(DoesWhiteMoveMate(promo.Board(), SquareOf(2, 6), SquareOf(2, 7), KIND_QUEEN));
+    EXPECT_FALSE(DoesWhiteMoveMate(promo.Board(), SquareOf(2, 6), SquareOf(2, 7), KIND_BISHOP));
     // 0-0: the rook on f1 checks along the first rank; d2 is the knight's.
     TestPosition castle("8/8/8/8/8/5N2/1pp5/2k1K2R w K", 1);
     ASSERT_TRUE(OracleWhiteMates(castle.Board(), 1));
-    EXPECT_TRUE(castle.Board().DoesWhiteCastlingMate(6));
-    EXPECT_FALSE(castle.Board().DoesWhiteCastlingMate(2)) << "no long castling";
+    EXPECT_TRUE(DoesWhiteCastlingMate(castle.Board(), 6));
+    EXPECT_FALSE(DoesWhiteCastlingMate(castle.Board(), 2)) << "no long castling";
 }
 
 }  // namespace

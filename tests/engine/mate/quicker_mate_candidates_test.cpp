@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "engine/mate/quicker_mate_candidates.h"
+#include "engine/predicates/threat_moves.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -21,7 +23,7 @@ TEST(QuickerMateCandidates, SquareBetweenOpposedKings) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen, 9);
-        EXPECT_EQ(t.board.FindSquareBetweenOpposedKings(), c.expected ? Sq(c.expected) : 0) << c.fen;
+        EXPECT_EQ(FindSquareBetweenOpposedKings(t.board), c.expected ? Sq(c.expected) : 0) << c.fen;
     }
 }
 
@@ -40,7 +42,7 @@ TEST(QuickerMateCandidates, MoveForcingMateInAllReplies) {
     for (const auto& c : cases) {
         TestBoard t(c.fen, 15);
         const TMove m = ParsedMove(c.move);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhiteMoveForcingMateInAllReplies(m); }), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhiteMoveForcingMateInAllReplies(t.board, m); }), c.expected)
             << c.why;
     }
     // Opposition steps: onto the black king's file two ranks off, or its
@@ -56,7 +58,7 @@ TEST(QuickerMateCandidates, MoveForcingMateInAllReplies) {
     };
     for (const auto& c : opposition) {
         TestBoard t(c.fen, 15);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhiteKingOppositionMoveForcingMate(); }), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasWhiteKingOppositionMoveForcingMate(t.board); }), c.expected)
             << c.why;
     }
 }
@@ -64,7 +66,7 @@ TEST(QuickerMateCandidates, MoveForcingMateInAllReplies) {
 TEST(QuickerMateCandidates, CandidateLists) {
     TestBoard t("6k1/5ppp/8/8/8/8/8/R5K1 w", 19);
     TMove out[256];
-    const uint8_t n = Unchanged(t.board, [&] { return t.board.ListWhiteForcingMovesForQuickerMate(out); });
+    const uint8_t n = Unchanged(t.board, [&] { return ListWhiteForcingMovesForQuickerMate(t.board, out); });
     EXPECT_NE(MovesAsText(out, n).find("a1-a8"), std::string::npos) << "a check is always a candidate";
     // The threat a non-checking move must leave: Kf6 against Kh8 with a rook
     // threatens Kg6 and Ra8 mate, a mate in two but not in one. A capture
@@ -88,7 +90,7 @@ TEST(QuickerMateCandidates, CandidateLists) {
     for (const auto& c : threats) {
         TestBoard b(c.fen, 19);
         TMove list[256];
-        const uint8_t count = Unchanged(b.board, [&] { return b.board.ListWhiteForcingMovesForQuickerMate(list); });
+        const uint8_t count = Unchanged(b.board, [&] { return ListWhiteForcingMovesForQuickerMate(b.board, list); });
         EXPECT_EQ(MovesAsText(list, count).find(c.move) != std::string::npos, c.listed)
             << c.why << ": " << MovesAsText(list, count);
     }
@@ -107,7 +109,7 @@ TEST(QuickerMateCandidates, CandidateLists) {
         TestBoard b(c.fen, 23);
         TMove list[8]{};
         list[0] = TMove{Sq("a1"), Sq("a5"), 0, 0};
-        EXPECT_EQ(Unchanged(b.board, [&] { return b.board.AppendWhiteCapturesWithMateThreat(Sq("a5"), c.given, list); }),
+        EXPECT_EQ(Unchanged(b.board, [&] { return AppendWhiteCapturesWithMateThreat(b.board, Sq("a5"), c.given, list); }),
                   c.expected)
             << c.why;
     }

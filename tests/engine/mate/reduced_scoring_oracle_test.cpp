@@ -17,11 +17,26 @@
 #include <string>
 #include <vector>
 
+#include "engine/predicates/black_defence.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
 #include "board/fen_text.h"
 #include "board/perft.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/discovered_captures.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/last_move_lines.h"
+#include "engine/predicates/line_mobility.h"
+#include "engine/ordering/move_ordering_keys.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/promotion_races.h"
+#include "engine/predicates/promotion_tests.h"
+#include "engine/predicates/promotion_threats.h"
+#include "engine/ordering/reply_ordering_king_zone.h"
+#include "engine/ordering/reply_ordering_lines.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/winning_checks.h"
 #include "engine/ordering/reply_ordering.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/support/search_test_support.h"
@@ -62,7 +77,7 @@ struct Oracle {
         return n;
     }
     uint8_t FlightsLifted(TChessboard& b) const {
-        return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); });
+        return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); });
     }
 
     // Empty squares along the lines, and the first white man met.
@@ -118,8 +133,8 @@ struct Oracle {
             } else if (N.m_shSearchFlags & 0x2) {
                 M -= 3;
                 if (P == BLACK_QUEEN) m -= 1;
-            } else if (N.m_shPliesLeft >= 20 && R.CanSideToMoveWinLastMovedPiece()) {
-                const bool takes = R.HasWhiteCheckingCaptureOnSquare(uint8_t(t));
+            } else if (N.m_shPliesLeft >= 20 && CanSideToMoveWinLastMovedPiece(R)) {
+                const bool takes = HasWhiteCheckingCaptureOnSquare(R, uint8_t(t));
                 if (N.m_chBlackChecker >= 0 && Material(N, false) > Material(N, true) && takes) m += 1;
                 else m += Rank(P) - 5 + (takes ? 1 : 0);
             } else {
@@ -129,8 +144,8 @@ struct Oracle {
             const bool stop = KingDistance(uint8_t(t), W) <= 1 && !R.IsSquareAttackedByBlack(FileOf(t), RankOf(t));
             if (checker != t && !stop && WhiteFigures(N) < 3) {
                 if (X) m -= Rank(X);
-                const uint8_t q = R.FindWhiteQueenOrRookSquare();
-                if (q < 64 && R.DoesPieceAttackSquare(q, uint8_t(t))) M -= Rank(N.m_aBoard[q]);
+                const uint8_t q = FindWhiteQueenOrRookSquare(R);
+                if (q < 64 && DoesPieceAttackSquare(R, q, uint8_t(t))) M -= Rank(N.m_aBoard[q]);
             }
         }
         // 2. A strong Black's line piece on the white king's line.
@@ -145,12 +160,12 @@ struct Oracle {
                 const uint8_t man = N.m_aBoard[first];
                 const bool slider = straight ? (man & 0x48) == 0x48 : (man & 0x44) == 0x44;
                 blocked = (man & COLOUR_WHITE) && man != WHITE_PAWN && !slider &&
-                          !N.CanWhiteCaptureOnSquare(FileOf(f), RankOf(f));
+                          !CanWhiteCaptureOnSquare(N, FileOf(f), RankOf(f));
             }
-            const uint8_t n = blocked ? 0 : R.TestLastMoveLineToWhiteKingA();
+            const uint8_t n = blocked ? 0 : TestLastMoveLineToWhiteKingA(R);
             if (n != 0) {
                 const bool pawn = Between(R, t, W, &first) == 1 && R.m_aBoard[first] == WHITE_PAWN;
-                const bool stuck = pawn && !N.CanWhitePawnPromoteSafely(int8_t(FileOf(first)), int8_t(RankOf(first)));
+                const bool stuck = pawn && !CanWhitePawnPromoteSafely(N, int8_t(FileOf(first)), int8_t(RankOf(first)));
                 const bool won = R.IsSquareAttackedByWhite(FileOf(t), RankOf(t)) &&
                                  !R.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t));
                 if (!stuck && !won) M -= pawn ? (n < 2 ? 1 : 2) : (n < 2 ? 2 : 5);
@@ -163,10 +178,10 @@ struct Oracle {
             if (P == BLACK_KING) {
                 const int before = FlightsLifted(N), after = FlightsLifted(R);
                 m -= after > before ? 2 : after == before ? 1 : 0;
-            } else if (R.HasBlackPieceUsableTarget(uint8_t(t))) {
+            } else if (HasBlackPieceUsableTarget(R, uint8_t(t))) {
                 // The second fall only with the first, as the ordering reads it.
                 m -= 2;
-                if (R.DoesBlackPieceAttackWhitePieceNearBlackKing(uint8_t(t))) m -= 2;
+                if (DoesBlackPieceAttackWhitePieceNearBlackKing(R, uint8_t(t))) m -= 2;
             }
             if (X && KingDistance(uint8_t(t), K) <= 2) M -= 2;
         }
@@ -216,13 +231,13 @@ struct Oracle {
                 } else if (pc[PC_BR] + pc[PC_BQ] != 0) {
                     m -= 2;
                     // What a seventh-rank pawn wins at once does not count as Black's.
-                    if (int(Material(R, true)) < int(Material(R, false)) - R.AnalyzeSeventhRankWhitePawns()) M -= 2;
+                    if (int(Material(R, true)) < int(Material(R, false)) - AnalyzeSeventhRankWhitePawns(R)) M -= 2;
                 }
             }
             if (Rank(X) >= 2) {
                 const bool strongBlack = (mask & SH_ASSERTBLACKKINGSURROUNDED) &&
                                          pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] >= 4 &&
-                                         N.WhiteFigureMaterial() < N.BlackFigureMaterial();
+                                         WhiteFigureMaterial(N) < BlackFigureMaterial(N);
                 if (((N.m_shSearchFlags & 0x100) || strongBlack) && !promotes) M -= Rank(X);
                 if ((mask & SH_ASSERTBLACKKINGSURROUNDED) && WhiteFigures(N) < 4 &&
                     KingDistance(uint8_t(t), N.BlackKingSquare()) <= 2 && !promotes)
@@ -248,7 +263,7 @@ struct Oracle {
                 if (mask & (SH_DONTLETPROMOTEDFIGUREMOVE | SH_DONTLETPROMOTEDQUEENMOVE)) M -= figures < 3 ? 3 : 1;
                 if (mask & SH_SAVEQUEENROOK) M -= 7;
             }
-            if (check && N.m_shPliesLeft >= 13 && R.CountWhiteKingFlightSquares() < 3) m -= 2;
+            if (check && N.m_shPliesLeft >= 13 && CountWhiteKingFlightSquares(R) < 3) m -= 2;
         }
         // 11. Pawn moves. (On the second rank before a free promotion
         // square the ordering follows the pawn rules: a promotion square that
@@ -287,7 +302,7 @@ struct Oracle {
             if (KingDistance(uint8_t(f), nk) == 1 && KingDistance(uint8_t(t), nk) > 1 &&
                 !R.IsSquareAttackedByWhite(FileOf(f), RankOf(f))) {
                 M -= 1;
-                if (!N.HasBlackKingFlightFromSquare(FileOf(nk), RankOf(nk))) M -= 1;
+                if (!HasBlackKingFlightFromSquare(N, FileOf(nk), RankOf(nk))) M -= 1;
             }
             if (f - t == 16 && N.m_byPass < 2) m += 2;  // (no SafeMode here)
             if ((N.m_shSearchFlags & 0x200) && file == rank) M -= 1;
@@ -303,7 +318,7 @@ struct Oracle {
             const uint8_t old = N.BlackKingSquare();
             if ((N.m_shBoardFlags & 0x800) && a.m_byLastWhitePawn < 64) {
                 const uint8_t lp = a.m_byLastWhitePawn;
-                M += int8_t(R.BlackKingApproachScore(int8_t(lp & 7), int8_t(lp >> 3))) - int8_t(a.m_byLastWhitePawnApproach);
+                M += int8_t(BlackKingApproachScore(R, int8_t(lp & 7), int8_t(lp >> 3))) - int8_t(a.m_byLastWhitePawnApproach);
             }
             const int oldSum = kE[old & 7] + kE[old >> 3];
             if (mask & SH_KEEPKINGONTHEEDGE) {
@@ -433,10 +448,10 @@ struct Oracle {
             };
             auto unsupported = [&]() {
                 const uint8_t* rpc = R.m_aPieceCounts;
-                return rpc[PC_WR] == 0 && rpc[PC_WB] + rpc[PC_WN] <= 1 && !R.HasWhitePieceSafeSquareOnRays(uint8_t(Q)) &&
-                       !R.HasWhitePawnThreateningPromotion();
+                return rpc[PC_WR] == 0 && rpc[PC_WB] + rpc[PC_WN] <= 1 && !HasWhitePieceSafeSquareOnRays(R, uint8_t(Q)) &&
+                       !HasWhitePawnThreateningPromotion(R);
             };
-            const bool already = N.CanBlackCaptureOnSquare(FileOf(Q), RankOf(Q));
+            const bool already = CanBlackCaptureOnSquare(N, FileOf(Q), RankOf(Q));
             bool followUp = false;
             if (P == BLACK_ROOK || P == BLACK_BISHOP) {
                 const bool straight = P == BLACK_ROOK;
@@ -464,7 +479,7 @@ struct Oracle {
             }
             if (followUp && check) M -= 2 + small;
             if (onLine(f, Q, true, true) && IsPathClear(R, f, Q) &&
-                !(R.TestLineFromLastMoveSource(FileOf(Q), RankOf(Q)) & 0x80) && unsupported())
+                !(TestLineFromLastMoveSource(R, FileOf(Q), RankOf(Q)) & 0x80) && unsupported())
                 M -= 7;
         }
         // 16. The pawn race.
@@ -483,7 +498,7 @@ struct Oracle {
                 const int a0 = R.IsSquareAttackedByBlack(FileOf(wp), RankOf(wp));
                 int a1 = WithSquareEmptied(R, wp, [&] { return R.IsSquareAttackedByBlackExceptKing(FileOf(front), RankOf(front)); });
                 if (!a1 && KingDistance(K, uint8_t(front)) <= 1)
-                    a1 = (b1 && P != BLACK_KING) || check || !R.IsWhiteKingBesidePawnPath(FileOf(wp), RankOf(wp));
+                    a1 = (b1 && P != BLACK_KING) || check || !IsWhiteKingBesidePawnPath(R, FileOf(wp), RankOf(wp));
                 const int mm = d + 4 * (2 * (b1 - a1) + b0 - a0);
                 uint8_t list[40], reacher;
                 const uint8_t n = R.ListWhiteAttackersOfSquareFlagged(FileOf(t), RankOf(t), list);
@@ -501,7 +516,7 @@ struct Oracle {
             const int c = R.m_chWhiteChecker;
             const bool delayed = t != Q && R.m_aBoard[Q + 8] == NO_PIECE && c >= 0 && c != 64 &&
                                  !R.IsPinnedToWhiteKing(FileOf(Q), RankOf(Q)) &&
-                                 R.HasWhiteCheckingCaptureOnSquare(uint8_t(c)) &&
+                                 HasWhiteCheckingCaptureOnSquare(R, uint8_t(c)) &&
                                  FindSafelyPromotingWhitePawn(R, true) != NO_SQUARE;
             if (!delayed) {
                 const int figures = WhiteFigures(N);
@@ -578,7 +593,7 @@ TEST(ReducedScoringOracle, TheOrderingScoresAsTheStepsSay) {
         node.m_byPass = uint8_t(1 + positions % 2);
         node.m_shSearchFlags |= (positions % 5 == 0) ? 0x2 : 0;
         std::vector<TMove> replies = LegalMoves(node);
-        if (replies.size() < 2 || node.AreAllListedMovesByOnePiece(replies.data(), uint8_t(replies.size()))) continue;
+        if (replies.size() < 2 || AreAllListedMovesByOnePiece(node, replies.data(), uint8_t(replies.size()))) continue;
         ++positions;
         std::vector<TMove> ordered = replies;
         const int n = OrderBlackRepliesReduced(node, int(ordered.size()), ordered.data());

@@ -6,6 +6,7 @@
 #include "engine/mate/global_register_finders.h"
 #include "engine/run/search_context.h"
 #include "engine/support/one_answer_cache.h"
+#include "engine/mate/register_answered_replies.h"
 #include "engine/support/search_test_support.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST(RegisterAnsweredReplies, ClassifiesEveryReply) {
         TestPosition pos(c.fen, c.plies);
         TChessboard& b = pos.Board();
         if (c.atHand) b.m_shSearchFlags = int16_t(b.m_shSearchFlags | SF_GLOBAL_REGISTER_AT_HAND);
-        EXPECT_EQ(b.ClassifyBlackRepliesByRegisters(c.bound), c.expected);
+        EXPECT_EQ(ClassifyBlackRepliesByRegisters(b, c.bound), c.expected);
         EXPECT_EQ(cache.uses, 0) << "every use of the global register is ended";
         if (c.temporary != kNoTemporary) {
             EXPECT_GT(OneAnswerRegister::s_nFinds, 0);
@@ -85,7 +86,7 @@ TEST(RegisterAnsweredReplies, ShortSearchesNeverAskTheTemporaryRegister) {
                                       &OneAnswerRegister::InsertDoubtful};
     SetTemporaryRegisterLink(&link);
     TestPosition pos("k7/8/1K6/8/8/7Q/8/8 b", 8);
-    EXPECT_EQ(pos.Board().ClassifyBlackRepliesByRegisters(0), 1);
+    EXPECT_EQ(ClassifyBlackRepliesByRegisters(pos.Board(), 0), 1);
     EXPECT_EQ(OneAnswerRegister::s_nFinds, 0);
     SetTemporaryRegisterLink(nullptr);
 }
@@ -111,7 +112,7 @@ TEST(RegisterAnsweredReplies, GlobalRegisterUnderReplyOrderingByMen) {
         TSearchContext& ctx = *pos.Board().m_pSearchContext;
         ctx.m_byReplyOrderingNesting = 1;
         ctx.m_pReplyOrderingStartBoard = &deep.Board();
-        EXPECT_EQ(pos.Board().ClassifyBlackRepliesByRegisters(0), c.expected);
+        EXPECT_EQ(ClassifyBlackRepliesByRegisters(pos.Board(), 0), c.expected);
         EXPECT_EQ(cache.finds > 0, c.expected == 1);
         EXPECT_EQ(cache.uses, 0);
         ctx.m_byReplyOrderingNesting = 0;

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "engine/support/brute_mate.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/test_boards.h"
@@ -46,7 +48,7 @@ TEST(CountBlackPiecesWithMoveAvoidingMateInOne, Cases) {
         SCOPED_TRACE(c.name);
         TestBoard t(c.fen, 5);
         const TChessboard before = t.board;
-        EXPECT_EQ(t.board.CountBlackPiecesWithMoveAvoidingMateInOne(), c.expected);
+        EXPECT_EQ(CountBlackPiecesWithMoveAvoidingMateInOne(t.board), c.expected);
         EXPECT_EQ(0, std::memcmp(before.m_aBoard, t.board.m_aBoard, 64));
     }
 }
@@ -128,7 +130,7 @@ TEST(HasBlackReplyAvoidingShortMate, Cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestBoard t(Black(c.board), 4);
-        EXPECT_EQ(t.board.HasBlackReplyAvoidingShortMate(c.blackMove), c.expected);
+        EXPECT_EQ(HasBlackReplyAvoidingShortMate(t.board, c.blackMove), c.expected);
     }
 }
 
@@ -142,13 +144,13 @@ TEST(HasBlackReplyAvoidingShortMate, CheckFromTheMovedPiecesSquare) {
         SCOPED_TRACE(plies);
         TestBoard t(Black("8/6P1/1r6/6P1/2R5/8/3Q3K/5k2"), plies);
         t.board.m_shPliesLeft = plies;
-        EXPECT_TRUE(t.board.HasBlackReplyAvoidingShortMate(TMove{Sq("h6"), NO_SQUARE, 0, 0}));
+        EXPECT_TRUE(HasBlackReplyAvoidingShortMate(t.board, TMove{Sq("h6"), NO_SQUARE, 0, 0}));
     }
     // Ending elsewhere, a check without a short mate behind it defends
     // whatever is left.
     TestBoard deep(Black("8/6P1/1r6/6P1/2R5/8/3Q3K/5k2"), 6);
     deep.board.m_shPliesLeft = 6;
-    EXPECT_TRUE(deep.board.HasBlackReplyAvoidingShortMate(kNoMove));
+    EXPECT_TRUE(HasBlackReplyAvoidingShortMate(deep.board, kNoMove));
 }
 
 TEST(HasWhiteShortForcedMate, ListKeepsKingTargetsOnce) {
@@ -157,9 +159,9 @@ TEST(HasWhiteShortForcedMate, ListKeepsKingTargetsOnce) {
     TestBoard t(White("k6b/8/8/2K5/8/8/8/1R6"), 5);
     TSmallSquareList kings{};
     kings.AddUnique(Sq("h1"));  // an entry already there stays
-    const bool listed = t.board.HasWhiteShortForcedMate(kNoMove, &kings, nullptr);
+    const bool listed = HasWhiteShortForcedMate(t.board, kNoMove, &kings, nullptr);
     TestBoard again(White("k6b/8/8/2K5/8/8/8/1R6"), 5);
-    const bool plain = again.board.HasWhiteShortForcedMate(kNoMove, nullptr, nullptr);
+    const bool plain = HasWhiteShortForcedMate(again.board, kNoMove, nullptr, nullptr);
     EXPECT_EQ(listed, plain);
     EXPECT_EQ(kings.m_aSquares[0], Sq("h1"));
     for (int i = 0; i < kings.m_byCount; ++i)
@@ -175,14 +177,14 @@ TEST(HasWhiteShortForcedMate, StalemateIsNoMate) {
     TestBoard t(White("k7/2K5/2N5/8/8/6N1/8/7b"), 3);
     EXPECT_FALSE(BruteWhiteMates(t.board, 3));
     TSmallSquareList kings{};
-    EXPECT_FALSE(t.board.HasWhiteShortForcedMate(kNoMove, &kings, nullptr));
-    EXPECT_FALSE(t.board.HasWhiteShortForcedMate(kNoMove, nullptr, nullptr));
+    EXPECT_FALSE(HasWhiteShortForcedMate(t.board, kNoMove, &kings, nullptr));
+    EXPECT_FALSE(HasWhiteShortForcedMate(t.board, kNoMove, nullptr, nullptr));
 }
 
 TEST(HasWhiteShortForcedMate, ShortMateAnswersAtOnce) {
     TestBoard t(White("k7/8/1K6/8/8/8/8/7R"), 5);  // Rh8 mates at once
     TSmallSquareList kings{};
-    EXPECT_TRUE(t.board.HasWhiteShortForcedMate(kNoMove, &kings, nullptr));
+    EXPECT_TRUE(HasWhiteShortForcedMate(t.board, kNoMove, &kings, nullptr));
     EXPECT_EQ(kings.m_byCount, 0);
 }
 
@@ -194,7 +196,7 @@ bool HasBlackPawn(const TChessboard& b) {
 
 bool HasLegalBlackMove(TChessboard& b) {
     TMove moves[256];
-    return b.FilterLegalBlackMoves(moves, b.GenerateBlackMoveList(moves)) > 0;
+    return b.FilterLegalBlackMoves(moves, GenerateBlackMoveList(b, moves)) > 0;
 }
 
 // Claimed mates are mates: the routines' verdicts against a brute-force
@@ -210,14 +212,14 @@ TEST(ShortMateEscapesOracle, ClaimedMatesAreMates) {
             if (!HasLegalBlackMove(t.board)) continue;
             TChessboard& b = t.board;
             b.m_shPliesLeft = 4;
-            if (b.CountBlackPiecesWithMoveAvoidingMateInOne() == 0 && b.m_pParent == nullptr) {
+            if (CountBlackPiecesWithMoveAvoidingMateInOne(b) == 0 && b.m_pParent == nullptr) {
                 // Without pawns and with no pass in check behind it: every
                 // black move but the king's... all pieces counted, so every
                 // legal move is mated in one.
                 ++blackClaims;
                 EXPECT_TRUE(BruteBlackLoses(b, 2));
             }
-            if (!b.HasBlackReplyAvoidingShortMate(kNoMove)) {
+            if (!HasBlackReplyAvoidingShortMate(b, kNoMove)) {
                 ++blackClaims;
                 EXPECT_TRUE(BruteBlackLoses(b, 4));
             }
@@ -227,7 +229,7 @@ TEST(ShortMateEscapesOracle, ClaimedMatesAreMates) {
             }
         } else {
             t.board.m_shPliesLeft = 5;
-            if (t.board.HasWhiteShortForcedMate(kNoMove, nullptr, nullptr)) {
+            if (HasWhiteShortForcedMate(t.board, kNoMove, nullptr, nullptr)) {
                 ++whiteClaims;
                 EXPECT_TRUE(BruteWhiteMates(t.board, 5));
             }

@@ -5,6 +5,7 @@
 
 #include "board/legal_moves.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_tests.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/test_boards.h"
 
@@ -39,7 +40,7 @@ TEST(ShortMateTests, AllRepliesMatedInOneMatchesABruteForce) {
         TestBoard t(fen);
         if (t.board.IsWhiteToMove()) continue;
         SCOPED_TRACE(fen);
-        ASSERT_EQ(t.board.AreAllBlackRepliesMatedInOne(), BruteAllRepliesMated(t.board));
+        ASSERT_EQ(AreAllBlackRepliesMatedInOne(t.board), BruteAllRepliesMated(t.board));
         ++agreed;
     }
     EXPECT_GT(agreed, 30);
@@ -60,8 +61,8 @@ TEST(ShortMateTests, RepliesMatedTable) {
     };
     for (const MateCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.AreAllBlackRepliesMatedInOne(), c.expected) << c.name;
-        EXPECT_EQ(t.board.AreAllBlackRepliesMatedInOneCopy(), c.expected) << c.name;
+        EXPECT_EQ(AreAllBlackRepliesMatedInOne(t.board), c.expected) << c.name;
+        EXPECT_EQ(AreAllBlackRepliesMatedInOneCopy(t.board), c.expected) << c.name;
 
     }
 }
@@ -69,12 +70,12 @@ TEST(ShortMateTests, RepliesMatedTable) {
 TEST(ShortMateTests, MateInTwoByCaptureOnSquare) {
     // Rh1:h7 leaves Ka8 only Kb8, and Rh8 mates.
     TestBoard t("k7/7n/1K6/8/8/8/8/7R w");
-    EXPECT_TRUE(t.board.HasWhiteMateInTwoByCaptureOnSquare(Sq("h7")));
+    EXPECT_TRUE(HasWhiteMateInTwoByCaptureOnSquare(t.board, Sq("h7")));
     // No white piece reaches d4.
-    EXPECT_FALSE(t.board.HasWhiteMateInTwoByCaptureOnSquare(Sq("d4")));
+    EXPECT_FALSE(HasWhiteMateInTwoByCaptureOnSquare(t.board, Sq("d4")));
     // Qb1:b6, the only capture there, stalemates.
     TestBoard stalemate("k7/8/1n6/8/8/8/8/1Q5K w");
-    EXPECT_FALSE(stalemate.board.HasWhiteMateInTwoByCaptureOnSquare(Sq("b6")));
+    EXPECT_FALSE(HasWhiteMateInTwoByCaptureOnSquare(stalemate.board, Sq("b6")));
 }
 
 TEST(ShortMateTests, MateByEnPassantCaptureOfACheckingPawn) {
@@ -84,24 +85,24 @@ TEST(ShortMateTests, MateByEnPassantCaptureOfACheckingPawn) {
     TChessboard* after = Play(t.board, "d7-d5");
     ASSERT_NE(after, nullptr);
     ASSERT_EQ(after->m_chWhiteChecker, Sq("d5"));
-    EXPECT_TRUE(after->HasWhiteMateInTwoByCaptureOnSquare(Sq("d5")));
+    EXPECT_TRUE(HasWhiteMateInTwoByCaptureOnSquare(*after, Sq("d5")));
 }
 
 TEST(ShortMateTests, EdgeProbeReplyTestOnMateAndStalemate) {
     TestBoard mate("k7/1Q6/1K6/8/8/8/8/8 b");
-    EXPECT_TRUE(mate.board.AreAllBlackRepliesHeldOnEdge(1, false));
+    EXPECT_TRUE(AreAllBlackRepliesHeldOnEdge(mate.board, 1, false));
     TestBoard stalemate("k7/8/1QK5/8/8/8/8/8 b");
-    EXPECT_FALSE(stalemate.board.AreAllBlackRepliesHeldOnEdge(1, false));
+    EXPECT_FALSE(AreAllBlackRepliesHeldOnEdge(stalemate.board, 1, false));
 }
 
 TEST(ShortMateTests, EdgeProbe) {
     // White to move, the black king on the edge, flag false: true at once.
     TestBoard edge("7k/8/8/8/8/8/8/K7 w");
-    EXPECT_TRUE(edge.board.CanWhiteHoldBlackKingOnEdge(2, false));
+    EXPECT_TRUE(CanWhiteHoldBlackKingOnEdge(edge.board, 2, false));
     // With the flag, the kings must stand two apart.
-    EXPECT_FALSE(edge.board.CanWhiteHoldBlackKingOnEdge(2, true));
+    EXPECT_FALSE(CanWhiteHoldBlackKingOnEdge(edge.board, 2, true));
     TestBoard apart("7k/8/5K2/8/8/8/8/8 w");
-    EXPECT_TRUE(apart.board.CanWhiteHoldBlackKingOnEdge(2, true));
+    EXPECT_TRUE(CanWhiteHoldBlackKingOnEdge(apart.board, 2, true));
 
     // Black to move: only king steps to inner squares are tried.
     const MateCase black[] = {
@@ -111,15 +112,15 @@ TEST(ShortMateTests, EdgeProbe) {
     };
     for (const MateCase& c : black) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CanWhiteHoldBlackKingOnEdge(2, false), c.expected) << c.name;
+        EXPECT_EQ(CanWhiteHoldBlackKingOnEdge(t.board, 2, false), c.expected) << c.name;
     }
     // The pawns cover g4, g5 and g6; Kh4 and Kh6 stay on the h-file and are
     // not tried (after them White would have no check at all).
     TestBoard hFile("8/8/8/5P1k/5P2/5P2/8/K7 b");
-    EXPECT_TRUE(hFile.board.CanWhiteHoldBlackKingOnEdge(2, true));
+    EXPECT_TRUE(CanWhiteHoldBlackKingOnEdge(hFile.board, 2, true));
     // Steps along the edge are not tried either (with the flag they would fail).
     TestBoard edgeSteps("k7/8/8/8/8/8/8/1R4K1 b");
-    EXPECT_TRUE(edgeSteps.board.CanWhiteHoldBlackKingOnEdge(2, true));
+    EXPECT_TRUE(CanWhiteHoldBlackKingOnEdge(edgeSteps.board, 2, true));
 }
 
 // With one half-move of depth a reply leaving the edge is held by a mate in
@@ -133,7 +134,7 @@ TEST(ShortMateTests, EdgeProbeRepliesAtTheLastDepth) {
     };
     for (const MateCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.AreAllBlackRepliesHeldOnEdge(1, false), c.expected) << c.name;
+        EXPECT_EQ(AreAllBlackRepliesHeldOnEdge(t.board, 1, false), c.expected) << c.name;
     }
 }
 
@@ -154,7 +155,7 @@ TEST(ShortMateTests, EdgeProbeQueenWinsAFigure) {
     };
     for (const MateCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CanWhiteHoldBlackKingOnEdge(0, false), c.expected) << c.name;
+        EXPECT_EQ(CanWhiteHoldBlackKingOnEdge(t.board, 0, false), c.expected) << c.name;
     }
 }
 
@@ -174,7 +175,7 @@ TEST(ShortMateTests, EdgeProbeHeldReplies) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.AreAllBlackRepliesHeldOnEdge(1, c.flag), c.expected) << c.name;
+        EXPECT_EQ(AreAllBlackRepliesHeldOnEdge(t.board, 1, c.flag), c.expected) << c.name;
     }
 }
 

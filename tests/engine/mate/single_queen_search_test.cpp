@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/support/brute_mate.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/single_queen_search.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/fake_problem_access.h"
 #include "engine/support/board_cases.h"
@@ -24,12 +26,12 @@ TEST(SingleQueenOrdering, WithoutAQueen) {
     TestBoard bare("k7/8/8/8/8/8/8/K6R w");
     TMove moves[2] = {M("Rh1-h2"), M("Rh1-g1")};
     moves[0].m_chScore = moves[1].m_chScore = 55;
-    EXPECT_FALSE(bare.board.OrderSingleQueenWhiteMoves(2, moves, NO_SQUARE));
+    EXPECT_FALSE(OrderSingleQueenWhiteMoves(bare.board, 2, moves, NO_SQUARE));
     EXPECT_EQ(MoveOrder(moves, 2), "h1-h2 h1-g1");  // untouched, scores too
     EXPECT_EQ(moves[0].m_chScore, 55);
     TestBoard pawns("k7/8/8/8/8/8/4P3/K6R w");
     TMove list[3] = {M("Rh1-h2"), M("e2-e4"), M("e2-e3")};
-    EXPECT_FALSE(pawns.board.OrderSingleQueenWhiteMoves(3, list, NO_SQUARE));
+    EXPECT_FALSE(OrderSingleQueenWhiteMoves(pawns.board, 3, list, NO_SQUARE));
     EXPECT_EQ(MoveOrder(list, 3), "e2-e4 e2-e3 h1-h2");  // 0, 1, 32
 }
 
@@ -38,7 +40,7 @@ TEST(SingleQueenOrdering, TowardTheCorner) {
     TestBoard t("k7/8/2K5/8/3Q4/8/8/8 w");
     t.board.m_pSearchContext->m_chSingleQueenMode = 1;
     TMove moves[4] = {M("Kc6-b7"), M("Qd4-a7"), M("Qd4-d1"), M("Qd4-b6")};
-    EXPECT_FALSE(t.board.OrderSingleQueenWhiteMoves(4, moves, NO_SQUARE));
+    EXPECT_FALSE(OrderSingleQueenWhiteMoves(t.board, 4, moves, NO_SQUARE));
     EXPECT_EQ(MoveOrder(moves, 4), "d4-b6 d4-d1 d4-a7 c6-b7");
     const int8_t scores[4] = {-128, 8, 126, 127};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(moves[i].m_chScore, scores[i]) << i;
@@ -59,7 +61,7 @@ TEST(SingleQueenOrdering, TowardTheTarget) {
         TestBoard t(c.fen);
         t.board.m_pSearchContext->m_chSingleQueenMode = 0;
         TMove moves[2] = {M("Qh5-e5"), M("Qh5-h8")};
-        EXPECT_FALSE(t.board.OrderSingleQueenWhiteMoves(2, moves, Sq("c3"))) << c.name;
+        EXPECT_FALSE(OrderSingleQueenWhiteMoves(t.board, 2, moves, Sq("c3"))) << c.name;
         EXPECT_EQ(MoveOrder(moves, 2), c.order) << c.name;
         const TMove& behind = moves[0].m_byTo == Sq("e5") ? moves[0] : moves[1];
         EXPECT_EQ(behind.m_chScore, c.behindScore) << c.name;
@@ -68,15 +70,15 @@ TEST(SingleQueenOrdering, TowardTheTarget) {
     TestBoard mate("k7/8/1K6/8/8/8/8/7Q w");
     mate.board.m_pSearchContext->m_chSingleQueenMode = 0;
     TMove moves[2] = {M("Qh1-h2"), M("Qh1-g1")};
-    EXPECT_TRUE(mate.board.OrderSingleQueenWhiteMoves(2, moves, Sq("a8")));
+    EXPECT_TRUE(OrderSingleQueenWhiteMoves(mate.board, 2, moves, Sq("a8")));
     EXPECT_EQ(MoveOrder(moves, 2), "h1-h2 h1-g1");
 }
 
 int32_t OrderReplies(TChessboard& b, int8_t mode, uint8_t target) {
     b.m_pSearchContext->m_chSingleQueenMode = mode;
     TMove replies[64];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
-    return b.OrderSingleQueenBlackReplies(n, replies, target);
+    const uint8_t n = GenerateBlackMoveList(b, replies);
+    return OrderSingleQueenBlackReplies(b, n, replies, target);
 }
 
 TEST(SingleQueenOrdering, BlackReplies) {
@@ -101,8 +103,8 @@ TEST(SingleQueenOrdering, BlackReplies) {
     TestBoard t("k7/8/8/8/8/8/8/K5Q1 b");
     t.board.m_pSearchContext->m_chSingleQueenMode = 0;
     TMove replies[64];
-    const uint8_t n = t.board.GenerateBlackMoveList(replies);
-    ASSERT_EQ(t.board.OrderSingleQueenBlackReplies(n, replies, Sq("h1")), 2);
+    const uint8_t n = GenerateBlackMoveList(t.board, replies);
+    ASSERT_EQ(OrderSingleQueenBlackReplies(t.board, n, replies, Sq("h1")), 2);
     EXPECT_EQ(MoveOrder(replies, 3), "a8-b8 a8-b7 a8-a7");
 }
 
@@ -137,15 +139,15 @@ TEST(SingleQueenSearch, BlackNode) {
         TSearchContext& ctx = *t.board.m_pSearchContext;
         ctx.m_chSingleQueenMode = 0;
         ctx.m_nSingleQueenMateSquares = 0xFFFFFF00u | Sq("h1");
-        EXPECT_EQ(t.board.SearchSingleQueenBlackReplies(0), c.expected) << c.name;
+        EXPECT_EQ(SearchSingleQueenBlackReplies(t.board, 0), c.expected) << c.name;
     }
     // Fewer than 4 half-moves: every generated reply, rook moves included.
     TestBoard rook("kr6/8/8/8/8/8/8/K5Q1 b", 2);
     TSearchContext& ctx = *rook.board.m_pSearchContext;
     ctx.m_chSingleQueenMode = 1;
     TMove all[64];
-    const uint8_t generated = rook.board.GenerateBlackMoveList(all);
-    rook.board.SearchSingleQueenBlackReplies(0);
+    const uint8_t generated = GenerateBlackMoveList(rook.board, all);
+    SearchSingleQueenBlackReplies(rook.board, 0);
     EXPECT_EQ(ctx.m_aPlyMoveCount[rook.board.m_shPliesLeft], generated);
 }
 
@@ -157,7 +159,7 @@ TEST(SingleQueenSearch, BlackPawnsLocked) {
         {"blocked, a white pawn diagonally below", "k7/8/3p4/3PP3/8/8/8/K5Q1 w", false},
         {"blocked on the second rank", "k7/8/8/8/8/8/3p4/K2N2Q1 w", true},
     };
-    ExpectEachBoard(cases, [](TChessboard& b) { return b.AreBlackPawnsLocked(); });
+    ExpectEachBoard(cases, [](TChessboard& b) { return AreBlackPawnsLocked(b); });
 }
 
 std::vector<std::string> g_reported;
@@ -183,7 +185,7 @@ TEST(SingleQueenSearch, DriverReportsTheMatingFirstMoves) {
     g_reported.clear();
     TMoveList found;
     found.m_bUnique = true;
-    ASSERT_TRUE(t.board.FindSingleQueenMateMoves(found));
+    ASSERT_TRUE(FindSingleQueenMateMoves(t.board, found));
     EXPECT_EQ(t.board.m_nHeuristics, uint32_t(SH_SINGLEQUEENMATE));
     EXPECT_TRUE(problem.m_bStopRelaxHeuristics.load());
     ASSERT_FALSE(found.m_vMoves.empty());
@@ -233,7 +235,7 @@ TEST(SingleQueenSearch, DriverWithoutAMate) {
         ctx.m_nSingleQueenMateSquares = c.squares;
         ctx.m_bySingleQueenMatePhase = 9;
         TMoveList found;
-        EXPECT_EQ(t.board.FindSingleQueenMateMoves(found), c.expected) << c.name;
+        EXPECT_EQ(FindSingleQueenMateMoves(t.board, found), c.expected) << c.name;
         EXPECT_EQ(t.board.m_nHeuristics, c.maskAfter) << c.name;
         if (c.mode == 0) {
             EXPECT_EQ(ctx.m_bySingleQueenMatePhase, c.phaseAfter) << c.name;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ordering/move_ordering_keys.h"
 #include "engine/support/test_boards.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST(MoveSortKeys, KeyTable) {
     for (const KeyCase& c : cases) {
         TestBoard t(c.fen);
         TMove moves[1] = {MoveOf(c.move, true)};
-        const uint8_t legal = t.board.AssignMoveSortKeys(1, moves);
+        const uint8_t legal = AssignMoveSortKeys(t.board, 1, moves);
         EXPECT_EQ(moves[0].m_chScore, c.key) << c.name;
         EXPECT_EQ(legal, c.key == 127 ? 0 : 1) << c.name;
     }
@@ -43,11 +44,11 @@ TEST(MoveSortKeys, KeyTable) {
 TEST(MoveSortKeys, RefusedMovesSortToTheEndAndAllRefusedGivesZero) {
     TestBoard t("4r1k1/8/8/8/8/8/4R3/4K3 w");
     TMove moves[3] = {MoveOf("Re2-d2", true), MoveOf("Re2-e5", true), MoveOf("Re2-f2", true)};
-    EXPECT_EQ(t.board.AssignMoveSortKeys(3, moves), 1);
+    EXPECT_EQ(AssignMoveSortKeys(t.board, 3, moves), 1);
     EXPECT_EQ(MoveOrder(moves, 3), "e2-e5 e2-d2 e2-f2");
     EXPECT_EQ(moves[1].m_chScore, 127);
     TMove refused[2] = {MoveOf("Re2-d2", true), MoveOf("Re2-f2", true)};
-    EXPECT_EQ(t.board.AssignMoveSortKeys(2, refused), 0);
+    EXPECT_EQ(AssignMoveSortKeys(t.board, 2, refused), 0);
     EXPECT_EQ(refused[0].m_chScore, 127);
     EXPECT_EQ(refused[1].m_chScore, 127);
 }
@@ -56,19 +57,19 @@ TEST(CheckingMoveSortKeys, KeyTable) {
     // Ra1:a8 mates on the back rank: a mate first, even as a rook capture.
     TestBoard mate("r6k/6pp/8/8/8/8/8/R5K1 w");
     TMove moves[2] = {MoveOf("Kg1-f1", true), MoveOf("Ra1:a8", true)};
-    EXPECT_EQ(mate.board.AssignCheckingMoveSortKeys(moves, 2), 2);
+    EXPECT_EQ(AssignCheckingMoveSortKeys(mate.board, moves, 2), 2);
     EXPECT_EQ(moves[0].m_chScore, -128);
     EXPECT_EQ(MoveOrder(moves, 2), "a1-a8 g1-f1");
     // A rook capture without a white queen: -64.
     TestBoard rook("7k/8/8/8/r7/8/8/R5K1 w");
     TMove capture[1] = {MoveOf("Ra1:a4", true)};
-    rook.board.AssignCheckingMoveSortKeys(capture, 1);
+    AssignCheckingMoveSortKeys(rook.board, capture, 1);
     EXPECT_EQ(capture[0].m_chScore, -64);
     // A safe queen check: -32; a quiet move keeps its key.
     TestBoard queen("7k/8/8/8/8/8/8/Q5K1 w");
     TMove q[2] = {MoveOf("Qa1-a8", true), MoveOf("Qa1-b1", true)};
     q[1].m_chScore = 3;
-    queen.board.AssignCheckingMoveSortKeys(q, 2);
+    AssignCheckingMoveSortKeys(queen.board, q, 2);
     EXPECT_EQ(q[0].m_chScore, -32);
     EXPECT_EQ(q[1].m_chScore, 3);
     // Past the rook capture and the checks: the key the caller gave stays.
@@ -89,7 +90,7 @@ TEST(CheckingMoveSortKeys, KeyTable) {
         TestBoard t(c.fen);
         TMove m[1] = {MoveOf(c.move, true)};
         m[0].m_chScore = 0;
-        EXPECT_EQ(t.board.AssignCheckingMoveSortKeys(m, 1), 1) << c.name;
+        EXPECT_EQ(AssignCheckingMoveSortKeys(t.board, m, 1), 1) << c.name;
         EXPECT_EQ(m[0].m_chScore, c.key) << c.name;
     }
 }
@@ -99,7 +100,7 @@ TEST(BlackRookReplies, FavourMovesNextToWhiteKing) {
     TestBoard corner("4k3/8/8/8/8/8/1r6/K7 b");
     TMove moves[3] = {MoveOf("Rb2-b5", false), MoveOf("Rb2-b1", false), MoveOf("Rb2-a2", false)};
     for (TMove& m : moves) m.m_chScore = 0;
-    corner.board.FavourMovesNextToWhiteKing(moves, 3);
+    FavourMovesNextToWhiteKing(corner.board, moves, 3);
     EXPECT_EQ(MoveOrder(moves, 3), "b2-b1 b2-a2 b2-b5");
     EXPECT_EQ(moves[0].m_chScore, -18);
     EXPECT_EQ(moves[1].m_chScore, -18);
@@ -107,20 +108,20 @@ TEST(BlackRookReplies, FavourMovesNextToWhiteKing) {
     TestBoard centre("4k3/8/8/8/4K3/8/8/3r4 b");
     TMove c[2] = {MoveOf("Rd1-d2", false), MoveOf("Rd1-d4", false)};
     c[0].m_chScore = c[1].m_chScore = 0;
-    centre.board.FavourMovesNextToWhiteKing(c, 2);
+    FavourMovesNextToWhiteKing(centre.board, c, 2);
     EXPECT_EQ(MoveOrder(c, 2), "d1-d4 d1-d2");
     EXPECT_EQ(c[0].m_chScore, -4);
     // d3 is next to the king on a diagonal: the fallback wants its file or rank.
     TMove diagonal[1] = {MoveOf("Rd1-d3", false)};
     diagonal[0].m_chScore = 0;
-    centre.board.FavourMovesNextToWhiteKing(diagonal, 1);
+    FavourMovesNextToWhiteKing(centre.board, diagonal, 1);
     EXPECT_EQ(diagonal[0].m_chScore, 0);
     // A score already near the bottom stays there: wrapping round would give
     // a positive score, or 127, the mark of a dropped reply.
     TMove low[2] = {MoveOf("Rb2-b1", false), MoveOf("Rb2-b5", false)};
     low[0].m_chScore = -120;
     low[1].m_chScore = 0;
-    corner.board.FavourMovesNextToWhiteKing(low, 2);
+    FavourMovesNextToWhiteKing(corner.board, low, 2);
     EXPECT_EQ(MoveOrder(low, 2), "b2-b1 b2-b5");
     EXPECT_EQ(low[0].m_chScore, -128);
 }
@@ -131,14 +132,14 @@ TEST(BlackRookReplies, AllListedMovesByOnePiece) {
     moves[0].m_chScore = 0;
     moves[1].m_chScore = 127;  // refused moves end the look
     moves[2].m_chScore = 0;
-    EXPECT_TRUE(t.board.AreAllListedMovesByOnePiece(moves, 3));
+    EXPECT_TRUE(AreAllListedMovesByOnePiece(t.board, moves, 3));
     moves[1].m_chScore = 0;
-    EXPECT_FALSE(t.board.AreAllListedMovesByOnePiece(moves, 3));
+    EXPECT_FALSE(AreAllListedMovesByOnePiece(t.board, moves, 3));
     // A pawn's moves never count as one piece's.
     TestBoard pawn("4k3/4p3/8/8/8/8/8/K7 b");
     TMove steps[2] = {MoveOf("e7-e6", false), MoveOf("e7-e5", false)};
     steps[0].m_chScore = steps[1].m_chScore = 0;
-    EXPECT_FALSE(pawn.board.AreAllListedMovesByOnePiece(steps, 2));
+    EXPECT_FALSE(AreAllListedMovesByOnePiece(pawn.board, steps, 2));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include "board/fen_text.h"
 #include "board/perft.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/ordering/reply_ordering.h"
@@ -513,7 +515,7 @@ TEST(ReplyOrderingMembers, SurroundedKingProbeFollowsTheListedFigure) {
         TestPosition pos("r7/7p/8/4k3/8/8/8/7K b", 8);
         TChessboard& node = pos.Board();
         const uint8_t listed[] = {a8};
-        node.SetDontLetFigureUnblockSquares(1, listed);
+        SetDontLetFigureUnblockSquares(node, 1, listed);
         const TMove move = Reply(c.reply);
         TChessboard* reply = PrepareChild(node);
         ASSERT_NE(reply, nullptr) << c.name;
@@ -582,7 +584,7 @@ TEST_P(MembersOnFixtures, CoincideInASecondPassWithoutHeuristicsAndKeepEveryLega
         node.m_nHeuristics = 0;
         const std::vector<TMove> legal = AllReplies(node);
         std::vector<TMove> generated(256);
-        const int count = node.GenerateBlackMoveList(generated.data());
+        const int count = GenerateBlackMoveList(node, generated.data());
         generated.resize(size_t(count));
 
         std::vector<TMove> first = generated;
@@ -640,7 +642,7 @@ TEST_P(ReducedOnFixtures, MembersCoincideInASecondPassWithoutForcedMate) {
             node.m_byPass = 2;
             node.m_nHeuristics = mask;
             std::vector<TMove> generated(256);
-            const int count = node.GenerateBlackMoveList(generated.data());
+            const int count = GenerateBlackMoveList(node, generated.data());
             std::vector<TMove> reduced(generated.begin(), generated.begin() + count);
             const int expected = OrderBlackRepliesReduced(node, count, reduced.data());
             for (const Member member : {&OrderBlackRepliesReducedB, &OrderBlackRepliesReducedLogging}) {
@@ -742,7 +744,7 @@ TEST_F(LoggingMembers, EqualTheirSilentTwins) {
                         node.m_pSearchContext->m_chVerifyHeuristics = -1;
                         node.m_pSearchContext->m_byPruningNesting = gated ? 1 : 0;
                         std::vector<TMove> generated(256);
-                        const int count = node.GenerateBlackMoveList(generated.data());
+                        const int count = GenerateBlackMoveList(node, generated.data());
                         for (const auto& [silent, logging] : twins) {
                             std::vector<TMove> a(generated.begin(), generated.begin() + count), b = a;
                             const int ra = silent(node, count, a.data());

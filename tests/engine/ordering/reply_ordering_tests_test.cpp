@@ -2,6 +2,8 @@
 // ordering asks.
 #include <gtest/gtest.h>
 
+#include "engine/ordering/reply_ordering_king_zone.h"
+#include "engine/ordering/reply_ordering_lines.h"
 #include "engine/run/search_context.h"
 #include "engine/support/board_cases.h"
 #include "engine/support/test_boards.h"
@@ -23,7 +25,7 @@ TEST(ReplyOrderingLines, PinnedBlackPieceOnRankTowardKing) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.FindPinnedBlackPieceOnRankTowardKing(Sq(c.square)), *c.pinned ? Sq(c.pinned) : 0) << c.name;
+        EXPECT_EQ(FindPinnedBlackPieceOnRankTowardKing(t.board, Sq(c.square)), *c.pinned ? Sq(c.pinned) : 0) << c.name;
     }
 }
 
@@ -38,7 +40,7 @@ TEST(ReplyOrderingLines, BlackPieceHitsNearBlackKing) {
         {"the king itself never", "8/8/8/8/8/4Nk2/8/7K b", "f3", false},
     };
     ExpectEachSquare(cases,
-                     [](TChessboard& b, uint8_t s) { return b.DoesBlackPieceAttackWhitePieceNearBlackKing(s); });
+                     [](TChessboard& b, uint8_t s) { return DoesBlackPieceAttackWhitePieceNearBlackKing(b, s); });
 }
 
 TEST(ReplyOrderingLines, BlackPieceUsableTarget) {
@@ -50,7 +52,7 @@ TEST(ReplyOrderingLines, BlackPieceUsableTarget) {
         {"a rook stopped by a black piece", "k7/8/8/8/8/8/r1p1N2K/8 b", "a2", false},
         {"a rook passing the white king", "k7/8/8/8/8/8/r1K1N3/8 w", "a2", true},
     };
-    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.HasBlackPieceUsableTarget(s); });
+    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return HasBlackPieceUsableTarget(b, s); });
 }
 
 TEST(ReplyOrderingLines, RateListedPieceStakes) {
@@ -67,12 +69,12 @@ TEST(ReplyOrderingLines, RateListedPieceStakes) {
         {"an empty square is skipped", {Sq("e4"), 0}, {0, 0}, 1, 0},
         {"flagged: no pawn takes there, no queen", {Sq("h1"), 0}, {1, 0}, 1, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(t.board.RateListedPieceStakes(c.n, c.squares, c.flags, 0), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(RateListedPieceStakes(t.board, c.n, c.squares, c.flags, 0), c.expected) << c.name;
     // Without rooks and queens on the board a minor piece counts 3.
     TestBoard minors("k7/8/8/8/8/8/8/K2N4 w");
     const uint8_t knight[1] = {Sq("d1")}, zero[1] = {0};
-    EXPECT_EQ(minors.board.RateListedPieceStakes(1, knight, zero, 0), 3);
-    EXPECT_EQ(minors.board.RateListedPieceStakes(1, knight, zero, 1), 2);
+    EXPECT_EQ(RateListedPieceStakes(minors.board, 1, knight, zero, 0), 3);
+    EXPECT_EQ(RateListedPieceStakes(minors.board, 1, knight, zero, 1), 2);
 }
 
 TEST(ReplyOrderingLines, BlackFigureUncoveredByLastMove) {
@@ -94,7 +96,7 @@ TEST(ReplyOrderingLines, BlackFigureUncoveredByLastMove) {
         TestBoard t(c.fen);
         TChessboard* after = Play(t.board, c.move);
         ASSERT_NE(after, nullptr) << c.name;
-        EXPECT_EQ(after->FindBlackFigureUncoveredByLastMove(), *c.figure ? Sq(c.figure) : NO_SQUARE) << c.name;
+        EXPECT_EQ(FindBlackFigureUncoveredByLastMove(*after), *c.figure ? Sq(c.figure) : NO_SQUARE) << c.name;
     }
 }
 
@@ -103,12 +105,12 @@ TEST(ReplyOrderingLines, WhiteFirstRankPieceBeyondKingReach) {
     TestBoard t("k7/8/8/8/8/3b3K/8/8 b");
     TChessboard* after = Play(t.board, "Bd3-f1");
     ASSERT_NE(after, nullptr);
-    EXPECT_TRUE(after->IsWhiteFirstRankPieceBeyondKingReach(Sq("c2")));
-    EXPECT_FALSE(after->IsWhiteFirstRankPieceBeyondKingReach(Sq("c3")));  // not on ranks 1 and 2
-    EXPECT_FALSE(after->IsWhiteFirstRankPieceBeyondKingReach(NO_SQUARE));
+    EXPECT_TRUE(IsWhiteFirstRankPieceBeyondKingReach(*after, Sq("c2")));
+    EXPECT_FALSE(IsWhiteFirstRankPieceBeyondKingReach(*after, Sq("c3")));  // not on ranks 1 and 2
+    EXPECT_FALSE(IsWhiteFirstRankPieceBeyondKingReach(*after, NO_SQUARE));
     TestBoard quiet("k7/8/8/8/8/3b3K/8/8 w");
-    EXPECT_FALSE(quiet.board.IsWhiteFirstRankPieceBeyondKingReach(Sq("c2")));  // White not in check
-    EXPECT_FALSE(quiet.board.CanBlackKnightReachSquareNearWhiteKing(Sq("c2")));
+    EXPECT_FALSE(IsWhiteFirstRankPieceBeyondKingReach(quiet.board, Sq("c2")));  // White not in check
+    EXPECT_FALSE(CanBlackKnightReachSquareNearWhiteKing(quiet.board, Sq("c2")));
 }
 
 TEST(ReplyOrderingKingZone, BlackKingApproachScore) {
@@ -127,7 +129,7 @@ TEST(ReplyOrderingKingZone, BlackKingApproachScore) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         const uint8_t s = Sq(c.square);
-        EXPECT_EQ(t.board.BlackKingApproachScore(int8_t(s & 7), int8_t(s >> 3)), c.expected) << c.fen << " " << c.square;
+        EXPECT_EQ(BlackKingApproachScore(t.board, int8_t(s & 7), int8_t(s >> 3)), c.expected) << c.fen << " " << c.square;
     }
 }
 
@@ -146,7 +148,7 @@ TEST(ReplyOrderingKingZone, BlackKingWalk) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CanBlackKingWalk(c.steps, int8_t(t.board.m_byBlackKingFile), int8_t(t.board.m_byBlackKingRank)),
+        EXPECT_EQ(CanBlackKingWalk(t.board, c.steps, int8_t(t.board.m_byBlackKingFile), int8_t(t.board.m_byBlackKingRank)),
                   c.expected)
             << c.name;
     }
@@ -158,7 +160,7 @@ TEST(ReplyOrderingKingZone, ListedSquaresNearBlackKing) {
     for (const char* s : {"a3", "c2", "d5", "a1", "h2"}) list.AddUnique(Sq(s));
     // a3 counts through a2, c2 through c1; d5 is above a3, a1 has no square
     // below, h2's h1 is far.
-    EXPECT_EQ(t.board.CountListedSquaresNearBlackKing(list), 2);
+    EXPECT_EQ(CountListedSquaresNearBlackKing(t.board, list), 2);
 }
 
 TEST(ReplyOrderingKingZone, SquareNextToWhiteKingUncovered) {
@@ -167,7 +169,7 @@ TEST(ReplyOrderingKingZone, SquareNextToWhiteKingUncovered) {
         {"two rooks cover a2, b2 and b1", "k7/8/8/8/8/RR6/8/K7 w", false},
         {"one rook leaves a2", "k7/8/8/8/8/1R6/8/K7 w", true},
     };
-    ExpectEachBoard(cases, [](TChessboard& b) { return b.HasSquareNextToWhiteKingUncoveredByWhite(); });
+    ExpectEachBoard(cases, [](TChessboard& b) { return HasSquareNextToWhiteKingUncoveredByWhite(b); });
 }
 
 TEST(ReplyOrderingKingZone, LastMoveTookWhiteHeavyPiece) {
@@ -178,7 +180,7 @@ TEST(ReplyOrderingKingZone, LastMoveTookWhiteHeavyPiece) {
         {"White keeps a rook", "k1r5/8/8/8/8/2N5/7R/K7 b", "Rc8:c3", false},
         {"nothing taken", "k1r5/8/8/8/8/8/7P/K7 b", "Rc8-c3", false},
     };
-    ExpectEachAfterMove(cases, [](TChessboard& b) { return b.DidLastMoveTakeWhiteHeavyPiece(); });
+    ExpectEachAfterMove(cases, [](TChessboard& b) { return DidLastMoveTakeWhiteHeavyPiece(b); });
 }
 
 TEST(ReplyOrderingKingZone, LoneWhiteHeavyPieceAndFiguresBesideTheKing) {
@@ -196,8 +198,8 @@ TEST(ReplyOrderingKingZone, LoneWhiteHeavyPieceAndFiguresBesideTheKing) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CanBlackCaptureLoneWhiteHeavyPiece(), c.loneTaken) << c.name;
-        EXPECT_EQ(t.board.CanWhiteCaptureFigureBesideBlackKing(), c.besideTaken) << c.name;
+        EXPECT_EQ(CanBlackCaptureLoneWhiteHeavyPiece(t.board), c.loneTaken) << c.name;
+        EXPECT_EQ(CanWhiteCaptureFigureBesideBlackKing(t.board), c.besideTaken) << c.name;
     }
 }
 
@@ -211,7 +213,7 @@ TEST(ReplyOrderingKingZone, LoneMobileHeavyPieceWithTheKingBoxed) {
         {"a pawn listed after the rook", "k7/8/K5p1/7r/8/8/8/1R6 b", false},
         {"the king with b8 free", "k7/8/K7/7r/8/8/8/8 b", false},
     };
-    ExpectEachBoard(cases, [](TChessboard& b) { return b.IsLoneMobileBlackHeavyPieceWithKingBoxed(); });
+    ExpectEachBoard(cases, [](TChessboard& b) { return IsLoneMobileBlackHeavyPieceWithKingBoxed(b); });
 }
 
 // The lines through the squares the last black move vacated: its
@@ -235,7 +237,7 @@ TEST(ReplyOrderingLines, FirstRankSquareChoiceAndTheKingsLine) {
         TChessboard* after = Play(t.board, "Bh3-f1");
         ASSERT_NE(after, nullptr) << c.name;
         ASSERT_GE(after->m_chWhiteChecker, 0) << c.name;
-        EXPECT_EQ(after->IsWhiteFirstRankPieceBeyondKingReach(Sq("c2")), c.expected) << c.name;
+        EXPECT_EQ(IsWhiteFirstRankPieceBeyondKingReach(*after, Sq("c2")), c.expected) << c.name;
     }
 }
 
@@ -255,7 +257,7 @@ TEST(ReplyOrderingLines, WhiteLinesThroughVacatedSquares) {
         TChessboard* p = Play(t.board, c.move);
         ASSERT_NE(p, nullptr) << c.name;
         uint8_t pieces[16], attackers[16];
-        const uint8_t n = p->ListWhiteLinesThroughVacatedSquares(pieces, attackers);
+        const uint8_t n = ListWhiteLinesThroughVacatedSquares(*p, pieces, attackers);
         EXPECT_EQ(n, c.count) << c.name;
         if (n == 1) {
             EXPECT_EQ(pieces[0], Sq("h7")) << c.name;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/analysis/candidate_test_predicates.h"
+#include "engine/predicates/last_white_move_class.h"
+#include "engine/predicates/reach_and_region.h"
 #include "engine/run/search_context.h"
 #include "engine/analysis/square_lines.h"
 #include "engine/support/predicate_test_util.h"
@@ -76,9 +78,9 @@ TEST(ReachLists, PinRuleAndXRayMarks) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         uint8_t list[20];
-        const uint8_t n = t.board.ListWhiteAttackersOfSquareWithXRay(F(c.target), R(c.target), list);
+        const uint8_t n = ListWhiteAttackersOfSquareWithXRay(t.board, F(c.target), R(c.target), list);
         EXPECT_EQ(Entries(list, n), c.white) << c.fen;
-        const uint8_t m = t.board.ListBlackNonKingPiecesReachingSquare(F(c.target), R(c.target), list);
+        const uint8_t m = ListBlackNonKingPiecesReachingSquare(t.board, F(c.target), R(c.target), list);
         EXPECT_EQ(Entries(list, m), c.black) << c.fen;
     }
 }
@@ -93,7 +95,7 @@ TEST(ReachLists, FirstWhitePieceReachingASquare) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         uint8_t out = NO_SQUARE;
-        const bool found = t.board.FindWhitePieceReachingSquare(F(c.target), R(c.target), &out);
+        const bool found = FindWhitePieceReachingSquare(t.board, F(c.target), R(c.target), &out);
         EXPECT_EQ(found, c.found[0] != 0) << c.fen;
         if (found) {
             EXPECT_EQ(out, Sq(c.found)) << c.fen;
@@ -105,20 +107,20 @@ TEST(BlackMobility, FirstStepsAndFlightLimit) {
     // En passant only right after the double step.
     TestBoard ep("7k/8/8/8/3pP3/3P4/8/K7 b");
     ep.board.m_LastMove = TMove{Sq("e2"), Sq("e4"), 0, 0};
-    EXPECT_TRUE(ep.board.CanBlackPieceOnSquareMove(F("d4"), R("d4")));
+    EXPECT_TRUE(CanBlackPieceOnSquareMove(ep.board, F("d4"), R("d4")));
     ep.board.m_LastMove = TMove{Sq("a2"), Sq("a1"), 0, 0};
-    EXPECT_FALSE(ep.board.CanBlackPieceOnSquareMove(F("d4"), R("d4")));
+    EXPECT_FALSE(CanBlackPieceOnSquareMove(ep.board, F("d4"), R("d4")));
     TestBoard t("r6k/8/8/8/8/8/8/b6K b");
-    EXPECT_TRUE(t.board.CanBlackPieceOnSquareMove(F("a8"), R("a8")));
-    EXPECT_FALSE(t.board.CanBlackPieceOnSquareMove(F("e4"), R("e4")));  // empty
-    EXPECT_FALSE(t.board.CanBlackPieceOnSquareMove(F("h1"), R("h1")));  // white
+    EXPECT_TRUE(CanBlackPieceOnSquareMove(t.board, F("a8"), R("a8")));
+    EXPECT_FALSE(CanBlackPieceOnSquareMove(t.board, F("e4"), R("e4")));  // empty
+    EXPECT_FALSE(CanBlackPieceOnSquareMove(t.board, F("h1"), R("h1")));  // white
     TestBoard corner("7k/8/8/8/8/8/1p6/b6K b");
-    EXPECT_FALSE(corner.board.CanBlackPieceOnSquareMove(F("a1"), R("a1")));
+    EXPECT_FALSE(CanBlackPieceOnSquareMove(corner.board, F("a1"), R("a1")));
 
     // One free neighbour (g8 is covered by the rook on the g-file).
     TestBoard flights("7k/6R1/8/8/8/8/8/K7 b");
-    EXPECT_TRUE(Unchanged(flights.board, [&] { return flights.board.ExceedsBlackKingFlightLimit(0); }));
-    EXPECT_FALSE(Unchanged(flights.board, [&] { return flights.board.ExceedsBlackKingFlightLimit(1); }));
+    EXPECT_TRUE(Unchanged(flights.board, [&] { return ExceedsBlackKingFlightLimit(flights.board, 0); }));
+    EXPECT_FALSE(Unchanged(flights.board, [&] { return ExceedsBlackKingFlightLimit(flights.board, 1); }));
 }
 
 std::string SquareText(uint8_t s) {
@@ -131,28 +133,28 @@ std::string SquareText(uint8_t s) {
 TEST(KingRegion, RegionListAndWidthAfterMove) {
     TestBoard free("7k/8/8/8/8/8/8/K7 b");
     TSquareList region;
-    Unchanged(free.board, [&] { return free.board.ListBlackKingRegion(region), 0; });
+    Unchanged(free.board, [&] { return ListBlackKingRegion(free.board, region), 0; });
     ASSERT_GT(region.m_byCount, 0);
     EXPECT_EQ(region.m_aSquares[0], Sq("h8"));
     EXPECT_EQ(region.m_byCount, 60) << "every square but the white king's and its three neighbours";
 
     TestBoard checked("R6k/8/8/8/8/8/8/K7 b");
-    Unchanged(checked.board, [&] { return checked.board.ListBlackKingRegion(region), 0; });
+    Unchanged(checked.board, [&] { return ListBlackKingRegion(checked.board, region), 0; });
     EXPECT_FALSE(region.Contains(Sq("h8")));
     EXPECT_FALSE(region.Contains(Sq("g8")));
     EXPECT_TRUE(region.Contains(Sq("g7")));
 
     TestBoard strip("3k4/R7/K7/8/8/8/8/8 b");
     TestBoard moved("3k4/8/K7/8/8/8/8/R7 b");
-    const uint8_t expected = moved.board.GetBlackKingRegionWidth();
+    const uint8_t expected = GetBlackKingRegionWidth(moved.board);
     EXPECT_GT(expected, 1);
-    EXPECT_EQ(Unchanged(strip.board, [&] { return strip.board.GetBlackKingRegionWidthAfterMove(Sq("a7"), Sq("a1")); }),
+    EXPECT_EQ(Unchanged(strip.board, [&] { return GetBlackKingRegionWidthAfterMove(strip.board, Sq("a7"), Sq("a1")); }),
               expected);
     // A capture: the taken piece leaves the board.
     TestBoard take("3k4/R7/K7/8/8/8/8/r7 w");
     TestBoard taken("3k4/8/K7/8/8/8/8/R7 w");
-    EXPECT_EQ(Unchanged(take.board, [&] { return take.board.GetBlackKingRegionWidthAfterMove(Sq("a7"), Sq("a1")); }),
-              taken.board.GetBlackKingRegionWidth());
+    EXPECT_EQ(Unchanged(take.board, [&] { return GetBlackKingRegionWidthAfterMove(take.board, Sq("a7"), Sq("a1")); }),
+              GetBlackKingRegionWidth(taken.board));
 }
 
 // Pawns first, then the lines in the order of the steps, then knights; a
@@ -174,14 +176,14 @@ TEST(KingRegion, BlackCheckingPieceOrder) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        const uint8_t s = Unchanged(t.board, [&] { return t.board.FindBlackCheckingPiece(); }, c.name);
+        const uint8_t s = Unchanged(t.board, [&] { return FindBlackCheckingPiece(t.board); }, c.name);
         EXPECT_EQ(SquareText(s), c.expected)
             << c.name;
     }
     // Double check without a parent: the first checker of that order.
     TestBoard twice("4r2k/8/8/8/8/3n4/8/4K3 w");
     int8_t file = -1, rank = -1;
-    EXPECT_EQ(twice.board.GetWhiteKingChecker(&file, &rank), BLACK_ROOK);
+    EXPECT_EQ(GetWhiteKingChecker(twice.board, &file, &rank), BLACK_ROOK);
     EXPECT_EQ(SquareOf(uint8_t(file), uint8_t(rank)), Sq("e8"));
 }
 
@@ -198,7 +200,7 @@ TEST(KingRegion, FirstBlackFigureByKind) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        const uint8_t s = t.board.FindFirstBlackFigure();
+        const uint8_t s = FindFirstBlackFigure(t.board);
         EXPECT_EQ(SquareText(s), c.expected)
             << c.fen;
     }
@@ -208,25 +210,25 @@ TEST(KingRegion, WidthDistanceAndFinders) {
     // A king that may walk only along the eighth rank (an undefended rook
     // would let it out through the rook's square).
     TestBoard strip("3k4/R7/K7/8/8/8/8/8 b");
-    EXPECT_EQ(Unchanged(strip.board, [&] { return strip.board.GetBlackKingRegionWidth(); }), 1);
+    EXPECT_EQ(Unchanged(strip.board, [&] { return GetBlackKingRegionWidth(strip.board); }), 1);
     // Mated: no region at all.
     TestBoard mated("R6k/6pp/8/8/8/8/8/K7 b");
-    EXPECT_EQ(mated.board.GetBlackKingRegionWidth(), 0);
+    EXPECT_EQ(GetBlackKingRegionWidth(mated.board), 0);
 
     TestBoard near("8/8/8/3k4/8/3K4/8/8 w");
-    EXPECT_EQ(Unchanged(near.board, [&] { return near.board.GetWhiteKingApproachDistance(); }), 0);
+    EXPECT_EQ(Unchanged(near.board, [&] { return GetWhiteKingApproachDistance(near.board); }), 0);
     TestBoard far("7k/8/8/8/8/8/8/K7 w");
-    EXPECT_EQ(far.board.GetWhiteKingApproachDistance(), 5);
+    EXPECT_EQ(GetWhiteKingApproachDistance(far.board), 5);
 
     TestBoard figures("7k/8/8/8/8/8/1n6/b3K3 w");
-    EXPECT_EQ(figures.board.FindFirstBlackFigure(), Sq("a1")) << "bishops before knights";
-    EXPECT_EQ(figures.board.FindFirstWhiteFigure(), NO_SQUARE);
-    EXPECT_EQ(figures.board.CountBlackPiecesAroundSquare(F("a2"), R("a2")), 2);
+    EXPECT_EQ(FindFirstBlackFigure(figures.board), Sq("a1")) << "bishops before knights";
+    EXPECT_EQ(FindFirstWhiteFigure(figures.board), NO_SQUARE);
+    EXPECT_EQ(CountBlackPiecesAroundSquare(figures.board, F("a2"), R("a2")), 2);
 
     TestBoard check("7k/8/8/8/8/8/5n2/7K w");
-    EXPECT_EQ(check.board.FindBlackCheckingPiece(), Sq("f2"));
+    EXPECT_EQ(FindBlackCheckingPiece(check.board), Sq("f2"));
     int8_t file = -1, rank = -1;
-    EXPECT_EQ(check.board.GetWhiteKingChecker(&file, &rank), BLACK_KNIGHT);
+    EXPECT_EQ(GetWhiteKingChecker(check.board, &file, &rank), BLACK_KNIGHT);
     EXPECT_EQ(SquareOf(uint8_t(file), uint8_t(rank)), Sq("f2"));
 }
 
@@ -248,7 +250,7 @@ TEST(LastWhiteMoveClass, Table) {
         TestBoard t(c.fen);
         TChessboard* after = Play(t.board, c.move);
         ASSERT_NE(after, nullptr) << c.about;
-        EXPECT_EQ(after->ClassifyLastWhiteMove(c.tie), c.expected) << c.about;
+        EXPECT_EQ(ClassifyLastWhiteMove(*after, c.tie), c.expected) << c.about;
         EXPECT_EQ(t.board.m_pSearchContext->m_byEnPriseSquare, NO_SQUARE) << c.about;
     }
 }
@@ -289,7 +291,7 @@ void FillMap(TChessboard& b, int8_t* map) {
     TSquareList frontier;
     frontier.Clear();
     frontier.m_aSquares[frontier.m_byCount++] = b.BlackKingSquare();
-    b.FillKingApproachMap(map, frontier);
+    FillKingApproachMap(b, map, frontier);
 }
 
 TEST(KingApproachMap, DistancesBlocksGuardsAndColours) {

@@ -3,6 +3,8 @@
 // the white pawn's checks by promotion or discovery.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/black_checks.h"
+#include "engine/predicates/pawn_move_checks.h"
 #include "engine/run/search_context.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -11,7 +13,7 @@ namespace {
 // The listed moves of the piece on `from` (all pieces for nullptr), sorted.
 std::string ChecksFrom(TChessboard& b, const char* from) {
     TMove moves[256];
-    const uint8_t n = Unchanged(b, [&] { return b.GenerateBlackChecks(moves); });
+    const uint8_t n = Unchanged(b, [&] { return GenerateBlackChecks(b, moves); });
     TMove kept[256];
     unsigned k = 0;
     for (uint8_t i = 0; i < n; ++i)
@@ -86,9 +88,9 @@ TEST(BlackChecks, MovesOffTheWhiteKingsLineAndKnightChecks) {
         const uint8_t f = F(c.square), r = R(c.square);
         const uint8_t n = Unchanged(t.board, [&] {
             switch (c.routine) {
-            case 'K': return t.board.GenerateBlackKingMovesOffWhiteKingLine(f, r, moves);
-            case 'P': return t.board.GenerateBlackPawnMovesOffWhiteKingLine(f, r, moves);
-            default: return t.board.GenerateBlackKnightChecksFromSquare(f, r, moves);
+            case 'K': return GenerateBlackKingMovesOffWhiteKingLine(t.board, f, r, moves);
+            case 'P': return GenerateBlackPawnMovesOffWhiteKingLine(t.board, f, r, moves);
+            default: return GenerateBlackKnightChecksFromSquare(t.board, f, r, moves);
             }
         });
         EXPECT_EQ(MovesAsText(moves, n), c.expected) << c.name;
@@ -146,7 +148,7 @@ TEST(PawnMoveChecks, PromotionAndDiscovery) {
     for (const MoveCase& c : cases) {
         TestBoard t(c.fen);
         const TMove m = ParsedMove(c.move);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesWhitePawnMoveCheckByPromotionOrDiscovery(m); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesWhitePawnMoveCheckByPromotionOrDiscovery(t.board, m); }),
                   c.expected)
             << c.name;
     }

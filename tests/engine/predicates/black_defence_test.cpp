@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/predicates/black_defence.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -77,7 +78,7 @@ TEST(BlackDefence, WhiteMoveOntoASquare) {
         {"a pawn push onto the lifted man's square", "7k/8/8/8/4N3/4P3/8/K7 w", "e4", true},
         {"the white king's own square", "7k/8/8/8/8/8/3N4/4K3 w", "e1", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.HasWhiteMoveToSquare(F(c.square), R(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return HasWhiteMoveToSquare(b, F(c.square), R(c.square)); });
 }
 
 // White's legal moves onto squares not holding a white man are exactly the
@@ -93,7 +94,7 @@ TEST(BlackDefence, WhiteMoveOntoASquareAgreesWithTheLegalMoves) {
         for (uint8_t s = 0; s < 64; ++s) {
             if (b.m_aBoard[s] & COLOUR_WHITE) continue;
             AssertUnchangedBy(b, "HasWhiteMoveToSquare",
-                              [&] { ASSERT_EQ(b.HasWhiteMoveToSquare(FileOf(s), RankOf(s)), reached[s]) << NodeText(b) << " square " << int(s); });
+                              [&] { ASSERT_EQ(HasWhiteMoveToSquare(b, FileOf(s), RankOf(s)), reached[s]) << NodeText(b) << " square " << int(s); });
         }
     });
 }
@@ -116,7 +117,7 @@ TEST(BlackDefence, SeventhRankPawns) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.AnalyzeSeventhRankWhitePawns()); }, c.name), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return int(AnalyzeSeventhRankWhitePawns(t.board)); }, c.name), c.expected)
             << c.name;
     }
 }
@@ -135,7 +136,7 @@ TEST(BlackDefence, KnightRaceToAPawnsPath) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackPieceReachSquareInTime(Sq(c.knight), Sq(c.square)); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackPieceReachSquareInTime(t.board, Sq(c.knight), Sq(c.square)); }, c.name),
                   c.expected)
             << c.name;
     }

@@ -2,6 +2,7 @@
 // recorded, the key list put back on failure; and the rook exits test.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/black_figure_moves.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -41,7 +42,7 @@ TEST(BlackFigureMoves, Cases) {
         keys.AddUnique(Sq("a8"));
         uint8_t level = 0;
         const bool answer = Unchanged(t.board, [&] {
-            return t.board.TestBlackFigureMoves(Sq(c.square), 9, keys, captures, pawns, level);
+            return TestBlackFigureMoves(t.board, Sq(c.square), 9, keys, captures, pawns, level);
         }, c.name);
         EXPECT_EQ(answer, c.expected) << c.name;
         EXPECT_EQ(level, c.level) << c.name;
@@ -67,7 +68,7 @@ TEST(BlackFigureMoves, RookExits) {
         TestBoard t(c.fen);
         TSmallSquareList list{}, reserved{}, guards{};
         TSquareList further{};
-        EXPECT_EQ(t.board.TestBlackRookExits(F(c.rook), R(c.rook), list, reserved, guards, further), c.expected)
+        EXPECT_EQ(TestBlackRookExits(t.board, F(c.rook), R(c.rook), list, reserved, guards, further), c.expected)
             << c.name;
         EXPECT_TRUE(list.Contains(Sq(c.rook))) << c.name;
     }

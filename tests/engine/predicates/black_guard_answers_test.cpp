@@ -2,6 +2,7 @@
 // mate in one, and a backed-up pawn capture onto the first rank.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/black_guard_answers.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -25,7 +26,7 @@ TEST(BlackGuardAnswers, GuardWithoutMateInOne) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackGuardSquareWithoutMateInOne(Sq(c.square)); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackGuardSquareWithoutMateInOne(t.board, Sq(c.square)); }),
                   c.guarded)
             << c.name;
     }
@@ -53,7 +54,7 @@ TEST(BlackGuardAnswers, CaptureOntoFirstRank) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasBlackCaptureOntoFirstRank(F(c.file)), c.capture) << c.name;
+        EXPECT_EQ(HasBlackCaptureOntoFirstRank(t.board, F(c.file)), c.capture) << c.name;
     }
 }
 

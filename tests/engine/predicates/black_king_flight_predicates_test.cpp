@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/predicates/black_king_flight_predicates.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -12,12 +13,12 @@ namespace {
 TEST(BlackKingFlightPredicates, FreeSquareLimitCountsTheEdgeOnce) {
     // d1 and f1 count once together: four free squares around e1.
     TestBoard t("8/8/8/8/8/8/8/K3k3 b");
-    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.ExceedsBlackKingFreeSquareLimit(3); }));
-    EXPECT_FALSE(Unchanged(t.board, [&] { return t.board.ExceedsBlackKingFreeSquareLimit(4); }));
+    EXPECT_TRUE(Unchanged(t.board, [&] { return ExceedsBlackKingFreeSquareLimit(t.board, 3); }));
+    EXPECT_FALSE(Unchanged(t.board, [&] { return ExceedsBlackKingFreeSquareLimit(t.board, 4); }));
     // A rook on the second rank leaves only the edge.
     TestBoard r("8/8/8/8/8/8/R7/K3k3 b");
-    EXPECT_FALSE(Unchanged(r.board, [&] { return r.board.ExceedsBlackKingFreeSquareLimit(1); }));
-    EXPECT_TRUE(Unchanged(r.board, [&] { return r.board.ExceedsBlackKingFreeSquareLimit(0); }));
+    EXPECT_FALSE(Unchanged(r.board, [&] { return ExceedsBlackKingFreeSquareLimit(r.board, 1); }));
+    EXPECT_TRUE(Unchanged(r.board, [&] { return ExceedsBlackKingFreeSquareLimit(r.board, 0); }));
 }
 
 TEST(BlackKingFlightPredicates, EffectiveFlightCounts) {
@@ -55,10 +56,10 @@ TEST(BlackKingFlightPredicates, EffectiveFlightCounts) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountEffectiveBlackKingFlights(c.limit, c.mode); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountEffectiveBlackKingFlights(t.board, c.limit, c.mode); }, c.name),
                   c.plain)
             << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountEffectiveBlackKingFlightsNearEdge(c.limit, c.mode); },
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountEffectiveBlackKingFlightsNearEdge(t.board, c.limit, c.mode); },
                             c.name),
                   c.nearEdge)
             << c.name;
@@ -85,8 +86,8 @@ TEST(BlackKingFlightPredicates, HeavyPieceReachesLineBesideKing) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         const bool got = c.fileLine
-                             ? t.board.CanWhitePieceReachFileBesideKing(uint8_t(c.line), uint8_t(c.cross), Sq(c.piece))
-                             : t.board.CanWhitePieceReachRankBesideKing(uint8_t(c.cross), uint8_t(c.line), Sq(c.piece));
+                             ? CanWhitePieceReachFileBesideKing(t.board, uint8_t(c.line), uint8_t(c.cross), Sq(c.piece))
+                             : CanWhitePieceReachRankBesideKing(t.board, uint8_t(c.cross), uint8_t(c.line), Sq(c.piece));
         EXPECT_EQ(got, c.expected) << c.name;
     }
 }
@@ -109,9 +110,9 @@ TEST(BlackKingFlightPredicates, KingNeighbourhoodTests) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackKingEnterInnerSquares(); }, c.name), c.inner)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackKingEnterInnerSquares(t.board); }, c.name), c.inner)
             << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanWhiteCaptureBlackKingNeighbour(); }, c.name), c.capture)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhiteCaptureBlackKingNeighbour(t.board); }, c.name), c.capture)
             << c.name;
     }
 }
@@ -132,9 +133,9 @@ TEST(BlackKingFlightPredicates, LinesAndRings) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesWhiteRookOrQueenFenceBlackKing(); }, c.name), c.fences)
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesWhiteRookOrQueenFenceBlackKing(t.board); }, c.name), c.fences)
             << c.name;
-        EXPECT_EQ(t.board.CountBlackKingSecondRingFreeSquaresUpTo3(), c.ringUpTo3) << c.name;
+        EXPECT_EQ(CountBlackKingSecondRingFreeSquaresUpTo3(t.board), c.ringUpTo3) << c.name;
     }
     // A heavy piece at either end of the rank counts alike; a white man in
     // between decides for itself; an index off the board covers nothing.
@@ -150,15 +151,15 @@ TEST(BlackKingFlightPredicates, LinesAndRings) {
     };
     for (const auto& r : ranks) {
         TestBoard t(r.fen);
-        EXPECT_EQ(t.board.IsRankCoveredByWhiteRookOrQueen(5), r.covered) << r.fen;
-        EXPECT_FALSE(t.board.IsFileCoveredByWhiteRookOrQueen(8)) << r.fen;
+        EXPECT_EQ(IsRankCoveredByWhiteRookOrQueen(t.board, 5), r.covered) << r.fen;
+        EXPECT_FALSE(IsFileCoveredByWhiteRookOrQueen(t.board, 8)) << r.fen;
     }
     TestBoard f("4k3/8/8/8/8/8/8/2R4K b");
-    EXPECT_TRUE(f.board.IsFileCoveredByWhiteRookOrQueen(2));
-    EXPECT_FALSE(f.board.IsFileCoveredByWhiteRookOrQueen(6));
+    EXPECT_TRUE(IsFileCoveredByWhiteRookOrQueen(f.board, 2));
+    EXPECT_FALSE(IsFileCoveredByWhiteRookOrQueen(f.board, 6));
     // Around a1 next to a king on a2: a2 itself counts, the two edge squares weigh half.
     TestBoard e("7K/8/8/8/8/1p6/k7/8 b");
-    EXPECT_EQ(Unchanged(e.board, [&] { return e.board.CountFreeSquaresAroundEdgeHalf(0, 0); }), 2);
+    EXPECT_EQ(Unchanged(e.board, [&] { return CountFreeSquaresAroundEdgeHalf(e.board, 0, 0); }), 2);
 }
 
 TEST(BlackKingFlightPredicates, CornerFlightCluster) {
@@ -177,7 +178,7 @@ TEST(BlackKingFlightPredicates, CornerFlightCluster) {
         uint8_t list[8];
         uint8_t n = 0;
         for (const char* s : c.squares) list[n++] = Sq(s);
-        EXPECT_EQ(TChessboard::IsCornerFlightCluster(list, n), c.expected) << c.name;
+        EXPECT_EQ(IsCornerFlightCluster(list, n), c.expected) << c.name;
     }
 }
 
@@ -191,7 +192,7 @@ TEST(BlackKingFlightPredicates, SafePromotionPush) {
     };
     for (const NamedCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhitePawnSafePromotionPush(); }, c.name), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasWhitePawnSafePromotionPush(t.board); }, c.name), c.expected)
             << c.name;
     }
 }
@@ -225,7 +226,7 @@ TEST(BlackKingFlightPredicates, PromotedBlackFigure) {
             b = Play(*b, m);
             ASSERT_NE(b, nullptr) << c.name << ": " << m;
         }
-        EXPECT_EQ(b->IsPromotedBlackFigure(Sq(c.square)), c.expected) << c.name;
+        EXPECT_EQ(IsPromotedBlackFigure(*b, Sq(c.square)), c.expected) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 // their guard.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/black_king_routes.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -23,8 +24,8 @@ TEST(BlackKingRoutes, StepsToCentre) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.BlackKingStepsToCentre()); }, c.name), c.steps) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.BlackKingRouteLength()); }, c.name), c.route) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return int(BlackKingStepsToCentre(t.board)); }, c.name), c.steps) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return int(BlackKingRouteLength(t.board)); }, c.name), c.route) << c.name;
     }
 }
 
@@ -33,16 +34,16 @@ TEST(BlackKingRoutes, FirstSearchMayTakeAnUnguardedWhitePieceOnItsSecondStep) {
     // From a2 the first search takes the unguarded rook and reaches c4;
     // the second, over empty squares only, finds no way.
     TestBoard t("7K/8/8/8/8/1R6/8/k7 b");
-    EXPECT_EQ(t.board.BlackKingStepsToCentre(), 3);
-    EXPECT_EQ(t.board.BlackKingRouteLength(), 6);
+    EXPECT_EQ(BlackKingStepsToCentre(t.board), 3);
+    EXPECT_EQ(BlackKingRouteLength(t.board), 6);
 }
 
 TEST(BlackKingRoutes, TakingAPieceOnACentreSquareDoesNotReachTheCentre) {
     // h8-g7, g7 takes the knight on f6 (a centre square, so not the end),
     // f6-e5: three steps; over empty squares there is no way out.
     TestBoard t("5rrk/5p1p/5Npp/8/8/8/8/K7 b");
-    EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.BlackKingStepsToCentre()); }), 3);
-    EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.BlackKingRouteLength()); }), 6);
+    EXPECT_EQ(Unchanged(t.board, [&] { return int(BlackKingStepsToCentre(t.board)); }), 3);
+    EXPECT_EQ(Unchanged(t.board, [&] { return int(BlackKingRouteLength(t.board)); }), 6);
 }
 
 TEST(BlackKingRoutes, RouteSearchesOnCallerTables) {
@@ -72,10 +73,10 @@ TEST(BlackKingRoutes, RouteSearchesOnCallerTables) {
         int8_t steps[64];
         std::fill(attacks, attacks + 64, uint8_t(0xFF));
         std::fill(steps, steps + 64, int8_t(-1));
-        EXPECT_EQ(b.CountBlackKingStepsToCentreFrom(Sq(c.from), attacks, steps, c.depth), c.fromSteps) << c.name;
+        EXPECT_EQ(CountBlackKingStepsToCentreFrom(b, Sq(c.from), attacks, steps, c.depth), c.fromSteps) << c.name;
         std::fill(attacks, attacks + 64, uint8_t(0xFF));
         std::fill(steps, steps + 64, int8_t(-1));
-        EXPECT_EQ(b.CountBlackKingStepsToCentreOverEmpty(Sq(c.from), attacks, steps, c.depth), c.overEmptySteps)
+        EXPECT_EQ(CountBlackKingStepsToCentreOverEmpty(b, Sq(c.from), attacks, steps, c.depth), c.overEmptySteps)
             << c.name;
         b.m_aBoard[king] = 0x81;
     }
@@ -87,7 +88,7 @@ TEST(BlackKingRoutes, PawnNearKingLostGuard) {
         {"a rook still guards it", "3rk3/2b5/3p4/8/8/8/8/K7 b", "Bc7-a5", false},
         {"four files from the king: not looked at", "4k3/8/p7/1b6/8/8/8/K7 b", "Bb5-c4", false},
     };
-    ExpectTableAfterMove(cases, [](TChessboard& b) { return b.HasBlackPawnNearKingLostGuard(); });
+    ExpectTableAfterMove(cases, [](TChessboard& b) { return HasBlackPawnNearKingLostGuard(b); });
 }
 
 }  // namespace

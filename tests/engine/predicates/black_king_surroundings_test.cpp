@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/predicates/black_king_surroundings.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -24,10 +25,10 @@ TEST(BlackKingSurroundings, CountsAroundTheKing) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountBlackPiecesAroundBlackKing(); }), c.around) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountBlackKingFlightsUpToTwo(); }), c.flights) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountBlackKingSecondRingFreeSquares(); }), c.ring) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountWhiteNonPawnsWithinFourOfBlackKing(); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountBlackPiecesAroundBlackKing(t.board); }), c.around) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountBlackKingFlightsUpToTwo(t.board); }), c.flights) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountBlackKingSecondRingFreeSquares(t.board); }), c.ring) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountWhiteNonPawnsWithinFourOfBlackKing(t.board); }),
                   c.whiteNonPawns)
             << c.name;
     }
@@ -48,7 +49,7 @@ TEST(BlackKingSurroundings, MatingResources) {
     };
     for (const PawnCase& c : pawns) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasWhitePawnReadyToPromoteNearBlackKing(), c.expected) << c.name;
+        EXPECT_EQ(HasWhitePawnReadyToPromoteNearBlackKing(t.board), c.expected) << c.name;
     }
 
     struct StepCase {
@@ -67,7 +68,7 @@ TEST(BlackKingSurroundings, MatingResources) {
     for (const StepCase& c : steps) {
         TestBoard t(c.fen);
         uint8_t out[8];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.ListWhiteKingDiscoveredCheckSteps(out); }, c.name);
+        const uint8_t n = Unchanged(t.board, [&] { return ListWhiteKingDiscoveredCheckSteps(t.board, out); }, c.name);
         std::string text;
         for (int i = 0; i < n; ++i) {
             if (i) text += ' ';
@@ -89,7 +90,7 @@ TEST(BlackKingSurroundings, MatingResources) {
     };
     for (const ThreatCase& c : threats) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhiteMoveThreateningMateInOne(); }, c.name), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasWhiteMoveThreateningMateInOne(t.board); }, c.name), c.expected)
             << c.name;
     }
 }
@@ -122,7 +123,7 @@ TEST(BlackKingSurroundings, KnightAgainstPawn) {
         TestBoard t(c.fen);
         const uint8_t p = Sq(c.pawn);
         const uint8_t file = FileOf(p), rank = uint8_t(RankOf(p) + 1);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackKnightStopWhitePawn(Sq(c.knight), file, rank); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackKnightStopWhitePawn(t.board, Sq(c.knight), file, rank); }, c.name),
                   c.expected)
             << c.name;
     }

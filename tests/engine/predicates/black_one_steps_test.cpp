@@ -1,6 +1,7 @@
 // One-step and waiting moves of a black piece.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/black_one_steps.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -43,9 +44,9 @@ TEST(BlackOneSteps, StepAndWaitingMoves) {
         const uint8_t f = F(c.square), r = R(c.square);
         const bool answer = Unchanged(*p, [&] {
             switch (c.ask) {
-            case Ask::RookStep: return p->CanBlackRookStepLegally(f, r);
-            case Ask::KnightMove: return p->CanBlackKnightMoveLegally(f, r);
-            default: return p->CanBlackPieceMakeWaitingMoves(f, r);
+            case Ask::RookStep: return CanBlackRookStepLegally(*p, f, r);
+            case Ask::KnightMove: return CanBlackKnightMoveLegally(*p, f, r);
+            default: return CanBlackPieceMakeWaitingMoves(*p, f, r);
             }
         });
         EXPECT_EQ(answer, c.expected) << c.name;
@@ -82,7 +83,7 @@ TEST(BlackOneSteps, PieceCanMove) {
         TChessboard* p = PlayLineText(t.board, c.line);
         ASSERT_NE(p, nullptr) << c.name;
         const uint8_t f = F(c.square), r = R(c.square);
-        EXPECT_EQ(Unchanged(*p, [&] { return p->CanBlackPieceOnSquareMoveLegally(f, r); }), c.expected) << c.name;
+        EXPECT_EQ(Unchanged(*p, [&] { return CanBlackPieceOnSquareMoveLegally(*p, f, r); }), c.expected) << c.name;
     }
 }
 
@@ -90,10 +91,10 @@ TEST(BlackOneSteps, PieceCanMove) {
 // step on from the square it reached.
 TEST(BlackOneSteps, SecondStep) {
     TestBoard t("rn6/1p6/8/8/8/8/8/k6K w");
-    EXPECT_TRUE(t.board.HasBlackRookSecondStep(F("a8"), R("a8"), F("a7"), R("a7")));  // a7-a6
+    EXPECT_TRUE(HasBlackRookSecondStep(t.board, F("a8"), R("a8"), F("a7"), R("a7")));  // a7-a6
     TestBoard walled("rn6/1p6/p7/8/8/8/8/k6K w");
-    EXPECT_FALSE(walled.board.HasBlackRookSecondStep(F("a8"), R("a8"), F("a7"), R("a7")));
-    EXPECT_TRUE(walled.board.HasBlackQueenSecondStep(F("a8"), R("a8"), F("a7"), R("a7")));  // a7-b6
+    EXPECT_FALSE(HasBlackRookSecondStep(walled.board, F("a8"), R("a8"), F("a7"), R("a7")));
+    EXPECT_TRUE(HasBlackQueenSecondStep(walled.board, F("a8"), R("a8"), F("a7"), R("a7")));  // a7-b6
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // square: the pawn runs when its square ahead is empty and unguarded.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/black_pawn_escape.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST(BlackPawnEscape, Table) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesBlackPawnEscapeKingOnSquare(Sq(c.square)); }), c.escapes)
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesBlackPawnEscapeKingOnSquare(t.board, Sq(c.square)); }), c.escapes)
             << c.name;
     }
 }

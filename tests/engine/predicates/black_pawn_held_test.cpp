@@ -2,6 +2,7 @@
 // recorded, the capture that frees it, and the rook on its promotion square.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/black_pawn_held.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -46,7 +47,7 @@ TEST(BlackPawnHeld, Cases) {
         blocks.AddUnique(Sq("h8"));
         uint8_t rook = 0;
         const bool held = Unchanged(t.board, [&] {
-            return t.board.IsBlackPawnHeld(F(c.pawn), R(c.pawn), keys, blocks, rook, c.rookTest, false);
+            return IsBlackPawnHeld(t.board, F(c.pawn), R(c.pawn), keys, blocks, rook, c.rookTest, false);
         }, c.name);
         EXPECT_EQ(held, c.expected) << c.name;
         EXPECT_EQ(ListedSquares(blocks), c.blocks) << c.name;
@@ -61,11 +62,11 @@ TEST(BlackPawnHeld, KeyedWhitePawnIsNotTrusted) {
     TestBoard t(fen);
     TSmallSquareList keys{}, blocks{};
     uint8_t rook = 0;
-    EXPECT_TRUE(t.board.IsBlackPawnHeld(F("d4"), R("d4"), keys, blocks, rook, -1, false));
+    EXPECT_TRUE(IsBlackPawnHeld(t.board, F("d4"), R("d4"), keys, blocks, rook, -1, false));
     EXPECT_EQ(ListedSquares(blocks), "c3");
     keys.AddUnique(Sq("c3"));
     blocks.Clear();
-    EXPECT_FALSE(t.board.IsBlackPawnHeld(F("d4"), R("d4"), keys, blocks, rook, -1, false));
+    EXPECT_FALSE(IsBlackPawnHeld(t.board, F("d4"), R("d4"), keys, blocks, rook, -1, false));
 }
 
 }  // namespace
@@ -79,14 +80,14 @@ TEST(BlackPawnHeld, FirstStepFlagPassesThePawnsBesideIt) {
     for (const bool firstStep : {false, true}) {
         TSmallSquareList keys{}, blocks{};
         uint8_t rook = 0;
-        EXPECT_EQ(t.board.IsBlackPawnHeld(F("d4"), R("d4"), keys, blocks, rook, -1, firstStep), !firstStep)
+        EXPECT_EQ(IsBlackPawnHeld(t.board, F("d4"), R("d4"), keys, blocks, rook, -1, firstStep), !firstStep)
             << (firstStep ? "first-step flag" : "no flag");
     }
     // From d5 the pawn meets c3 on its second step: the flag leaves it in.
     TestBoard later("k7/8/8/3p4/8/2P5/8/K7 w");
     TSmallSquareList keys{}, blocks{};
     uint8_t rook = 0;
-    EXPECT_TRUE(later.board.IsBlackPawnHeld(F("d5"), R("d5"), keys, blocks, rook, -1, true));
+    EXPECT_TRUE(IsBlackPawnHeld(later.board, F("d5"), R("d5"), keys, blocks, rook, -1, true));
     EXPECT_EQ(ListedSquares(blocks), "c3");
 }
 

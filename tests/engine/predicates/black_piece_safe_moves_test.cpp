@@ -2,6 +2,7 @@
 // with White passing first, or answering a check with each evasion.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/black_piece_safe_moves.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -26,7 +27,7 @@ TEST(BlackPieceSafeMoves, MateInOneAfterEachMove) {
     };
     for (const SafeMoveCase& c : cases) {
         TestBoard t(c.fen, 9);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackPieceMoveSafely(Sq(c.square)); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackPieceMoveSafely(t.board, Sq(c.square)); }, c.name),
                   c.expected)
             << c.name;
     }
@@ -35,8 +36,8 @@ TEST(BlackPieceSafeMoves, MateInOneAfterEachMove) {
 // Captures only: the rook's quiet blocking move is left out.
 TEST(BlackPieceSafeMoves, CapturesOnlySkipsQuietMoves) {
     TestBoard t("1r5k/p4K2/8/8/8/8/8/R7 b", 9);
-    EXPECT_TRUE(t.board.HasBlackPieceMoveAvoidingMateInOne(Sq("b8"), false));
-    EXPECT_FALSE(t.board.HasBlackPieceMoveAvoidingMateInOne(Sq("b8"), true));
+    EXPECT_TRUE(HasBlackPieceMoveAvoidingMateInOne(t.board, Sq("b8"), false));
+    EXPECT_FALSE(HasBlackPieceMoveAvoidingMateInOne(t.board, Sq("b8"), true));
 }
 
 }  // namespace

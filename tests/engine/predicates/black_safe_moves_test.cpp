@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/predicates/black_mobility.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -35,9 +36,9 @@ TEST(BlackSafeMoves, SinglePiece) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
-        EXPECT_EQ(Unchanged(b, [&] { return b.HasBlackPieceSafeMove(Sq(c.square), c.capturesOnly); }), c.safe)
+        EXPECT_EQ(Unchanged(b, [&] { return HasBlackPieceSafeMove(b, Sq(c.square), c.capturesOnly); }), c.safe)
             << c.name;
-        EXPECT_EQ(Unchanged(b, [&] { return b.HasBlackPieceSafeMoveRelaxed(Sq(c.square), c.capturesOnly); }),
+        EXPECT_EQ(Unchanged(b, [&] { return HasBlackPieceSafeMoveRelaxed(b, Sq(c.square), c.capturesOnly); }),
                   c.relaxed)
             << c.name;
     }
@@ -63,11 +64,11 @@ TEST(BlackSafeMoves, CountsAfterWhitePass) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
         TSmallSquareList list{};
-        EXPECT_EQ(Unchanged(b, [&] { return b.ListBlackPiecesWithSafeMove(&list); }), c.safe) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return ListBlackPiecesWithSafeMove(b, &list); }), c.safe) << c.name;
         EXPECT_EQ(list.m_byCount, c.listed.size()) << c.name;
         for (const char* s : c.listed) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountBlackPiecesWithSafeMoveRelaxed(); }), c.relaxed) << c.name;
-        EXPECT_EQ(Unchanged(b, [&] { return b.ListBlackPiecesWithSafeMove(nullptr); }), c.safe) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CountBlackPiecesWithSafeMoveRelaxed(b); }), c.relaxed) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return ListBlackPiecesWithSafeMove(b, nullptr); }), c.safe) << c.name;
     }
 }
 
@@ -87,8 +88,8 @@ TEST(BlackSafeMoves, MinimumAfterWhiteMoveAndConfinement) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
-        EXPECT_EQ(Unchanged(b, [&] { return b.MinBlackPiecesWithSafeMoveAfterWhiteMove(); }), c.minimum) << c.name;
-        EXPECT_EQ(Unchanged(b, [&] { return b.CanNoWhiteMoveConfineBlackKing(); }), c.cannotConfine) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return MinBlackPiecesWithSafeMoveAfterWhiteMove(b); }), c.minimum) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CanNoWhiteMoveConfineBlackKing(b); }), c.cannotConfine) << c.name;
     }
 }
 

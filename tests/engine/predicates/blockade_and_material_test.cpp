@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/predicates/blockade_tests.h"
+#include "engine/predicates/material_probes.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/square_control.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -16,12 +19,12 @@ namespace {
 
 TEST(BlockadeTests, ListedFiguresAndWalledInKnights) {
     TestBoard t("k7/8/8/8/8/8/2r5/K7 w");
-    EXPECT_EQ(t.board.SumDlfuFigureValuesGuardingSquare(Sq("b2")), 0) << "the heuristic is off";
+    EXPECT_EQ(SumDlfuFigureValuesGuardingSquare(t.board, Sq("b2")), 0) << "the heuristic is off";
     ListFigures(t.board, {"c2"});
-    EXPECT_EQ(t.board.SumDlfuFigureValuesGuardingSquare(Sq("b2")), 5);
-    EXPECT_EQ(t.board.SumDlfuFigureValuesGuardingSquare(Sq("c3")), 5);
-    EXPECT_EQ(t.board.SumDlfuFigureValuesGuardingSquare(Sq("b3")), 0) << "next to it but not attacked";
-    EXPECT_EQ(t.board.SumDlfuFigureValuesGuardingSquare(Sq("c5")), 0) << "attacked but not next to it";
+    EXPECT_EQ(SumDlfuFigureValuesGuardingSquare(t.board, Sq("b2")), 5);
+    EXPECT_EQ(SumDlfuFigureValuesGuardingSquare(t.board, Sq("c3")), 5);
+    EXPECT_EQ(SumDlfuFigureValuesGuardingSquare(t.board, Sq("b3")), 0) << "next to it but not attacked";
+    EXPECT_EQ(SumDlfuFigureValuesGuardingSquare(t.board, Sq("c5")), 0) << "attacked but not next to it";
 
     const struct {
         const char* name;
@@ -35,7 +38,7 @@ TEST(BlockadeTests, ListedFiguresAndWalledInKnights) {
     };
     for (const auto& c : cases) {
         TestBoard b(c.fen);
-        EXPECT_EQ(b.board.CountBlockedWhiteFigures(), c.expected) << c.name;
+        EXPECT_EQ(CountBlockedWhiteFigures(b.board), c.expected) << c.name;
     }
 
     const NamedCase secondRank[] = {
@@ -44,7 +47,7 @@ TEST(BlockadeTests, ListedFiguresAndWalledInKnights) {
         {"no white figure in front", "k7/8/8/8/8/p7/1p6/7K w", false},
         {"protected from the h-file side", "k7/8/8/8/8/2p5/1p6/1N5K w", true},
     };
-    ExpectTable(secondRank, [](TChessboard& b, const NamedCase&) { return b.HasBlackPawnBlockedByWhiteFigureOnSecondRank(); });
+    ExpectTable(secondRank, [](TChessboard& b, const NamedCase&) { return HasBlackPawnBlockedByWhiteFigureOnSecondRank(b); });
 }
 
 // Two distinct black pawns ahead of a white pawn: one near enough on a
@@ -96,7 +99,7 @@ TEST(BlockadeTests, TrappedWhiteQueen) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         uint8_t out = 7;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhiteQueenTrapped(&out); }) != 0, c.expected) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhiteQueenTrapped(t.board, &out); }) != 0, c.expected) << c.name;
         // The count of the queen's attackers is written only when the
         // checker is the one attacker and wins the queen.
         EXPECT_EQ(out, std::string(c.name).rfind("only the defended checker", 0) == 0 ? 1 : 0) << c.name;
@@ -104,7 +107,7 @@ TEST(BlockadeTests, TrappedWhiteQueen) {
     TestBoard two("k7/8/8/8/2p5/3Q3Q/8/K7 w");
     two.board.m_bPieceSquaresTracked = false;
     uint8_t out = 7;
-    EXPECT_EQ(two.board.IsWhiteQueenTrapped(&out), 0) << "two queens, no tracking";
+    EXPECT_EQ(IsWhiteQueenTrapped(two.board, &out), 0) << "two queens, no tracking";
     EXPECT_EQ(out, 0);
 }
 
@@ -149,8 +152,8 @@ TEST(SquareControl, FreeLinesFromSquare) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
         const uint8_t got = Unchanged(b, [&] {
-            return c.queen ? b.CountQueenFreeLinesFromSquare(Sq(c.square), c.df, c.dr)
-                           : b.CountRookFreeLinesFromSquare(Sq(c.square), c.df, c.dr);
+            return c.queen ? CountQueenFreeLinesFromSquare(b, Sq(c.square), c.df, c.dr)
+                           : CountRookFreeLinesFromSquare(b, Sq(c.square), c.df, c.dr);
         }, c.name);
         EXPECT_EQ(got, c.expected) << c.name;
     }
@@ -158,15 +161,15 @@ TEST(SquareControl, FreeLinesFromSquare) {
 
 TEST(SquareControl, HeldSquaresAndRookLines) {
     TestBoard t("k7/2Q5/8/8/8/8/8/7K w");
-    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountQueenGuardedSquaresAroundSquare(Sq("a8")); }), 3);
-    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountRookHeldSquaresAroundSquare(Sq("a8")); }), 2)
+    EXPECT_EQ(Unchanged(t.board, [&] { return CountQueenGuardedSquaresAroundSquare(t.board, Sq("a8")); }), 3);
+    EXPECT_EQ(Unchanged(t.board, [&] { return CountRookHeldSquaresAroundSquare(t.board, Sq("a8")); }), 2)
         << "never a diagonal neighbour";
     // A neighbour holding the queen (the rook: a knight) counts at once,
     // with the king lifted from the centre square.
     TestBoard queen("k7/1Q6/2K5/8/8/8/8/8 b");
-    EXPECT_EQ(Unchanged(queen.board, [&] { return queen.board.CountQueenGuardedSquaresAroundSquare(Sq("a8")); }), 3);
+    EXPECT_EQ(Unchanged(queen.board, [&] { return CountQueenGuardedSquaresAroundSquare(queen.board, Sq("a8")); }), 3);
     TestBoard knight("k7/N7/1K6/8/8/8/8/8 w");
-    EXPECT_EQ(Unchanged(knight.board, [&] { return knight.board.CountRookHeldSquaresAroundSquare(Sq("a8")); }), 2);
+    EXPECT_EQ(Unchanged(knight.board, [&] { return CountRookHeldSquaresAroundSquare(knight.board, Sq("a8")); }), 2);
 
     const NamedCase rooks[] = {
         {"rook next to the king on its rank, Black takes it", "3Rk3/8/8/8/8/8/8/K7 b", false},
@@ -180,7 +183,7 @@ TEST(SquareControl, HeldSquaresAndRookLines) {
         {"double check: the rook beside the king is covered through the king's square", "3Rk2R/8/8/8/8/8/8/K7 b",
          true},
     };
-    ExpectTable(rooks, [](TChessboard& b, const NamedCase&) { return b.HasWhiteRookControllingBlackKingLines(); });
+    ExpectTable(rooks, [](TChessboard& b, const NamedCase&) { return HasWhiteRookControllingBlackKingLines(b); });
 
     const NamedCase centre[] = {
         {"c6, d6, d5, c5 guard the four centre squares", "k7/8/2pp4/2pp4/8/8/8/K7 w", true},
@@ -190,7 +193,7 @@ TEST(SquareControl, HeldSquaresAndRookLines) {
         {"three and two more, the king behind them", "3k4/8/3pp3/4p3/8/8/8/K7 w", true},
         {"the same with d6 pinned on its file: its captures do not count", "3k4/8/3pp3/4p3/8/8/8/K2R4 w", false},
     };
-    ExpectTable(centre, [](TChessboard& b, const NamedCase&) { return b.DoBlackPawnsGuardCentre(); });
+    ExpectTable(centre, [](TChessboard& b, const NamedCase&) { return DoBlackPawnsGuardCentre(b); });
 }
 
 // The best capture value against the legal captures (White to move, not
@@ -205,7 +208,7 @@ TEST(MaterialProbesOracle, BestCaptureValueMeetsTheLegalCaptures) {
             if ((taken & COLOUR_BLACK) && (taken & KIND_MASK) >= KIND_BISHOP)
                 best = std::max(best, PieceValueByKind[taken & KIND_MASK]);
         }
-        EXPECT_EQ(Unchanged(b, [&] { return b.GetBestWhiteCaptureValue(); }), best);
+        EXPECT_EQ(Unchanged(b, [&] { return GetBestWhiteCaptureValue(b); }), best);
     });
 }
 
@@ -231,46 +234,46 @@ TEST(MaterialProbes, BestCaptureValue) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.GetBestWhiteCaptureValue(), c.expected) << c.name;
+        EXPECT_EQ(GetBestWhiteCaptureValue(t.board), c.expected) << c.name;
     }
     TestBoard black("k7/8/8/8/8/8/1Q6/K7 b");
-    EXPECT_EQ(black.board.GetBestBlackCaptureValue(), 0);
+    EXPECT_EQ(GetBestBlackCaptureValue(black.board), 0);
     TestBoard takes("k7/1Q6/8/8/8/8/8/K7 b");
-    EXPECT_EQ(takes.board.GetBestBlackCaptureValue(), 9) << "in check, the king takes the checker";
+    EXPECT_EQ(GetBestBlackCaptureValue(takes.board), 9) << "in check, the king takes the checker";
 }
 
 bool RejectAll(TChessboard*) { return false; }
 
 TEST(MaterialProbes, GainSearch) {
     TestBoard promotion("k7/6P1/8/8/8/8/8/K7 w");
-    EXPECT_TRUE(promotion.board.SearchWhiteMaterialGainWithTest(1, 0)) << "a queen promotion gains 9 - 2";
-    EXPECT_TRUE(promotion.board.SearchWhiteMaterialGainWithTest(1, -5)) << "7 - 5 reaches two points";
-    EXPECT_FALSE(promotion.board.SearchWhiteMaterialGainWithTest(1, -6)) << "7 - 6 does not";
+    EXPECT_TRUE(SearchWhiteMaterialGainWithTest(promotion.board, 1, 0)) << "a queen promotion gains 9 - 2";
+    EXPECT_TRUE(SearchWhiteMaterialGainWithTest(promotion.board, 1, -5)) << "7 - 5 reaches two points";
+    EXPECT_FALSE(SearchWhiteMaterialGainWithTest(promotion.board, 1, -6)) << "7 - 6 does not";
     auto& test = promotion.board.m_pSearchContext->m_pfnPositionTest;
     test = &RejectAll;
-    EXPECT_FALSE(promotion.board.SearchWhiteMaterialGainWithTest(1, 0)) << "the position test refuses";
+    EXPECT_FALSE(SearchWhiteMaterialGainWithTest(promotion.board, 1, 0)) << "the position test refuses";
     test = nullptr;
 
     // Black takes a white pawn on the seventh rank: the balance falls by 2.
     TestBoard seventh("7k/6P1/8/8/8/8/R7/K7 b");
-    EXPECT_FALSE(seventh.board.SearchWhiteMaterialGainWithTest(2, 3));
-    EXPECT_TRUE(seventh.board.SearchWhiteMaterialGainWithTest(2, 4));
+    EXPECT_FALSE(SearchWhiteMaterialGainWithTest(seventh.board, 2, 3));
+    EXPECT_TRUE(SearchWhiteMaterialGainWithTest(seventh.board, 2, 4));
 
     // Black's best reply capture counts against the gain.
     TestBoard recaptured("k7/8/4n3/8/3r4/8/8/3Q3K w");
-    EXPECT_FALSE(recaptured.board.SearchWhiteMaterialGainWithTest(1, 0)) << "the knight takes the queen back";
+    EXPECT_FALSE(SearchWhiteMaterialGainWithTest(recaptured.board, 1, 0)) << "the knight takes the queen back";
     TestBoard free("k7/8/8/8/3r4/8/8/3Q3K w");
-    EXPECT_TRUE(free.board.SearchWhiteMaterialGainWithTest(1, 0));
+    EXPECT_TRUE(SearchWhiteMaterialGainWithTest(free.board, 1, 0));
 
     // Black's rook takes White's last man: the make-move rules that reply an
     // escape, which ends the branch whatever the other replies allow.
     TestBoard escape("R7/8/8/r7/8/2K5/8/k7 b");
-    EXPECT_FALSE(escape.board.SearchWhiteMaterialGainWithTest(2, 7));
+    EXPECT_FALSE(SearchWhiteMaterialGainWithTest(escape.board, 2, 7));
 
     TestBoard stalemate("7k/5Q2/6K1/8/8/8/8/8 b");
-    EXPECT_FALSE(stalemate.board.SearchWhiteMaterialGainWithTest(2, 0));
+    EXPECT_FALSE(SearchWhiteMaterialGainWithTest(stalemate.board, 2, 0));
     TestBoard mate("7k/6Q1/6K1/8/8/8/8/8 b");
-    EXPECT_TRUE(mate.board.SearchWhiteMaterialGainWithTest(2, 0));
+    EXPECT_TRUE(SearchWhiteMaterialGainWithTest(mate.board, 2, 0));
 }
 
 // A test that accepts only positions at least three half-moves below the
@@ -282,8 +285,8 @@ TEST(MaterialProbes, GainSearchGoesDeeper) {
     TestBoard t("k7/8/8/8/3r4/8/8/3Q3K w");
     gAcceptFrom = int16_t(t.board.m_shPliesLeft - 3);
     t.board.m_pSearchContext->m_pfnPositionTest = &AcceptDeepOnly;
-    EXPECT_FALSE(t.board.SearchWhiteMaterialGainWithTest(1, 0));
-    EXPECT_TRUE(t.board.SearchWhiteMaterialGainWithTest(3, 0));
+    EXPECT_FALSE(SearchWhiteMaterialGainWithTest(t.board, 1, 0));
+    EXPECT_TRUE(SearchWhiteMaterialGainWithTest(t.board, 3, 0));
     t.board.m_pSearchContext->m_pfnPositionTest = nullptr;
 }
 

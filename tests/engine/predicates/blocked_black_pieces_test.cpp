@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/support/board_cases.h"
+#include "engine/predicates/blocked_black_pieces.h"
 #include "engine/predicates/chessboard.h"
 #include "engine/support/test_boards.h"
 
@@ -48,8 +49,8 @@ TEST(BlockedBlackPieces, BlockedByOwnMen) {
     for (const BlockedCase& c : cases) {
         TestBoard t(c.fen);
         const uint8_t s = Sq(c.square);
-        EXPECT_EQ(t.board.IsBlackPieceOnSquareBlocked(int8_t(FileOf(s)), int8_t(RankOf(s))), c.blocked) << c.name;
-        EXPECT_EQ(t.board.IsBlackPieceOnSquareBlockedByNeighbours(int8_t(FileOf(s)), int8_t(RankOf(s))),
+        EXPECT_EQ(IsBlackPieceOnSquareBlocked(t.board, int8_t(FileOf(s)), int8_t(RankOf(s))), c.blocked) << c.name;
+        EXPECT_EQ(IsBlackPieceOnSquareBlockedByNeighbours(t.board, int8_t(FileOf(s)), int8_t(RankOf(s))),
                   c.byNeighbours)
             << c.name;
     }
@@ -65,7 +66,7 @@ TEST(BlockedBlackPieces, KnightWalledInByMenOtherThanTheKing) {
         {"centre, one jump open", "k7/2p1p3/1p3p2/3n4/1p3p2/2p5/8/K7 w", "d5", false},
     };
     ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) {
-        return b.IsBlackKnightOnSquareWalledIn(int8_t(FileOf(s)), int8_t(RankOf(s)));
+        return IsBlackKnightOnSquareWalledIn(b, int8_t(FileOf(s)), int8_t(RankOf(s)));
     });
 }
 
@@ -101,7 +102,7 @@ TEST(BlockedBlackPieces, MarkedPawnColumns) {
         TSmallSquareList list{};
         list.Clear();
         for (const char* s : c.before) list.AddUnique(Sq(s));
-        EXPECT_EQ(t.board.CollectMarkedBlackPawnColumns(uint8_t(squares.size()), squares.data(), mask, list),
+        EXPECT_EQ(CollectMarkedBlackPawnColumns(t.board, uint8_t(squares.size()), squares.data(), mask, list),
                   c.result)
             << c.name;
         EXPECT_EQ(SquareNames(list.m_aSquares, list.m_byCount), c.expected) << c.name;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/predicates/blocked_figure_list.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/predicate_test_util.h"
@@ -22,8 +23,8 @@ TEST(BlockedFigureList, SetInstallsTheListButNotInLaterPasses) {
     t.board.m_byPass = 1;
     ListFigures(t.board, {"a8", "b8"});
     EXPECT_TRUE(t.board.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK);
-    EXPECT_EQ(t.board.FindDontLetFigureUnblockIndex(Sq("b8")), 1);
-    EXPECT_EQ(t.board.FindDontLetFigureUnblockIndex(Sq("c8")), NO_SQUARE);
+    EXPECT_EQ(FindDontLetFigureUnblockIndex(t.board, Sq("b8")), 1);
+    EXPECT_EQ(FindDontLetFigureUnblockIndex(t.board, Sq("c8")), NO_SQUARE);
     EXPECT_EQ(t.board.m_nHeurParams, ComputeHeurParams(t.board));
     EXPECT_EQ(t.board.m_pSearchContext->m_byDLFUMinorCount, 1) << "the knight on b8";
 }
@@ -41,7 +42,7 @@ TEST(BlockedFigureList, PredefinedSquaresAreMergedOnce) {
 
     ListFigures(t.board, {"a8", "b8", "c8", "d8", "f8", "g8", "a7", "b7"});
     EXPECT_EQ(c.m_byDLFUCount, 8) << "a full list takes no predefined square";
-    EXPECT_EQ(t.board.FindDontLetFigureUnblockIndex(Sq("h8")), NO_SQUARE);
+    EXPECT_EQ(FindDontLetFigureUnblockIndex(t.board, Sq("h8")), NO_SQUARE);
 }
 
 TEST(BlockedFigureList, OriginsFollowTheLine) {
@@ -55,14 +56,14 @@ TEST(BlockedFigureList, OriginsFollowTheLine) {
     TSearchContext& c = *p->m_pSearchContext;
     c.m_bDLFUListHasPawn = true;
     c.m_PredefinedDLFUSquares.AddUnique(Sq("d5"));
-    p->RebuildDontLetFigureUnblockList();
+    RebuildDontLetFigureUnblockList(*p);
     EXPECT_EQ(c.m_byDLFUCount, 1);
     EXPECT_EQ(c.m_aDLFUOriginSquares[0], Sq("e2"));
     EXPECT_FALSE(c.m_bDLFUListAtRoot);
     EXPECT_EQ(c.m_shDLFUListPly, int16_t(p->m_shPliesLeft));
     EXPECT_TRUE(c.m_bDLFUListHasPawn) << "a rebuild away from the root leaves the pawn flag";
     c.m_bDLFUListHasPawn = false;
-    t.board.RebuildDontLetFigureUnblockList();
+    RebuildDontLetFigureUnblockList(t.board);
     EXPECT_TRUE(c.m_bDLFUListAtRoot);
     EXPECT_TRUE(c.m_bDLFUListHasPawn) << "at the root d5 holds a black pawn";
     EXPECT_EQ(c.m_aDLFUOriginSquares[0], Sq("e2")) << "origins are not recomputed at the root";
@@ -83,7 +84,7 @@ TEST(BlockedFigureList, UnlistedFiguresOneRookByTheKing) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         ListFigures(t.board, {"a8"});
-        EXPECT_EQ(t.board.AreUnlistedBlackFiguresOneRookByKing(), c.expected) << c.fen;
+        EXPECT_EQ(AreUnlistedBlackFiguresOneRookByKing(t.board), c.expected) << c.fen;
     }
 }
 
@@ -93,19 +94,19 @@ TEST(ListedFigures, LastMoveAndHits) {
     TChessboard* p = Play(t.board, "Ra8-a5");
     ASSERT_NE(p, nullptr);
     p->m_aDLFUBoardSquares[0] = Sq("a5");  // the copy follows its figure
-    EXPECT_TRUE(p->IsLastMoveToListedSquare());
-    EXPECT_TRUE(p->IsSquareHitFromListedSquare(Sq("h5")));
-    EXPECT_FALSE(p->IsSquareHitFromListedSquare(Sq("b6")));
-    EXPECT_FALSE(p->IsSquareHitFromListedSquare(Sq("a5"))) << "its own square";
+    EXPECT_TRUE(IsLastMoveToListedSquare(*p));
+    EXPECT_TRUE(IsSquareHitFromListedSquare(*p, Sq("h5")));
+    EXPECT_FALSE(IsSquareHitFromListedSquare(*p, Sq("b6")));
+    EXPECT_FALSE(IsSquareHitFromListedSquare(*p, Sq("a5"))) << "its own square";
     p->m_nHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
-    EXPECT_FALSE(p->IsLastMoveToListedSquare());
-    EXPECT_TRUE(p->IsSquareHitFromListedSquare(Sq("h5"))) << "answers from the copy whatever the mask";
-    EXPECT_FALSE(p->CanBlackPawnPushUnblockListedFigure());
+    EXPECT_FALSE(IsLastMoveToListedSquare(*p));
+    EXPECT_TRUE(IsSquareHitFromListedSquare(*p, Sq("h5"))) << "answers from the copy whatever the mask";
+    EXPECT_FALSE(CanBlackPawnPushUnblockListedFigure(*p));
 
     // A listed man pinned to its king hits nothing off the pin line.
     TestBoard pinned("4k3/4n3/8/8/8/8/8/4RK2 b");
     ListFigures(pinned.board, {"e7"});
-    EXPECT_FALSE(pinned.board.IsSquareHitFromListedSquare(Sq("d5")));
+    EXPECT_FALSE(IsSquareHitFromListedSquare(pinned.board, Sq("d5")));
 }
 
 struct LeaveCase {
@@ -134,9 +135,9 @@ TEST(ListedFigures, CanListedFigureLeave) {
         TestBoard t(c.fen);
         uint8_t s[8], n = 0;
         for (const char* q : c.listed) s[n++] = Sq(q);
-        t.board.SetDontLetFigureUnblockSquares(n, s);
+        SetDontLetFigureUnblockSquares(t.board, n, s);
         t.board.m_pSearchContext->m_bDLFUPerBoard = c.perBoard;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanListedFigureLeave(c.i, c.j); }), c.expected) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanListedFigureLeave(t.board, c.i, c.j); }), c.expected) << c.name;
     }
 }
 
@@ -161,7 +162,7 @@ TEST(ListedFigures, CanListedFigureSlipAside) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CanListedFigureSlipAside(Sq(c.w), Sq(c.b), c.code, int8_t(c.df), int8_t(c.dr)), c.expected)
+        EXPECT_EQ(CanListedFigureSlipAside(t.board, Sq(c.w), Sq(c.b), c.code, int8_t(c.df), int8_t(c.dr)), c.expected)
             << c.name;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/predicates/blocked_figures.h"
 #include "engine/run/search_context.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -38,7 +39,7 @@ TEST(BlockedFigures, IsBlackFigureBlocked) {
     };
     for (const BlockedCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsBlackFigureBlocked(Sq(c.square), c.kingBlocks, c.checkHeld); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsBlackFigureBlocked(t.board, Sq(c.square), c.kingBlocks, c.checkHeld); }),
                   c.expected)
             << c.name;
     }
@@ -59,8 +60,8 @@ TEST(BlockedFigures, StepsAndNeighbours) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackPieceStepLegally(Sq(c.square)); }), c.step) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackFigureBeFreedByNeighbour(Sq(c.square)); }), c.freed)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackPieceStepLegally(t.board, Sq(c.square)); }), c.step) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackFigureBeFreedByNeighbour(t.board, Sq(c.square)); }), c.freed)
             << c.name;
     }
 }
@@ -71,24 +72,24 @@ TEST(BlockedFigures, SquareCoveredByListedFigure) {
     c.m_byDLFUCount = 2;
     c.m_aDLFUSquares[0] = Sq("d4");  // a white knight: the colour is not looked at
     c.m_aDLFUSquares[1] = Sq("b2");
-    EXPECT_TRUE(t.board.IsSquareCoveredByListedFigure(Sq("e6")));
-    EXPECT_TRUE(t.board.IsSquareCoveredByListedFigure(Sq("c3"))) << "diagonal step of the bishop";
-    EXPECT_TRUE(t.board.IsSquareCoveredByListedFigure(Sq("b3"))) << "a knight jump from d4";
-    EXPECT_FALSE(t.board.IsSquareCoveredByListedFigure(Sq("a2"))) << "orthogonal step of a bishop";
-    EXPECT_FALSE(t.board.IsSquareCoveredByListedFigure(Sq("d4"))) << "its own square is skipped";
+    EXPECT_TRUE(IsSquareCoveredByListedFigure(t.board, Sq("e6")));
+    EXPECT_TRUE(IsSquareCoveredByListedFigure(t.board, Sq("c3"))) << "diagonal step of the bishop";
+    EXPECT_TRUE(IsSquareCoveredByListedFigure(t.board, Sq("b3"))) << "a knight jump from d4";
+    EXPECT_FALSE(IsSquareCoveredByListedFigure(t.board, Sq("a2"))) << "orthogonal step of a bishop";
+    EXPECT_FALSE(IsSquareCoveredByListedFigure(t.board, Sq("d4"))) << "its own square is skipped";
 }
 
 TEST(BlockedFigures, CanWhitePieceOnSquareMove) {
     // A blocked black bishop is the only taker of the pawn above the white
     // bishop: the white bishop must stay.
     TestBoard held("4k3/8/p1p5/1b6/p1p5/2B5/8/4K3 w");
-    EXPECT_FALSE(Unchanged(held.board, [&] { return held.board.CanWhitePieceOnSquareMove(F("c3"), R("c3")); }));
+    EXPECT_FALSE(Unchanged(held.board, [&] { return CanWhitePieceOnSquareMove(held.board, F("c3"), R("c3")); }));
     TestBoard free("4k3/8/8/8/2p5/2B5/8/4K3 w");
-    EXPECT_TRUE(Unchanged(free.board, [&] { return free.board.CanWhitePieceOnSquareMove(F("c3"), R("c3")); }));
+    EXPECT_TRUE(Unchanged(free.board, [&] { return CanWhitePieceOnSquareMove(free.board, F("c3"), R("c3")); }));
     TestBoard king("4k3/8/8/8/8/8/8/4K3 w");
-    EXPECT_TRUE(king.board.CanWhitePieceOnSquareMove(F("e1"), R("e1")));
+    EXPECT_TRUE(CanWhitePieceOnSquareMove(king.board, F("e1"), R("e1")));
     TestBoard boxed("4k3/8/8/8/8/8/3PPP2/3BKB2 w");
-    EXPECT_FALSE(boxed.board.CanWhitePieceOnSquareMove(F("e1"), R("e1")));
+    EXPECT_FALSE(CanWhitePieceOnSquareMove(boxed.board, F("e1"), R("e1")));
 }
 
 TEST(WhiteGuard, CheckWhiteGuardOfSquare) {
@@ -114,7 +115,7 @@ TEST(WhiteGuard, CheckWhiteGuardOfSquare) {
         TSmallSquareList guards{};
         uint8_t single = 7;
         const bool got = Unchanged(t.board, [&] {
-            return t.board.CheckWhiteGuardOfSquare(F(c.square), R(c.square), F(c.own), R(c.own), single, guards);
+            return CheckWhiteGuardOfSquare(t.board, F(c.square), R(c.square), F(c.own), R(c.own), single, guards);
         });
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_TRUE(SameList(guards, *c.guard ? ListOf({c.guard}) : TSmallSquareList{})) << c.name;
@@ -131,13 +132,13 @@ TEST(WhiteGuard, LeavingAlongRankOrFile) {
     TestBoard t("2R5/8/4k3/8/8/8/p7/r1N4K b");
     TSmallSquareList guards = ListOf({"h8"});
     EXPECT_TRUE(Unchanged(t.board, [&] {
-        return t.board.CanBlackPieceLeaveAlongRankOrFile(F("a1"), R("a1"), F("a1"), R("a1"), true, guards);
+        return CanBlackPieceLeaveAlongRankOrFile(t.board, F("a1"), R("a1"), F("a1"), R("a1"), true, guards);
     }));
     EXPECT_TRUE(SameList(guards, ListOf({"h8"}))) << "the list is put back on true";
-    EXPECT_FALSE(t.board.CanBlackPieceLeaveAlongRankOrFile(F("a1"), R("a1"), F("a1"), R("a1"), false, guards));
+    EXPECT_FALSE(CanBlackPieceLeaveAlongRankOrFile(t.board, F("a1"), R("a1"), F("a1"), R("a1"), false, guards));
     TestBoard shut("4k3/8/8/8/8/8/p7/rn5K b");
     TSmallSquareList found{};
-    EXPECT_FALSE(shut.board.CanBlackPieceLeaveAlongRankOrFile(F("a1"), R("a1"), F("a1"), R("a1"), true, found));
+    EXPECT_FALSE(CanBlackPieceLeaveAlongRankOrFile(shut.board, F("a1"), R("a1"), F("a1"), R("a1"), true, found));
     EXPECT_EQ(found.m_byCount, 0);
 }
 
@@ -166,9 +167,9 @@ TEST(HeldFigures, Table) {
         uint8_t out = 0;
         bool held;
         switch (c.kind) {
-        case 'q': held = Unchanged(t.board, [&] { return t.board.IsListedBlackQueenHeld(F(c.square), R(c.square), visited, guards); }); break;
-        case 'b': held = Unchanged(t.board, [&] { return t.board.IsListedBlackBishopHeld(F(c.square), R(c.square), out, guards, true); }); break;
-        default: held = Unchanged(t.board, [&] { return t.board.IsListedBlackRookHeld(F(c.square), R(c.square), out, guards); }); break;
+        case 'q': held = Unchanged(t.board, [&] { return IsListedBlackQueenHeld(t.board, F(c.square), R(c.square), visited, guards); }); break;
+        case 'b': held = Unchanged(t.board, [&] { return IsListedBlackBishopHeld(t.board, F(c.square), R(c.square), out, guards, true); }); break;
+        default: held = Unchanged(t.board, [&] { return IsListedBlackRookHeld(t.board, F(c.square), R(c.square), out, guards); }); break;
         }
         EXPECT_EQ(held, c.held) << c.name;
         if (c.out >= 0) {
@@ -185,14 +186,14 @@ TEST(HeldFigures, Table) {
 
 TEST(HeldFigures, KnightFlightHelpers) {
     TestBoard t("n3k3/2p5/1p6/8/8/8/8/4K3 b");
-    EXPECT_TRUE(t.board.AreKnightSquaresAllBlack(F("a8"), R("a8"), false));
+    EXPECT_TRUE(AreKnightSquaresAllBlack(t.board, F("a8"), R("a8"), false));
     TestBoard king("n7/2k5/1p6/8/8/8/8/4K3 b");
-    EXPECT_FALSE(king.board.AreKnightSquaresAllBlack(F("a8"), R("a8"), false));
-    EXPECT_TRUE(king.board.AreKnightSquaresAllBlack(F("a8"), R("a8"), true));
+    EXPECT_FALSE(AreKnightSquaresAllBlack(king.board, F("a8"), R("a8"), false));
+    EXPECT_TRUE(AreKnightSquaresAllBlack(king.board, F("a8"), R("a8"), true));
     TestBoard flights("7k/8/8/8/8/8/8/RR5K w");
-    EXPECT_FALSE(Unchanged(flights.board, [&] { return flights.board.HasBlackKingFlightFromSquare(F("a8"), R("a8")); }));
-    EXPECT_TRUE(flights.board.HasBlackKingFlightFromSquare(F("h8"), R("h8")));
-    EXPECT_TRUE(Unchanged(flights.board, [&] { return flights.board.HasWhiteKingFlightSquare(); }));
+    EXPECT_FALSE(Unchanged(flights.board, [&] { return HasBlackKingFlightFromSquare(flights.board, F("a8"), R("a8")); }));
+    EXPECT_TRUE(HasBlackKingFlightFromSquare(flights.board, F("h8"), R("h8")));
+    EXPECT_TRUE(Unchanged(flights.board, [&] { return HasWhiteKingFlightSquare(flights.board); }));
 }
 
 // The black bishop walks its diagonals (its own square the reference, so
@@ -225,7 +226,7 @@ TEST(BlackLinePieceTests, CheckBlackDiagonalPieceLines) {
         TestBoard t(c.fen);
         TSmallSquareList guards{};
         const uint8_t f = FileOf(Sq(c.bishop)), r = RankOf(Sq(c.bishop));
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CheckBlackDiagonalPieceLines(f, r, f, r, c.anyFigure, guards); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CheckBlackDiagonalPieceLines(t.board, f, r, f, r, c.anyFigure, guards); }),
                   c.expected)
             << c.name;
         EXPECT_TRUE(SameList(guards, c.guardsAfter)) << c.name;
@@ -251,7 +252,7 @@ TEST(BlackLinePieceTests, IsBlackRookBoxedIn) {
         TestBoard t(c.fen);
         TSmallSquareList guards{};
         uint8_t out = 7;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsBlackRookBoxedIn(0, 7, out, guards, c.kingBlocks, c.retest); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsBlackRookBoxedIn(t.board, 0, 7, out, guards, c.kingBlocks, c.retest); }),
                   c.expected)
             << c.name;
         if (c.expected) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "board/legal_moves.h"
+#include "engine/predicates/candidate_appenders.h"
+#include "engine/predicates/candidate_filter_tests.h"
 #include "engine/run/search_context.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
@@ -62,7 +64,7 @@ TEST(CandidateAppenders, BatteryRearPieceEscapes) {
         // queen's own square: d5 between them counts, c6's far side never.
         {"a queen behind a knight on the diagonal", "k3r3/8/2N5/8/4Q3/8/8/7K w", "e4-d5 e4-f3 e4-g2"},
     };
-    RunAppendTable(cases, std::size(cases), [](TChessboard& b, TMove* m) { return b.AppendWhiteBatteryRearPieceEscapes(1, m); });
+    RunAppendTable(cases, std::size(cases), [](TChessboard& b, TMove* m) { return AppendWhiteBatteryRearPieceEscapes(b, 1, m); });
 }
 
 TEST(CandidateAppenders, EvasionsWithCheckOrPromotionThreat) {
@@ -111,7 +113,7 @@ TEST(CandidateFilters, CanBlackTakeLastMovedWhitePiece) {
         {"a discovered check, the piece guarded", "4k3/8/8/1B2N3/8/8/8/3rR1K1 w", "Ne5-d7", false},
         {"a discovered check, the king takes", "4k3/8/8/4N3/8/8/8/3rR1K1 w", "Ne5-d7", true},
     };
-    ExpectTableAfterMove(cases, [](TChessboard& p) { return p.CanBlackTakeLastMovedWhitePiece(); });
+    ExpectTableAfterMove(cases, [](TChessboard& p) { return CanBlackTakeLastMovedWhitePiece(p); });
 }
 
 TEST(CandidateFilters, PromotionGuard) {

@@ -9,6 +9,7 @@
 
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/test_boards.h"
 
@@ -55,7 +56,7 @@ Set XRayByPeeling(TChessboard& b, bool white, int t) {
         for (const int s : front)
             if ((copy.m_aBoard[s] & KIND_MASK) != KIND_KNIGHT) {
                 lifted.insert(s);
-                copy.LiftPiece(uint8_t(s));
+                LiftPiece(copy, uint8_t(s));
             }
         Set next;
         for (const int s : CapturersByMoves(copy, white, t, false)) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/predicates/promotion_races.h"
 #include "engine/support/test_boards.h"
 
 namespace {
@@ -156,8 +157,8 @@ TEST(CaptureLists, WhiteCaptureWithPiecesLifted) {
         TestBoard t(c.fen);
         const uint8_t x = Sq(c.target);
         const TChessboard before = t.board;
-        const bool answer = c.b ? t.board.CanWhiteCaptureOnSquareWithTwoPiecesLifted(FileOf(x), RankOf(x), Sq(c.a), Sq(c.b))
-                                : t.board.CanWhiteCaptureOnFirstRankWithSquareLifted(FileOf(x), Sq(c.a));
+        const bool answer = c.b ? CanWhiteCaptureOnSquareWithTwoPiecesLifted(t.board, FileOf(x), RankOf(x), Sq(c.a), Sq(c.b))
+                                : CanWhiteCaptureOnFirstRankWithSquareLifted(t.board, FileOf(x), Sq(c.a));
         EXPECT_EQ(answer, c.expected) << c.name;
         EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
     }

@@ -4,6 +4,11 @@
 
 #include <set>
 
+#include "engine/predicates/active_material.h"
+#include "engine/predicates/discovered_captures.h"
+#include "engine/predicates/moves_off_line.h"
+#include "engine/predicates/safe_captures.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -48,9 +53,9 @@ TEST(SafeCaptures, BothRoutinesOnTheEdgeCases) {
         TestBoard t(c.fen);
         uint8_t out[40];
         const uint8_t n =
-            Unchanged(t.board, [&] { return t.board.ListWhitePiecesCapturingOnSquareSafely(F(c.square), R(c.square), out); });
+            Unchanged(t.board, [&] { return ListWhitePiecesCapturingOnSquareSafely(t.board, F(c.square), R(c.square), out); });
         EXPECT_EQ(Squares(out, n), c.listed) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanWhiteOccupySquareSafely(F(c.square), R(c.square)); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhiteOccupySquareSafely(t.board, F(c.square), R(c.square)); }),
                   c.occupies)
             << c.name;
     }
@@ -59,18 +64,18 @@ TEST(SafeCaptures, BothRoutinesOnTheEdgeCases) {
 TEST(VacatedSquareCaptures, LinePiecesWinThroughTheSquare) {
     TestBoard t("n3k3/8/8/8/8/8/8/R3K3 w");
     uint8_t targets[16], attackers[16];
-    const uint8_t n = Unchanged(t.board, [&] { return t.board.ListWhiteCapturesThroughVacatedSquare(Sq("a4"), targets, attackers); });
+    const uint8_t n = Unchanged(t.board, [&] { return ListWhiteCapturesThroughVacatedSquare(t.board, Sq("a4"), targets, attackers); });
     ASSERT_EQ(n, 1);
     EXPECT_EQ(targets[0], Sq("a8"));
     EXPECT_EQ(attackers[0], Sq("a1"));
     // The same on the untracked path.
     t.board.m_bPieceSquaresTracked = false;
-    EXPECT_EQ(t.board.ListWhiteCapturesThroughVacatedSquare(Sq("a4"), targets, attackers), 1);
+    EXPECT_EQ(ListWhiteCapturesThroughVacatedSquare(t.board, Sq("a4"), targets, attackers), 1);
     EXPECT_EQ(attackers[0], Sq("a1"));
     // A knight next to its king is not won; an occupied square gives nothing.
     TestBoard defended("n7/1k6/8/8/8/8/8/R3K3 w");
-    EXPECT_EQ(defended.board.ListWhiteCapturesThroughVacatedSquare(Sq("a4"), targets, attackers), 0);
-    EXPECT_EQ(t.board.ListWhiteCapturesThroughVacatedSquare(Sq("a1"), targets, attackers), 0);
+    EXPECT_EQ(ListWhiteCapturesThroughVacatedSquare(defended.board, Sq("a4"), targets, attackers), 0);
+    EXPECT_EQ(ListWhiteCapturesThroughVacatedSquare(t.board, Sq("a1"), targets, attackers), 0);
 
     struct Case {
         const char* name;
@@ -93,7 +98,7 @@ TEST(VacatedSquareCaptures, LinePiecesWinThroughTheSquare) {
             TestBoard b(c.fen);
             if (c.sweepingRook) b.board.m_nHeuristics |= SH_SWEEPINGWHITEROOK;
             b.board.m_bPieceSquaresTracked = tracked;
-            EXPECT_EQ(Unchanged(b.board, [&] { return b.board.ListWhiteCapturesThroughVacatedSquare(Sq(c.vacated), targets, attackers); }),
+            EXPECT_EQ(Unchanged(b.board, [&] { return ListWhiteCapturesThroughVacatedSquare(b.board, Sq(c.vacated), targets, attackers); }),
                       c.expected)
                 << c.name << (tracked ? " (tracked)" : " (board scan)");
         }
@@ -115,8 +120,8 @@ TEST(QueenCaptures, PiecesNearTheKingTheQueenWins) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         const uint8_t want = c.expected[0] == '-' ? NO_SQUARE : Sq(c.expected);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindBlackPieceWonByWhiteQueen(); }), want) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindBlackPieceWonByTrackedWhiteQueen(); }), want) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return FindBlackPieceWonByWhiteQueen(t.board); }), want) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return FindBlackPieceWonByTrackedWhiteQueen(t.board); }), want) << c.name;
     }
 }
 
@@ -126,7 +131,7 @@ TEST(DiscoveredCaptures, UncoveredAttacksSafeSquaresAndPawnRuns) {
         {"the knight is pinned", "4k3/8/8/8/3b4/4N3/5K2/4R3 w", "e7", false},
         {"two men between", "4k3/8/8/8/4P3/4N3/8/4RK2 w", "e7", false},
     };
-    ExpectTable(discover, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteDiscoverAttackOnSquare(Sq(c.square)); });
+    ExpectTable(discover, [](TChessboard& b, const SquareCase& c) { return CanWhiteDiscoverAttackOnSquare(b, Sq(c.square)); });
 
     const SquareCase rays[] = {
         {"an open rook has a safe square", "4k3/8/8/8/8/8/8/R3K3 w", "a1", true},
@@ -135,7 +140,7 @@ TEST(DiscoveredCaptures, UncoveredAttacksSafeSquaresAndPawnRuns) {
         {"the squares beside the black king have one white guard each", "R1n5/Pk6/8/8/8/8/8/4K3 w", "a8", false},
         {"a second guard makes the square beside the king safe", "R1n5/Pk1N4/8/8/8/8/8/4K3 w", "a8", true},
     };
-    ExpectTable(rays, [](TChessboard& b, const SquareCase& c) { return b.HasWhitePieceSafeSquareOnRays(Sq(c.square)); });
+    ExpectTable(rays, [](TChessboard& b, const SquareCase& c) { return HasWhitePieceSafeSquareOnRays(b, Sq(c.square)); });
 
     struct PawnCase {
         const char* name;
@@ -155,7 +160,7 @@ TEST(DiscoveredCaptures, UncoveredAttacksSafeSquaresAndPawnRuns) {
     };
     for (const PawnCase& c : pawns) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.EvaluateWhiteCaptureOnSquare(F(c.square), R(c.square)); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return EvaluateWhiteCaptureOnSquare(t.board, F(c.square), R(c.square)); }),
                   c.expected)
             << c.name;
     }
@@ -192,11 +197,11 @@ TEST(MovesOffLine, BlackPiecesAndTheWhiteKnight) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TMove out[64];
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackPieceMoveOffLine(F(c.square), R(c.square), c.dx, c.dy); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackPieceMoveOffLine(t.board, F(c.square), R(c.square), c.dx, c.dy); }),
                   c.can)
             << c.name;
         const uint8_t n = Unchanged(t.board, [&] {
-            return t.board.CollectBlackPieceMovesOffLine(F(c.square), R(c.square), c.dx, c.dy, out);
+            return CollectBlackPieceMovesOffLine(t.board, F(c.square), R(c.square), c.dx, c.dy, out);
         });
         EXPECT_EQ(MovesAsText(out, n), c.moves) << c.name;
     }
@@ -204,7 +209,7 @@ TEST(MovesOffLine, BlackPiecesAndTheWhiteKnight) {
     // direction outward until a man.
     TestBoard bishop("4k3/8/8/8/8/2b5/8/7K b");
     TMove out[64];
-    const uint8_t n = bishop.board.CollectBlackPieceMovesOffLine(F("c3"), R("c3"), 0, 1, out);
+    const uint8_t n = CollectBlackPieceMovesOffLine(bishop.board, F("c3"), R("c3"), 0, 1, out);
     EXPECT_EQ(MoveOrder(out, n), "c3-b2 c3-a1 c3-b4 c3-a5 c3-d2 c3-e1 c3-d4 c3-e5 c3-f6 c3-g7 c3-h8");
 
     const SquareCase knights[] = {
@@ -212,15 +217,15 @@ TEST(MovesOffLine, BlackPiecesAndTheWhiteKnight) {
         {"every jump onto a white man", "4k3/8/8/8/8/1P6/2P5/N3K3 w", "a1", false},
         {"a pinned white knight", "4k3/8/8/8/4r3/8/4N3/4K3 w", "e2", false},
     };
-    ExpectTable(knights, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteKnightMoveLegally(F(c.square), R(c.square)); });
+    ExpectTable(knights, [](TChessboard& b, const SquareCase& c) { return CanWhiteKnightMoveLegally(b, F(c.square), R(c.square)); });
 }
 
 TEST(ActiveMaterial, SumsAndWinningCaptures) {
     // Rook a5 free (5), bishop e6 pinned on the file, knight a8 with no
     // move, pawns b6, c7 and the blocked h7 (1 each).
     TestBoard material("n3k3/2p4p/1p2b2P/r7/8/8/8/4R1K1 b");
-    EXPECT_EQ(Unchanged(material.board, [&] { return material.board.SumActiveBlackMaterial(); }), 8);
-    EXPECT_EQ(Unchanged(material.board, [&] { return material.board.SumActiveBlackFigureMaterial(); }), 5);
+    EXPECT_EQ(Unchanged(material.board, [&] { return SumActiveBlackMaterial(material.board); }), 8);
+    EXPECT_EQ(Unchanged(material.board, [&] { return SumActiveBlackFigureMaterial(material.board); }), 5);
 
     struct Case {
         const char* name;
@@ -249,7 +254,7 @@ TEST(ActiveMaterial, SumsAndWinningCaptures) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         if (c.sweeping) t.board.m_nHeuristics |= SH_SWEEPINGWHITEROOK;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanWhitePieceCaptureBlackFigure(Sq(c.square)); }), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhitePieceCaptureBlackFigure(t.board, Sq(c.square)); }), c.expected)
             << c.name;
     }
 
@@ -261,7 +266,7 @@ TEST(ActiveMaterial, SumsAndWinningCaptures) {
         {"from the seventh rank nothing is looked at", "4K2k/8/8/8/8/8/8/8 w", "d7", false},
     };
     ExpectTable(ahead, [](TChessboard& b, const SquareCase& c) {
-        return b.HasPawnOrWhiteKingAheadOnNearbyFiles(F(c.square), R(c.square));
+        return HasPawnOrWhiteKingAheadOnNearbyFiles(b, F(c.square), R(c.square));
     });
     TestBoard any("4k3/8/8/8/8/8/8/4K3 w");
     EXPECT_TRUE(AlwaysTrue(any.board));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/run/search_context.h"
 #include "engine/support/test_boards.h"
 
@@ -39,8 +40,8 @@ TEST(CaptureRules, Table) {
         TestBoard t(c.fen);
         const TChessboard before = t.board;
         const uint8_t s = Sq(c.square);
-        const bool got = c.black ? t.board.CanBlackCaptureOnSquare(FileOf(s), RankOf(s))
-                                 : t.board.CanWhiteCaptureOnSquare(FileOf(s), RankOf(s));
+        const bool got = c.black ? CanBlackCaptureOnSquare(t.board, FileOf(s), RankOf(s))
+                                 : CanWhiteCaptureOnSquare(t.board, FileOf(s), RankOf(s));
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
     }
@@ -50,21 +51,21 @@ TEST(CaptureRules, Table) {
 // when the record has a parent to hold the double step.
 TEST(CaptureRules, EnPassantNeedsTheSideToMoveAndWhitesParent) {
     TestBoard black("4k3/8/8/8/3pP3/8/8/4K3 b - e3");
-    ASSERT_TRUE(black.board.CanBlackCaptureOnSquare(F("e4"), R("e4")));
+    ASSERT_TRUE(CanBlackCaptureOnSquare(black.board, F("e4"), R("e4")));
     ++black.board.m_shPliesLeft;  // White to move, the last move still e2-e4
-    EXPECT_FALSE(black.board.CanBlackCaptureOnSquare(F("e4"), R("e4")));
+    EXPECT_FALSE(CanBlackCaptureOnSquare(black.board, F("e4"), R("e4")));
     TestBoard white("4k3/8/8/3pP3/8/8/8/4K3 w - d6");
-    ASSERT_TRUE(white.board.CanWhiteCaptureOnSquare(F("d5"), R("d5")));
+    ASSERT_TRUE(CanWhiteCaptureOnSquare(white.board, F("d5"), R("d5")));
     white.board.m_pParent = nullptr;
-    EXPECT_FALSE(white.board.CanWhiteCaptureOnSquare(F("d5"), R("d5")));
+    EXPECT_FALSE(CanWhiteCaptureOnSquare(white.board, F("d5"), R("d5")));
 }
 
 TEST(CaptureRules, LiftedEmptySquareAnswersThePlainRule) {
     TestBoard t("4k3/8/8/1B6/8/8/8/4R1K1 b");
     for (const char* s : {"d8", "d7", "e7", "f8"}) {
         const uint8_t q = Sq(s);
-        EXPECT_EQ(t.board.CanBlackCaptureOnSquareWithSquareLifted(FileOf(q), RankOf(q), Sq("h4")),
-                  t.board.CanBlackCaptureOnSquare(FileOf(q), RankOf(q)))
+        EXPECT_EQ(CanBlackCaptureOnSquareWithSquareLifted(t.board, FileOf(q), RankOf(q), Sq("h4")),
+                  CanBlackCaptureOnSquare(t.board, FileOf(q), RankOf(q)))
             << s;
     }
 }
@@ -72,7 +73,7 @@ TEST(CaptureRules, LiftedEmptySquareAnswersThePlainRule) {
 TEST(CaptureRules, LiftAndPutBackKeepsCountsAndTrackedSquares) {
     TestBoard t("4k3/8/8/8/8/8/8/R3K2R w");
     const TChessboard before = t.board;
-    t.board.LiftPiece(Sq("a1"));
+    LiftPiece(t.board, Sq("a1"));
     EXPECT_EQ(t.board.m_aPieceCounts[PC_WR], 1);
     EXPECT_EQ(t.board.m_aWhiteRookSquares[0], Sq("h1"));
     t.board.SetPiece(Sq("a1"), WHITE_ROOK);
@@ -93,14 +94,14 @@ TEST(CaptureRules, TrialMovesLeaveTheRecordAsItWas) {
     promotion.ParseFullDescription("b7:a8Q", true);
     TMove castling{};
     castling.ParseFullDescription("0-0", true);
-    t.board.CanBlackCaptureOnSquareAfterWhiteMove(Sq("a8"), promotion);
+    CanBlackCaptureOnSquareAfterWhiteMove(t.board, Sq("a8"), promotion);
     EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0);
     // After castling the rook on f1 is covered by nothing black.
-    EXPECT_FALSE(t.board.CanBlackCaptureOnSquareAfterWhiteMove(Sq("f1"), castling));
+    EXPECT_FALSE(CanBlackCaptureOnSquareAfterWhiteMove(t.board, Sq("f1"), castling));
     EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0);
     TMove rook{};
     rook.ParseFullDescription("Rh1-h8", true);
-    EXPECT_TRUE(t.board.CanWhiteCaptureOnSquareAfterMove(Sq("a8"), rook));
+    EXPECT_TRUE(CanWhiteCaptureOnSquareAfterMove(t.board, Sq("a8"), rook));
     EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0);
 }
 
@@ -122,8 +123,8 @@ TEST(WhitePawnCaptures, Table) {
     for (const SquareCase& c : cases) {
         TestBoard t(c.fen);
         const uint8_t s = Sq(c.square);
-        EXPECT_EQ(t.board.FindWhitePawnCapturingOnSquare(int8_t(FileOf(s)), int8_t(RankOf(s))), c.expected) << c.name;
-        EXPECT_EQ(t.board.IsSquareCapturableByWhitePawn(int8_t(FileOf(s)), int8_t(RankOf(s))),
+        EXPECT_EQ(FindWhitePawnCapturingOnSquare(t.board, int8_t(FileOf(s)), int8_t(RankOf(s))), c.expected) << c.name;
+        EXPECT_EQ(IsSquareCapturableByWhitePawn(t.board, int8_t(FileOf(s)), int8_t(RankOf(s))),
                   c.expected != NO_SQUARE)
             << c.name;
     }
@@ -152,7 +153,7 @@ TEST(LoneWhiteHeavyPieceEnPrise, Table) {
         if (*c.move) b = Play(t.board, c.move);
         ASSERT_NE(b, nullptr) << c.name;
         b->m_pSearchContext->m_byEnPriseSquare = 0xFF;
-        EXPECT_EQ(b->IsLoneWhiteHeavyPieceEnPrise(), c.expected) << c.name;
+        EXPECT_EQ(IsLoneWhiteHeavyPieceEnPrise(*b), c.expected) << c.name;
         EXPECT_EQ(b->m_pSearchContext->m_byEnPriseSquare, *c.square ? Sq(c.square) : 0xFF) << c.name;
     }
 }
@@ -181,9 +182,9 @@ TEST(LastMovedPiece, Table) {
         TChessboard* b = Play(t.board, c.move);
         ASSERT_NE(b, nullptr) << c.name;
         const std::string r = c.routine;
-        const bool got = r == "CanWhiteWin"   ? b->CanWhiteWinLastMovedPiece()
-                         : r == "SideToMove" ? b->CanSideToMoveWinLastMovedPiece()
-                                             : b->CanBlackWinLastMovedWhitePiece();
+        const bool got = r == "CanWhiteWin"   ? CanWhiteWinLastMovedPiece(*b)
+                         : r == "SideToMove" ? CanSideToMoveWinLastMovedPiece(*b)
+                                             : CanBlackWinLastMovedWhitePiece(*b);
         EXPECT_EQ(got, c.expected) << c.name;
     }
 }
@@ -191,22 +192,22 @@ TEST(LastMovedPiece, Table) {
 TEST(SquareTests, EdgeSquareAndFigureCaptures) {
     // Black knight f3 guards h2 alone; the black king is far.
     TestBoard t("4k3/8/8/8/8/5n2/8/K7 w");
-    EXPECT_TRUE(t.board.IsEdgeSquareGuardedOnlyByBlackKnight(Sq("h2")));
-    EXPECT_FALSE(t.board.IsEdgeSquareGuardedOnlyByBlackKnight(Sq("e5")));  // not an edge square
+    EXPECT_TRUE(IsEdgeSquareGuardedOnlyByBlackKnight(t.board, Sq("h2")));
+    EXPECT_FALSE(IsEdgeSquareGuardedOnlyByBlackKnight(t.board, Sq("e5")));  // not an edge square
     TestBoard rookToo("4k3/8/8/8/8/5n2/r7/K7 w");
-    EXPECT_FALSE(rookToo.board.IsEdgeSquareGuardedOnlyByBlackKnight(Sq("h2")));
+    EXPECT_FALSE(IsEdgeSquareGuardedOnlyByBlackKnight(rookToo.board, Sq("h2")));
     // Bishops reach, queens do not count, a pinned bishop does not move.
     TestBoard bishops("4k3/8/8/8/8/8/1B6/K7 w");
-    EXPECT_TRUE(bishops.board.CanWhiteBishopReachSquare(FileOf(Sq("e5")), RankOf(Sq("e5"))));
+    EXPECT_TRUE(CanWhiteBishopReachSquare(bishops.board, FileOf(Sq("e5")), RankOf(Sq("e5"))));
     TestBoard queen("4k3/8/8/8/8/8/1Q6/K7 w");
-    EXPECT_FALSE(queen.board.CanWhiteBishopReachSquare(FileOf(Sq("e5")), RankOf(Sq("e5"))));
+    EXPECT_FALSE(CanWhiteBishopReachSquare(queen.board, FileOf(Sq("e5")), RankOf(Sq("e5"))));
     TestBoard pinned("4k3/8/8/8/8/8/8/KB5r w");
-    EXPECT_FALSE(pinned.board.CanWhiteBishopReachSquare(FileOf(Sq("c2")), RankOf(Sq("c2"))));
+    EXPECT_FALSE(CanWhiteBishopReachSquare(pinned.board, FileOf(Sq("c2")), RankOf(Sq("c2"))));
     // Figures only: a pawn capture never makes it true.
     TestBoard pawn("4k3/8/8/3n4/4P3/8/8/K7 w");
-    EXPECT_FALSE(pawn.board.CanWhiteFigureCaptureOnSquare(FileOf(Sq("d5")), RankOf(Sq("d5"))));
+    EXPECT_FALSE(CanWhiteFigureCaptureOnSquare(pawn.board, FileOf(Sq("d5")), RankOf(Sq("d5"))));
     TestBoard knight("4k3/8/8/3n4/8/4N3/8/K7 w");
-    EXPECT_TRUE(knight.board.CanWhiteFigureCaptureOnSquare(FileOf(Sq("d5")), RankOf(Sq("d5"))));
+    EXPECT_TRUE(CanWhiteFigureCaptureOnSquare(knight.board, FileOf(Sq("d5")), RankOf(Sq("d5"))));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/geometry.h"
+#include "engine/predicates/check_answers.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -43,7 +44,7 @@ TEST(CheckAnswers, FlightsAndEscapesAgreeWithTheRules) {
         ASSERT_EQ(b.CountWhiteKingFlights(), flights) << NodeText(b);
         if (b.m_chWhiteChecker < 0) return;
         ++checks;
-        ASSERT_EQ(b.CanWhiteEscapeCheck(), !LegalMoves(b).empty()) << NodeText(b);
+        ASSERT_EQ(CanWhiteEscapeCheck(b), !LegalMoves(b).empty()) << NodeText(b);
     });
     EXPECT_GT(checks, 0);
 }
@@ -69,9 +70,9 @@ TEST(CheckAnswers, EscapeInterpositionAndSkewer) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
-        EXPECT_EQ(Unchanged(b, [&] { return b.CanWhiteEscapeCheck(); }, c.name), c.escapes) << c.name;
-        EXPECT_EQ(Unchanged(b, [&] { return b.CanWhiteInterposeOnCheckLine(); }, c.name), c.interposes) << c.name;
-        EXPECT_EQ(b.FindSkeweredWhitePiece(), *c.skewered ? Sq(c.skewered) : NO_SQUARE) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CanWhiteEscapeCheck(b); }, c.name), c.escapes) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CanWhiteInterposeOnCheckLine(b); }, c.name), c.interposes) << c.name;
+        EXPECT_EQ(FindSkeweredWhitePiece(b), *c.skewered ? Sq(c.skewered) : NO_SQUARE) << c.name;
     }
 }
 
@@ -115,7 +116,7 @@ TEST(CheckAnswers, UnpinnedCapturer) {
         if (c.untracked) t.board.m_bPieceSquaresTracked = false;
         uint8_t out = NO_SQUARE;
         const bool found = Unchanged(
-            t.board, [&] { return t.board.FindUnpinnedWhitePieceCapturingOnSquare(F(c.target), R(c.target), &out); },
+            t.board, [&] { return FindUnpinnedWhitePieceCapturingOnSquare(t.board, F(c.target), R(c.target), &out); },
             c.name);
         EXPECT_EQ(found ? int(out) : -1, c.found) << c.name;
     }

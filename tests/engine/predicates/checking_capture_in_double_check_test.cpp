@@ -3,6 +3,7 @@
 // king on the black king.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/winning_checks.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -25,7 +26,7 @@ TEST(CheckingCaptureInDoubleCheck, OnlyAKingStepThatUncoversTheRookCounts) {
         TestBoard t(c.fen);
         ASSERT_EQ(t.board.m_chWhiteChecker, SEVERAL_SQUARES) << c.name;
     }
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.HasWhiteCheckingCaptureOnSquare(Sq(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return HasWhiteCheckingCaptureOnSquare(b, Sq(c.square)); });
 }
 
 }  // namespace

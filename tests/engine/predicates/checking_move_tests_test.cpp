@@ -2,6 +2,8 @@
 // edge cases of the scan.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/checking_move_tests.h"
+#include "engine/predicates/piece_geometry.h"
 #include "engine/run/search_context.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
@@ -19,7 +21,7 @@ bool MoveChecks(TChessboard& b, const TMove& move, bool directOnly) {
     const int checker = white ? c->m_chBlackChecker : c->m_chWhiteChecker;
     if (!directOnly) return checker >= 0;
     const int king = white ? c->BlackKingSquare() : c->WhiteKingSquare();
-    return c->DoesPieceAttackSquare(uint8_t(king), move.m_byTo);
+    return DoesPieceAttackSquare(*c, uint8_t(king), move.m_byTo);
 }
 
 bool IsBlackFigure(uint8_t code) { return (code & COLOUR_BLACK) && (code & KIND_MASK) >= KIND_BISHOP; }
@@ -38,11 +40,11 @@ TEST(CheckingMoveTestsOracle, AnswersMeetTheLegalChecks) {
         const bool checked = white ? b.m_chWhiteChecker >= 0 : b.m_chBlackChecker >= 0;
         inCheck += checked;
         if (white) {
-            EXPECT_EQ(Unchanged(b, [&] { return b.HasWhiteCheckingMove(); }), any);
+            EXPECT_EQ(Unchanged(b, [&] { return HasWhiteCheckingMove(b); }), any);
         } else {
-            EXPECT_EQ(Unchanged(b, [&] { return b.HasBlackCheckingMove(); }), any);
+            EXPECT_EQ(Unchanged(b, [&] { return HasBlackCheckingMove(b); }), any);
             if (!checked) {
-                EXPECT_EQ(Unchanged(b, [&] { return b.HasBlackFigureCheckingMove(); }), figure);
+                EXPECT_EQ(Unchanged(b, [&] { return HasBlackFigureCheckingMove(b); }), figure);
             }
         }
     };
@@ -69,20 +71,20 @@ TEST(CheckingMoveTests, EdgeCases) {
         {"checked by e4, d4 pinned on its file by Rd1", "8/8/8/3k4/3pP3/8/5K2/3R4 b - e3", false},
         {"checked by e4, d4xe3 opens the d-file for Rd8", "3r4/8/8/5k2/3pP3/8/8/3K4 b - e3", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasBlackCheckingMove(); });
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return HasBlackCheckingMove(b); });
     // In check, a pawn interposing by a push along the line to the enemy
     // king keeps that line shut.
     const NamedCase evasions[] = {
         {"pawn push interposing on the rook's file", "B3k3/8/3q4/8/4PK2/8/4R3/8 w", false},
     };
-    ExpectTable(evasions, [](TChessboard& b, const NamedCase&) { return b.HasWhiteCheckingMove(); });
+    ExpectTable(evasions, [](TChessboard& b, const NamedCase&) { return HasWhiteCheckingMove(b); });
 }
 
 TEST(CheckingMoveTests, CastlingNotAfterTheKingLeftAndCameBack) {
     TestBoard t("r3k1K1/3ppp2/8/8/8/8/8/8 b");
     TChessboard* p = PlayLine(t.board, {"Ke8-d8", "Kg8-h8", "Kd8-e8", "Kh8-g8"});
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->HasBlackCheckingMove());
+    EXPECT_FALSE(HasBlackCheckingMove(*p));
 }
 
 TEST(CheckingMoveTests, FigureTestSkipsPawnsKingsAndLines) {
@@ -91,7 +93,7 @@ TEST(CheckingMoveTests, FigureTestSkipsPawnsKingsAndLines) {
         {"rook onto the king's rank", "8/8/8/8/8/r7/8/3K2k1 b", true},
         {"a bishop uncovering the rook does not count", "3K4/2P1P3/8/8/3b4/8/8/3r3k b", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasBlackFigureCheckingMove(); });
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return HasBlackFigureCheckingMove(b); });
 }
 
 }  // namespace
@@ -120,7 +122,7 @@ TEST(CheckingMoveTests, EnPassantDiscoveryLooksAlongTheWholeLine) {
         for (const TMove& m : LegalMoves(t.board)) any |= MoveChecks(t.board, m, false);
         ASSERT_EQ(any, c.expected) << c.name << ": the case itself is wrong";
         const bool white = t.board.IsWhiteToMove();
-        EXPECT_EQ(Unchanged(t.board, [&] { return white ? t.board.HasWhiteCheckingMove() : t.board.HasBlackCheckingMove(); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return white ? HasWhiteCheckingMove(t.board) : HasBlackCheckingMove(t.board); }),
                   c.expected)
             << c.name;
     }

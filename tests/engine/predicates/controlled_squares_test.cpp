@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/predicates/controlled_squares.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -48,7 +49,7 @@ TEST(ControlledSquares, ByPiece) {
         TestBoard t(c.fen);
         TSquareList list;
         list.m_byCount = 5;  // cleared by the call
-        t.board.ListSquaresControlledByPiece(Sq(c.square), list);
+        ListSquaresControlledByPiece(t.board, Sq(c.square), list);
         EXPECT_EQ(SquareNames(list), c.expected) << c.name;
     }
 }
@@ -60,11 +61,11 @@ TEST(ControlledSquares, SinglyGuardedSharedSquares) {
     TestBoard t(shared);
     std::map<int8_t, TSmallSquareList> map;
     TSmallSquareList list{};
-    EXPECT_EQ(t.board.MapSinglyGuardedSharedSquares(Sq("a1"), list, map), 0) << "an empty list";
+    EXPECT_EQ(MapSinglyGuardedSharedSquares(t.board, Sq("a1"), list, map), 0) << "an empty list";
     EXPECT_TRUE(map.empty());
 
     list.AddUnique(Sq("c3"));
-    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.MapSinglyGuardedSharedSquares(Sq("a1"), list, map); }), 1);
+    EXPECT_EQ(Unchanged(t.board, [&] { return MapSinglyGuardedSharedSquares(t.board, Sq("a1"), list, map); }), 1);
     ASSERT_EQ(map.size(), 1u);
     const TSmallSquareList& entry = map[int8_t(Sq("c3"))];
     ASSERT_EQ(entry.m_byCount, 1);
@@ -74,7 +75,7 @@ TEST(ControlledSquares, SinglyGuardedSharedSquares) {
     TestBoard mutual("7k/8/8/8/8/1B6/8/3R3K w");
     TSmallSquareList bishop{};
     bishop.AddUnique(Sq("b3"));
-    EXPECT_EQ(mutual.board.MapSinglyGuardedSharedSquares(Sq("d1"), bishop, map), 1);
+    EXPECT_EQ(MapSinglyGuardedSharedSquares(mutual.board, Sq("d1"), bishop, map), 1);
     EXPECT_TRUE(map.empty());
 
     // Nothing shared: 0 and the map untouched.
@@ -82,7 +83,7 @@ TEST(ControlledSquares, SinglyGuardedSharedSquares) {
     TSmallSquareList knight{};
     knight.AddUnique(Sq("g1"));
     map[5].AddUnique(Sq("e4"));
-    EXPECT_EQ(apart.board.MapSinglyGuardedSharedSquares(Sq("a1"), knight, map), 0);
+    EXPECT_EQ(MapSinglyGuardedSharedSquares(apart.board, Sq("a1"), knight, map), 0);
     EXPECT_EQ(map.size(), 1u);
 }
 

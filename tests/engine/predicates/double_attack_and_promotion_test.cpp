@@ -4,6 +4,9 @@
 #include <map>
 #include <string>
 
+#include "engine/predicates/double_attack.h"
+#include "engine/predicates/forcing_searches.h"
+#include "engine/predicates/promotion_answers.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -27,7 +30,7 @@ TEST(DoubleAttack, BlackMovesOntoASquare) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TMove out[64];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.GenerateLegalBlackMovesToSquare(Sq(c.square), out); });
+        const uint8_t n = Unchanged(t.board, [&] { return GenerateLegalBlackMovesToSquare(t.board, Sq(c.square), out); });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
 }
@@ -50,7 +53,7 @@ TEST(DoubleAttack, MoveTriedInPlace) {
         TestBoard t(c.fen);
         const TMove m = ParsedMove(c.move);
         EXPECT_EQ(Unchanged(t.board, [&] {
-                      return t.board.IsSquareAttackedByBlackAfterMoveWithKing(F(c.square), R(c.square), m);
+                      return IsSquareAttackedByBlackAfterMoveWithKing(t.board, F(c.square), R(c.square), m);
                   }),
                   c.expected)
             << c.name;
@@ -75,7 +78,7 @@ TEST(DoubleAttack, SafeGuardMovesAndKingSteps) {
         TestBoard t(c.fen);
         TMove out[256];
         const uint8_t n = Unchanged(t.board, [&] {
-            return t.board.CollectSafeBlackMovesToGuardSquare(F(c.square), R(c.square), out, NO_SQUARE);
+            return CollectSafeBlackMovesToGuardSquare(t.board, F(c.square), R(c.square), out, NO_SQUARE);
         });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
@@ -83,14 +86,14 @@ TEST(DoubleAttack, SafeGuardMovesAndKingSteps) {
     {
         TestBoard t("1n5k/8/8/8/8/8/8/4K3 b");
         TMove out[256];
-        EXPECT_EQ(t.board.CollectSafeBlackMovesToGuardSquare(F("e5"), R("e5"), out, Sq("b8")), 0);
+        EXPECT_EQ(CollectSafeBlackMovesToGuardSquare(t.board, F("e5"), R("e5"), out, Sq("b8")), 0);
     }
     // Moves that guard both squares, from either pass (twice when both
     // passes find them).
     {
         TestBoard t("3r4/8/8/8/8/8/8/4K2k b");
         TMove out[256];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.ListBlackMovesGuardingBothSquares(Sq("a5"), Sq("h5"), out); });
+        const uint8_t n = Unchanged(t.board, [&] { return ListBlackMovesGuardingBothSquares(t.board, Sq("a5"), Sq("h5"), out); });
         EXPECT_EQ(MovesAsText(out, n), "d8-d5 d8-d5");
     }
 
@@ -101,7 +104,7 @@ TEST(DoubleAttack, SafeGuardMovesAndKingSteps) {
          "7k/8/8/8/8/3b1b2/8/3nK3 w", "e2", false},
     };
     ExpectTable(steps, [](TChessboard& b, const SquareCase& c) {
-        return b.DoesWhiteKingStepMakeDoubleAttack(F(c.square), R(c.square));
+        return DoesWhiteKingStepMakeDoubleAttack(b, F(c.square), R(c.square));
     });
 }
 
@@ -141,7 +144,7 @@ TEST(PromotionAnswers, ListsAndScores) {
         TestBoard t(c.fen);
         TMove out[256];
         const uint8_t n = Unchanged(t.board, [&] {
-            return t.board.ListWhiteAnswersToBlackPromotion(F(c.pawn), R(c.pawn), F(c.square), R(c.square), out);
+            return ListWhiteAnswersToBlackPromotion(t.board, F(c.pawn), R(c.pawn), F(c.square), R(c.square), out);
         });
         const auto scored = Scored(out, n);
         for (const auto& [move, score] : c.expected) {
@@ -172,7 +175,7 @@ TEST(PromotionAnswers, LegalityAndRecaptureTests) {
     for (const Case& c : legality) {
         TestBoard t(c.fen);
         const TMove m = ParsedMove(c.move);
-        EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.ClassifyWhiteMoveLegality(m)); }), c.expected) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return int(ClassifyWhiteMoveLegality(t.board, m)); }), c.expected) << c.name;
     }
     const MoveCase takes[] = {
         {"a rook moving where nothing of Black reaches", "8/8/8/3k4/8/8/8/R3K3 w", "Ra1-a5", false},
@@ -205,7 +208,7 @@ TEST(PromotionAnswers, LegalityAndRecaptureTests) {
     for (const MoveCase& c : covers) {
         TestBoard t(c.fen);
         const TMove m = ParsedMove(c.move);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesWhiteMoveCoverPromotionSquare(m, Sq("e1")); }), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesWhiteMoveCoverPromotionSquare(t.board, m, Sq("e1")); }), c.expected)
             << c.name;
     }
 }

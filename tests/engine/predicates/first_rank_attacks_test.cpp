@@ -1,6 +1,7 @@
 // White moves that bring a piece to bear on a first-rank square.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/first_rank_attacks.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -30,7 +31,7 @@ TEST(FirstRankAttacks, MovesAttackingSquare) {
     for (const ListCase& c : cases) {
         TestBoard t(c.fen);
         TMove out[256];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.ListWhiteMovesAttackingSquare(F(c.target), 0, out); });
+        const uint8_t n = Unchanged(t.board, [&] { return ListWhiteMovesAttackingSquare(t.board, F(c.target), 0, out); });
         EXPECT_EQ(MovesAsText(out, n), c.moves) << c.name;
     }
 }
@@ -41,7 +42,7 @@ TEST(FirstRankAttacks, SafeMoveAttackingSquare) {
         {"the capture is retaken", "7K/8/8/Rn6/8/n7/8/7k w", false},
         {"an empty list", "7K/8/8/8/8/8/8/7k w", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasSafeWhiteMoveAttackingSquare(0); });
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return HasSafeWhiteMoveAttackingSquare(b, 0); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/support/brute_mate.h"
+#include "engine/predicates/forcing_check_lines.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -16,9 +17,9 @@ enum class Entry { WithoutParry, OnlyReply, ContinueWithoutParry, ContinueOnlyRe
 bool Ask(TChessboard& b, Entry e, uint8_t depth) {
     switch (e) {
     case Entry::WithoutParry: return b.HasWhiteCheckWithoutParry(depth);
-    case Entry::OnlyReply: return b.HasWhiteMoveForcingOnlyReply(depth);
-    case Entry::ContinueWithoutParry: return b.ContinueWhiteCheckWithoutParry(depth);
-    case Entry::ContinueOnlyReply: return b.ContinueWhiteMoveForcingOnlyReply(depth);
+    case Entry::OnlyReply: return HasWhiteMoveForcingOnlyReply(b, depth);
+    case Entry::ContinueWithoutParry: return ContinueWhiteCheckWithoutParry(b, depth);
+    case Entry::ContinueOnlyReply: return ContinueWhiteMoveForcingOnlyReply(b, depth);
     }
     return false;
 }
@@ -66,7 +67,7 @@ TEST(ForcingCheckLines, ClaimedLinesAreMates) {
         TestBoard t(fen, 5);
         ++positions;
         const bool parry = t.board.HasWhiteCheckWithoutParry(7);
-        const bool only = t.board.HasWhiteMoveForcingOnlyReply(7);
+        const bool only = HasWhiteMoveForcingOnlyReply(t.board, 7);
         if (!parry && !only) continue;
         ++claims;
         SCOPED_TRACE(fen);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "board/legal_moves.h"
+#include "engine/predicates/forcing_searches.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/position_oracle.h"
@@ -79,7 +80,7 @@ TEST(ForcingSearches, AllBlackMovesAllowShortMate) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen, 8);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoAllBlackMovesAllowShortMate(); }), c.expected) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoAllBlackMovesAllowShortMate(t.board); }), c.expected) << c.name;
     }
 }
 
@@ -93,7 +94,7 @@ TEST(ForcingSearchesOracle, AllBlackMovesAllowShortMateMatchesABruteForce) {
         TChessboard* stack = t.board.m_pSearchContext->m_pPlyStack;
         for (int slot = 4; slot <= 6; ++slot) stack[slot].m_aBoard[0] = 0xEE;
         SCOPED_TRACE(fen);
-        const bool got = Unchanged(t.board, [&] { return t.board.DoAllBlackMovesAllowShortMate(); });
+        const bool got = Unchanged(t.board, [&] { return DoAllBlackMovesAllowShortMate(t.board); });
         for (int slot = 4; slot <= 6; ++slot) ASSERT_EQ(stack[slot].m_aBoard[0], 0xEE) << "slot " << slot;
         ASSERT_EQ(got, BruteAllBlackMovesMatedSoon(t.board));
         ++agreed;
@@ -107,26 +108,26 @@ TEST(ForcingSearches, ListFilters) {
     {
         TestBoard t("8/8/8/8/4k3/8/8/4K3 w");
         TMove moves[16] = {ParsedMove("Ke1-d2")};
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.AppendWhiteKingMovesAtDistanceTwo(moves, 1); });
+        const uint8_t n = Unchanged(t.board, [&] { return AppendWhiteKingMovesAtDistanceTwo(t.board, moves, 1); });
         EXPECT_EQ(MoveOrder(moves, n), "e1-d2 e1-e2 e1-f2") << "d2 was listed already";
     }
     for (const auto& [fen, kept] : {std::pair{"8/8/3k4/8/8/p1n5/8/RN2K3 w", "b1-c3"},  // quiet moves and pawn captures go
                                     std::pair{"4k3/8/8/8/8/p1n5/8/RN2K3 w", ""}}) {     // a knight far from its king goes too
         TestBoard capture(fen);
         TMove caps[8] = {ParsedMove("Nb1-a3"), ParsedMove("Nb1-c3"), ParsedMove("Nb1-d2")};
-        const uint8_t n = capture.board.KeepCapturesOfKingZoneFigures(caps, 3);
+        const uint8_t n = KeepCapturesOfKingZoneFigures(capture.board, caps, 3);
         EXPECT_EQ(MoveOrder(caps, n), kept) << fen;
     }
     {
         TestBoard t("4k3/4r3/8/8/8/8/4R3/4K3 w");
         TMove moves[8] = {ParsedMove("Re2-d2"), ParsedMove("Re2-e5"), ParsedMove("Ke1-d1"), ParsedMove("Ke1-f2")};
-        EXPECT_EQ(MoveOrder(moves, t.board.FilterPinnedWhiteMoves(moves, 4)), "e2-e5 e1-d1 e1-f2")
+        EXPECT_EQ(MoveOrder(moves, FilterPinnedWhiteMoves(t.board, moves, 4)), "e2-e5 e1-d1 e1-f2")
             << "king moves stay";
         TestBoard q("4k3/4r3/8/8/8/8/4R3/4K2r w");
         TMove into[4] = {ParsedMove("Ke1-f1"), ParsedMove("Ke1-d2")};
-        EXPECT_EQ(MoveOrder(into, q.board.FilterPinnedWhiteMoves(into, 2)), "e1-f1 e1-d2") << "even into check";
+        EXPECT_EQ(MoveOrder(into, FilterPinnedWhiteMoves(q.board, into, 2)), "e1-f1 e1-d2") << "even into check";
         q.board.m_nHeuristics |= SH_SINGLEQUEENMATE;
-        EXPECT_EQ(MoveOrder(into, q.board.FilterPinnedWhiteMoves(into, 2)), "e1-d2") << "the legality filter then";
+        EXPECT_EQ(MoveOrder(into, FilterPinnedWhiteMoves(q.board, into, 2)), "e1-d2") << "the legality filter then";
     }
 }
 
@@ -178,15 +179,15 @@ TEST(ForcingSearches, UncapturableChecks) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackAvoidUncapturableCheck(3); }), c.expected) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackAvoidUncapturableCheck(t.board, 3); }), c.expected) << c.name;
     }
     TestBoard quiet("7k/8/8/8/8/8/8/R5K1 w");
     // The last step asks whether White has a safe move: the rook has.
-    EXPECT_FALSE(quiet.board.CanBlackAvoidUncapturableCheck(1)) << "the last step: White has a safe move";
-    EXPECT_FALSE(quiet.board.CanBlackAvoidUncapturableCheck(0)) << "a used-up budget does not wrap";
+    EXPECT_FALSE(CanBlackAvoidUncapturableCheck(quiet.board, 1)) << "the last step: White has a safe move";
+    EXPECT_FALSE(CanBlackAvoidUncapturableCheck(quiet.board, 0)) << "a used-up budget does not wrap";
     uint8_t trapped[16];
-    EXPECT_EQ(quiet.board.CountTrappedWhitePieces(trapped), 0);
-    EXPECT_TRUE(quiet.board.HasSafeOrUncapturableWhiteMove());
+    EXPECT_EQ(CountTrappedWhitePieces(quiet.board, trapped), 0);
+    EXPECT_TRUE(HasSafeOrUncapturableWhiteMove(quiet.board));
 }
 
 TEST(ForcingSearches, SingleRefutationPositions) {
@@ -195,7 +196,7 @@ TEST(ForcingSearches, SingleRefutationPositions) {
     // collected positions are the ones with exactly one unmated reply.
     TestBoard t("7k/8/6K1/8/8/8/8/R7 w", 3);
     std::vector<TPositionSquares> out(256);
-    const uint8_t n = Unchanged(t.board, [&] { return t.board.CollectSingleRefutationPositions(out.data(), true); });
+    const uint8_t n = Unchanged(t.board, [&] { return CollectSingleRefutationPositions(t.board, out.data(), true); });
     // Brute force: white moves with exactly one reply not met by a mate in one.
     int expected = 0;
     for (const TMove& m : LegalMoves(t.board)) {
@@ -214,13 +215,13 @@ TEST(ForcingSearches, SingleRefutationPositions) {
     EXPECT_EQ(n, expected);
     EXPECT_GT(n, 0);
     TestBoard last("7k/8/6K1/8/8/8/8/R7 w", 1);
-    EXPECT_EQ(last.board.CollectSingleRefutationPositions(out.data(), true), 0) << "one half-move left";
+    EXPECT_EQ(CollectSingleRefutationPositions(last.board, out.data(), true), 0) << "one half-move left";
 }
 
 // Collected positions whose squares hold `code` on `square`.
 int CollectedWith(TChessboard& b, std::initializer_list<std::pair<const char*, uint8_t>> pieces) {
     std::vector<TPositionSquares> out(256);
-    const uint8_t n = Unchanged(b, [&] { return b.CollectSingleRefutationPositions(out.data(), true); });
+    const uint8_t n = Unchanged(b, [&] { return CollectSingleRefutationPositions(b, out.data(), true); });
     int matching = 0;
     for (int i = 0; i < n; ++i) {
         bool all = true;
@@ -265,7 +266,7 @@ TEST(ForcingSearches, LegalMovesOntoASquare) {
     for (const Case& c : black) {
         TestBoard t(c.fen);
         TMove out[64];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.GenerateLegalBlackMovesToSquare(Sq(c.square), out); });
+        const uint8_t n = Unchanged(t.board, [&] { return GenerateLegalBlackMovesToSquare(t.board, Sq(c.square), out); });
         EXPECT_EQ(MoveOrder(out, n), c.expected) << c.name;
     }
     const Case white[] = {
@@ -279,7 +280,7 @@ TEST(ForcingSearches, LegalMovesOntoASquare) {
     for (const Case& c : white) {
         TestBoard t(c.fen);
         TMove out[64];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.GenerateLegalWhiteMovesToSquare(Sq(c.square), out); });
+        const uint8_t n = Unchanged(t.board, [&] { return GenerateLegalWhiteMovesToSquare(t.board, Sq(c.square), out); });
         EXPECT_EQ(MoveOrder(out, n), c.expected) << c.name;
     }
 }
@@ -300,7 +301,7 @@ TEST(ForcingSearchesOracle, BlackMovesOntoASquareMatchTheLegalMoves) {
                 expected.insert(m.m_byFrom);
             }
             TMove out[64];
-            const uint8_t n = b.GenerateLegalBlackMovesToSquare(uint8_t(t), out);
+            const uint8_t n = GenerateLegalBlackMovesToSquare(b, uint8_t(t), out);
             std::set<int> got;
             for (int i = 0; i < n; ++i) got.insert(out[i].m_byFrom);
             ASSERT_EQ(got, expected) << NodeText(b) << " to " << t;

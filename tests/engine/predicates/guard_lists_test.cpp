@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/predicates/guard_lists.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST(GuardLists, WhitePiecesInReach) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         uint8_t out[40];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.ListWhitePiecesInReachOfSquare(Sq(c.square), out); });
+        const uint8_t n = Unchanged(t.board, [&] { return ListWhitePiecesInReachOfSquare(t.board, Sq(c.square), out); });
         EXPECT_EQ(Entries(out, n), c.expected) << c.name;
     }
 }
@@ -53,7 +54,7 @@ TEST(GuardLists, SoleGuardsOfTheBlackKingsSquares) {
         TMove m{};
         m.ParseFullDescription(c.move, true);
         TSmallSquareList guards{};
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CollectSoleGuardsOfBlackKingSquares(guards, m); }), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CollectSoleGuardsOfBlackKingSquares(t.board, guards, m); }), c.expected)
             << c.name;
         EXPECT_EQ(Entries(guards.m_aSquares, guards.m_byCount), c.guards) << c.name;
     }
@@ -70,10 +71,10 @@ TEST(GuardLists, SelfBlockedPieces) {
         {"knight next to its king", "4k3/8/8/8/8/1P6/2K5/N7 w", "a1", false},
         {"a pawn answers true", "4k3/8/8/8/8/8/P7/4K3 w", "a2", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.IsWhitePieceSelfBlocked(Sq(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return IsWhitePieceSelfBlocked(b, Sq(c.square)); });
     TestBoard attacker("4k3/8/8/8/8/8/7P/4K1NR w");
-    EXPECT_TRUE(attacker.board.HasSelfBlockedWhiteAttacker(F("h2"), R("h2")));
-    EXPECT_FALSE(attacker.board.HasSelfBlockedWhiteAttacker(F("h3"), R("h3")));
+    EXPECT_TRUE(HasSelfBlockedWhiteAttacker(attacker.board, F("h2"), R("h2")));
+    EXPECT_FALSE(HasSelfBlockedWhiteAttacker(attacker.board, F("h3"), R("h3")));
 }
 
 // Walled in: the self-blocked test in which the white king also blocks.
@@ -98,9 +99,9 @@ TEST(GuardLists, WalledInPieces) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePieceSelfBlocked(Sq(c.square)); }), c.selfBlocked)
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhitePieceSelfBlocked(t.board, Sq(c.square)); }), c.selfBlocked)
             << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePieceWalledIn(Sq(c.square)); }), c.walledIn) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhitePieceWalledIn(t.board, Sq(c.square)); }), c.walledIn) << c.name;
     }
 }
 
@@ -137,9 +138,9 @@ TEST(GuardLists, UnlistedWhitePawnGuard) {
     TestBoard t("4k3/8/8/8/8/2P1P3/8/4K3 w");
     TSmallSquareList none{}, left{};
     left.AddUnique(Sq("c3"));
-    EXPECT_EQ(t.board.FindUnlistedWhitePawnGuard(F("d4"), R("d4"), none), Sq("c3"));
-    EXPECT_EQ(t.board.FindUnlistedWhitePawnGuard(F("d4"), R("d4"), left), Sq("e3"));
-    EXPECT_EQ(t.board.FindUnlistedWhitePawnGuard(F("d1"), R("d1"), none), NO_SQUARE);
+    EXPECT_EQ(FindUnlistedWhitePawnGuard(t.board, F("d4"), R("d4"), none), Sq("c3"));
+    EXPECT_EQ(FindUnlistedWhitePawnGuard(t.board, F("d4"), R("d4"), left), Sq("e3"));
+    EXPECT_EQ(FindUnlistedWhitePawnGuard(t.board, F("d1"), R("d1"), none), NO_SQUARE);
 }
 
 }  // namespace

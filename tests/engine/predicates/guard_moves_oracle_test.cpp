@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/legal_moves.h"
+#include "engine/predicates/guard_moves.h"
 #include "engine/run/search_context.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
@@ -76,7 +77,7 @@ TEST(ORACLE_SUITE(GuardMovesOracle), WhiteListIsTheMovesAfterWhichTheSquareIsCov
         for (int t = 0; t < 64; ++t) {
             if (b.IsSquareAttackedByWhiteScan(FileOf(uint8_t(t)), RankOf(uint8_t(t)))) continue;
             TMove out[512];
-            const uint8_t n = Unchanged(b, [&] { return b.GenerateWhiteMovesToGuardSquare(FileOf(uint8_t(t)), RankOf(uint8_t(t)), out); });
+            const uint8_t n = Unchanged(b, [&] { return GenerateWhiteMovesToGuardSquare(b, FileOf(uint8_t(t)), RankOf(uint8_t(t)), out); });
             std::set<uint32_t> listed;
             for (int i = 0; i < n; ++i) listed.insert(Key(out[i]));
             std::vector<TMove> candidates;
@@ -97,7 +98,7 @@ TEST(ORACLE_SUITE(GuardMovesOracle), BlackPieceListIsItsMovesAfterWhichTheSquare
                 if (!(b.m_aBoard[s] & COLOUR_BLACK) || s == t) continue;
                 TMove out[256];
                 const uint8_t n =
-                    Unchanged(b, [&] { return b.GenerateBlackPieceMovesToGuardSquare(uint8_t(s), uint8_t(t), out); });
+                    Unchanged(b, [&] { return GenerateBlackPieceMovesToGuardSquare(b, uint8_t(s), uint8_t(t), out); });
                 std::set<uint32_t> listed;
                 for (int i = 0; i < n; ++i) listed.insert(Key(out[i]));
                 std::vector<TMove> candidates;

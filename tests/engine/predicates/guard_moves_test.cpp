@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/predicates/guard_moves.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(GuardMoves, WhiteEdgeCases) {
         TChessboard* b = PlayLineText(t.board, c.line);
         ASSERT_NE(b, nullptr) << c.name;
         TMove out[256];
-        const uint8_t n = Unchanged(*b, [&] { return b->GenerateWhiteMovesToGuardSquare(F(c.square), R(c.square), out); });
+        const uint8_t n = Unchanged(*b, [&] { return GenerateWhiteMovesToGuardSquare(*b, F(c.square), R(c.square), out); });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
 }
@@ -74,7 +75,7 @@ TEST(GuardMoves, WhiteEdgeCases) {
 TEST(GuardMoves, WhiteOrderOfOnePiece) {
     TestBoard t("k7/8/8/8/8/2R5/8/B6K w");
     TMove out[64];
-    const uint8_t n = t.board.GenerateWhiteMovesToGuardSquare(F("e5"), R("e5"), out);
+    const uint8_t n = GenerateWhiteMovesToGuardSquare(t.board, F("e5"), R("e5"), out);
     EXPECT_EQ(MoveOrder(out, n),
               "c3-e3 c3-c5 c3-b3 c3-a3 c3-d3 c3-e3 c3-f3 c3-g3 c3-h3 c3-c2 c3-c1 c3-c4 c3-c5 c3-c6 c3-c7 c3-c8");
 }
@@ -110,7 +111,7 @@ TEST(GuardMoves, BlackEdgeCases) {
         TestBoard t(c.fen);
         TMove out[256];
         const uint8_t n =
-            Unchanged(t.board, [&] { return t.board.GenerateBlackPieceMovesToGuardSquare(Sq(c.piece), Sq(c.target), out); });
+            Unchanged(t.board, [&] { return GenerateBlackPieceMovesToGuardSquare(t.board, Sq(c.piece), Sq(c.target), out); });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
 }

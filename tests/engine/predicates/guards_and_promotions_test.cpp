@@ -5,7 +5,10 @@
 
 #include <set>
 
+#include "engine/predicates/promotion_threats.h"
+#include "engine/predicates/safe_occupation.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/white_guard_tests.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -69,11 +72,11 @@ TEST(SafeOccupationOracle, FoundPieceTakesSafely) {
         for (int t = 0; t < 64; ++t) {
             if (!(b.m_aBoard[t] & COLOUR_BLACK) || b.m_aBoard[t] == BLACK_KING) continue;
             uint8_t piece = NO_SQUARE;
-            const bool any = Unchanged(b, [&] { return b.FindWhitePieceToOccupySquareSafely(FileOf(t), RankOf(t), &piece); });
+            const bool any = Unchanged(b, [&] { return FindWhitePieceToOccupySquareSafely(b, FileOf(t), RankOf(t), &piece); });
             // The list form names the same first piece, and every piece it
             // lists takes safely too.
             uint8_t listed[64];
-            const uint8_t n = Unchanged(b, [&] { return b.FindWhitePieceToOccupySquareSafelyB(FileOf(t), RankOf(t), listed); });
+            const uint8_t n = Unchanged(b, [&] { return FindWhitePieceToOccupySquareSafelyB(b, FileOf(t), RankOf(t), listed); });
             EXPECT_EQ(n != 0, any) << "target " << t;
             if (!any) continue;
             EXPECT_EQ(listed[0], piece) << "target " << t;
@@ -104,7 +107,7 @@ TEST(GuardMoveOracle, PromisedGuardIsReal) {
         const std::vector<TMove> legal = LegalMoves(b);
         for (int t = 0; t < 64; ++t) {
             if ((b.m_aBoard[t] & COLOUR_WHITE) || b.IsSquareAttackedByWhite(FileOf(t), RankOf(t))) continue;
-            if (!Unchanged(b, [&] { return b.CanWhiteMoveToGuardSquare(FileOf(t), RankOf(t)); })) continue;
+            if (!Unchanged(b, [&] { return CanWhiteMoveToGuardSquare(b, FileOf(t), RankOf(t)); })) continue;
             ++promised;
             bool real = false;
             for (const TMove& m : legal) {
@@ -252,7 +255,7 @@ TEST(SafeOccupation, EdgeCases) {
         TestBoard t(c.fen);
         uint8_t out = NO_SQUARE;
         const uint8_t found = Unchanged(t.board, [&] {
-            return t.board.FindWhitePieceToOccupySquareSafely(F(c.target), R(c.target), &out);
+            return FindWhitePieceToOccupySquareSafely(t.board, F(c.target), R(c.target), &out);
         });
         EXPECT_EQ(found != 0, *c.piece != 0) << c.name;
         if (found && *c.piece) {
@@ -276,7 +279,7 @@ TEST(GuardMoves, EdgeCases) {
         {"en passant unmasking the rook but baring the king", "8/8/3p4/KPp4r/1R3p1k/4P3/6P1/8 w - c6", "b8", false},
         {"the squares between king and target attacked", "kr6/8/8/8/8/2n5/8/K7 w", "a3", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteMoveToGuardSquare(F(c.square), R(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return CanWhiteMoveToGuardSquare(b, F(c.square), R(c.square)); });
 }
 
 // One rule at a time: each position has a single way to bring a guard (or,
@@ -317,14 +320,14 @@ TEST(GuardMoves, EachRuleOnItsOwn) {
         {"pawn takes its pinner on the king's left", "7k/8/8/8/8/2b5/3P4/4K3 w", "d4", true},
         {"pawn takes its pinner on the king's right", "7k/8/8/8/8/6b1/5P2/4K3 w", "f4", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteMoveToGuardSquare(F(c.square), R(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return CanWhiteMoveToGuardSquare(b, F(c.square), R(c.square)); });
 }
 
 TEST(GuardMoves, CastlingLostInTheLine) {
     TestBoard t("5r1k/8/8/8/2n5/6n1/8/R3K3 w");
     TChessboard* p = PlayLine(t.board, {"Ke1-d1", "Kh8-h7", "Kd1-e1", "Kh7-h8"});
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->CanWhiteMoveToGuardSquare(6, 0));
+    EXPECT_FALSE(CanWhiteMoveToGuardSquare(*p, 6, 0));
 }
 
 TEST(PromotionThreats, EdgeCases) {
@@ -344,19 +347,19 @@ TEST(PromotionThreats, EdgeCases) {
         {"the same with a black knight guarding the promotion square", "7k/4n3/6P1/8/8/8/8/K5R1 w", false},
         {"a sixth-rank pawn takes its way to the seventh", "7k/np6/1P6/8/8/8/8/K7 w", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasWhitePawnThreateningPromotion(); });
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return HasWhitePawnThreateningPromotion(b); });
     const NamedCase noCheckTest[] = {
         {"a black knight check after the advance does not count", "7k/8/1P6/8/8/3n4/8/7K w", true},
         {"a black rook can move to guard the promotion square", "8/8/6P1/8/8/k7/7r/K7 w", false},
     };
     ExpectTable(noCheckTest,
-                [](TChessboard& b, const NamedCase&) { return b.HasWhitePawnThreateningPromotionWithoutCheckTest(); });
+                [](TChessboard& b, const NamedCase&) { return HasWhitePawnThreateningPromotionWithoutCheckTest(b); });
 }
 
 TEST(PromotionThreats, OneHalfMoveLeftIgnoresTheSixthRank) {
     TestBoard t("8/8/6P1/8/8/k7/8/K7 w");
     t.board.m_shPliesLeft = 1;
-    EXPECT_FALSE(t.board.HasWhitePawnThreateningPromotion());
+    EXPECT_FALSE(HasWhitePawnThreateningPromotion(t.board));
 }
 
 }  // namespace

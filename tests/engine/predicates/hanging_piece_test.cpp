@@ -1,6 +1,7 @@
 // Winning the black piece that just moved, and the cheapest white capturer.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/hanging_piece.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -30,14 +31,14 @@ TEST(HangingPiece, LastMovedBlackPiece) {
         TestBoard t(c.fen, 8);
         TChessboard* after = Play(t.board, c.move);
         ASSERT_NE(after, nullptr) << c.name;
-        EXPECT_EQ(Unchanged(*after, [&] { return after->IsLastMovedPieceHanging(); }, c.name), c.hanging) << c.name;
+        EXPECT_EQ(Unchanged(*after, [&] { return IsLastMovedPieceHanging(*after); }, c.name), c.hanging) << c.name;
     }
 }
 
 TEST(HangingPiece, CheapestWhiteCapturer) {
     TestBoard t("k7/8/8/3q4/8/2N5/8/3Q3K w", 9);
-    EXPECT_EQ(t.board.FindCheapestWhiteCapturerPiece(F("d5"), R("d5")), WHITE_KNIGHT);
-    EXPECT_EQ(t.board.FindCheapestWhiteCapturerPiece(F("a5"), R("a5")), 0);
+    EXPECT_EQ(FindCheapestWhiteCapturerPiece(t.board, F("d5"), R("d5")), WHITE_KNIGHT);
+    EXPECT_EQ(FindCheapestWhiteCapturerPiece(t.board, F("a5"), R("a5")), 0);
 }
 
 TEST(HangingPiece, WhitePromotionGain) {
@@ -57,7 +58,7 @@ TEST(HangingPiece, WhitePromotionGain) {
         TestBoard t(c.fen);
         uint8_t out[2] = {0xEE, 0xEE};
         Unchanged(t.board, [&] {
-            t.board.EvaluateWhitePromotionGain(out, F("a7"), R("a7"), F("a8"), R("a8"));
+            EvaluateWhitePromotionGain(t.board, out, F("a7"), R("a7"), F("a8"), R("a8"));
             return 0;
         }, c.name);
         EXPECT_EQ(out[0], c.safe) << c.name;

@@ -5,8 +5,13 @@
 
 #include <vector>
 
+#include "engine/predicates/blocked_figure_choice.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/heuristics/heuristic_choice_tests.h"
+#include "engine/predicates/line_mobility.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/winning_captures.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -14,34 +19,34 @@ namespace {
 
 TEST(LineMobility, CountsAndFinders) {
     TestBoard rook("7k/8/3p4/8/3R4/8/8/K7 w");
-    EXPECT_EQ(rook.board.CountOrthogonalMobilityForWhite(Sq("d4")), 12) << "2 up to the black pawn, 10 elsewhere";
-    EXPECT_EQ(rook.board.CountOrthogonalMobilityForBlack(Sq("d4")), 11) << "its own pawn not counted";
+    EXPECT_EQ(CountOrthogonalMobilityForWhite(rook.board, Sq("d4")), 12) << "2 up to the black pawn, 10 elsewhere";
+    EXPECT_EQ(CountOrthogonalMobilityForBlack(rook.board, Sq("d4")), 11) << "its own pawn not counted";
     EXPECT_EQ(rook.board.CountDiagonalMobilityForWhite(Sq("d4")), 12);
 
     TestBoard diagonal("k7/8/8/8/3B4/8/1p6/7K w");
-    EXPECT_EQ(diagonal.board.FindWhitePieceOnDiagonals(Sq("a1")), Sq("d4")) << "the black pawn is passed over";
+    EXPECT_EQ(FindWhitePieceOnDiagonals(diagonal.board, Sq("a1")), Sq("d4")) << "the black pawn is passed over";
     TestBoard bare("k7/8/8/8/8/8/8/K7 w");
-    EXPECT_EQ(bare.board.FindWhiteQueenOrRookSquare(), NO_SQUARE);
+    EXPECT_EQ(FindWhiteQueenOrRookSquare(bare.board), NO_SQUARE);
     TestBoard heavy("k7/8/8/8/8/8/8/K1R1Q3 w");
-    EXPECT_EQ(heavy.board.FindWhiteQueenOrRookSquare(), Sq("e1")) << "the queen first";
+    EXPECT_EQ(FindWhiteQueenOrRookSquare(heavy.board), Sq("e1")) << "the queen first";
     heavy.board.m_bPieceSquaresTracked = false;
-    EXPECT_EQ(heavy.board.FindWhiteQueenOrRookSquare(), Sq("e1")) << "the queen first, by the scan";
+    EXPECT_EQ(FindWhiteQueenOrRookSquare(heavy.board), Sq("e1")) << "the queen first, by the scan";
     TestBoard rookOnly("k7/8/8/8/8/8/8/K1R5 w");
-    EXPECT_EQ(rookOnly.board.FindWhiteQueenOrRookSquare(), Sq("c1"));
+    EXPECT_EQ(FindWhiteQueenOrRookSquare(rookOnly.board), Sq("c1"));
     rookOnly.board.m_bPieceSquaresTracked = false;
-    EXPECT_EQ(rookOnly.board.FindWhiteQueenOrRookSquare(), Sq("c1"));
+    EXPECT_EQ(FindWhiteQueenOrRookSquare(rookOnly.board), Sq("c1"));
 
     // A bishop's reach counts the first man of the other colour at the end.
     TestBoard bishop("7k/8/8/8/3b4/8/5P2/K7 w");
-    EXPECT_EQ(bishop.board.CountDiagonalMobilityForBlack(Sq("d4")), 11) << "a1 and f2 counted, h8 not";
+    EXPECT_EQ(CountDiagonalMobilityForBlack(bishop.board, Sq("d4")), 11) << "a1 and f2 counted, h8 not";
     EXPECT_EQ(bishop.board.CountDiagonalMobilityForWhite(Sq("d4")), 10) << "h8 counted, a1 and f2 not";
 
     TestBoard material("k7/8/8/8/8/8/8/KRRQQ3 w");
-    EXPECT_EQ(material.board.WhiteFigureMaterial(), 28);
-    EXPECT_EQ(material.board.BlackFigureMaterial(), 0);
+    EXPECT_EQ(WhiteFigureMaterial(material.board), 28);
+    EXPECT_EQ(BlackFigureMaterial(material.board), 0);
     uint8_t figures, pawns, whiteFigures, whitePawns;
     TestBoard mixed("k7/p7/8/8/8/8/PP6/KB6 w");
-    mixed.board.CountFiguresAndPawns(figures, pawns, whiteFigures, whitePawns);
+    CountFiguresAndPawns(mixed.board, figures, pawns, whiteFigures, whitePawns);
     EXPECT_EQ(figures, 3);
     EXPECT_EQ(pawns, 3);
     EXPECT_EQ(whiteFigures, 2);
@@ -62,13 +67,13 @@ TEST(LineMobility, BlackPieceEnPrise) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindBlackPieceEnPrise(); }), *c.expected ? Sq(c.expected) : NO_SQUARE)
+        EXPECT_EQ(Unchanged(t.board, [&] { return FindBlackPieceEnPrise(t.board); }), *c.expected ? Sq(c.expected) : NO_SQUARE)
             << c.name;
     }
     TestBoard queen("k7/8/8/8/3q4/8/1B6/K7 w");
-    EXPECT_EQ(queen.board.FindBlackPieceEnPrise(), Sq("d4"));
+    EXPECT_EQ(FindBlackPieceEnPrise(queen.board), Sq("d4"));
     queen.board.m_nHeuristics |= SH_SWEEPINGWHITEROOK;
-    EXPECT_EQ(queen.board.FindBlackPieceEnPrise(), NO_SQUARE) << "only rooks count under the sweeping rook";
+    EXPECT_EQ(FindBlackPieceEnPrise(queen.board), NO_SQUARE) << "only rooks count under the sweeping rook";
 }
 
 TEST(LineMobility, HeavyPieceAndOwnNeighbours) {
@@ -82,7 +87,7 @@ TEST(LineMobility, HeavyPieceAndOwnNeighbours) {
         // Two files and two ranks away: only the file is asked, and c4 shuts it.
         {"two files away with the file shut, the rank open", "8/8/8/4k3/2p5/2R5/8/K7 w", false},
     };
-    ExpectTable(twoLines, [](TChessboard& b, const NamedCase&) { return b.HasWhiteHeavyPieceTwoLinesFromBlackKing(); });
+    ExpectTable(twoLines, [](TChessboard& b, const NamedCase&) { return HasWhiteHeavyPieceTwoLinesFromBlackKing(b); });
     const NamedCase neighbours[] = {
         {"a king in the corner with a pawn beside it", "k7/p7/8/8/8/8/P7/K7 w", false},
         {"the same on the edge off the corner", "8/k7/p7/8/8/8/P7/K7 w", true},
@@ -96,33 +101,33 @@ TEST(LineMobility, HeavyPieceAndOwnNeighbours) {
 
 TEST(KingPressure, Scores) {
     TestBoard king("8/8/8/8/4k3/8/4K3/8 w");
-    EXPECT_EQ(king.board.ScoreWhitePressureOnBlackKing(), 5);
+    EXPECT_EQ(ScoreWhitePressureOnBlackKing(king.board), 5);
     // b5, c5 1 each, d5 2 (next to the king), e5 1 (the king, no adjacency
     // point); a4-a2 3, the white king on a1 nothing; a6-a8 3.
     TestBoard rook("8/8/8/R3k3/8/8/8/K7 b");
-    EXPECT_EQ(rook.board.ScoreWhiteOrthogonalLines(0, 4), 11);
+    EXPECT_EQ(ScoreWhiteOrthogonalLines(rook.board, 0, 4), 11);
     TestBoard knight("8/8/8/8/8/2k5/8/N6K w");
-    EXPECT_EQ(knight.board.ScoreWhitePressureOnBlackKing(), 4 + 7 - 5) << "two targets, each 2; the king 5 steps away";
+    EXPECT_EQ(ScoreWhitePressureOnBlackKing(knight.board), 4 + 7 - 5) << "two targets, each 2; the king 5 steps away";
     // Black's own rook: a black man next to its king adds 1 and ends the walk.
     TestBoard black("8/8/8/8/8/8/3pk3/3r3K w");
-    EXPECT_EQ(black.board.ScoreBlackOrthogonalLines(3, 0), 3 + 6 + 1);
+    EXPECT_EQ(ScoreBlackOrthogonalLines(black.board, 3, 0), 3 + 6 + 1);
     // b2 1, c3 2 (next to the king), d4 the king 1 and the walk ends.
     TestBoard diagonal("8/8/8/8/3k4/8/8/B6K w");
-    EXPECT_EQ(diagonal.board.ScoreWhiteDiagonalLines(0, 0), 4);
+    EXPECT_EQ(ScoreWhiteDiagonalLines(diagonal.board, 0, 0), 4);
     // d4 and f4 next to the king 2 each, h8 a white man 1: 5 + 3 + 4 + 3.
     TestBoard blackDiagonal("7K/8/8/4b3/4k3/8/8/8 w");
-    EXPECT_EQ(blackDiagonal.board.ScoreBlackDiagonalLines(4, 4), 15);
+    EXPECT_EQ(ScoreBlackDiagonalLines(blackDiagonal.board, 4, 4), 15);
 }
 
 TEST(DontLetFigureUnblockList, RemoveAndKeep) {
     TestBoard t("k7/8/2n5/1r6/1b6/8/8/K7 w");
     ListFigures(t.board, {"b5", "b4", "c6"});
     TSearchContext& c = *t.board.m_pSearchContext;
-    t.board.RemoveDontLetFigureUnblockSquare(2);
+    RemoveDontLetFigureUnblockSquare(t.board, 2);
     EXPECT_EQ(c.m_byDLFUCount, 2) << "the last entry: nothing moves";
     EXPECT_EQ(c.m_aDLFUSquares[1], Sq("b4"));
     uint8_t own = 2;
-    t.board.RemoveDontLetFigureUnblockSquare(0, &own);
+    RemoveDontLetFigureUnblockSquare(t.board, 0, &own);
     EXPECT_EQ(own, 1);
     EXPECT_EQ(c.m_byDLFUCount, 2) << "the caller's count was lowered";
     EXPECT_EQ(c.m_aDLFUSquares[0], Sq("b4"));
@@ -133,7 +138,7 @@ TEST(DontLetFigureUnblockList, RemoveAndKeep) {
     ListFigures(full.board, {"a4", "b4", "c4", "d4", "e4", "f4", "g4", "h4"});
     TSearchContext& fc = *full.board.m_pSearchContext;
     for (uint8_t i = 0; i < 8; ++i) fc.m_aDLFUOriginSquares[i] = uint8_t(40 + i);  // root squares of a line
-    full.board.RemoveDontLetFigureUnblockSquare(6);
+    RemoveDontLetFigureUnblockSquare(full.board, 6);
     EXPECT_EQ(fc.m_byDLFUCount, 7);
     EXPECT_EQ(fc.m_aDLFUSquares[6], Sq("h4"));
     EXPECT_EQ(fc.m_aDLFUOriginSquares[6], 47);
@@ -141,15 +146,15 @@ TEST(DontLetFigureUnblockList, RemoveAndKeep) {
 
     TestBoard keep("k7/8/2n5/1r6/1b6/8/8/K7 w");
     ListFigures(keep.board, {"b5", "c6", "b4"});
-    keep.board.KeepOnlyDontLetFigureUnblockSquare(Sq("b4"));
+    KeepOnlyDontLetFigureUnblockSquare(keep.board, Sq("b4"));
     EXPECT_EQ(keep.board.m_pSearchContext->m_byDLFUCount, 1);
     EXPECT_EQ(keep.board.m_aDLFUBoardSquares[0], Sq("b4"));
     for (int i = 1; i < 8; ++i) EXPECT_EQ(keep.board.m_aDLFUBoardSquares[i], NO_SQUARE) << i;
 
-    EXPECT_TRUE(keep.board.IsSquareNextToDontLetFigureUnblockSquare(Sq("c3")));
-    EXPECT_FALSE(keep.board.IsSquareNextToDontLetFigureUnblockSquare(Sq("d3")));
+    EXPECT_TRUE(IsSquareNextToDontLetFigureUnblockSquare(keep.board, Sq("c3")));
+    EXPECT_FALSE(IsSquareNextToDontLetFigureUnblockSquare(keep.board, Sq("d3")));
     keep.board.m_nHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
-    EXPECT_FALSE(keep.board.IsSquareNextToDontLetFigureUnblockSquare(Sq("b4"))) << "the heuristic is off";
+    EXPECT_FALSE(IsSquareNextToDontLetFigureUnblockSquare(keep.board, Sq("b4"))) << "the heuristic is off";
 }
 
 TEST(DontLetFigureUnblockList, StillBlocked) {
@@ -170,7 +175,7 @@ TEST(DontLetFigureUnblockList, StillBlocked) {
         ListFigures(t.board, {"a8", "h8"});
         TChessboard* p = Play(t.board, c.move);
         ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(p->AreListedBlackFiguresStillBlocked(), c.expected) << c.name;
+        EXPECT_EQ(AreListedBlackFiguresStillBlocked(*p), c.expected) << c.name;
     }
     // A listed bishop: the last move must land diagonally next to it.
     const Case bishop[] = {
@@ -182,24 +187,24 @@ TEST(DontLetFigureUnblockList, StillBlocked) {
         ListFigures(t.board, {"a8"});
         TChessboard* p = Play(t.board, c.move);
         ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(p->AreListedBlackFiguresStillBlocked(), c.expected) << c.name;
+        EXPECT_EQ(AreListedBlackFiguresStillBlocked(*p), c.expected) << c.name;
     }
     // The rook is still shut in, but the listed knight was taken on the way.
     TestBoard taken("n4k1r/2p4p/1p6/8/4B3/8/8/K7 b");
     ListFigures(taken.board, {"a8", "h8"});
     TChessboard* after = PlayLine(taken.board, {"Kf8-e8", "Be4:a8", "Ke8-f8", "Ka1-a2", "Kf8-g8"});
     ASSERT_NE(after, nullptr);
-    EXPECT_FALSE(after->AreListedBlackFiguresStillBlocked()) << "a listed figure taken";
+    EXPECT_FALSE(AreListedBlackFiguresStillBlocked(*after)) << "a listed figure taken";
     TestBoard none("b1k5/8/8/8/8/8/8/7K b");
     TChessboard* p = Play(none.board, "Kc8-b7");
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->AreListedBlackFiguresStillBlocked()) << "an empty list";
+    EXPECT_FALSE(AreListedBlackFiguresStillBlocked(*p)) << "an empty list";
 }
 
 TEST(DontLetFigureUnblockChoice, SquaresAndSummary) {
     TestBoard none("k7/pp6/8/8/8/8/8/K6R w");
     uint8_t out[8];
-    EXPECT_EQ(none.board.ChooseDontLetFigureUnblockSquares(out, false), 0) << "no black figures";
+    EXPECT_EQ(ChooseDontLetFigureUnblockSquares(none.board, out, false), 0) << "no black figures";
     TSearchContext& c = *none.board.m_pSearchContext;
     EXPECT_TRUE(c.m_bDLFUListAtRoot);
     EXPECT_EQ(c.m_byBlockedFigureCount, 0);
@@ -207,7 +212,7 @@ TEST(DontLetFigureUnblockChoice, SquaresAndSummary) {
 
     // A rook shut in by its own men, no free queen and no rook with a safe move.
     TestBoard rook("rn5k/p7/8/8/8/8/8/K5R1 w");
-    const uint8_t n = rook.board.ChooseDontLetFigureUnblockSquares(out, false);
+    const uint8_t n = ChooseDontLetFigureUnblockSquares(rook.board, out, false);
     ASSERT_EQ(n, 1);
     EXPECT_EQ(out[0], Sq("a8"));
     EXPECT_EQ(rook.board.m_pSearchContext->m_byBlockedFigureCount, 1);
@@ -216,16 +221,16 @@ TEST(DontLetFigureUnblockChoice, SquaresAndSummary) {
     // A bishop whose one diagonal neighbour holds a white pawn that another
     // white pawn guards from below: that way is shut, and the bishop listed.
     TestBoard walled("b6k/1P6/2P5/8/8/8/8/K7 w");
-    ASSERT_EQ(walled.board.ChooseDontLetFigureUnblockSquares(out, false), 1);
+    ASSERT_EQ(ChooseDontLetFigureUnblockSquares(walled.board, out, false), 1);
     EXPECT_EQ(out[0], Sq("a8"));
     TestBoard takes("b6k/1P6/8/8/8/8/8/K7 w");
-    EXPECT_EQ(takes.board.ChooseDontLetFigureUnblockSquares(out, false), 0) << "the bishop takes the lone pawn";
+    EXPECT_EQ(ChooseDontLetFigureUnblockSquares(takes.board, out, false), 0) << "the bishop takes the lone pawn";
 
     // After an illegal black move: 0, and the list stays as it was.
     TestBoard after("rn5k/p7/8/8/8/8/8/K5R1 b");
     ListFigures(after.board, {"b8"});
     const uint8_t countBefore = after.board.m_pSearchContext->m_byDLFUCount;
-    EXPECT_EQ(after.board.ChooseDontLetFigureUnblockSquaresAfterBlackMove(ParsedMove("Kh8-g8", false)), 0);
+    EXPECT_EQ(ChooseDontLetFigureUnblockSquaresAfterBlackMove(after.board, ParsedMove("Kh8-g8", false)), 0);
     EXPECT_EQ(after.board.m_pSearchContext->m_byDLFUCount, countBefore);
     EXPECT_EQ(after.board.m_pSearchContext->m_aDLFUSquares[0], Sq("b8"));
 }
@@ -246,9 +251,9 @@ TEST(DontLetFigureUnblockChoice, ForcingLineExtension) {
         SCOPED_TRACE(r.name);
         uint8_t out[8];
         TestBoard plain(r.fen);
-        EXPECT_EQ(plain.board.ChooseDontLetFigureUnblockSquares(out, false), r.plain);
+        EXPECT_EQ(ChooseDontLetFigureUnblockSquares(plain.board, out, false), r.plain);
         TestBoard extended(r.fen);
-        EXPECT_EQ(extended.board.ChooseDontLetFigureUnblockSquares(out, true), r.extended);
+        EXPECT_EQ(ChooseDontLetFigureUnblockSquares(extended.board, out, true), r.extended);
     }
 }
 
@@ -258,33 +263,33 @@ TEST(DontLetFigureUnblockChoice, ExtraSquaresClearedOnEveryCall) {
     c.m_DLFUExtraSquares.AddUnique(Sq("b7"));
     c.m_bDLFUExtraWithMobilePawn = true;
     const uint8_t none[1] = {NO_SQUARE};
-    t.board.ChooseDontLetFigureUnblockExtraSquares(none, 0);
+    ChooseDontLetFigureUnblockExtraSquares(t.board, none, 0);
     EXPECT_EQ(c.m_DLFUExtraSquares.m_byCount, 0) << "a lone queen with pawns ends the call at its gate";
     EXPECT_FALSE(c.m_bDLFUExtraWithMobilePawn);
 }
 
 TEST(DontLetFigureUnblockChoice, SupportingTests) {
     TestBoard hemmed("r1b4k/p7/8/8/8/8/8/K7 w");
-    EXPECT_TRUE(hemmed.board.IsBlackRookHemmedIn(0, 7)) << "b8 empty, a black man beyond it";
+    EXPECT_TRUE(IsBlackRookHemmedIn(hemmed.board, 0, 7)) << "b8 empty, a black man beyond it";
     TestBoard open("r6k/8/8/8/8/8/8/K7 w");
-    EXPECT_FALSE(open.board.IsBlackRookHemmedIn(0, 7)) << "two empty neighbours";
+    EXPECT_FALSE(IsBlackRookHemmedIn(open.board, 0, 7)) << "two empty neighbours";
     TestBoard white("rN5k/p7/8/8/8/8/8/K7 w");
-    EXPECT_FALSE(white.board.IsBlackRookHemmedIn(0, 7)) << "a white man beside it";
+    EXPECT_FALSE(IsBlackRookHemmedIn(white.board, 0, 7)) << "a white man beside it";
 
     bool blocked[64] = {};
     blocked[Sq("c3")] = true;
     TestBoard map("k7/8/8/8/8/2b5/8/K7 w");
-    EXPECT_TRUE(map.board.IsSquareNextToBlockedFigure(F("d4"), R("d4"), blocked));
-    EXPECT_FALSE(map.board.IsSquareNextToBlockedFigure(F("d3"), R("d3"), blocked)) << "a bishop steps diagonally";
+    EXPECT_TRUE(IsSquareNextToBlockedFigure(map.board, F("d4"), R("d4"), blocked));
+    EXPECT_FALSE(IsSquareNextToBlockedFigure(map.board, F("d3"), R("d3"), blocked)) << "a bishop steps diagonally";
 
     TestBoard pawns("k7/8/8/3P4/8/8/8/K7 w");
-    EXPECT_TRUE(pawns.board.IsPawnBetweenSquares(3, 0, 3, 7));
-    EXPECT_FALSE(pawns.board.IsPawnBetweenSquares(3, 0, 3, 4)) << "the end squares are not between";
+    EXPECT_TRUE(IsPawnBetweenSquares(pawns.board, 3, 0, 3, 7));
+    EXPECT_FALSE(IsPawnBetweenSquares(pawns.board, 3, 0, 3, 4)) << "the end squares are not between";
 
     TSquareList targets{};
     TestBoard knight("k7/8/8/8/8/8/8/n5K1 w");
     Unchanged(knight.board, [&] {
-        knight.board.ListBlackPieceTargetSquares(targets, Sq("a1"));
+        ListBlackPieceTargetSquares(knight.board, targets, Sq("a1"));
         return 0;
     });
     EXPECT_EQ(targets.m_byCount, 2) << "after a white pass: b3 and c2";
@@ -316,7 +321,7 @@ TEST(DontLetFigureUnblockChoice, FigureBlockingTheKeyWhiteFigure) {
         t.board.m_nHeuristics = r.heuristic ? uint32_t(SH_KEYWHITEFIGURE) : 0u;
         t.board.m_pSearchContext->m_bKeyWhiteFigureIsRook = r.keyIsRook;
         t.board.m_pSearchContext->m_byKeyWhiteFigureSquare = Sq(r.key);
-        EXPECT_EQ(t.board.DoesBlackFigureBlockKeyWhiteFigureLine(F(r.square), R(r.square)), r.expected) << r.name;
+        EXPECT_EQ(DoesBlackFigureBlockKeyWhiteFigureLine(t.board, F(r.square), R(r.square)), r.expected) << r.name;
     }
 }
 
@@ -328,7 +333,7 @@ TEST(DontLetFigureUnblockChoice, ForcingLineMove) {
         t.board.m_shPliesLeft = plies;
         t.board.m_shPliesTotal = plies;
         TMove out{};
-        EXPECT_EQ(t.board.FindWhiteForcingLineMove(out), plies > 1) << plies;
+        EXPECT_EQ(FindWhiteForcingLineMove(t.board, out), plies > 1) << plies;
     }
 }
 
@@ -351,7 +356,7 @@ TEST(DontLetFigureUnblockChoice, BlackFigureReachesAGuardedSquare) {
     };
     for (const auto& r : rows) {
         TestBoard t(r.fen);
-        EXPECT_EQ(t.board.CanBlackFigureReachGuardedSquare(Sq(r.square)), r.expected) << r.name;
+        EXPECT_EQ(CanBlackFigureReachGuardedSquare(t.board, Sq(r.square)), r.expected) << r.name;
     }
 }
 
@@ -376,18 +381,18 @@ TEST(HeuristicChoiceTests, PatternFrozenAndFlags) {
     EXPECT_FALSE(twoQueens.board.MatchesQueenRookPattern(pattern)) << "two white queens";
 
     TestBoard frozen("8/8/8/8/8/4k3/4p3/K7 w");
-    EXPECT_FALSE(frozen.board.IsBlackPieceFrozen(Sq("e2"))) << "the square below is empty";
+    EXPECT_FALSE(IsBlackPieceFrozen(frozen.board, Sq("e2"))) << "the square below is empty";
     TestBoard onKing("8/8/8/8/8/8/4p3/K3k3 w");
-    EXPECT_TRUE(onKing.board.IsBlackPieceFrozen(Sq("e2"))) << "a pawn standing on its king";
+    EXPECT_TRUE(IsBlackPieceFrozen(onKing.board, Sq("e2"))) << "a pawn standing on its king";
     TestBoard capture("8/8/8/8/8/8/4p3/K2Bk3 w");
-    EXPECT_FALSE(capture.board.IsBlackPieceFrozen(Sq("e2"))) << "it can take the bishop";
+    EXPECT_FALSE(IsBlackPieceFrozen(capture.board, Sq("e2"))) << "it can take the bishop";
 
     TestBoard wrong("k7/8/8/8/8/8/7P/K4B2 w");
-    wrong.board.UpdateWrongBishopFlag();
+    UpdateWrongBishopFlag(wrong.board);
     EXPECT_TRUE(wrong.board.m_shBoardFlags & BF_WRONG_BISHOP) << "light bishop, h-pawn: h8 is dark";
     TestBoard right("7k/8/8/8/8/8/P7/K4B2 w");
     right.board.m_shBoardFlags |= BF_WRONG_BISHOP;
-    right.board.UpdateWrongBishopFlag();
+    UpdateWrongBishopFlag(right.board);
     EXPECT_FALSE(right.board.m_shBoardFlags & BF_WRONG_BISHOP) << "a-pawn: a8 is light";
 
     // Attacked black figures: mode set counts defenders, mode clear asks
@@ -407,15 +412,15 @@ TEST(HeuristicChoiceTests, PatternFrozenAndFlags) {
     };
     for (const auto& c : attacked) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasAttackedBlackFigure(true), c.counted) << c.name;
-        EXPECT_EQ(t.board.HasAttackedBlackFigure(false), c.plain) << c.name;
+        EXPECT_EQ(HasAttackedBlackFigure(t.board, true), c.counted) << c.name;
+        EXPECT_EQ(HasAttackedBlackFigure(t.board, false), c.plain) << c.name;
     }
 
     TestBoard full("k7/pppppppp/8/8/8/8/8/K7 w");
     ListFigures(full.board, {"a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7"});
-    EXPECT_EQ(full.board.AddBlackPawnsToDontLetFigureUnblockList(), 0) << "the list is full";
+    EXPECT_EQ(AddBlackPawnsToDontLetFigureUnblockList(full.board), 0) << "the list is full";
     TestBoard figures("k7/p7/8/3n4/8/8/1r6/K7 w");
-    EXPECT_EQ(figures.board.AddBlackFiguresToDontLetFigureUnblockList(), 2) << "the rook and the knight, not the pawn";
+    EXPECT_EQ(AddBlackFiguresToDontLetFigureUnblockList(figures.board), 2) << "the rook and the knight, not the pawn";
     EXPECT_EQ(figures.board.m_pSearchContext->m_byDLFUCount, 2);
 }
 
@@ -441,7 +446,7 @@ TEST(HeuristicChoiceTests, KingWalledInByFrozenPieces) {
         TSearchContext& ctx = *t.board.m_pSearchContext;
         ctx.m_byBlockedFigureCount = 0;
         for (const char* s : c.recorded) ctx.m_aBlockedFigureSquares[ctx.m_byBlockedFigureCount++] = Sq(s);
-        EXPECT_EQ(t.board.IsBlackKingWalledInByFrozenPieces(), c.expected) << c.name;
+        EXPECT_EQ(IsBlackKingWalledInByFrozenPieces(t.board), c.expected) << c.name;
     }
 }
 
@@ -449,7 +454,7 @@ TEST(HeuristicChoiceTests, EscapeMaterialAndPawns) {
     TestBoard rook("k7/8/8/8/3p4/2p1p3/2P4K/3r4 b");
     TChessboard* p = Play(rook.board, "Rd1-d3");
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->TestMovedBlackFigureEscape(p->m_LastMove)) << "onto a square a white pawn takes";
+    EXPECT_FALSE(TestMovedBlackFigureEscape(*p, p->m_LastMove)) << "onto a square a white pawn takes";
     // A rook that has moved: shut in unless a line gives it a square to go
     // to (empty, not taken by a pawn, unattacked or held twice), the line
     // back to its old square not counted.
@@ -462,19 +467,19 @@ TEST(HeuristicChoiceTests, EscapeMaterialAndPawns) {
         {"onto the pawn-guarded square taking a knight", "k7/8/8/8/3p4/2pNp3/2P4K/3r4 b", "Rd1:d3", true},
         {"the square it came from is no way out", "7k/8/8/8/p7/3B4/r7/2b4K b", "Ra2-a1", false},
     };
-    ExpectTableAfterMove(escapes, [](TChessboard& b) { return b.TestMovedBlackFigureEscape(b.m_LastMove); });
+    ExpectTableAfterMove(escapes, [](TChessboard& b) { return TestMovedBlackFigureEscape(b, b.m_LastMove); });
 
     const NamedCase low[] = {
         {"a single white figure", "k7/8/8/8/8/8/8/KR6 w", true},
         {"two bishops", "k7/8/8/8/8/8/P7/KBB5 w", true},
         {"queen and rook with pawns", "k7/p7/8/8/8/8/P7/KRQ5 w", false},
     };
-    ExpectTable(low, [](TChessboard& b, const NamedCase&) { return b.IsLowWhiteMaterialCase(); });
+    ExpectTable(low, [](TChessboard& b, const NamedCase&) { return IsLowWhiteMaterialCase(b); });
     const NamedCase backed[] = {
         {"a blocked pawn with a rook behind", "k7/8/8/8/8/3r4/3p4/K2N4 w", true},
         {"a black pawn beside it", "k7/8/8/8/8/3r4/2pp4/K2N4 w", false},
     };
-    ExpectTable(backed, [](TChessboard& b, const NamedCase&) { return b.HasBlockedBlackPawnBackedByHeavyPiece(); });
+    ExpectTable(backed, [](TChessboard& b, const NamedCase&) { return HasBlockedBlackPawnBackedByHeavyPiece(b); });
 }
 
 }  // namespace

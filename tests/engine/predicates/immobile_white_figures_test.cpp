@@ -2,6 +2,7 @@
 // an open black king.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/immobile_white_figures.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -27,12 +28,12 @@ TEST(ImmobileWhiteFigures, FiguresAndKnightTargets) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhiteFigureImmobile(Sq(c.square)); }, c.name), c.immobile)
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhiteFigureImmobile(t.board, Sq(c.square)); }, c.name), c.immobile)
             << c.name;
     }
     // The king and the pawns are never counted.
     TestBoard t("k7/8/8/8/8/8/PP6/RN5K w");
-    EXPECT_EQ(t.board.CountImmobileWhiteFigures(), 1);
+    EXPECT_EQ(CountImmobileWhiteFigures(t.board), 1);
 }
 
 TEST(ImmobileWhiteFigures, QueenKnightAgainstOpenKing) {
@@ -43,7 +44,7 @@ TEST(ImmobileWhiteFigures, QueenKnightAgainstOpenKing) {
     };
     for (const NamedCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.IsQueenKnightAgainstOpenKing(), c.expected) << c.name;
+        EXPECT_EQ(IsQueenKnightAgainstOpenKing(t.board), c.expected) << c.name;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/predicates/incremental_generation.h"
 #include "engine/support/test_boards.h"
 
 namespace {
@@ -42,14 +43,14 @@ TEST(IncrementalGeneration, BlackPassOfOneColourPlay) {
     TMove moves[256];
     TestBoard quiet("4k3/8/8/8/8/8/8/R3K3 b");
     quiet.board.m_byOneColorPlay = 1;
-    const uint8_t n = quiet.board.GenerateLegalBlackMoves(moves);
+    const uint8_t n = GenerateLegalBlackMoves(quiet.board, moves);
     ASSERT_GT(n, 0);
     // The pass comes last and survives the legality filter.
     EXPECT_EQ(moves[n - 1].m_byFrom, Sq("e8"));
     EXPECT_EQ(moves[n - 1].m_byTo, Sq("e8"));
     TestBoard check("4k3/8/8/8/8/8/8/4R1K1 b");
     check.board.m_byOneColorPlay = 1;
-    const uint8_t m = check.board.GenerateLegalBlackMoves(moves);
+    const uint8_t m = GenerateLegalBlackMoves(check.board, moves);
     for (int i = 0; i < m; ++i) EXPECT_FALSE(moves[i].IsPass());
     // Either mode of bits 0-1 passes; the capture counters above them do not.
     const struct {
@@ -59,7 +60,7 @@ TEST(IncrementalGeneration, BlackPassOfOneColourPlay) {
     for (const auto& c : modes) {
         TestBoard b("4k3/8/8/8/8/8/8/R3K3 b");
         b.board.m_byOneColorPlay = c.mode;
-        const uint8_t k = b.board.GenerateLegalBlackMoves(moves);
+        const uint8_t k = GenerateLegalBlackMoves(b.board, moves);
         ASSERT_GT(k, 0);
         EXPECT_EQ(moves[k - 1].IsPass(), c.pass) << int(c.mode);
     }
@@ -69,7 +70,7 @@ TEST(IncrementalGeneration, BlackListIsFilteredForPins) {
     // The rook e7 is pinned by Re1: only its moves along the file stay.
     TestBoard t("4k3/4r3/8/8/8/8/8/4R2K b");
     TMove moves[256];
-    const uint8_t n = t.board.GenerateLegalBlackMoves(moves);
+    const uint8_t n = GenerateLegalBlackMoves(t.board, moves);
     std::string rook;
     for (int i = 0; i < n; ++i)
         if (moves[i].m_byFrom == Sq("e7")) rook += MoveOrder(moves + i, 1) + " ";

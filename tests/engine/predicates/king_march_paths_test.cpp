@@ -10,6 +10,7 @@
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
 
+#include "engine/predicates/king_march_paths.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -41,7 +42,7 @@ TEST(KingMarchPaths, WhiteKingPathToSquare) {
         std::memset(dead, c.deadEnds, sizeof dead);
         path[0] = b.WhiteKingSquare();
         const bool found =
-            Unchanged(b, [&] { return b.FindWhiteKingPathToSquare(1, path, path[0], Sq(c.target), cache, dead); }, c.name);
+            Unchanged(b, [&] { return FindWhiteKingPathToSquare(b, 1, path, path[0], Sq(c.target), cache, dead); }, c.name);
         EXPECT_EQ(found, c.found) << c.name;
         if (!found) continue;
         // A walk of king steps ending on the target, each square once.
@@ -84,7 +85,7 @@ TEST(KingMarchPaths, FirstStepTowardsBlackKing) {
         TSquareList& barred = b.m_pSearchContext->m_KingMarchBarredSquares;
         barred.Clear();
         for (const char* s : c.barred) barred.AddUnique(Sq(s));
-        const uint8_t step = Unchanged(b, [&] { return b.FindWhiteKingFirstStepTowardsBlackKing(); }, c.name);
+        const uint8_t step = Unchanged(b, [&] { return FindWhiteKingFirstStepTowardsBlackKing(b); }, c.name);
         EXPECT_EQ(step, *c.step ? Sq(c.step) : NO_SQUARE) << c.name;
         barred.Clear();
     }
@@ -108,7 +109,7 @@ TEST(KingMarchPaths, BlackMovesToCoverSquare) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
         TMove moves[256];
-        const uint8_t n = Unchanged(b, [&] { return b.ListBlackMovesToCoverSquare(F(c.target), R(c.target), moves); }, c.name);
+        const uint8_t n = Unchanged(b, [&] { return ListBlackMovesToCoverSquare(b, F(c.target), R(c.target), moves); }, c.name);
         EXPECT_EQ(MovesAsText(moves, n), c.moves) << c.name;
     }
 }
@@ -137,7 +138,7 @@ TEST(KingMarchPaths, BlackBishopDistanceMap) {
         TSquareList frontier{};
         frontier.AddUnique(Sq(c.bishop));
         map[Sq(c.bishop)] = 0;
-        Unchanged(b, [&] { b.BuildBlackBishopDistanceMap(map, frontier, Sq(c.bishop)); return 0; }, c.name);
+        Unchanged(b, [&] { BuildBlackBishopDistanceMap(b, map, frontier, Sq(c.bishop)); return 0; }, c.name);
         EXPECT_EQ(frontier.m_byCount, 0) << c.name;
         for (const auto& [square, d] : c.distances) EXPECT_EQ(map[Sq(square)], d) << c.name << ": " << square;
     }

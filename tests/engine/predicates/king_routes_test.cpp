@@ -6,7 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "engine/forced_mate/forced_mate_limit.h"
 #include "engine/predicates/king_region.h"
+#include "engine/predicates/king_routes.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/fake_problem_access.h"
@@ -42,14 +44,14 @@ TEST(KingRoutes, FinalStep) {
     };
     for (const auto& c : cases) {
         uint8_t out = 0x77;
-        EXPECT_EQ(t.board.FindKingRouteStep(1, Sq("d4"), region, empty, Sq(c.avoid), &out), Sq(c.expected)) << c.name;
+        EXPECT_EQ(FindKingRouteStep(t.board, 1, Sq("d4"), region, empty, Sq(c.avoid), &out), Sq(c.expected)) << c.name;
         EXPECT_EQ(out, Sq(c.expected)) << c.name;
     }
     // No marked neighbour with a distance: none, and out is left alone.
     TWhiteKingRegionEntry lonely;
     Fill(lonely, {{"d4", 2}});
     uint8_t out = 0x77;
-    EXPECT_EQ(t.board.FindKingRouteStep(1, Sq("d4"), lonely, empty, NO_SQUARE, &out), NO_SQUARE);
+    EXPECT_EQ(FindKingRouteStep(t.board, 1, Sq("d4"), lonely, empty, NO_SQUARE, &out), NO_SQUARE);
     EXPECT_EQ(out, 0x77);
 }
 
@@ -61,10 +63,10 @@ TEST(KingRoutes, RouteTakesABlackPawnIntoTheOutside) {
     const TSquareList empty{};
     TestBoard withPawn("k7/8/8/8/4p3/3K4/8/8 w");
     uint8_t first = NO_SQUARE;
-    EXPECT_EQ(withPawn.board.FindKingRouteStep(3, Sq("d3"), region, empty, NO_SQUARE, &first), Sq("g3"));
+    EXPECT_EQ(FindKingRouteStep(withPawn.board, 3, Sq("d3"), region, empty, NO_SQUARE, &first), Sq("g3"));
     EXPECT_EQ(first, Sq("e4"));
     TestBoard noPawn("k7/8/8/8/8/3K4/8/8 w");
-    EXPECT_EQ(noPawn.board.FindKingRouteStep(3, Sq("d3"), region, empty, NO_SQUARE, &first), NO_SQUARE);
+    EXPECT_EQ(FindKingRouteStep(noPawn.board, 3, Sq("d3"), region, empty, NO_SQUARE, &first), NO_SQUARE);
     // A successor list that leaves e4 out closes the route.
     TWhiteKingRegionEntry restricted;
     Fill(restricted, {{"d3", 4}, {"e4", 3}, {"f3", -1}, {"g3", 0}, {"g4", 1}});
@@ -73,7 +75,7 @@ TEST(KingRoutes, RouteTakesABlackPawnIntoTheOutside) {
     auto steps = std::make_shared<TRouteStepMap>();
     steps->m_mapSteps[int8_t(Sq("d3"))] = next;
     restricted.m_pSquareSet = steps;
-    EXPECT_EQ(withPawn.board.FindKingRouteStep(3, Sq("d3"), restricted, empty, NO_SQUARE, &first), NO_SQUARE);
+    EXPECT_EQ(FindKingRouteStep(withPawn.board, 3, Sq("d3"), restricted, empty, NO_SQUARE, &first), NO_SQUARE);
 }
 
 TEST(KingRoutes, StopForThisWorkerEndsTheSearch) {
@@ -98,7 +100,7 @@ TEST(KingRoutes, StopForThisWorkerEndsTheSearch) {
     for (const auto& c : cases) {
         problem.m_Run.m_byRunState = c.state;
         problem.m_Run.m_shRunStateThread = c.thread;
-        EXPECT_EQ(t.board.FindKingRouteStep(1, Sq("d4"), region, empty, NO_SQUARE, nullptr), c.expected)
+        EXPECT_EQ(FindKingRouteStep(t.board, 1, Sq("d4"), region, empty, NO_SQUARE, nullptr), c.expected)
             << int(c.state) << " " << c.thread;
     }
     // The sea-snake step answers 0 at once on a stop or skip addressed here,
@@ -110,7 +112,7 @@ TEST(KingRoutes, StopForThisWorkerEndsTheSearch) {
     problem.m_Run.m_shRunStateThread = -1;
     uint8_t pawnFlag = 0, step = 0x77;
     t.board.m_shPliesLeft = 9;  // (2 - 1 + 1 + 9) is odd: the quick step is not taken
-    EXPECT_EQ(t.board.ChooseSeaSnakeKingStep(&region, -1, &pawnFlag, &step), 0);
+    EXPECT_EQ(ChooseSeaSnakeKingStep(t.board, &region, -1, &pawnFlag, &step), 0);
     EXPECT_EQ(step, 0x77);
 }
 
@@ -121,18 +123,18 @@ TEST(KingRoutes, SeaSnakeStepWithoutRegion) {
     // The king already on the target next to a black piece's square: step there.
     ctx.m_bySeaSnakeSquare = Sq("a8");
     ctx.m_bySeaSnakeTarget = Sq("d4");
-    EXPECT_EQ(t.board.ChooseSeaSnakeKingStep(nullptr, -1, &pawnFlag, &step), 0);
+    EXPECT_EQ(ChooseSeaSnakeKingStep(t.board, nullptr, -1, &pawnFlag, &step), 0);
     EXPECT_EQ(step, Sq("a8"));
     // Otherwise the parity verdict (f + king distance to the target + plies) & 1.
     ctx.m_bySeaSnakeTarget = Sq("d6");
     for (const uint16_t plies : {9, 10}) {
         t.board.m_shPliesLeft = plies;
-        EXPECT_EQ(t.board.ChooseSeaSnakeKingStep(nullptr, -1, &pawnFlag, &step), (1 + 2 + plies) & 1);
+        EXPECT_EQ(ChooseSeaSnakeKingStep(t.board, nullptr, -1, &pawnFlag, &step), (1 + 2 + plies) & 1);
     }
     // With the parity rule, f follows the distance from a.
     ctx.m_bSeaSnakeParity = true;
     t.board.m_shPliesLeft = 9;
-    EXPECT_EQ(t.board.ChooseSeaSnakeKingStep(nullptr, int8_t(Sq("a7")), &pawnFlag, &step), (0 + 2 + 9) & 1);
+    EXPECT_EQ(ChooseSeaSnakeKingStep(t.board, nullptr, int8_t(Sq("a7")), &pawnFlag, &step), (0 + 2 + 9) & 1);
 }
 
 TEST(KingRoutes, TracedSeaSnakeSquares) {
@@ -145,14 +147,14 @@ TEST(KingRoutes, TracedSeaSnakeSquares) {
     TChessboard* p2 = Play(*p1, "h7-h5");
     ASSERT_NE(p2, nullptr);
     TSmallSquareList out{};
-    p2->CollectTracedSeaSnakeSquares(out);
+    CollectTracedSeaSnakeSquares(*p2, out);
     ASSERT_EQ(out.m_byCount, 2);
     EXPECT_EQ(out.m_aSquares[0], Sq("e4"));
     EXPECT_EQ(out.m_aSquares[1], Sq("h5"));
     // With first moves selected, the trace starts at the second move.
     problem.m_setSelectedFirstMoves.insert(TMove{Sq("e2"), Sq("e4"), 0, 0}.AsUInt32());
     out.Clear();
-    p2->CollectTracedSeaSnakeSquares(out);
+    CollectTracedSeaSnakeSquares(*p2, out);
     ASSERT_EQ(out.m_byCount, 2);
     EXPECT_EQ(out.m_aSquares[0], Sq("e2"));
     EXPECT_EQ(out.m_aSquares[1], Sq("h5"));
@@ -204,7 +206,7 @@ TEST(ForcedMateLimit, CustomLimitChoice) {
         t.board.m_nHeuristics = c.mask;
         ctx.m_chFFMLevelLimit = c.levelLimit;
         ctx.m_shBlackMaterialAtStart = c.blackMaterial;
-        t.board.ChooseForcedMateCustomLimit();
+        ChooseForcedMateCustomLimit(t.board);
         EXPECT_EQ(ctx.m_bFFMCustom, c.custom) << c.name;
         EXPECT_EQ(ctx.m_chFFMCustomLimit, c.customLimit) << c.name;
     }
@@ -215,11 +217,11 @@ TEST(ForcedMateLimit, LevelAbove3) {
     TSearchContext& ctx = *t.board.m_pSearchContext;
     t.board.m_nHeuristics = SH_FINDFORCEDMATE;
     ctx.m_chFFMLevel = 3;
-    EXPECT_FALSE(t.board.IsFindForcedMateLevelAbove3());
+    EXPECT_FALSE(IsFindForcedMateLevelAbove3(t.board));
     ctx.m_chFFMLevel = 4;
-    EXPECT_TRUE(t.board.IsFindForcedMateLevelAbove3());
+    EXPECT_TRUE(IsFindForcedMateLevelAbove3(t.board));
     t.board.m_nHeuristics = 0;
-    EXPECT_FALSE(t.board.IsFindForcedMateLevelAbove3());
+    EXPECT_FALSE(IsFindForcedMateLevelAbove3(t.board));
 }
 
 }  // namespace

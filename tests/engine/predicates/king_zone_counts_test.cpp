@@ -1,6 +1,9 @@
 // Counts around the black king and the bearing test of a white piece.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/king_flight.h"
+#include "engine/predicates/king_zone_counts.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -32,11 +35,11 @@ TEST(KingZoneCounts, Counts) {
         TChessboard& b = t.board;
         const uint8_t n = Unchanged(b, [&]() -> uint8_t {
             switch (c.count) {
-            case 'F': return b.CountFreeSquaresTwoFromBlackKing();
-            case 'B': return b.CountBlackPiecesNearBlackKing();
-            case 'G': return b.CountBlackFiguresNearBlackKing(c.arg ? Sq(c.arg) : NO_SQUARE);
-            case 'W': return b.CountWhitePawnsInWideBlackKingZone();
-            default: return b.CountAdvancedBlackPawns(uint8_t(c.arg[0] - '0'));
+            case 'F': return CountFreeSquaresTwoFromBlackKing(b);
+            case 'B': return CountBlackPiecesNearBlackKing(b);
+            case 'G': return CountBlackFiguresNearBlackKing(b, c.arg ? Sq(c.arg) : NO_SQUARE);
+            case 'W': return CountWhitePawnsInWideBlackKingZone(b);
+            default: return CountAdvancedBlackPawns(b, uint8_t(c.arg[0] - '0'));
             }
         });
         EXPECT_EQ(n, c.expected) << c.name;
@@ -46,15 +49,15 @@ TEST(KingZoneCounts, Counts) {
 TEST(KingZoneCounts, FlightsCountCapturesButNeverBlackMen) {
     // d4 holds an undefended white knight (a capture), d5 a black pawn.
     TestBoard t("8/8/8/3p4/3Nk3/8/8/K7 b");
-    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountBlackKingFlightSquaresAround(F("e4"), R("e4")); }), 5);
-    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.HasBlackKingFlightFromSquare(F("e4"), R("e4")); }));
+    EXPECT_EQ(Unchanged(t.board, [&] { return CountBlackKingFlightSquaresAround(t.board, F("e4"), R("e4")); }), 5);
+    EXPECT_TRUE(Unchanged(t.board, [&] { return HasBlackKingFlightFromSquare(t.board, F("e4"), R("e4")); }));
 }
 
 TEST(KingZoneCounts, FlightFromANeighbourKeepsTheKingStanding) {
     // Rank 7 is held by a rook; g8 is a flight only because the king on e8
     // still shields it from the rook on a8.
     TestBoard t("R3k3/R7/8/8/8/8/8/K7 b");
-    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.HasBlackKingFlightFromSquare(F("f8"), R("f8")); }));
+    EXPECT_TRUE(Unchanged(t.board, [&] { return HasBlackKingFlightFromSquare(t.board, F("f8"), R("f8")); }));
 }
 
 TEST(KingZoneCounts, WhitePieceBearsOnTheKingsZone) {
@@ -82,7 +85,7 @@ TEST(KingZoneCounts, WhitePieceBearsOnTheKingsZone) {
         {"a bishop far off the diagonals near the king", "8/8/8/4k3/B7/8/8/K7 b", "a4", false},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
-        return b.DoesWhitePieceBearOnBlackKingZone(F(c.square), R(c.square));
+        return DoesWhitePieceBearOnBlackKingZone(b, F(c.square), R(c.square));
     });
 }
 

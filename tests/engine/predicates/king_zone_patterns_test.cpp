@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/predicates/king_zone_patterns.h"
+#include "engine/bookkeeping/material_verdicts.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/predicate_test_util.h"
@@ -21,34 +23,34 @@ struct CountCase {
 int ZoneList(const TChessboard& b, bool lines) {
     TSmallSquareList list{};
     list.AddUnique(Sq("a1"));  // cleared first
-    return (lines ? b.ListWhiteLinePiecesAttackingBlackKingZone(list) : b.ListWhitePiecesAttackingBlackKingZone(list))
+    return (lines ? ListWhiteLinePiecesAttackingBlackKingZone(b, list) : ListWhitePiecesAttackingBlackKingZone(b, list))
         .m_byCount;
 }
 
 TEST(KingZonePatterns, Counts) {
     const CountCase cases[] = {
         {"pawns below, king on the 5th counts from the 2nd rank", "8/8/8/3k4/8/8/2P1P3/7K w",
-         [](const TChessboard& b) { return b.CountWhitePawnsBelowBlackKing(); }, 2},
+         [](const TChessboard& b) { return CountWhitePawnsBelowBlackKing(b); }, 2},
         {"pawns below, king on the 8th: 6th and 7th ranks only", "3k4/1P6/4P3/3P4/8/8/8/7K w",
-         [](const TChessboard& b) { return b.CountWhitePawnsBelowBlackKing(); }, 2},
+         [](const TChessboard& b) { return CountWhitePawnsBelowBlackKing(b); }, 2},
         {"black pawns beside a king on h8", "7k/6pp/5p2/8/8/8/8/K7 w",
-         [](const TChessboard& b) { return b.CountBlackPawnsNextToBlackKing(); }, 2},
+         [](const TChessboard& b) { return CountBlackPawnsNextToBlackKing(b); }, 2},
         {"black pawns near a king on h8: files f to h, ranks 6 to 8", "7k/6pp/4pp2/8/8/8/8/K7 w",
-         [](const TChessboard& b) { return b.CountBlackPawnsNearBlackKing(); }, 3},
+         [](const TChessboard& b) { return CountBlackPawnsNearBlackKing(b); }, 3},
         {"black pawns near a king in the middle: the 5x5 box, not the h7 or a2 pawn", "8/1p5p/2p1p3/3k4/8/1p3p2/p7/K7 w",
-         [](const TChessboard& b) { return b.CountBlackPawnsNearBlackKing(); }, 5},
+         [](const TChessboard& b) { return CountBlackPawnsNearBlackKing(b); }, 5},
         {"free squares two steps from a king on h8", "7k/8/8/8/8/8/8/K7 w",
-         [](const TChessboard& b) { return b.CountFreeSquaresTwoStepsFromBlackKing(); }, 5},
+         [](const TChessboard& b) { return CountFreeSquaresTwoStepsFromBlackKing(b); }, 5},
         {"two steps: White covers the f-file", "7k/8/8/8/8/8/8/K4R2 w",
-         [](const TChessboard& b) { return b.CountFreeSquaresTwoStepsFromBlackKing(); }, 2},
+         [](const TChessboard& b) { return CountFreeSquaresTwoStepsFromBlackKing(b); }, 2},
         {"c7 blocked, nothing to take", "2n4k/2P5/8/8/8/8/8/K7 w",
-         [](const TChessboard& b) { return b.CountWhitePawnsReadyToPromote(); }, 0},
+         [](const TChessboard& b) { return CountWhitePawnsReadyToPromote(b); }, 0},
         {"c7 blocked, a black rook on d8 to take", "2nr3k/2P5/8/8/8/8/8/K7 w",
-         [](const TChessboard& b) { return b.CountWhitePawnsReadyToPromote(); }, 1},
+         [](const TChessboard& b) { return CountWhitePawnsReadyToPromote(b); }, 1},
         {"two black rooks near the white king, one counted once", "k7/8/8/8/8/8/r7/1r5K w",
-         [](const TChessboard& b) { return b.CountBlackRooksNearWhiteKing(); }, 2},
+         [](const TChessboard& b) { return CountBlackRooksNearWhiteKing(b); }, 2},
         {"two rooks see one neighbour once; the king hides the rook behind", "8/8/8/4k2R/R7/8/8/5R1K b",
-         [](const TChessboard& b) { return b.CountBlackKingNeighboursOnWhiteRookLines(); }, 5},
+         [](const TChessboard& b) { return CountBlackKingNeighboursOnWhiteRookLines(b); }, 5},
         {"zone attackers leave pawns out", "7k/8/5P1N/8/8/8/8/K5R1 w", [](const TChessboard& b) { return ZoneList(b, false); }, 2},
         {"line attackers keep bishops, rooks and queens", "7k/8/5P1N/8/8/8/8/K5R1 w",
          [](const TChessboard& b) { return ZoneList(b, true); }, 1},
@@ -64,9 +66,9 @@ TEST(KingZonePatterns, BlackCapturesAListedPiece) {
     TestBoard t("7k/6Q1/8/8/8/8/8/K6R b", 9);
     TSmallSquareList list{};
     list.AddUnique(Sq("g7"));
-    EXPECT_TRUE(t.board.CanBlackCaptureListedPiece(list));
+    EXPECT_TRUE(CanBlackCaptureListedPiece(t.board, list));
     TestBoard covered("7k/6Q1/8/8/8/8/8/K5R1 b", 9);
-    EXPECT_FALSE(covered.board.CanBlackCaptureListedPiece(list));
+    EXPECT_FALSE(CanBlackCaptureListedPiece(covered.board, list));
 }
 
 // The list entries on the pair's squares go; an emptied list clears the
@@ -98,7 +100,7 @@ TEST(KingZonePatterns, RemoveListedSquaresAtPair) {
         ctx.m_aSeaSnakeSquares[0] = Sq("c3");
         ctx.m_aSeaSnakeSquares[1] = Sq("d4");
         const uint8_t pair[2] = {Sq("c3"), Sq("d4")};
-        t.board.RemoveDontLetFigureUnblockSquaresAt(c.nullPair ? nullptr : pair);
+        RemoveDontLetFigureUnblockSquaresAt(t.board, c.nullPair ? nullptr : pair);
         std::string kept;
         for (int i = 0; i < ctx.m_byDLFUCount; ++i) {
             if (!kept.empty()) kept += ' ';

@@ -6,6 +6,10 @@
 #include <utility>
 
 #include "engine/support/brute_mate.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/forcing_line_filters.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/safe_black_moves.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/predicate_test_util.h"
@@ -32,23 +36,23 @@ TEST(KingZoneCounts, Boxes) {
         {"king in the corner: a1..c3 only", "7K/8/8/8/3N4/8/2B5/k7 w", 1},
         {"the white king counts, pawns do not", "8/8/8/8/8/2K5/1P6/k7 w", 1},
     };
-    ExpectCounts(nearKing, [](TChessboard& b) { return b.CountWhiteNonPawnsNearBlackKing(); });
+    ExpectCounts(nearKing, [](TChessboard& b) { return CountWhiteNonPawnsNearBlackKing(b); });
     const CountCase withinThree[] = {{"d4 is three steps from a1", "7K/8/8/8/3N4/8/2B5/k7 w", 2}};
-    ExpectCounts(withinThree, [](TChessboard& b) { return b.CountWhiteNonPawnsWithinThreeOfBlackKing(); });
+    ExpectCounts(withinThree, [](TChessboard& b) { return CountWhiteNonPawnsWithinThreeOfBlackKing(b); });
     const CountCase around[] = {{"radius one", "7K/8/8/8/8/2B5/1N6/k7 w", 1}};
-    ExpectCounts(around, [](TChessboard& b) { return b.CountWhiteNonPawnsAroundBlackKing(); });
+    ExpectCounts(around, [](TChessboard& b) { return CountWhiteNonPawnsAroundBlackKing(b); });
     const CountCase blackFigures[] = {
         {"only the king and pawns", "7K/8/8/8/8/8/pp6/k7 w", 0},
         {"a knight and a rook, the king not counted", "7K/8/8/8/8/2r5/1n6/k7 w", 2},
     };
-    ExpectCounts(blackFigures, [](TChessboard& b) { return b.CountBlackNonPawnsNearBlackKing(); });
+    ExpectCounts(blackFigures, [](TChessboard& b) { return CountBlackNonPawnsNearBlackKing(b); });
     const CountCase pawns[] = {
         {"king on the eighth rank: the 6th and 7th ranks only", "4k3/6P1/2P5/1P6/8/8/8/K7 w", 2},
         {"files two beside the king", "8/8/4k3/8/1P1P1P1P/8/8/K7 w", 2},
     };
     ExpectCounts(pawns, [](TChessboard& b) { return b.CountWhitePawnsNearBlackKing(); });
     const CountCase secondRank[] = {{"black pawns on a2..h2", "k7/8/8/8/8/8/pp1p4/7K w", 3}};
-    ExpectCounts(secondRank, [](TChessboard& b) { return b.CountBlackPawnsOnSecondRank(); });
+    ExpectCounts(secondRank, [](TChessboard& b) { return CountBlackPawnsOnSecondRank(b); });
 }
 
 TEST(KingZoneCounts, PiecesReachingTheZone) {
@@ -57,7 +61,7 @@ TEST(KingZoneCounts, PiecesReachingTheZone) {
         {"the white king within two steps", "7k/8/5K2/8/8/8/6R1/8 w", 2},
         {"a pawn does not count", "7k/8/6P1/8/8/8/8/K7 w", 0},
     };
-    ExpectCounts(pieces, [](TChessboard& b) { return b.CountWhitePiecesReachingBlackKingZone(); });
+    ExpectCounts(pieces, [](TChessboard& b) { return CountWhitePiecesReachingBlackKingZone(b); });
     const CountCase figures[] = {
         {"a rook taking on two squares next to the king counts once", "7k/8/8/8/8/8/6R1/K7 w", 1},
         {"the white king does not count", "7k/8/5K2/8/8/8/6R1/8 w", 1},
@@ -65,21 +69,21 @@ TEST(KingZoneCounts, PiecesReachingTheZone) {
         {"a rook reaching three squares next to the king", "8/2k5/8/8/8/8/1R6/K7 w", 1},
         {"the same rook pinned to its king", "7b/2k5/8/8/8/8/1R6/K7 w", 0},
     };
-    ExpectCounts(figures, [](TChessboard& b) { return b.CountWhiteFiguresReachingBlackKingZone(); });
+    ExpectCounts(figures, [](TChessboard& b) { return CountWhiteFiguresReachingBlackKingZone(b); });
     TestBoard t("7k/R7/5KP1/8/8/8/8/8 w");
     TSmallSquareList list{};
-    EXPECT_EQ(t.board.ListWhitePiecesReachingBlackKingZone(&list), 3);
+    EXPECT_EQ(ListWhitePiecesReachingBlackKingZone(t.board, &list), 3);
     EXPECT_EQ(list.m_aSquares[0], Sq("f6")) << "the king first";
     EXPECT_TRUE(list.Contains(Sq("g6"))) << "the list keeps pawns";
-    EXPECT_EQ(t.board.CountWhiteFiguresReachingBlackKingZone(), 1) << "neither king nor pawn";
+    EXPECT_EQ(CountWhiteFiguresReachingBlackKingZone(t.board), 1) << "neither king nor pawn";
 
     TestBoard black("8/6pk/8/8/8/8/8/K7 w");
     TSmallSquareList defenders{};
     defenders.AddUnique(Sq("a1"));
-    EXPECT_EQ(black.board.ListBlackDefendersOfBlackKingZone(defenders), 2) << "kept and appended";
+    EXPECT_EQ(ListBlackDefendersOfBlackKingZone(black.board, defenders), 2) << "kept and appended";
     EXPECT_EQ(defenders.m_aSquares[0], Sq("a1"));
     TSmallSquareList figureDefenders{};
-    EXPECT_EQ(black.board.ListBlackFigureDefendersOfBlackKingZone(figureDefenders), 0);
+    EXPECT_EQ(ListBlackFigureDefendersOfBlackKingZone(black.board, figureDefenders), 0);
 }
 
 TEST(KingZoneCounts, RookReach) {
@@ -101,72 +105,72 @@ TEST(KingZoneCounts, RookReach) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.GetRookReachToBlackKingZone(Sq(c.square)), c.expected) << c.name;
+        EXPECT_EQ(GetRookReachToBlackKingZone(t.board, Sq(c.square)), c.expected) << c.name;
     }
 }
 
 TEST(KingZoneCounts, NotRecordedBlocked) {
     TestBoard t("k7/8/8/8/8/2rn4/1b6/7K w");
-    EXPECT_EQ(t.board.CountBlackFiguresNotRecordedBlocked(), 3);
+    EXPECT_EQ(CountBlackFiguresNotRecordedBlocked(t.board), 3);
     t.board.m_pSearchContext->m_byBlockedFigureCount = 2;
-    EXPECT_EQ(t.board.CountBlackFiguresNotRecordedBlocked(), 1);
+    EXPECT_EQ(CountBlackFiguresNotRecordedBlocked(t.board), 1);
 }
 
 TEST(PieceCounts, SmallScans) {
     TestBoard stale("k7/8/8/8/8/8/8/K7 w");
     stale.board.m_aPieceCounts[PC_WP] = 1;
-    EXPECT_EQ(stale.board.FindLastWhitePawnSquare(), NO_SQUARE) << "a stale pawn count";
+    EXPECT_EQ(FindLastWhitePawnSquare(stale.board), NO_SQUARE) << "a stale pawn count";
     TestBoard pawns("7k/1P6/7P/8/8/8/8/K7 w");
-    EXPECT_EQ(pawns.board.FindLastWhitePawnSquare(), Sq("b7"));
+    EXPECT_EQ(FindLastWhitePawnSquare(pawns.board), Sq("b7"));
     pawns.board.m_aPieceCounts[PC_WP] = 0;
-    EXPECT_EQ(pawns.board.FindLastWhitePawnSquare(), NO_SQUARE) << "a pawn count of 0 answers at once";
+    EXPECT_EQ(FindLastWhitePawnSquare(pawns.board), NO_SQUARE) << "a pawn count of 0 answers at once";
 
     TestBoard knight("n7/2p5/1p6/8/8/8/8/K6k w");
-    EXPECT_TRUE(knight.board.AreKnightSquaresAllBlack(0, 7, false));
+    EXPECT_TRUE(AreKnightSquaresAllBlack(knight.board, 0, 7, false));
     TestBoard kingNear("n7/2k5/1p6/8/8/8/8/K7 w");
-    EXPECT_FALSE(kingNear.board.AreKnightSquaresAllBlack(0, 7, false));
-    EXPECT_TRUE(kingNear.board.AreKnightSquaresAllBlack(0, 7, true));
+    EXPECT_FALSE(AreKnightSquaresAllBlack(kingNear.board, 0, 7, false));
+    EXPECT_TRUE(AreKnightSquaresAllBlack(kingNear.board, 0, 7, true));
     TestBoard whiteNear("n7/2p5/1N6/8/8/8/8/K6k w");
-    EXPECT_FALSE(whiteNear.board.AreKnightSquaresAllBlack(0, 7, true)) << "a white man on a knight square";
+    EXPECT_FALSE(AreKnightSquaresAllBlack(whiteNear.board, 0, 7, true)) << "a white man on a knight square";
 
     TestBoard rook("7k/8/8/8/8/8/p7/rN5K w");
-    EXPECT_EQ(rook.board.CountOpenOrthogonalNeighbours(Sq("a1")), 1);
+    EXPECT_EQ(CountOpenOrthogonalNeighbours(rook.board, Sq("a1")), 1);
     EXPECT_EQ(rook.board.CountOpenDiagonalNeighbours(Sq("a1")), 1);
     TestBoard empty("7k/8/8/8/8/8/8/K7 w");
-    EXPECT_EQ(empty.board.CountOpenOrthogonalNeighbours(Sq("d4")), 4) << "an empty square: every neighbour";
+    EXPECT_EQ(CountOpenOrthogonalNeighbours(empty.board, Sq("d4")), 4) << "an empty square: every neighbour";
 }
 
 TEST(MobileBlackFigure, PassesAndPins) {
     // The knight checking before White's pass counts though it is pinned.
     TestBoard check("4k3/8/8/4n3/8/3K4/8/4R3 w");
-    EXPECT_TRUE(Unchanged(check.board, [&] { return check.board.HasLegallyMobileBlackFigure(); }));
+    EXPECT_TRUE(Unchanged(check.board, [&] { return HasLegallyMobileBlackFigure(check.board); }));
     // A checking pawn counts as well (it attacks the white king); the
     // figure count leaves it out.
     TestBoard pawnCheck("k7/8/8/8/8/8/1p6/K7 w");
-    EXPECT_EQ(pawnCheck.board.CountBlackPiecesWithSafeMove(), 2);
-    EXPECT_EQ(pawnCheck.board.CountBlackFiguresWithSafeMove(), 0);
+    EXPECT_EQ(CountBlackPiecesWithSafeMove(pawnCheck.board), 2);
+    EXPECT_EQ(CountBlackFiguresWithSafeMove(pawnCheck.board), 0);
     TestBoard pinned("4k3/8/8/4n3/8/2K5/8/4R3 b");
-    EXPECT_FALSE(pinned.board.HasLegallyMobileBlackFigure());
+    EXPECT_FALSE(HasLegallyMobileBlackFigure(pinned.board));
     TestBoard pawnsOnly("4k3/4p3/8/8/8/8/8/K7 w");
-    EXPECT_FALSE(pawnsOnly.board.HasLegallyMobileBlackFigure()) << "after the white pass";
+    EXPECT_FALSE(HasLegallyMobileBlackFigure(pawnsOnly.board)) << "after the white pass";
 }
 
 TEST(SafeBlackMoves, CountsAndTheList) {
     // After a white pass out of check the pinned checker counts untested;
     // the king has safe steps too.
     TestBoard check("4k3/8/8/4n3/8/3K4/8/4R3 w");
-    EXPECT_EQ(Unchanged(check.board, [&] { return check.board.CountBlackPiecesWithSafeMove(); }), 2);
+    EXPECT_EQ(Unchanged(check.board, [&] { return CountBlackPiecesWithSafeMove(check.board); }), 2);
     TestBoard pinned("4k3/8/8/4n3/8/2K5/8/4R3 b");
-    EXPECT_EQ(pinned.board.CountBlackPiecesWithSafeMove(), 1) << "only the king";
-    EXPECT_EQ(pinned.board.CountBlackFiguresWithSafeMove(), 0);
+    EXPECT_EQ(CountBlackPiecesWithSafeMove(pinned.board), 1) << "only the king";
+    EXPECT_EQ(CountBlackFiguresWithSafeMove(pinned.board), 0);
 
     TestBoard free("4k3/8/8/8/8/2K5/8/1r6 b");
-    EXPECT_EQ(free.board.CountBlackFiguresWithSafeMove(), 1);
+    EXPECT_EQ(CountBlackFiguresWithSafeMove(free.board), 1);
     free.board.m_nHeuristics |= SH_DONTLETFIGUREUNBLOCK;
     ListFigures(free.board, {"b1"});
-    EXPECT_EQ(free.board.CountBlackFiguresWithSafeMove(), 0) << "held by the list";
+    EXPECT_EQ(CountBlackFiguresWithSafeMove(free.board), 0) << "held by the list";
     free.board.m_pSearchContext->m_DLFUExtraSquares.AddUnique(Sq("b1"));
-    EXPECT_EQ(free.board.CountBlackFiguresWithSafeMove(), 1) << "an extra square of the root analysis";
+    EXPECT_EQ(CountBlackFiguresWithSafeMove(free.board), 1) << "an extra square of the root analysis";
 }
 
 TEST(CheckingKnightTour, CaptureMakesTheCycle) {
@@ -223,7 +227,7 @@ TEST(ForcingLineFilters, KeepsBlackBound) {
     for (const auto& r : rows) {
         TestBoard t(r.fen);
         TMove out[256];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.FilterWhiteMovesKeepingBlackBound(out); });
+        const uint8_t n = Unchanged(t.board, [&] { return FilterWhiteMovesKeepingBlackBound(t.board, out); });
         const std::string kept = " " + MovesAsText(out, n) + " ";
         EXPECT_EQ(kept.find(std::string(" ") + r.move + " ") != std::string::npos, r.kept) << r.name << ": " << kept;
     }
@@ -239,7 +243,7 @@ TEST(ForcingLineFilters, SingleDefenceSearchesByTheHalfMovesLeft) {
         TestBoard t("8/5K1k/8/8/2R5/8/8/8 b", 2);
         t.board.m_shPliesLeft = plies;
         TMove defence{};
-        EXPECT_EQ(t.board.FindSingleBlackReplyWithoutMate(defence), expected) << plies;
+        EXPECT_EQ(FindSingleBlackReplyWithoutMate(t.board, defence), expected) << plies;
         if (expected) {
             EXPECT_EQ(MovesAsText(&defence, 1), "h7-h6");
         }
@@ -252,7 +256,7 @@ TEST(ForcingLineFilters, SingleDefenceSearchesByTheHalfMovesLeft) {
         TestBoard t("5k2/8/3R1K2/8/8/8/8/8 b", 2);
         t.board.m_shPliesLeft = plies;
         TMove defence{};
-        EXPECT_EQ(t.board.FindSingleBlackReplyWithoutMate(defence), 1) << plies;
+        EXPECT_EQ(FindSingleBlackReplyWithoutMate(t.board, defence), 1) << plies;
         EXPECT_EQ(MovesAsText(&defence, 1), "f8-g8") << plies;
     }
     TestBoard t("5k2/8/3R1K2/8/8/8/8/8 b", 10);
@@ -264,7 +268,7 @@ TEST(ForcingLineFilters, SingleDefenceSearchesByTheHalfMovesLeft) {
 TEST(ForcingLineFilters, EdgeCases) {
     TestBoard rook("7k/8/8/8/8/8/1R6/K7 w");
     TMove out[256];
-    const uint8_t n = Unchanged(rook.board, [&] { return rook.board.FilterWhiteMovesKeepingBlackBound(out); });
+    const uint8_t n = Unchanged(rook.board, [&] { return FilterWhiteMovesKeepingBlackBound(rook.board, out); });
     const std::string kept = MovesAsText(out, n);
     EXPECT_NE(kept.find("b2-b8"), std::string::npos) << "a check stays without a threat test";
     EXPECT_NE(kept.find("b2-h2"), std::string::npos);
@@ -272,18 +276,18 @@ TEST(ForcingLineFilters, EdgeCases) {
 
     TestBoard twoMoves("7k/6pp/8/8/8/8/8/K7 b");
     TMove reply{};
-    EXPECT_EQ(twoMoves.board.FindSingleBlackReplyAgainstMateInOne(reply), 0) << "every legal move defends";
+    EXPECT_EQ(FindSingleBlackReplyAgainstMateInOne(twoMoves.board, reply), 0) << "every legal move defends";
     TestBoard oneEvasion("R6k/8/5K2/8/8/8/8/8 b");
-    EXPECT_EQ(oneEvasion.board.FindSingleBlackReplyAgainstMateInOne(reply), 1);
+    EXPECT_EQ(FindSingleBlackReplyAgainstMateInOne(oneEvasion.board, reply), 1);
     EXPECT_EQ(MovesAsText(&reply, 1), "h8-h7");
     // A king move out of check defends even when White then mates in one
     // (Qe7 checks; after Kg6 White mates in one).
     TestBoard kingMove("8/4Q2k/8/5N2/8/1Q5P/1Q5K/8 b");
-    EXPECT_EQ(kingMove.board.FindSingleBlackReplyAgainstMateInOne(reply), 1);
+    EXPECT_EQ(FindSingleBlackReplyAgainstMateInOne(kingMove.board, reply), 1);
     EXPECT_EQ(MovesAsText(&reply, 1), "h7-g6");
 
     TestBoard knight("7k/5Npp/8/8/8/8/8/K7 b");
-    EXPECT_EQ(Unchanged(knight.board, [&] { return knight.board.FindSingleBlackReplyWithoutMate(reply); }), 1);
+    EXPECT_EQ(Unchanged(knight.board, [&] { return FindSingleBlackReplyWithoutMate(knight.board, reply); }), 1);
     EXPECT_EQ(MovesAsText(&reply, 1), "h8-g8");
 }
 
@@ -292,8 +296,8 @@ TEST(ForcingLineFilters, EdgeCases) {
 // whose square is an extra square of the root analysis.
 TEST(SafeBlackMoves, CapAndListedFigures) {
     TestBoard three("k7/8/8/8/8/8/8/nnn4K b");
-    EXPECT_EQ(three.board.CountBlackPiecesWithSafeMove(), 2);
-    EXPECT_EQ(three.board.CountBlackFiguresWithSafeMove(), 3);
+    EXPECT_EQ(CountBlackPiecesWithSafeMove(three.board), 2);
+    EXPECT_EQ(CountBlackFiguresWithSafeMove(three.board), 3);
     struct Row {
         const char* about;
         uint8_t valid;
@@ -316,7 +320,7 @@ TEST(SafeBlackMoves, CapAndListedFigures) {
         ctx.m_aDLFUSquares[0] = 20;  // e3
         ctx.m_DLFUExtraSquares.Clear();
         if (row.extra) ctx.m_DLFUExtraSquares.AddUnique(20);
-        EXPECT_EQ(b.CountBlackFiguresWithSafeMove(), row.count);
+        EXPECT_EQ(CountBlackFiguresWithSafeMove(b), row.count);
     }
 }
 
@@ -324,7 +328,7 @@ TEST(SafeBlackMoves, CapAndListedFigures) {
 // within one rank, occupied or not.
 TEST(KingZoneCounts, RookReachStopsAtTheZoneBeforeTheBlocker) {
     TestBoard t("8/8/8/4k3/5p2/8/8/K7 w");  // black king e5, a black pawn on f4
-    EXPECT_EQ(t.board.GetRookReachToBlackKingZone(13), 1);  // f2
+    EXPECT_EQ(GetRookReachToBlackKingZone(t.board, 13), 1);  // f2
 }
 
 }  // namespace

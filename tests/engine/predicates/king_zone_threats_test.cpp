@@ -2,6 +2,7 @@
 // the wedged-in black king and the quiet mate threat.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/king_zone_threats.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -23,7 +24,7 @@ TEST(KingZoneThreats, CapturableLoneAttacker) {
         TestBoard t(c.fen, 9);
         TSmallSquareList list{};
         list.AddUnique(Sq("a1"));  // cleared first
-        Unchanged(t.board, [&] { return t.board.FindCapturableLoneAttackerNearBlackKing(list).m_byCount; });
+        Unchanged(t.board, [&] { return FindCapturableLoneAttackerNearBlackKing(t.board, list).m_byCount; });
         if (c.expected) {
             ASSERT_EQ(list.m_byCount, 1) << c.why;
             EXPECT_EQ(list.m_aSquares[0], Sq(c.expected)) << c.why;
@@ -56,7 +57,7 @@ TEST(KingZoneThreats, WedgedInAndQuietThreat) {
     for (const auto& c : cases) {
         TestBoard t(c.fen, 9);
         const bool got = Unchanged(t.board, [&] {
-            return c.ask == Ask::Wedged ? t.board.IsBlackKingWedgedIn() : t.board.HasWhiteQuietMateThreat();
+            return c.ask == Ask::Wedged ? IsBlackKingWedgedIn(t.board) : HasWhiteQuietMateThreat(t.board);
         });
         EXPECT_EQ(got, c.expected) << c.why;
     }

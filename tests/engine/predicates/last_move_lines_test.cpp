@@ -3,6 +3,7 @@
 // behind the square the last move left.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/last_move_lines.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -37,8 +38,8 @@ TEST(LastMoveLines, PinAgainstTheWhiteKing) {
         TestBoard t(c.fen);
         TChessboard* after = Play(t.board, c.move);
         ASSERT_NE(after, nullptr) << c.name;
-        EXPECT_EQ(Unchanged(*after, [&] { return int(after->TestLastMoveLineToWhiteKingA()); }, c.name), c.a) << c.name;
-        EXPECT_EQ(Unchanged(*after, [&] { return int(after->TestLastMoveLineToWhiteKingB()); }, c.name), c.b) << c.name;
+        EXPECT_EQ(Unchanged(*after, [&] { return int(TestLastMoveLineToWhiteKingA(*after)); }, c.name), c.a) << c.name;
+        EXPECT_EQ(Unchanged(*after, [&] { return int(TestLastMoveLineToWhiteKingB(*after)); }, c.name), c.b) << c.name;
     }
 }
 
@@ -49,7 +50,7 @@ TEST(LastMoveLines, CoverForTheBlackKingAgreesWithTheAttackPatterns) {
         blocked.m_aBoard[b.WhiteKingSquare()] = BLACK_PAWN;
         for (int s = 0; s < 64; ++s) {
             if (s == b.WhiteKingSquare()) continue;
-            ASSERT_EQ(b.IsSquareCoveredForBlackKing(FileOf(s), RankOf(s)), BruteIsAttacked(blocked, true, s))
+            ASSERT_EQ(IsSquareCoveredForBlackKing(b, FileOf(s), RankOf(s)), BruteIsAttacked(blocked, true, s))
                 << NodeText(b) << " square " << s;
         }
     });
@@ -77,7 +78,7 @@ TEST(LastMoveLines, HeldLinePieceBehindTheVacatedSquare) {
         TChessboard* after = Play(t.board, c.move);
         ASSERT_NE(after, nullptr) << c.name;
         const uint8_t got =
-            Unchanged(*after, [&] { return after->TestLineFromLastMoveSource(F(c.viewer), R(c.viewer)); }, c.name);
+            Unchanged(*after, [&] { return TestLineFromLastMoveSource(*after, F(c.viewer), R(c.viewer)); }, c.name);
         EXPECT_EQ(got, *c.found ? Sq(c.found) : NO_SQUARE) << c.name;
     }
 }

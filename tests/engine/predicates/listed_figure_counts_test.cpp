@@ -1,6 +1,8 @@
 // Counts and tests of the listed black figures over a line of play.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/listed_figure_counts.h"
+#include "engine/predicates/blocked_figure_choice.h"
 #include "engine/run/search_context.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -11,10 +13,10 @@ TEST(ListedFigureCounts, StoredCountsAtTheRoot) {
     ListFigures(t.board, {"a8"});
     TSearchContext& c = *t.board.m_pSearchContext;
     c.m_byBlockedBlackQueens = 1, c.m_byBlockedBlackRooks = 2, c.m_byBlockedBlackBishops = 3, c.m_byBlockedBlackKnights = 4;
-    EXPECT_EQ(t.board.CountHeldListedBlackQueens(), 1);
-    EXPECT_EQ(t.board.CountHeldListedBlackRooks(), 2);
-    EXPECT_EQ(t.board.CountHeldListedBlackBishops(), 3);
-    EXPECT_EQ(t.board.CountHeldListedBlackKnights(), 4);
+    EXPECT_EQ(CountHeldListedBlackQueens(t.board), 1);
+    EXPECT_EQ(CountHeldListedBlackRooks(t.board), 2);
+    EXPECT_EQ(CountHeldListedBlackBishops(t.board), 3);
+    EXPECT_EQ(CountHeldListedBlackKnights(t.board), 4);
 }
 
 // The counts come from the root choice of the list itself: nothing else
@@ -22,13 +24,13 @@ TEST(ListedFigureCounts, StoredCountsAtTheRoot) {
 TEST(ListedFigureCounts, TheRootChoiceStoresTheHeldCounts) {
     TestBoard rook("rn5k/p7/8/8/8/8/8/K5R1 w");
     uint8_t out[8];
-    ASSERT_EQ(rook.board.ChooseDontLetFigureUnblockSquares(out, false), 1);
-    EXPECT_EQ(rook.board.CountHeldListedBlackRooks(), 1) << "the shut-in rook at the root";
-    EXPECT_EQ(rook.board.CountHeldListedBlackQueens(), 0);
+    ASSERT_EQ(ChooseDontLetFigureUnblockSquares(rook.board, out, false), 1);
+    EXPECT_EQ(CountHeldListedBlackRooks(rook.board), 1) << "the shut-in rook at the root";
+    EXPECT_EQ(CountHeldListedBlackQueens(rook.board), 0);
     ListFigures(rook.board, {"a8"});
     TChessboard* p = PlayLine(rook.board, {"Ka1-b1", "Kh8-h7"});
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->CountHeldListedBlackRooks(), 1) << "still shut in two plies on";
+    EXPECT_EQ(CountHeldListedBlackRooks(*p), 1) << "still shut in two plies on";
 }
 
 TEST(ListedFigureCounts, HeldAndCapturedQueens) {
@@ -37,22 +39,22 @@ TEST(ListedFigureCounts, HeldAndCapturedQueens) {
     held.board.m_pSearchContext->m_byBlockedBlackQueens = 1;
     TChessboard* p = PlayLine(held.board, {"Ke1-e2", "Ke8-e7"});
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(Unchanged(*p, [&] { return int(p->CountHeldListedBlackQueens()); }), 1);
+    EXPECT_EQ(Unchanged(*p, [&] { return int(CountHeldListedBlackQueens(*p)); }), 1);
 
     TestBoard taken("3qk3/8/8/8/8/8/8/3QK3 w");
     ListFigures(taken.board, {"d8"});
     taken.board.m_pSearchContext->m_byBlockedBlackQueens = 1;
     p = PlayLine(taken.board, {"Qd1:d8", "Ke8:d8"});
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->CountHeldListedBlackQueens(), 0) << "the listed queen was taken on the way";
+    EXPECT_EQ(CountHeldListedBlackQueens(*p), 0) << "the listed queen was taken on the way";
 }
 
 TEST(ListedFigureCounts, HeavyPieces) {
     TestBoard t("rq2k3/8/8/8/8/8/8/4K3 b");
     ListFigures(t.board, {"a8", "b8", "c8"});
-    EXPECT_EQ(t.board.CountListedBlackHeavyPieces(), 2);
+    EXPECT_EQ(CountListedBlackHeavyPieces(t.board), 2);
     t.board.m_pSearchContext->m_byDLFUSetAsideHeavyCount = 3;
-    EXPECT_EQ(t.board.CountListedBlackHeavyPieces(), 5);
+    EXPECT_EQ(CountListedBlackHeavyPieces(t.board), 5);
 }
 
 TEST(ListedFigureCounts, LastBlackMoveUnblocks) {
@@ -64,7 +66,7 @@ TEST(ListedFigureCounts, LastBlackMoveUnblocks) {
         {"a knight leaving the edge to a guarded square", "4k3/8/8/2p5/8/8/n7/4K3 b", "Na2-b4", true},
         {"the same knight guarded on a2 before", "4k3/8/8/2p5/8/1p6/n7/4K3 b", "Na2-b4", false},
     };
-    ExpectTableAfterMove(cases, [](TChessboard& p) { return p.DidLastBlackMoveUnblockFigure(); });
+    ExpectTableAfterMove(cases, [](TChessboard& p) { return DidLastBlackMoveUnblockFigure(p); });
 }
 
 TEST(ListedFigureCounts, PawnFreesACandidateFigure) {
@@ -73,39 +75,39 @@ TEST(ListedFigureCounts, PawnFreesACandidateFigure) {
     TSearchContext& c = *t.board.m_pSearchContext;
     c.m_byDLFUCandidateCount = 1;
     c.m_aDLFUCandidateSquares[0] = Sq("e4");
-    EXPECT_TRUE(t.board.CanBlackPawnMoveFreeListedFigure()) << "the pawn a knight's jump away can move";
+    EXPECT_TRUE(CanBlackPawnMoveFreeListedFigure(t.board)) << "the pawn a knight's jump away can move";
     TestBoard stuck("4k3/8/8/8/4n3/2p5/2P5/4K3 b");
     ListFigures(stuck.board, {"e4"});
     stuck.board.m_pSearchContext->m_byDLFUCandidateCount = 1;
     stuck.board.m_pSearchContext->m_aDLFUCandidateSquares[0] = Sq("e4");
-    EXPECT_FALSE(stuck.board.CanBlackPawnMoveFreeListedFigure());
+    EXPECT_FALSE(CanBlackPawnMoveFreeListedFigure(stuck.board));
     // Only figures count: a listed square holding a pawn frees nothing.
     TestBoard pawnListed("4k3/8/8/8/4p3/3p4/8/4K3 b");
     ListFigures(pawnListed.board, {"e4"});
     pawnListed.board.m_pSearchContext->m_byDLFUCandidateCount = 1;
     pawnListed.board.m_pSearchContext->m_aDLFUCandidateSquares[0] = Sq("e4");
-    EXPECT_FALSE(pawnListed.board.CanBlackPawnMoveFreeListedFigure());
+    EXPECT_FALSE(CanBlackPawnMoveFreeListedFigure(pawnListed.board));
     TestBoard rook("4k3/8/8/8/8/3rp3/8/4K3 b");
     ListFigures(rook.board, {"d3"});
     rook.board.m_pSearchContext->m_byDLFUCandidateCount = 1;
     rook.board.m_pSearchContext->m_aDLFUCandidateSquares[0] = Sq("d3");
-    EXPECT_TRUE(rook.board.CanBlackPawnMoveFreeListedFigure()) << "on the rook's rank";
+    EXPECT_TRUE(CanBlackPawnMoveFreeListedFigure(rook.board)) << "on the rook's rank";
 }
 
 TEST(ListedFigureCounts, PromotedPiece) {
     TestBoard promoted("4k3/8/8/8/8/8/p6K/8 b");
     TChessboard* p = PlayLine(promoted.board, {"a2-a1Q", "Kh2-h3", "Qa1-b1"});
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(p->IsLastMovedBlackPiecePromoted());
+    EXPECT_TRUE(IsLastMovedBlackPiecePromoted(*p));
     TestBoard original("4k3/8/8/8/8/8/7K/q7 b");
     p = PlayLine(original.board, {"Ke8-e7", "Kh2-h3", "Qa1-b1"});
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->IsLastMovedBlackPiecePromoted());
+    EXPECT_FALSE(IsLastMovedBlackPiecePromoted(*p));
     // Off the first rank nothing came by promotion, whatever moved there.
     TestBoard pawn("4k3/4p3/8/8/8/8/7K/8 b");
     p = PlayLine(pawn.board, {"e7-e6", "Kh2-h3", "e6-e5"});
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->IsLastMovedBlackPiecePromoted());
+    EXPECT_FALSE(IsLastMovedBlackPiecePromoted(*p));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "engine/predicates/listed_figure_tests.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/predicate_test_util.h"
@@ -35,13 +36,13 @@ TEST(ListedFigures, IndexAndSquareLookups) {
     TChessboard& b = t.board;
     SetList(b, {"c1", "d5"});
     b.m_aDLFUBoardSquares[2] = 0xFF;
-    EXPECT_EQ(b.FindListedDontLetFigureUnblockIndex(Sq("d5")), 1);
-    EXPECT_EQ(b.FindListedDontLetFigureUnblockIndex(0xFF), NO_SQUARE);  // a free slot never matches
-    EXPECT_TRUE(b.IsDontLetFigureUnblockSquare(Sq("c1")));
-    EXPECT_FALSE(b.IsDontLetFigureUnblockSquare(Sq("e4")));
+    EXPECT_EQ(FindListedDontLetFigureUnblockIndex(b, Sq("d5")), 1);
+    EXPECT_EQ(FindListedDontLetFigureUnblockIndex(b, 0xFF), NO_SQUARE);  // a free slot never matches
+    EXPECT_TRUE(IsDontLetFigureUnblockSquare(b, Sq("c1")));
+    EXPECT_FALSE(IsDontLetFigureUnblockSquare(b, Sq("e4")));
     b.m_nHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
-    EXPECT_EQ(b.FindListedDontLetFigureUnblockIndex(Sq("d5")), NO_SQUARE);
-    EXPECT_FALSE(b.IsDontLetFigureUnblockSquare(Sq("c1")));
+    EXPECT_EQ(FindListedDontLetFigureUnblockIndex(b, Sq("d5")), NO_SQUARE);
+    EXPECT_FALSE(IsDontLetFigureUnblockSquare(b, Sq("c1")));
 }
 
 TEST(ListedFigures, ReplyOpensALineForACandidateFigure) {
@@ -68,7 +69,7 @@ TEST(ListedFigures, ReplyOpensALineForACandidateFigure) {
         ctx.m_byDLFUCandidateCount = 1;
         ctx.m_aDLFUCandidateSquares[0] = Sq(c.candidate);
         ctx.m_bDLFUPerBoard = c.perBoard;
-        EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.TestDontLetFigureUnblockSquares(Sq(c.from), Sq(c.to))); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return int(TestDontLetFigureUnblockSquares(t.board, Sq(c.from), Sq(c.to))); }, c.name),
                   c.expected)
             << c.name;
     }
@@ -92,7 +93,7 @@ TEST(ListedFigures, ListedFigureGetsOutThroughTheSquare) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         SetList(t.board, {c.listed});
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasListedFigureLineThroughSquare(Sq(c.target)); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasListedFigureLineThroughSquare(t.board, Sq(c.target)); }, c.name),
                   c.expected)
             << c.name;
     }
@@ -125,13 +126,13 @@ TEST(ListedFigures, ReplyBlocksAListedFigure) {
         TestBoard t(c.fen);
         SetList(t.board, c.listed, c.now);
         t.board.m_LastMove = TMove{Sq(c.lastFrom), Sq(c.lastTo), 0, 0};
-        EXPECT_EQ(t.board.DoesMoveBlockListedFigure(Sq(c.lastFrom), Sq(c.lastTo)), c.expected) << c.name;
+        EXPECT_EQ(DoesMoveBlockListedFigure(t.board, Sq(c.lastFrom), Sq(c.lastTo)), c.expected) << c.name;
     }
     // The moved figure is followed in the position's list.
     TestBoard t("4k3/8/4r3/8/8/8/8/K7 w");
     SetList(t.board, {"e4"});
     t.board.m_LastMove = TMove{Sq("e4"), Sq("e6"), 0, 0};
-    t.board.DoesMoveBlockListedFigure(Sq("e4"), Sq("e6"));
+    DoesMoveBlockListedFigure(t.board, Sq("e4"), Sq("e6"));
     EXPECT_EQ(t.board.m_aDLFUBoardSquares[0], Sq("e6"));
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "engine/predicates/mate_classification.h"
 #include "engine/predicates/variant_map_equality.h"
 #include "engine/support/test_boards.h"
 
@@ -30,7 +31,7 @@ TEST(MateClassification, BlackPiecePinnedByWhitePiece) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.FindBlackPiecePinnedByWhitePiece(Sq(c.white)), *c.pinned ? Sq(c.pinned) : 0) << c.name;
+        EXPECT_EQ(FindBlackPiecePinnedByWhitePiece(t.board, Sq(c.white)), *c.pinned ? Sq(c.pinned) : 0) << c.name;
     }
 }
 

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "engine/support/brute_mate.h"
+#include "engine/predicates/mate_support.h"
+#include "engine/predicates/mating_every_reply.h"
+#include "engine/predicates/promotion_pin_renewal.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -28,7 +31,7 @@ TEST(MatingEveryReply, AgreesWithBruteForce) {
             SCOPED_TRACE(fen);
             ++positions;
             TMove move{};
-            const bool found = Unchanged(t.board, [&] { return t.board.FindWhiteMoveMatingEveryReply(move); });
+            const bool found = Unchanged(t.board, [&] { return FindWhiteMoveMatingEveryReply(t.board, move); });
             EXPECT_EQ(found, BruteWhiteMates(t.board, d.plies));
             if (!found) continue;
             ++claims;
@@ -45,7 +48,7 @@ TEST(MatingEveryReply, StalemateIsNoMate) {
     // Qb1-b6 leaves Black no move at all, but not in check.
     TestBoard t("k7/8/8/8/8/8/8/KQ6 w", 3);
     TMove move{};
-    EXPECT_FALSE(t.board.FindWhiteMoveMatingEveryReply(move));
+    EXPECT_FALSE(FindWhiteMoveMatingEveryReply(t.board, move));
     EXPECT_FALSE(BruteWhiteMates(t.board, 3));
 }
 
@@ -71,7 +74,7 @@ TEST(MateSupport, SoleGuardsAndPinners) {
         TestBoard t(c.fen);
         TSmallSquareList keys{};
         const uint8_t result = Unchanged(
-            t.board, [&] { return t.board.CollectMateSupportingWhitePieces(keys, ParsedMove(c.mate)); }, c.name);
+            t.board, [&] { return CollectMateSupportingWhitePieces(t.board, keys, ParsedMove(c.mate)); }, c.name);
         EXPECT_EQ(ListedSquares(keys), c.keys) << c.name;
         EXPECT_EQ(result, c.result) << c.name;
     }
@@ -98,7 +101,7 @@ TEST(PromotionPinRenewal, Cases) {
         ASSERT_EQ(t.board.m_shPliesLeft, c.plies) << c.name;
         const bool renews = Unchanged(
             t.board,
-            [&] { return t.board.CanBlackKingRenewPromotionAfterPin(ParsedMove(c.move), Sq("c2"), Sq("c1")); },
+            [&] { return CanBlackKingRenewPromotionAfterPin(t.board, ParsedMove(c.move), Sq("c2"), Sq("c1")); },
             c.name);
         EXPECT_EQ(renews, c.expected) << c.name;
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/support/brute_mate.h"
+#include "engine/predicates/mating_captures.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/position_oracle.h"
@@ -32,7 +33,7 @@ TEST(MatingCaptures, CaptureForcingMate) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         t.board.m_pSearchContext->m_nMateMove = TMove{};
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindWhiteCaptureForcingMate(); }, c.name), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return FindWhiteCaptureForcingMate(t.board); }, c.name), c.expected)
             << c.name;
         if (c.move) {
             const TMove stored = t.board.m_pSearchContext->m_nMateMove;
@@ -47,7 +48,7 @@ TEST(MatingCaptures, ClaimedCapturesMate) {
         if (fen.compare(fen.size() - 2, 2, " w") != 0) continue;
         TestBoard t(fen, 3);
         ++positions;
-        if (!t.board.FindWhiteCaptureForcingMate()) continue;
+        if (!FindWhiteCaptureForcingMate(t.board)) continue;
         ++claims;
         SCOPED_TRACE(fen);
         // The stored capture, then a mate within the next two moves.
@@ -67,12 +68,12 @@ TEST(MatingCaptures, WhiteKingSteps) {
     // Already two steps away: true, nothing moves.
     {
         TestBoard t("k7/8/8/8/8/8/8/4K3 w");
-        EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.StepWhiteKingAwayFromSquare(F("e3"), R("e3")); }));
+        EXPECT_TRUE(Unchanged(t.board, [&] { return StepWhiteKingAwayFromSquare(t.board, F("e3"), R("e3")); }));
     }
     // Off its own square: the first neighbour in scan order, d1.
     {
         TestBoard t("k7/8/8/8/8/8/8/4K3 w");
-        EXPECT_TRUE(t.board.StepWhiteKingOffSquare(F("e1"), R("e1")));
+        EXPECT_TRUE(StepWhiteKingOffSquare(t.board, F("e1"), R("e1")));
         EXPECT_EQ(t.board.WhiteKingSquare(), Sq("d1"));
         EXPECT_EQ(t.board.m_aBoard[Sq("d1")], WHITE_KING);
         EXPECT_EQ(t.board.m_aBoard[Sq("e1")], NO_PIECE);
@@ -80,19 +81,19 @@ TEST(MatingCaptures, WhiteKingSteps) {
     // Away from e2 every neighbour is too close: false, nothing moves.
     {
         TestBoard t("k7/8/8/8/8/8/8/4K3 w");
-        EXPECT_FALSE(Unchanged(t.board, [&] { return t.board.StepWhiteKingAwayFromSquare(F("e2"), R("e2")); }));
+        EXPECT_FALSE(Unchanged(t.board, [&] { return StepWhiteKingAwayFromSquare(t.board, F("e2"), R("e2")); }));
     }
     // Boxed in by its own men: false, nothing moves.
     {
         TestBoard t("k7/8/8/8/8/8/PP6/KB6 w");
-        EXPECT_FALSE(Unchanged(t.board, [&] { return t.board.StepWhiteKingOffSquare(F("a1"), R("a1")); }));
+        EXPECT_FALSE(Unchanged(t.board, [&] { return StepWhiteKingOffSquare(t.board, F("a1"), R("a1")); }));
     }
     // The only square (the rook takes b1 and b2 away) leaves the queen the
     // check Qg2+: the king still moves there.
     {
         TestBoard t("k5q1/8/8/8/8/1r6/8/K7 w");
         const int8_t checker = t.board.m_chBlackChecker;
-        EXPECT_TRUE(t.board.StepWhiteKingOffSquare(F("a1"), R("a1")));
+        EXPECT_TRUE(StepWhiteKingOffSquare(t.board, F("a1"), R("a1")));
         EXPECT_EQ(t.board.WhiteKingSquare(), Sq("a2"));
         EXPECT_EQ(t.board.m_chBlackChecker, checker);
     }
@@ -103,7 +104,7 @@ TEST(MatingCaptures, FigureMoveForcingShortMate) {
         {"a rook mates on the back rank", "6k1/5ppp/8/8/8/8/8/R5K1 w", true},
         {"king and pawns are never tried", "6k1/5ppp/8/8/8/8/5PPP/6K1 w", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasWhiteFigureMoveForcingShortMate(); });
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return HasWhiteFigureMoveForcingShortMate(b); });
 
     // Rxc8 mates; with the a8 rook as the key figure (behind the knight on
     // the king's rank) it is never tried.
@@ -114,7 +115,7 @@ TEST(MatingCaptures, FigureMoveForcingShortMate) {
             t.board.m_pSearchContext->m_byKeyWhiteFigureSquare = Sq("a8");
             t.board.m_pSearchContext->m_bKeyWhiteFigureIsRook = true;
         }
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhiteFigureMoveForcingShortMate(); }) != 0, !key)
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasWhiteFigureMoveForcingShortMate(t.board); }) != 0, !key)
             << (key ? "the key figure" : "no key figure");
     }
 }
@@ -134,7 +135,7 @@ TEST(MatingCaptures, BlackReplyEscapingShortMate) {
     for (const Case& c : cases) {
         TestBoard t(c.fen, 4);
         t.board.m_nHeuristics = c.heuristics;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasBlackReplyEscapingShortMate(); }, c.name) != 0,
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasBlackReplyEscapingShortMate(t.board); }, c.name) != 0,
                   c.expected)
             << c.name;
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/predicates/chessboard.h"
+#include "engine/predicates/mirror_horizontal.h"
 #include "engine/support/test_boards.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST(Mirrors, HorizontalMirrorReportsCastlingRisk) {
     for (const auto& c : cases) {
         TChessboard b;
         Place(b, c.pieces);
-        EXPECT_EQ(b.MirrorHorizontally(), c.result) << c.pieces;
+        EXPECT_EQ(MirrorHorizontally(b), c.result) << c.pieces;
         EXPECT_EQ(b.m_aBoard[Sq(c.kingTo)], WHITE_KING) << c.pieces;
     }
 }

@@ -4,8 +4,13 @@
 
 #include <set>
 
+#include "engine/predicates/black_checks.h"
 #include "engine/mate/candidate_evaluation.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/material_offer.h"
+#include "engine/predicates/piece_mobility.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_searches.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
@@ -23,7 +28,7 @@ TEST(PieceMobility, WhitePieces) {
         {"the king boxed by the rook's line", "4k3/8/8/8/8/8/3PPP2/r3K3 w", "e1", false},
         {"pawn: only one-step pushes and captures count", "4k3/8/8/8/8/4p3/4P3/4K3 w", "e2", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.IsWhitePieceMobile(Sq(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return IsWhitePieceMobile(b, Sq(c.square)); });
 }
 
 TEST(PieceMobility, BlackPawns) {
@@ -42,19 +47,19 @@ TEST(PieceMobility, BlackPawns) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CanBlackPawnMoveLegally(Sq(c.square)), c.move) << c.name;
-        EXPECT_EQ(t.board.CanBlackPawnCaptureFromSquare(Sq(c.square)), c.capture) << c.name;
+        EXPECT_EQ(CanBlackPawnMoveLegally(t.board, Sq(c.square)), c.move) << c.name;
+        EXPECT_EQ(CanBlackPawnCaptureFromSquare(t.board, Sq(c.square)), c.capture) << c.name;
     }
     TestBoard none("4k3/8/8/8/8/8/8/4K3 b");
-    EXPECT_FALSE(none.board.HasMobileBlackPawn());
-    EXPECT_FALSE(none.board.CanBlackPawnCaptureWhitePiece());
+    EXPECT_FALSE(HasMobileBlackPawn(none.board));
+    EXPECT_FALSE(CanBlackPawnCaptureWhitePiece(none.board));
     TestBoard blocked("4k3/8/8/8/3p4/3P4/8/4K3 b");
-    EXPECT_FALSE(blocked.board.HasMobileBlackPawn());
+    EXPECT_FALSE(HasMobileBlackPawn(blocked.board));
     TestBoard pinned("8/8/8/8/k2p3R/3PN3/8/4K3 b");
-    EXPECT_TRUE(pinned.board.HasMobileBlackPawn()) << "no pin test";
-    EXPECT_FALSE(pinned.board.CanBlackPawnCaptureWhitePiece()) << "with the pin test";
+    EXPECT_TRUE(HasMobileBlackPawn(pinned.board)) << "no pin test";
+    EXPECT_FALSE(CanBlackPawnCaptureWhitePiece(pinned.board)) << "with the pin test";
     TestBoard takes("4k3/8/8/8/3p4/4N3/8/4K3 b");
-    EXPECT_TRUE(takes.board.CanBlackPawnCaptureWhitePiece()) << "d4xe3";
+    EXPECT_TRUE(CanBlackPawnCaptureWhitePiece(takes.board)) << "d4xe3";
     TestBoard steps("4k3/8/8/8/8/2P1p3/3B4/4K3 w");
     EXPECT_EQ(steps.board.CountDiagonalStepSquares(Sq("d2")), 2) << "c3 and e1 hold White's own men";
     EXPECT_EQ(steps.board.CountDiagonalStepSquares(Sq("d4")), 4) << "an empty square";
@@ -79,12 +84,12 @@ TEST(PieceMobilityOracle, MobilityMatchesTheLegalMoves) {
                     anyButEnPassant |= !IsEnPassant(b, m);
                 }
             if (white && (code & COLOUR_WHITE)) {
-                ASSERT_EQ(Unchanged(b, [&] { return b.IsWhitePieceMobile(uint8_t(s)); }),
+                ASSERT_EQ(Unchanged(b, [&] { return IsWhitePieceMobile(b, uint8_t(s)); }),
                           code == WHITE_PAWN ? anyButEnPassant : any)
                     << NodeText(b) << " square " << s;
             }
             if (!white && code == BLACK_PAWN) {
-                ASSERT_EQ(b.CanBlackPawnMoveLegally(uint8_t(s)), any) << NodeText(b) << " square " << s;
+                ASSERT_EQ(CanBlackPawnMoveLegally(b, uint8_t(s)), any) << NodeText(b) << " square " << s;
             }
         }
     });
@@ -105,7 +110,7 @@ TEST(MaterialOffer, EvaluationRecordAndAssessment) {
     TCandidateEvaluation near(ParsedMove("Nd2-e4"));
     near.m_bMaterialOffered = near.m_bOfferJustified = true;
     near.m_pAfterMove = y;
-    t.board.AssessMaterialOffer(near, ParsedMove("Nd2-e4"), *y);
+    AssessMaterialOffer(t.board, near, ParsedMove("Nd2-e4"), *y);
     EXPECT_FALSE(near.m_bMaterialOffered);
     EXPECT_TRUE(near.m_bOfferJustified);
 
@@ -115,7 +120,7 @@ TEST(MaterialOffer, EvaluationRecordAndAssessment) {
     ASSERT_NE(y, nullptr);
     TCandidateEvaluation capture(ParsedMove("Ra1:a2"));
     capture.m_pAfterMove = y;
-    far.board.AssessMaterialOffer(capture, ParsedMove("Ra1:a2"), *y);
+    AssessMaterialOffer(far.board, capture, ParsedMove("Ra1:a2"), *y);
     EXPECT_FALSE(capture.m_bMaterialOffered);
     EXPECT_FALSE(capture.m_bOfferJustified);
 }
@@ -131,7 +136,7 @@ TEST(MaterialOffer, NearCaptureJustifiedBySafeCheckUnlessSkipped) {
         TCandidateEvaluation e(ParsedMove("Ne5:f7"));
         e.m_pAfterMove = y;
         e.m_bSkipOfferTests = skip;
-        t.board.AssessMaterialOffer(e, ParsedMove("Ne5:f7"), *y);
+        AssessMaterialOffer(t.board, e, ParsedMove("Ne5:f7"), *y);
         EXPECT_EQ(e.m_bMaterialOffered, skip) << "skip " << skip;
         EXPECT_EQ(e.m_bOfferJustified, !skip) << "skip " << skip;
     }
@@ -151,14 +156,14 @@ TEST(MaterialOffer, BlackCaptureAgainstHiddenMate) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.TestBlackCaptureAgainstHiddenMate(Sq(c.move + 3), Sq(c.move))); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return int(TestBlackCaptureAgainstHiddenMate(t.board, Sq(c.move + 3), Sq(c.move))); }),
                   c.expected)
             << c.name;
     }
     TestBoard none("4k3/8/8/8/8/8/8/3NK3 b");
-    EXPECT_TRUE(none.board.DoAllBlackCapturesAllowSafeCheck(Sq("d1"))) << "no capture at all";
+    EXPECT_TRUE(DoAllBlackCapturesAllowSafeCheck(none.board, Sq("d1"))) << "no capture at all";
     TestBoard few("4k3/8/8/8/8/8/3r4/3NK3 b");
-    EXPECT_FALSE(few.board.DoesRecaptureFreezeBlackFigures(Sq("d1"))) << "too few white figures";
+    EXPECT_FALSE(DoesRecaptureFreezeBlackFigures(few.board, Sq("d1"))) << "too few white figures";
 }
 
 TEST(MaterialOffer, WhitePiecesNearTheBlackKing) {
@@ -166,14 +171,14 @@ TEST(MaterialOffer, WhitePiecesNearTheBlackKing) {
     TSmallSquareList out{};
     // a2 bishop reaches f7? a2-b3-c4-d5-e6: the pawn blocks; a1 rook reaches
     // nothing; e6 pawn covers d7 and f7; the king is far.
-    EXPECT_EQ(t.board.ListWhitePiecesReachingBlackKingZone(&out), 1);
+    EXPECT_EQ(ListWhitePiecesReachingBlackKingZone(t.board, &out), 1);
     EXPECT_TRUE(out.Contains(Sq("e6")));
-    EXPECT_EQ(t.board.CountWhiteFiguresReachingBlackKingZone(), 0) << "pawns do not count";
+    EXPECT_EQ(CountWhiteFiguresReachingBlackKingZone(t.board), 0) << "pawns do not count";
     TestBoard rook("4k3/8/8/8/8/8/8/3RKR2 w");
-    EXPECT_EQ(rook.board.CountWhiteFiguresReachingBlackKingZone(), 2);
-    EXPECT_EQ(rook.board.ListWhitePiecesReachingBlackKingZone(nullptr), 2);
+    EXPECT_EQ(CountWhiteFiguresReachingBlackKingZone(rook.board), 2);
+    EXPECT_EQ(ListWhitePiecesReachingBlackKingZone(rook.board, nullptr), 2);
     TestBoard king("4k3/8/4K3/8/8/8/8/8 w");
-    EXPECT_EQ(king.board.ListWhitePiecesReachingBlackKingZone(nullptr), 1) << "the king within two";
+    EXPECT_EQ(ListWhitePiecesReachingBlackKingZone(king.board, nullptr), 1) << "the king within two";
 }
 
 TEST(ShortMateSearches, IterativeAndExtension) {
@@ -213,7 +218,7 @@ TEST(ShortMateSearches, IterativeAndExtension) {
         t.board.m_shPliesTotal = k.total;
         t.board.m_shPliesLeft = k.left;
         t.board.m_pSearchContext->m_shShortMateDepth = -1;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.TryShortMateExtension(); }), 0);
+        EXPECT_EQ(Unchanged(t.board, [&] { return TryShortMateExtension(t.board); }), 0);
         EXPECT_EQ(t.board.m_pSearchContext->m_shShortMateDepth, k.depth) << k.fen << " " << k.total << "/" << k.left;
     }
     // In one-colour play on a colour the extension does not run.
@@ -223,10 +228,10 @@ TEST(ShortMateSearches, IterativeAndExtension) {
     oneColour.board.m_nHeuristics |= SH_ONECOLORPLAYPOSSIBLE;
     oneColour.board.m_byOneColorPlay = 1;
     oneColour.board.m_pSearchContext->m_shShortMateDepth = -1;
-    EXPECT_EQ(oneColour.board.TryShortMateExtension(), 0);
+    EXPECT_EQ(TryShortMateExtension(oneColour.board), 0);
     EXPECT_EQ(oneColour.board.m_pSearchContext->m_shShortMateDepth, -1);
     oneColour.board.m_byOneColorPlay = 3;  // the separated bishop: the extension runs
-    oneColour.board.TryShortMateExtension();
+    TryShortMateExtension(oneColour.board);
     EXPECT_EQ(oneColour.board.m_pSearchContext->m_shShortMateDepth, 8);
 
     // With at most one figure on the board, a figure taken in the last
@@ -248,7 +253,7 @@ TEST(ShortMateSearches, IterativeAndExtension) {
         p->m_shPliesTotal = 31;
         p->m_shPliesLeft = 19;
         p->m_pSearchContext->m_shShortMateDepth = -1;
-        p->TryShortMateExtension();
+        TryShortMateExtension(*p);
         EXPECT_EQ(p->m_pSearchContext->m_shShortMateDepth, c.depth) << c.name;
     }
 }
@@ -265,12 +270,12 @@ TEST(ShortMateSearches, ReplyProbes) {
         {"every white move is met by a mate", "8/8/8/8/7q/8/2k5/K7 w", false, false},
     };
     TestBoard shallow("8/8/8/8/7q/8/2k5/K7 w", 3);
-    EXPECT_TRUE(Unchanged(shallow.board, [&] { return shallow.board.HasWhiteMoveAvoidingBlackShortMate(); }))
+    EXPECT_TRUE(Unchanged(shallow.board, [&] { return HasWhiteMoveAvoidingBlackShortMate(shallow.board); }))
         << "too few half-moves for the mirrored probe: no refutation claimed";
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhiteMoveAvoidingBlackShortMate(); }), c.avoidsMate) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhiteMoveWithoutDangerousBlackCheck(); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasWhiteMoveAvoidingBlackShortMate(t.board); }), c.avoidsMate) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasWhiteMoveWithoutDangerousBlackCheck(t.board); }),
                   c.withoutDangerousCheck)
             << c.name;
     }
@@ -280,7 +285,7 @@ TEST(ShortMateSearchesOracle, BlackChecksMatchTheLegalChecks) {
     ForEachOracleNode([](TChessboard& b) {
         if (b.IsWhiteToMove()) return;
         TMove checks[256];
-        const uint8_t n = Unchanged(b, [&] { return b.GenerateBlackChecks(checks); });
+        const uint8_t n = Unchanged(b, [&] { return GenerateBlackChecks(b, checks); });
         std::set<uint32_t> listed;
         for (int i = 0; i < n; ++i) listed.insert(checks[i].AsUInt32() & 0x1FFFFF);
         for (const TMove& m : LegalMoves(b)) {

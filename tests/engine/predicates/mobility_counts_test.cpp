@@ -6,6 +6,11 @@
 #include <set>
 #include <vector>
 
+#include "engine/predicates/black_mobility.h"
+#include "engine/predicates/black_mobility_after_pass.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/mate/short_mate_escapes.h"
+#include "engine/predicates/white_mobility.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -31,8 +36,8 @@ TEST(ORACLE_SUITE(MobilityOracle), MobileWhitePiecesAreTheMenWithALegalMove) {
         const int want = WhiteMenWithLegalMove(b);
         uint8_t got = 0, entry = 0;
         AssertUnchangedBy(b, "mobile white pieces", [&] {
-            got = b.CountMobileWhitePiecesNoEvasion();
-            entry = b.CountMobileWhitePieces();
+            got = CountMobileWhitePiecesNoEvasion(b);
+            entry = CountMobileWhitePieces(b);
         });
         ASSERT_EQ(got, want) << NodeText(b);
         ASSERT_EQ(entry, want) << "not in check the entry count is the same " << NodeText(b);
@@ -72,9 +77,9 @@ TEST(ORACLE_SUITE(MobilityOracle), MobileBlackPiecesAreTheMenWithALegalMove) {
         if (b.m_chWhiteChecker >= 0) return;  // the checker's exemption is in the table below
         const BlackMobility want = BlackMenWithLegalMove(b);
         AssertUnchangedBy(b, "mobile black pieces", [&] {
-            ASSERT_EQ(b.CountMobileBlackPieces(true), want.all) << NodeText(b);
-            ASSERT_EQ(b.CountMobileBlackPiecesWithoutPawnPushes(), want.capturesOnly) << NodeText(b);
-            ASSERT_EQ(b.HasMobileBlackPiece(), want.all > 0) << NodeText(b);
+            ASSERT_EQ(CountMobileBlackPieces(b, true), want.all) << NodeText(b);
+            ASSERT_EQ(CountMobileBlackPiecesWithoutPawnPushes(b), want.capturesOnly) << NodeText(b);
+            ASSERT_EQ(HasMobileBlackPiece(b), want.all > 0) << NodeText(b);
             ASSERT_EQ(b.HasMobileBlackFigure(), want.figure) << NodeText(b);
         });
         ++nodes;
@@ -100,11 +105,11 @@ TEST(BlackMobility, EdgeCases) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountMobileBlackPieces(true); }), c.all) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasMobileBlackPiece(); }), c.all > 0) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountMobileBlackPieces(t.board, true); }), c.all) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasMobileBlackPiece(t.board); }), c.all > 0) << c.name;
         EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasMobileBlackFigure(); }), c.figure) << c.name;
         TSmallSquareList list{};
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.ListMobileBlackPiecesWithoutPawnPushes(&list); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return ListMobileBlackPiecesWithoutPawnPushes(t.board, &list); }),
                   c.capturesOnly)
             << c.name;
         EXPECT_EQ(list.m_byCount, c.listed.size()) << c.name;
@@ -131,30 +136,30 @@ TEST(BlackMobilityAfterPass, CountsByClassAndUse) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountBlackPiecesWithMateFreeMove(); }), c.mateFreePieces) << c.name;
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountBlackPiecesWithMoveAvoidingMateInOne(); }),
+        EXPECT_EQ(Unchanged(b, [&] { return CountBlackPiecesWithMateFreeMove(b); }), c.mateFreePieces) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CountBlackPiecesWithMoveAvoidingMateInOne(b); }),
                   std::min(c.mateFreePieces, 1))
             << c.name;
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountLegallyMobileBlackFigures(); }), c.legalFigures) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CountLegallyMobileBlackFigures(b); }), c.legalFigures) << c.name;
         TSmallSquareList list{};
-        EXPECT_EQ(Unchanged(b, [&] { return b.ListBlackPiecesWithMateFreeMove(&list); }), c.mateFreeAll) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return ListBlackPiecesWithMateFreeMove(b, &list); }), c.mateFreeAll) << c.name;
         EXPECT_EQ(list.m_byCount, c.listed.size()) << c.name;
         for (const char* s : c.listed) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
     }
     TestBoard two("r6k/8/8/8/8/8/8/b5K1 w");
-    EXPECT_EQ(two.board.CountAndNoteLegallyMobileBlackFigures(), 2);
+    EXPECT_EQ(CountAndNoteLegallyMobileBlackFigures(two.board), 2);
     EXPECT_EQ(two.board.m_pSearchContext->m_byMobileBlackFigureSquare, Sq("a8")) << "the last square counted";
-    EXPECT_EQ(two.board.HasBlackFigureEscapingDeepMate(), 1);
+    EXPECT_EQ(HasBlackFigureEscapingDeepMate(two.board), 1);
 }
 
 TEST(BlackMobilityAfterPass, SingleDefence) {
     TMove out{};
     TestBoard mated("7k/5K2/8/8/8/8/8/6R1 b");
-    EXPECT_FALSE(Unchanged(mated.board, [&] { return mated.board.FindSingleBlackDefence(out); })) << "no reply at all";
+    EXPECT_FALSE(Unchanged(mated.board, [&] { return FindSingleBlackDefence(mated.board, out); })) << "no reply at all";
     TestBoard many("4k3/8/8/8/8/8/8/4K3 b");
-    EXPECT_FALSE(Unchanged(many.board, [&] { return many.board.FindSingleBlackDefence(out); })) << "several replies";
+    EXPECT_FALSE(Unchanged(many.board, [&] { return FindSingleBlackDefence(many.board, out); })) << "several replies";
     TestBoard one("k7/2K5/8/8/8/8/8/8 b");
-    EXPECT_TRUE(Unchanged(one.board, [&] { return one.board.FindSingleBlackDefence(out); })) << "Ka8-a7 only";
+    EXPECT_TRUE(Unchanged(one.board, [&] { return FindSingleBlackDefence(one.board, out); })) << "Ka8-a7 only";
     EXPECT_EQ(MovesAsText(&out, 1), "a8-a7");
 }
 
@@ -162,9 +167,9 @@ TEST(BlackMobilityAfterPass, SingleDefence) {
 // it" piece: passed over; a second such figure counts.
 TEST(BlackMobilityAfterPass, NonLosingMovesAndWonPieces) {
     TestBoard one("b6k/8/2p5/8/8/8/8/1R2K3 w");
-    EXPECT_EQ(Unchanged(one.board, [&] { return one.board.HasBlackFigureWithNonLosingMove(); }), 0);
+    EXPECT_EQ(Unchanged(one.board, [&] { return HasBlackFigureWithNonLosingMove(one.board); }), 0);
     TestBoard two("b6k/8/2p5/8/8/5P2/8/1R2K1Rb w");
-    EXPECT_EQ(Unchanged(two.board, [&] { return two.board.HasBlackFigureWithNonLosingMove(); }), 1);
+    EXPECT_EQ(Unchanged(two.board, [&] { return HasBlackFigureWithNonLosingMove(two.board); }), 1);
 
     struct Case {
         const char* name;
@@ -183,7 +188,7 @@ TEST(BlackMobilityAfterPass, NonLosingMovesAndWonPieces) {
         TestBoard t(c.fen);
         TChessboard* p = PlayLineText(t.board, c.line);
         ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(p->CanLastMovedPieceBeWon(), c.expected) << c.name;
+        EXPECT_EQ(CanLastMovedPieceBeWon(*p), c.expected) << c.name;
     }
 }
 
@@ -207,10 +212,10 @@ TEST(WhiteMobility, ChecksAndTheKeptBlockedList) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         if (c.listed) {
-            ASSERT_NE(t.board.AddDontLetFigureUnblockSquare(Sq(c.listed)), 255) << c.name;
+            ASSERT_NE(AddDontLetFigureUnblockSquare(t.board, Sq(c.listed)), 255) << c.name;
         }
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountMobileWhitePieces(); }), c.mobile) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountMobileWhitePiecesNoEvasion(); }), c.mobileNoEvasion)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountMobileWhitePieces(t.board); }), c.mobile) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountMobileWhitePiecesNoEvasion(t.board); }), c.mobileNoEvasion)
             << c.name;
     }
 }
@@ -226,9 +231,9 @@ TEST(WhiteMobility, TheCheckerOfAPassMadeInCheckCounts) {
     const uint8_t k = t.board.BlackKingSquare();
     pass->m_LastMove = TMove{k, k, 0, 0};
     --pass->m_shPliesLeft;
-    EXPECT_EQ(pass->CountMobileWhitePiecesNoEvasion(), 2);
+    EXPECT_EQ(CountMobileWhitePiecesNoEvasion(*pass), 2);
     TSquareList list{};
-    EXPECT_EQ(pass->ListWhiteFiguresWithTempoMoveNoEvasion(&list), 2);
+    EXPECT_EQ(ListWhiteFiguresWithTempoMoveNoEvasion(*pass, &list), 2);
     EXPECT_TRUE(list.Contains(Sq("e4")));
 }
 
@@ -248,10 +253,10 @@ TEST(WhiteMobility, WaitingMoves) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TSquareList list{};
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.ListWhiteFiguresWithTempoMove(&list); }), c.count) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return ListWhiteFiguresWithTempoMove(t.board, &list); }), c.count) << c.name;
         EXPECT_EQ(list.m_byCount, c.listed.size()) << c.name;
         for (const char* s : c.listed) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
-        EXPECT_EQ(t.board.ListWhiteFiguresWithTempoMove(nullptr), c.count) << c.name << ": without a list";
+        EXPECT_EQ(ListWhiteFiguresWithTempoMove(t.board, nullptr), c.count) << c.name << ": without a list";
     }
 }
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/mate/global_register_finders.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/mate/quicker_mate_escapes.h"
 #include "engine/run/search_context.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -38,19 +41,19 @@ TEST(MoveChain, TracingSquares) {
         TChessboard* b = PlayLineText(t.board, c.line);
         ASSERT_NE(b, nullptr) << c.name;
         const uint8_t s = Unchanged(*b, [&] {
-            if (c.direction == 'T') return b->TraceSquareThroughMoveChain(Sq(c.square));
-            return c.direction == 'B' ? b->TraceSquareBackToRoot(Sq(c.square))
-                                      : b->TraceSquareForwardFromSecondMove(Sq(c.square));
+            if (c.direction == 'T') return TraceSquareThroughMoveChain(*b, Sq(c.square));
+            return c.direction == 'B' ? TraceSquareBackToRoot(*b, Sq(c.square))
+                                      : TraceSquareForwardFromSecondMove(*b, Sq(c.square));
         });
         EXPECT_EQ(s, c.expected[0] == '-' ? NO_SQUARE : Sq(c.expected)) << c.name;
     }
     // A pass names the king's square as from and to: the king stays traced.
     TestBoard t(fen);
     TChessboard* pass = PrepareChild(t.board);
-    ASSERT_TRUE(pass->MakeWhiteNullMove());
+    ASSERT_TRUE(MakeWhiteNullMove(*pass));
     TChessboard* b = Play(*pass, "Ke8-d8");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->TraceSquareThroughMoveChain(Sq("e1")), Sq("e1"));
+    EXPECT_EQ(TraceSquareThroughMoveChain(*b, Sq("e1")), Sq("e1"));
 }
 
 TEST(MoveChain, PromotedPiecesAndRecentQueens) {
@@ -91,8 +94,8 @@ TEST(MoveChain, PromotedPiecesAndRecentQueens) {
         ASSERT_NE(b, nullptr) << c.name;
         const bool answer = Unchanged(*b, [&] {
             if (c.test == 'P') return b->IsPieceFromPromotedBlackPawn(Sq(c.square));
-            if (c.test == 'R') return b->IsPieceFromRecentBlackPawn(Sq(c.square));
-            return b->WasQueenPromotedRecently();
+            if (c.test == 'R') return IsPieceFromRecentBlackPawn(*b, Sq(c.square));
+            return WasQueenPromotedRecently(*b);
         });
         EXPECT_EQ(answer, c.expected) << c.name;
     }
@@ -102,7 +105,7 @@ TEST(MoveChain, PromotedPiecesAndRecentQueens) {
     ASSERT_NE(b, nullptr);
     ASSERT_NE(b->m_pSearchContext, nullptr);
     b->m_pSearchContext->m_bStartPromotionThreat = true;
-    EXPECT_FALSE(b->WasQueenPromotedRecently());
+    EXPECT_FALSE(WasQueenPromotedRecently(*b));
 }
 
 // A register cache that knows one material code.
@@ -154,11 +157,11 @@ TEST(MoveChain, WhiteNullMove) {
     TestBoard check("4k3/8/8/8/8/5n2/4r3/4K3 w");
     ASSERT_EQ(check.board.m_chWhiteChecker, 64);
     TChessboard* copy = PrepareChild(check.board);
-    EXPECT_FALSE(Unchanged(*copy, [&] { return copy->MakeWhiteNullMove(); }));
+    EXPECT_FALSE(Unchanged(*copy, [&] { return MakeWhiteNullMove(*copy); }));
 
     TestBoard quiet("4k3/8/8/8/8/8/8/4K3 w");
     TChessboard* pass = PrepareChild(quiet.board);
-    ASSERT_TRUE(pass->MakeWhiteNullMove());
+    ASSERT_TRUE(MakeWhiteNullMove(*pass));
     EXPECT_EQ(pass->m_LastMove.m_byFrom, Sq("e1"));
     EXPECT_EQ(pass->m_LastMove.m_byTo, Sq("e1"));
     EXPECT_EQ(pass->m_shPliesLeft, quiet.board.m_shPliesLeft - 1);
@@ -187,7 +190,7 @@ TEST(QuickerMateEscapes, RepliesAgainstShortMates) {
         TestBoard t(c.fen, c.plies);
         TChessboard& b = t.board;
         const bool answer = Unchanged(b, [&] {
-            return c.test == 'E' ? b.CanBlackReplyEscapeQuickerMate() : b.CountBlackPiecesWithMoveAvoidingMateInTwo() != 0;
+            return c.test == 'E' ? CanBlackReplyEscapeQuickerMate(b) : CountBlackPiecesWithMoveAvoidingMateInTwo(b) != 0;
         });
         EXPECT_EQ(answer, c.expected) << c.name;
     }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/predicates/move_trials.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -31,7 +32,7 @@ TEST(MoveTrials, SquareAttackedAfterMove) {
         TestBoard t(c.fen, 9);
         const bool white = std::string(c.fen).find(" w") != std::string::npos;
         const TMove m = ParsedMove(c.move, white);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsSquareAttackedByBlackAfterMove(F(c.square), R(c.square), m); },
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsSquareAttackedByBlackAfterMove(t.board, F(c.square), R(c.square), m); },
                             c.name),
                   c.expected)
             << c.name;
@@ -93,7 +94,7 @@ TEST(MoveTrials, PromotionsAttackingSquare) {
         TestBoard t(c.fen, 9);
         TMove out[2]{};
         const uint8_t n = Unchanged(t.board, [&] {
-            return t.board.MakeMovesAttackingSquare(F(c.from), R(c.from), F(c.to), R(c.to), F(c.target), R(c.target),
+            return MakeMovesAttackingSquare(t.board, F(c.from), R(c.from), F(c.to), R(c.to), F(c.target), R(c.target),
                                                      out);
         });
         EXPECT_EQ(MoveOrder(out, n), c.expected) << c.name;

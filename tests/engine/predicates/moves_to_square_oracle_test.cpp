@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/predicates/moves_to_square.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -59,7 +60,7 @@ TEST(ORACLE_SUITE(MovesToSquareOracle), WhiteMovesAreTheLegalMovesEndingThere) {
                 if (m.m_byTo == t && !IsCastling(b, m)) want.insert(Key(m));
             TMove out[64];
             uint8_t n = 0;
-            AssertUnchangedBy(b, "white moves to a square", [&] { n = b.GenerateWhiteMovesToSquare(uint8_t(t), out); });
+            AssertUnchangedBy(b, "white moves to a square", [&] { n = GenerateWhiteMovesToSquare(b, uint8_t(t), out); });
             const MoveSet got = KeysOf(out, n);
             ASSERT_EQ(got, want) << Describe(b, t, got, want);
             compared += want.size();
@@ -82,7 +83,7 @@ TEST(ORACLE_SUITE(MovesToSquareOracle), BlackMovesAreTheLegalOnesAndSelfChecksOn
                 if (m.m_byTo == t && !IsCastling(b, m)) want.insert(Key(m));
             TMove out[64];
             uint8_t n = 0;
-            AssertUnchangedBy(b, "black moves to a square", [&] { n = b.GenerateBlackMovesToSquare(uint8_t(t), out); });
+            AssertUnchangedBy(b, "black moves to a square", [&] { n = GenerateBlackMovesToSquare(b, uint8_t(t), out); });
             const MoveSet got = KeysOf(out, n);
             for (const uint32_t k : want) ASSERT_EQ(got.count(k), 1u) << "legal move missing " << Describe(b, t, got, want);
             for (int i = 0; i < n; ++i) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "engine/predicates/one_colour_play.h"
 #include "engine/run/search_context.h"
 #include "engine/support/board_cases.h"
 #include "engine/support/test_boards.h"
@@ -72,17 +73,17 @@ TEST(OneColourPlay, KnightsSoleGuardsOfOpenKingSquares) {
         {"a black bishop leaves its square open", "8/8/3b1n2/4k3/4N3/8/8/4K3 w", true},
         {"a knight far away covers nothing", "4k3/8/8/8/8/8/8/N3K3 w", false},
     };
-    ExpectEachBoard(cases, [](TChessboard& b) { return b.AreWhiteKnightsSoleGuardsOfOpenKingSquares(); });
+    ExpectEachBoard(cases, [](TChessboard& b) { return AreWhiteKnightsSoleGuardsOfOpenKingSquares(b); });
 }
 
 TEST(OneColourPlay, KnightTestsWithoutTracking) {
     // Untracked squares: the first test answers false, the second still
     // reads the stored knight squares.
     TestBoard t("8/8/8/4k3/8/3N4/8/4K3 w");
-    ASSERT_TRUE(t.board.AreWhiteKnightsSoleGuardsNearBlackKing());
+    ASSERT_TRUE(AreWhiteKnightsSoleGuardsNearBlackKing(t.board));
     t.board.m_bPieceSquaresTracked = false;
-    EXPECT_FALSE(t.board.AreWhiteKnightsSoleGuardsOfOpenKingSquares());
-    EXPECT_TRUE(t.board.AreWhiteKnightsSoleGuardsNearBlackKing());
+    EXPECT_FALSE(AreWhiteKnightsSoleGuardsOfOpenKingSquares(t.board));
+    EXPECT_TRUE(AreWhiteKnightsSoleGuardsNearBlackKing(t.board));
 }
 
 TEST(OneColourPlay, KnightsSoleGuardsNearBlackKing) {
@@ -100,7 +101,7 @@ TEST(OneColourPlay, KnightsSoleGuardsNearBlackKing) {
         {"knight on the king's file", "8/8/8/4k3/8/8/4N3/K7 w", true},
         {"knight on the edge file, king's file", "8/8/8/k7/8/8/N7/7K w", true},
     };
-    ExpectEachBoard(cases, [](TChessboard& b) { return b.AreWhiteKnightsSoleGuardsNearBlackKing(); });
+    ExpectEachBoard(cases, [](TChessboard& b) { return AreWhiteKnightsSoleGuardsNearBlackKing(b); });
 }
 
 TEST(OneColourPlay, PawnsFitForOneColourPlay) {
@@ -136,7 +137,7 @@ TEST(OneColourPlay, PawnsFitForOneColourPlay) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.ArePawnsFitForOneColourPlay(c.colour), c.expected) << c.name;
+        EXPECT_EQ(ArePawnsFitForOneColourPlay(t.board, c.colour), c.expected) << c.name;
     }
 }
 
@@ -149,7 +150,7 @@ TEST(OneColourPlay, SquareFitForOneColourPlay) {
         // b7 is light like a8.
         {"next to the king, attacked, same colour", "k7/1b6/8/8/8/8/8/1R5K w", "b7", false},
     };
-    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.IsSquareFitForOneColourPlay(s); });
+    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return IsSquareFitForOneColourPlay(b, s); });
 }
 
 TEST(OneColourPlay, SquareFitAfterABlackKingMoveOutOfNoCheck) {
@@ -163,12 +164,12 @@ TEST(OneColourPlay, SquareFitAfterABlackKingMoveOutOfNoCheck) {
     TChessboard* p3 = Play(*p2, "a8-a7");
     ASSERT_NE(p3, nullptr);
     // b7 is next to the king on a7, unattacked: only the history lets it pass.
-    EXPECT_TRUE(p3->IsSquareFitForOneColourPlay(Sq("b7")));
-    EXPECT_FALSE(p1->IsSquareFitForOneColourPlay(Sq("b7")));
+    EXPECT_TRUE(IsSquareFitForOneColourPlay(*p3, Sq("b7")));
+    EXPECT_FALSE(IsSquareFitForOneColourPlay(*p1, Sq("b7")));
     // The king's move is read through the parents: no ply stack needed.
     TChessboard detached = *p3;
     detached.m_pSearchContext = nullptr;
-    EXPECT_TRUE(detached.IsSquareFitForOneColourPlay(Sq("b7")));
+    EXPECT_TRUE(IsSquareFitForOneColourPlay(detached, Sq("b7")));
 
     // The same king walk out of a check (Be5 on b8) does not count.
     TestBoard checked("1k6/1b6/8/4B3/8/8/7K/8 b", 20);
@@ -178,7 +179,7 @@ TEST(OneColourPlay, SquareFitAfterABlackKingMoveOutOfNoCheck) {
     ASSERT_NE(c2, nullptr);
     TChessboard* c3 = Play(*c2, "a8-a7");
     ASSERT_NE(c3, nullptr);
-    EXPECT_FALSE(c3->IsSquareFitForOneColourPlay(Sq("b7")));
+    EXPECT_FALSE(IsSquareFitForOneColourPlay(*c3, Sq("b7")));
 }
 
 TEST(OneColourPlay, SquareFitRightAfterAMoveOntoIt) {
@@ -190,8 +191,8 @@ TEST(OneColourPlay, SquareFitRightAfterAMoveOntoIt) {
     ASSERT_NE(p2, nullptr);
     TChessboard* p3 = Play(*p2, "d1-e1");
     ASSERT_NE(p3, nullptr);
-    EXPECT_TRUE(p3->IsSquareFitForOneColourPlay(Sq("b7")));
-    EXPECT_FALSE(p3->IsSquareFitForOneColourPlay(Sq("b8")));  // no move went there
+    EXPECT_TRUE(IsSquareFitForOneColourPlay(*p3, Sq("b7")));
+    EXPECT_FALSE(IsSquareFitForOneColourPlay(*p3, Sq("b8")));  // no move went there
 
     // A capture on b7 does not count: the square was not empty before.
     TestBoard taken("k7/1N6/2b5/8/8/8/8/4K3 w", 20);
@@ -201,7 +202,7 @@ TEST(OneColourPlay, SquareFitRightAfterAMoveOntoIt) {
     ASSERT_NE(q2, nullptr);
     TChessboard* q3 = Play(*q2, "d1-e1");
     ASSERT_NE(q3, nullptr);
-    EXPECT_FALSE(q3->IsSquareFitForOneColourPlay(Sq("b7")));
+    EXPECT_FALSE(IsSquareFitForOneColourPlay(*q3, Sq("b7")));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/support/brute_mate.h"
+#include "engine/predicates/only_defence.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/test_boards.h"
 
@@ -18,9 +19,9 @@ TEST(OnlyDefenceOracle, ClaimedMatesAreMates) {
         TestBoard t(fen, 4);  // after the reply White has three half-moves
         ++positions;
         TMove out{};
-        const bool all = t.board.AreAllBlackRepliesMated();
-        const uint8_t defence = t.board.FindOnlyBlackDefence(out);
-        const uint8_t inOne = t.board.FindOnlyBlackReplyToMateInOne(out);
+        const bool all = AreAllBlackRepliesMated(t.board);
+        const uint8_t defence = FindOnlyBlackDefence(t.board, out);
+        const uint8_t inOne = FindOnlyBlackReplyToMateInOne(t.board, out);
         if (!all && defence != 2 && inOne != 2) continue;
         ++claims;
         SCOPED_TRACE(fen);
@@ -46,8 +47,8 @@ TEST(OnlyDefenceOracle, DeepFormAnswersMoreReplies) {
         t.board.m_shPliesLeft = 16;
         ++positions;
         TMove plainMove{}, deepMove{};
-        const uint8_t plain = t.board.FindOnlyBlackDefence(plainMove);
-        const uint8_t deep = t.board.FindOnlyBlackDefenceDeep(deepMove);
+        const uint8_t plain = FindOnlyBlackDefence(t.board, plainMove);
+        const uint8_t deep = FindOnlyBlackDefenceDeep(t.board, deepMove);
         SCOPED_TRACE(fen);
         if (plain == 2) {
             EXPECT_EQ(deep, 2);

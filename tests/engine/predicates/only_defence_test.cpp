@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/predicates/only_defence.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -35,16 +36,16 @@ TEST(OnlyBlackDefence, ResultCodesAndTheSingleReply) {
     for (const DefenceCase& c : cases) {
         TestBoard t(c.fen, c.plies);
         TMove out{};
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindOnlyBlackReplyToMateInOne(out); }, c.name), c.toMateInOne)
+        EXPECT_EQ(Unchanged(t.board, [&] { return FindOnlyBlackReplyToMateInOne(t.board, out); }, c.name), c.toMateInOne)
             << c.name;
-        EXPECT_EQ(t.board.FindOnlyBlackDefence(out), c.defence) << c.name;
+        EXPECT_EQ(FindOnlyBlackDefence(t.board, out), c.defence) << c.name;
         EXPECT_EQ(t.board.FindOnlyBlackDefenceAgainstCheckLines(out), c.defence) << c.name;
-        EXPECT_EQ(t.board.FindOnlyBlackDefenceDeep(out), c.defence) << c.name;
-        EXPECT_EQ(t.board.FindOnlyBlackReplyWithKingConfined(out, NO_SQUARE), c.confined) << c.name;
+        EXPECT_EQ(FindOnlyBlackDefenceDeep(t.board, out), c.defence) << c.name;
+        EXPECT_EQ(FindOnlyBlackReplyWithKingConfined(t.board, out, NO_SQUARE), c.confined) << c.name;
         if (c.confined == 1) {
             EXPECT_EQ(MovesAsText(&out, 1), c.only) << c.name;
         }
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.AreAllBlackRepliesMated(); }, c.name), c.allMated) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return AreAllBlackRepliesMated(t.board); }, c.name), c.allMated) << c.name;
     }
 }
 
@@ -57,15 +58,15 @@ TEST(OnlyBlackDefence, DepthAfterTheReply) {
     {
         TestBoard t(fen, 2);
         TMove out{};
-        EXPECT_EQ(t.board.FindOnlyBlackDefence(out), 1);
-        EXPECT_FALSE(t.board.AreAllBlackRepliesMated());
+        EXPECT_EQ(FindOnlyBlackDefence(t.board, out), 1);
+        EXPECT_FALSE(AreAllBlackRepliesMated(t.board));
     }
     {
         TestBoard t(fen, 4);
         TMove out{};
-        EXPECT_EQ(t.board.FindOnlyBlackDefence(out), 2);
-        EXPECT_EQ(t.board.FindOnlyBlackReplyToMateInOne(out), 1);
-        EXPECT_TRUE(t.board.AreAllBlackRepliesMated());
+        EXPECT_EQ(FindOnlyBlackDefence(t.board, out), 2);
+        EXPECT_EQ(FindOnlyBlackReplyToMateInOne(t.board, out), 1);
+        EXPECT_TRUE(AreAllBlackRepliesMated(t.board));
     }
 }
 
@@ -74,11 +75,11 @@ TEST(OnlyBlackDefence, DepthAfterTheReply) {
 TEST(OnlyBlackDefence, KingConfinementRules) {
     TestBoard single("7k/8/6K1/8/8/8/8/5R2 b", 8);
     TMove out{};
-    EXPECT_EQ(single.board.FindOnlyBlackReplyWithKingConfined(out, NO_SQUARE), 1);
+    EXPECT_EQ(FindOnlyBlackReplyWithKingConfined(single.board, out, NO_SQUARE), 1);
     EXPECT_EQ(MovesAsText(&out, 1), "h8-g8");
     TestBoard two("7k/8/5K2/8/8/8/8/R7 b", 8);
-    EXPECT_EQ(two.board.FindOnlyBlackReplyWithKingConfined(out, NO_SQUARE), 0);
-    EXPECT_EQ(two.board.FindOnlyBlackReplyWithKingConfined(out, Sq("g8")), 1);
+    EXPECT_EQ(FindOnlyBlackReplyWithKingConfined(two.board, out, NO_SQUARE), 0);
+    EXPECT_EQ(FindOnlyBlackReplyWithKingConfined(two.board, out, Sq("g8")), 1);
     EXPECT_EQ(MovesAsText(&out, 1), "h8-h7");
 }
 
@@ -100,7 +101,7 @@ TEST(OnlyBlackDefence, KingConfinedInCheck) {
     for (const Case& c : cases) {
         TestBoard t(c.fen, 4);
         TMove out{};
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindOnlyBlackReplyWithKingConfined(out, NO_SQUARE); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return FindOnlyBlackReplyWithKingConfined(t.board, out, NO_SQUARE); }, c.name),
                   c.expected)
             << c.name;
         if (c.expected == 1) {
@@ -120,10 +121,10 @@ TEST(OnlyBlackDefence, DepthCapsKeepTheirMates) {
     TestBoard only("3N4/8/7k/8/8/5K2/BQ6/8 b", 8);
     only.board.m_shPliesLeft = 8;
     TMove out{};
-    EXPECT_EQ(only.board.FindOnlyBlackDefence(out), 2) << "every reply is mated within three moves";
+    EXPECT_EQ(FindOnlyBlackDefence(only.board, out), 2) << "every reply is mated within three moves";
     TestBoard all("8/k6P/8/8/8/8/6R1/KR1b4 b", 6);
     all.board.m_shPliesLeft = 6;
-    EXPECT_TRUE(all.board.AreAllBlackRepliesMated()) << "every reply is mated within two moves";
+    EXPECT_TRUE(AreAllBlackRepliesMated(all.board)) << "every reply is mated within two moves";
 }
 
 }  // namespace

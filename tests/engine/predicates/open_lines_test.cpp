@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/predicates/enclosed_bishop.h"
+#include "engine/predicates/line_tests.h"
+#include "engine/predicates/open_lines.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/board_cases.h"
@@ -24,7 +27,7 @@ TEST(OpenLines, TestEachWhiteQueen) {
         {"Black in check cannot pass: the other queen has nothing", "4k3/8/8/8/8/8/8/KQ2Q3 b", false},
         {"Black in double check: no queen is asked", "4k3/8/8/1B6/8/8/8/KQ2Q3 b", false},
     };
-    ExpectEachBoard(cases, [](TChessboard& b) { return b.TestEachWhiteQueen(); });
+    ExpectEachBoard(cases, [](TChessboard& b) { return TestEachWhiteQueen(b); });
 }
 
 TEST(OpenLines, UndefendedWhiteMinorOnRankOrFile) {
@@ -39,7 +42,7 @@ TEST(OpenLines, UndefendedWhiteMinorOnRankOrFile) {
         {"undefended bishop toward the a-file", "k7/8/8/8/2B5/8/8/K7 w", "h4", true},
         {"undefended knight down the file", "k7/8/8/8/8/8/3N4/K7 w", "d7", true},
     };
-    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.HasUndefendedWhiteMinorOnRankOrFile(s); });
+    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return HasUndefendedWhiteMinorOnRankOrFile(b, s); });
 }
 
 TEST(OpenLines, PieceOnOpenLinesToKingAndSquare) {
@@ -60,7 +63,7 @@ TEST(OpenLines, PieceOnOpenLinesToKingAndSquare) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.IsPieceOnOpenLinesToKingAndSquare(Sq(c.p), Sq(c.t)), c.expected) << c.name;
+        EXPECT_EQ(IsPieceOnOpenLinesToKingAndSquare(t.board, Sq(c.p), Sq(c.t)), c.expected) << c.name;
     }
 }
 
@@ -107,7 +110,7 @@ TEST(LineTests, MoveUncoversWhiteLineToSquare) {
         TestBoard t(c.fen);
         TMove m{};
         m.ParseFullDescription(c.move, true);
-        EXPECT_EQ(t.board.DoesMoveUncoverWhiteLineToSquare(m, Sq(c.square)), c.expected) << c.name;
+        EXPECT_EQ(DoesMoveUncoverWhiteLineToSquare(t.board, m, Sq(c.square)), c.expected) << c.name;
     }
 }
 
@@ -131,7 +134,7 @@ TEST(LineTests, DiscoveredCheckerOfWhiteEnPassant) {
         TMove m{};
         m.ParseFullDescription(c.move, true);
         const TChessboard before = t.board;
-        EXPECT_EQ(t.board.FindDiscoveredCheckerForWhiteEnPassant(m), *c.checker ? Sq(c.checker) : NO_SQUARE) << c.name;
+        EXPECT_EQ(FindDiscoveredCheckerForWhiteEnPassant(t.board, m), *c.checker ? Sq(c.checker) : NO_SQUARE) << c.name;
         EXPECT_EQ(std::memcmp(before.m_aBoard, t.board.m_aBoard, 64), 0) << c.name;
     }
 }
@@ -143,7 +146,7 @@ TEST(LineTests, QueenAmongAttackersHeavyPieceBehindAndRectangle) {
         {"the queen alone", "4k3/8/8/8/8/7K/8/Q7 w", "b2", false},
         {"two rooks, no queen", "4k3/8/8/8/8/7K/8/R6R w", "b2", false},
     };
-    ExpectEachSquare(queen, [](TChessboard& b, uint8_t s) { return b.IsWhiteQueenAmongAttackersNextTo(s & 7, s >> 3); });
+    ExpectEachSquare(queen, [](TChessboard& b, uint8_t s) { return IsWhiteQueenAmongAttackersNextTo(b, s & 7, s >> 3); });
     const SquareCase behind[] = {
         {"a rook behind a white pawn on the file", "4k3/8/8/4P3/8/8/8/K3R3 w", "e6", true},
         {"the same square, a black rook behind", "4k3/8/8/4P3/8/8/8/K3r3 w", "e6", false},
@@ -155,7 +158,7 @@ TEST(LineTests, QueenAmongAttackersHeavyPieceBehindAndRectangle) {
         // looked at only when the file is blocked before the king's rank.
         {"a diagonal neighbour: its file clear and empty, a rook on its rank", "4k3/7R/8/8/8/8/8/K7 w", "f7", false},
     };
-    ExpectEachSquare(behind, [](TChessboard& b, uint8_t s) { return b.IsWhiteHeavyPieceBehindSquare(s & 7, s >> 3); });
+    ExpectEachSquare(behind, [](TChessboard& b, uint8_t s) { return IsWhiteHeavyPieceBehindSquare(b, s & 7, s >> 3); });
     EXPECT_TRUE(IsPointStrictlyInsideRectangle(3, 3, 1, 1, 5, 5));
     EXPECT_TRUE(IsPointStrictlyInsideRectangle(3, 3, 5, 5, 1, 1)) << "the corners in either order";
     EXPECT_FALSE(IsPointStrictlyInsideRectangle(1, 3, 1, 1, 5, 5)) << "on a corner's file";
@@ -179,7 +182,7 @@ TEST(LineTests, BlackPieceNearWhiteKing) {
         {"a pawn three ranks above", "4k3/8/8/8/4p3/8/8/4K3 w", "e4", false},
         {"a pawn one rank below", "4k3/8/8/8/8/4K3/4p3/8 w", "e2", false},
     };
-    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.IsBlackPieceNearWhiteKing(s & 7, s >> 3); });
+    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return IsBlackPieceNearWhiteKing(b, s & 7, s >> 3); });
 }
 
 // Three small helpers of the white-move analysis: the inner coordinate a
@@ -206,7 +209,7 @@ TEST(AnalysisHelpers, InnerCoordinateLongDiagonalsAndKingConfinement) {
     for (const auto& r : rows) {
         TestBoard t("4k3/8/8/8/8/8/8/4K3 w");
         t.board.m_nHeuristics = r.heuristics;
-        EXPECT_EQ(t.board.HasKingConfinementHeuristic(r.withSurround), r.expected) << std::hex << r.heuristics;
+        EXPECT_EQ(HasKingConfinementHeuristic(t.board, r.withSurround), r.expected) << std::hex << r.heuristics;
     }
 }
 
@@ -238,7 +241,7 @@ TEST(EnclosedBishop, RegionTable) {
         TSmallSquareList blockers{};
         TSquareList region{};
         const uint8_t s = Sq(c.bishop);
-        EXPECT_EQ(TChessboard::CollectEnclosedBishopRegion(t.board.m_aBoard, s & 7, s >> 3, path, 0, blockers, region),
+        EXPECT_EQ(CollectEnclosedBishopRegion(t.board.m_aBoard, s & 7, s >> 3, path, 0, blockers, region),
                   c.expected)
             << c.name;
         if (!c.expected) continue;
@@ -253,7 +256,7 @@ TEST(EnclosedBishop, NeighboursOnThePathAreNotEntered) {
     uint8_t path[64] = {Sq("b2")};
     TSmallSquareList blockers{};
     TSquareList region{};
-    EXPECT_TRUE(TChessboard::CollectEnclosedBishopRegion(t.board.m_aBoard, 0, 0, path, 1, blockers, region));
+    EXPECT_TRUE(CollectEnclosedBishopRegion(t.board.m_aBoard, 0, 0, path, 1, blockers, region));
     EXPECT_EQ(region.m_byCount, 1);
     EXPECT_EQ(blockers.m_byCount, 0);
 }
@@ -267,7 +270,7 @@ TEST(EnclosedBishop, AnOpenBoardIsOneRegionOfItsColour) {
     TSmallSquareList blockers{};
     TSquareList region{};
     t.board.m_aBoard[Sq("a1")] = t.board.m_aBoard[Sq("c1")] = NO_PIECE;  // the kings off the board
-    EXPECT_TRUE(TChessboard::CollectEnclosedBishopRegion(t.board.m_aBoard, 7, 7, path, 0, blockers, region));
+    EXPECT_TRUE(CollectEnclosedBishopRegion(t.board.m_aBoard, 7, 7, path, 0, blockers, region));
     EXPECT_EQ(region.m_byCount, 32);
     EXPECT_EQ(blockers.m_byCount, 0);
 }

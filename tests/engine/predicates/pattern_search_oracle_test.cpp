@@ -5,8 +5,12 @@
 #include <string>
 
 #include "engine/support/brute_mate.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/heuristics/indicated_position.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/single_queen_search.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/white_king_targets.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/test_boards.h"
 
@@ -35,7 +39,7 @@ TEST(PatternSearchOracle, SingleQueenMatesAreMates) {
         ctx.m_SingleQueenMateMoves.m_vMoves.clear();
         t.board.m_nHeuristics = SH_SINGLEQUEENMATE;
         TMoveList found;
-        if (!t.board.FindSingleQueenMateMoves(found)) continue;
+        if (!FindSingleQueenMateMoves(t.board, found)) continue;
         ++claims;
         SCOPED_TRACE(fen);
         ASSERT_FALSE(found.m_vMoves.empty());
@@ -59,7 +63,7 @@ TEST(PatternSearchOracle, IndicatedPositionMatesAreMates) {
         ++positions;
         uint8_t impossible[64] = {};
         TSmallSquareList none{};
-        if (!t.board.CanReachIndicatedPosition(1, impossible, none, false, false)) {
+        if (!CanReachIndicatedPosition(t.board, 1, impossible, none, false, false)) {
             EXPECT_FALSE(BruteWhiteMates(t.board, 1)) << fen;
             continue;
         }
@@ -81,19 +85,19 @@ TEST(PatternSearchOracle, KingSquaresForMatingMoveGiveMates) {
                 n += t.board.GenerateWhitePieceMoves(uint8_t(s), moves + n);
         for (uint8_t i = 0; i < n; ++i) {
             TSquareList squares{};
-            t.board.ListWhiteKingSquaresForMatingMove(squares, moves[i]);
+            ListWhiteKingSquaresForMatingMove(t.board, squares, moves[i]);
             const uint8_t wk = t.board.WhiteKingSquare();
             for (int j = 0; j < squares.m_byCount; ++j) {
                 ++claims;
                 const uint8_t k = squares.m_aSquares[j];
-                t.board.LiftPiece(wk);
+                LiftPiece(t.board, wk);
                 t.board.SetPiece(k, WHITE_KING);
                 TChessboard* child = PrepareChild(t.board);
                 TMove made = moves[i];
                 const bool made_ = child->MakeWhiteMove(made);
                 EXPECT_TRUE(made_ && BruteBlackLoses(*child, 2)) << fen << " king " << int(k) << " "
                                                                   << MovesAsText(&moves[i], 1);
-                t.board.LiftPiece(k);
+                LiftPiece(t.board, k);
                 t.board.SetPiece(wk, WHITE_KING);
             }
         }

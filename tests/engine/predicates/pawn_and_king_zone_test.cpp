@@ -2,6 +2,9 @@
 // the black king: one table per routine family.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/best_capture.h"
+#include "engine/predicates/black_king_zone.h"
+#include "engine/predicates/pawn_paths.h"
 #include "engine/run/search_context.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -28,7 +31,7 @@ TEST(BestCapture, Table) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(int(Unchanged(t.board, [&] { return t.board.GetBestCaptureValue(); }, c.name)), c.expected) << c.name;
+        EXPECT_EQ(int(Unchanged(t.board, [&] { return GetBestCaptureValue(t.board); }, c.name)), c.expected) << c.name;
     }
 }
 
@@ -73,10 +76,10 @@ TEST(PawnPaths, Table) {
         TestBoard t(c.fen);
         int got = 0;
         switch (c.test) {
-        case 'm': got = t.board.CountMobileWhitePawns(); break;
-        case 'c': got = t.board.CanWhitePawnGiveCheck(); break;
-        case 'r': got = t.board.FindRunningBlackPawn(); break;
-        default: got = t.board.HasFigureDefendedBlackPawnMove(); break;
+        case 'm': got = CountMobileWhitePawns(t.board); break;
+        case 'c': got = CanWhitePawnGiveCheck(t.board); break;
+        case 'r': got = FindRunningBlackPawn(t.board); break;
+        default: got = HasFigureDefendedBlackPawnMove(t.board); break;
         }
         EXPECT_EQ(got, c.expected) << c.name;
     }
@@ -84,34 +87,34 @@ TEST(PawnPaths, Table) {
 
 TEST(PawnPaths, BlackPawnWays) {
     TestBoard t("4k3/8/8/8/3p4/3P4/8/4K3 w");
-    EXPECT_TRUE(t.board.IsBlackPawnPathBlocked(Sq("d4"), true)) << "facing a white pawn, nothing to take";
-    EXPECT_FALSE(t.board.IsBlackPawnPathBlocked(Sq("d5"), true)) << "the flag set on an empty square";
-    EXPECT_FALSE(t.board.IsBlackPawnPathBlocked(Sq("a1"), false)) << "arrived";
+    EXPECT_TRUE(IsBlackPawnPathBlocked(t.board, Sq("d4"), true)) << "facing a white pawn, nothing to take";
+    EXPECT_FALSE(IsBlackPawnPathBlocked(t.board, Sq("d5"), true)) << "the flag set on an empty square";
+    EXPECT_FALSE(IsBlackPawnPathBlocked(t.board, Sq("a1"), false)) << "arrived";
     TestBoard take("4k3/8/8/8/3p4/3PN3/8/K7 w");
-    EXPECT_FALSE(take.board.IsBlackPawnPathBlocked(Sq("d4"), true)) << "takes the knight and runs on";
+    EXPECT_FALSE(IsBlackPawnPathBlocked(take.board, Sq("d4"), true)) << "takes the knight and runs on";
     // A white man beside the pawn on the side of the capture closes that way.
     TestBoard beside("4k3/8/8/8/2Pp4/2NP4/8/K7 w");
-    EXPECT_TRUE(beside.board.IsBlackPawnPathBlocked(Sq("d4"), true)) << "the knight c3 with a pawn on c4";
+    EXPECT_TRUE(IsBlackPawnPathBlocked(beside.board, Sq("d4"), true)) << "the knight c3 with a pawn on c4";
     TestBoard free("4k3/8/8/8/3p4/8/8/K7 w");
-    EXPECT_TRUE(free.board.IsBlackPawnPathFreeAndUnguarded(Sq("d4")));
+    EXPECT_TRUE(IsBlackPawnPathFreeAndUnguarded(free.board, Sq("d4")));
     TestBoard guarded("4k3/8/8/8/3p4/8/8/K2R4 w");
-    EXPECT_FALSE(guarded.board.IsBlackPawnPathFreeAndUnguarded(Sq("d4")));
-    EXPECT_TRUE(guarded.board.IsBlackPawnPathFreeAndUnguarded(Sq("d1"))) << "the first rank";
+    EXPECT_FALSE(IsBlackPawnPathFreeAndUnguarded(guarded.board, Sq("d4")));
+    EXPECT_TRUE(IsBlackPawnPathFreeAndUnguarded(guarded.board, Sq("d1"))) << "the first rank";
 
     TestBoard blockers("4k3/8/8/8/3p4/3P4/8/4K3 w");
     TSmallSquareList out{};
     Unchanged(blockers.board, [&] {
-        blockers.board.ListUndefendedBlackPawnBlockers(out);
+        ListUndefendedBlackPawnBlockers(blockers.board, out);
         return 0;
     });
     ASSERT_EQ(out.m_byCount, 1);
     EXPECT_EQ(out.m_aSquares[0], Sq("d4"));
     TestBoard defended("4k3/8/8/4p3/3p4/3P4/8/4K3 w");
-    defended.board.ListUndefendedBlackPawnBlockers(out);
+    ListUndefendedBlackPawnBlockers(defended.board, out);
     EXPECT_EQ(out.m_byCount, 0);
-    EXPECT_TRUE(blockers.board.WouldWhitePawnRunFreeWithoutBlocker(Sq("d3"), Sq("d4")));
+    EXPECT_TRUE(WouldWhitePawnRunFreeWithoutBlocker(blockers.board, Sq("d3"), Sq("d4")));
     TestBoard twoAhead("4k3/8/8/3p4/8/3P4/8/4K3 w");
-    twoAhead.board.ListUndefendedBlackPawnBlockers(out);
+    ListUndefendedBlackPawnBlockers(twoAhead.board, out);
     ASSERT_EQ(out.m_byCount, 1) << "the white pawn two squares below, the square between empty";
     EXPECT_EQ(out.m_aSquares[0], Sq("d5"));
 }
@@ -131,7 +134,7 @@ TEST(BlackKingZone, ScreeningAndKeyDiagonal) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.IsSquareScreeningBlackKing(Sq(c.square)), c.expected) << c.fen << " " << c.square;
+        EXPECT_EQ(IsSquareScreeningBlackKing(t.board, Sq(c.square)), c.expected) << c.fen << " " << c.square;
     }
     TestBoard t("4k3/8/8/8/8/8/8/4K3 w");
     const uint8_t pair[2] = {Sq("a1"), Sq("h8")};
@@ -162,7 +165,7 @@ TEST(BlackKingZone, QueenNextToTheKing) {
                 if (t.board.m_aBoard[s] == WHITE_QUEEN) return uint8_t(s);
             return uint8_t(0);
         }();
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanQueenReachGuardedSquareNextToBlackKing(queen); }), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanQueenReachGuardedSquareNextToBlackKing(t.board, queen); }), c.expected)
             << c.name;
     }
 }
@@ -180,7 +183,7 @@ TEST(BlackKingZone, Patterns) {
     };
     for (const Case& c : nets) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.IsQueenPawnMateNetInCorner(), c.expected) << c.fen;
+        EXPECT_EQ(IsQueenPawnMateNetInCorner(t.board), c.expected) << c.fen;
     }
     struct SideCase {
         const char* fen;
@@ -193,7 +196,7 @@ TEST(BlackKingZone, Patterns) {
     };
     for (const SideCase& c : sides) {
         TestBoard t(c.fen);
-        EXPECT_EQ(int(t.board.GetBlackKingEdgeSide()), c.expected) << c.fen;
+        EXPECT_EQ(int(GetBlackKingEdgeSide(t.board)), c.expected) << c.fen;
     }
 }
 
@@ -201,23 +204,23 @@ TEST(BlackKingZone, PerpetualCheck) {
     TestBoard t("4k3/8/8/3q4/8/8/8/K7 b");
     TChessboard* three = PlayLine(t.board, {"Qd5-d1", "Ka1-a2", "Qd1-c2", "Ka2-a3", "Qc2-c3"});
     ASSERT_NE(three, nullptr);
-    EXPECT_FALSE(three->IsBlackQueenGivingPerpetualCheck()) << "three checks";
+    EXPECT_FALSE(IsBlackQueenGivingPerpetualCheck(*three)) << "three checks";
     TChessboard* four = PlayLine(*three, {"Ka3-a4", "Qc3-c4"});
     ASSERT_NE(four, nullptr);
-    EXPECT_TRUE(four->IsBlackQueenGivingPerpetualCheck());
+    EXPECT_TRUE(IsBlackQueenGivingPerpetualCheck(*four));
 }
 
 TEST(BlackKingZone, ZoneScoreAndKingSteps) {
     TestBoard t("4k3/R7/8/8/8/8/8/4K3 w");
     // One safe check (Ra8; Re7 hangs to the king); two steps out: c7 and g7
     // (+1 each); next to the king: d7, e7, f7 (+2 each).
-    EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.ScoreBlackKingZone()); }), 9);
+    EXPECT_EQ(Unchanged(t.board, [&] { return int(ScoreBlackKingZone(t.board)); }), 9);
 
     TestBoard step("4K3/8/8/8/8/2n4R/3k4/8 b");
-    EXPECT_EQ(Unchanged(step.board, [&] { return int(step.board.TryBlackKingMoveTo(F("e1"), R("e1"))); }), 3)
+    EXPECT_EQ(Unchanged(step.board, [&] { return int(TryBlackKingMoveTo(step.board, F("e1"), R("e1"))); }), 3)
         << "the knight on c3 hangs once the king has left d2";
-    EXPECT_EQ(step.board.TryBlackKingMoveTo(F("e3"), R("e3")), 0) << "an inner target";
-    EXPECT_EQ(step.board.TryBlackKingMoveTo(F("d1"), R("d1")), 0) << "a target Black covers";
+    EXPECT_EQ(TryBlackKingMoveTo(step.board, F("e3"), R("e3")), 0) << "an inner target";
+    EXPECT_EQ(TryBlackKingMoveTo(step.board, F("d1"), R("d1")), 0) << "a target Black covers";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Pawn races, king-and-pawn draws, pawn structure scans: the edge cases.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/pawn_patterns.h"
+#include "engine/predicates/pawn_structure.h"
+#include "engine/predicates/promotion_races.h"
 #include "engine/run/search_context.h"
 #include "engine/support/test_boards.h"
 
@@ -32,7 +35,7 @@ TEST(PawnRace, NoWhitePawnPromotesInTime) {
     for (const RaceCase& c : cases) {
         TestBoard t(c.fen);
         t.board.m_shPliesLeft = c.pliesLeft;
-        EXPECT_EQ(t.board.CanNoWhitePawnPromoteInTime(), c.expected) << c.name;
+        EXPECT_EQ(CanNoWhitePawnPromoteInTime(t.board), c.expected) << c.name;
     }
 }
 
@@ -63,7 +66,7 @@ TEST(KingAndPawn, DrawnEndings) {
     };
     for (const PatternCase& c : drawn) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.IsKingAndPawnEndingDrawn(), c.expected) << c.name;
+        EXPECT_EQ(IsKingAndPawnEndingDrawn(t.board), c.expected) << c.name;
     }
     const PatternCase bishop[] = {
         {"h-pawn, light bishop, king in the dark corner", "7k/8/8/8/8/8/7P/K2B4 w", true},
@@ -77,19 +80,19 @@ TEST(KingAndPawn, DrawnEndings) {
     };
     for (const PatternCase& c : bishop) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.IsWrongBishopRookPawnDrawn(), c.expected) << c.name;
+        EXPECT_EQ(IsWrongBishopRookPawnDrawn(t.board), c.expected) << c.name;
     }
 }
 
 TEST(KingNeighbourhood, Tests) {
     TestBoard knight("8/8/8/4k1n1/8/8/8/K7 w");
-    EXPECT_FALSE(knight.board.HasBlackPieceNearBlackKing(0));  // the 3 x 3 box
-    EXPECT_TRUE(knight.board.HasBlackPieceNearBlackKing(1));   // the 5 x 5 box
+    EXPECT_FALSE(HasBlackPieceNearBlackKing(knight.board, 0));  // the 3 x 3 box
+    EXPECT_TRUE(HasBlackPieceNearBlackKing(knight.board, 1));   // the 5 x 5 box
     TestBoard pawns("8/8/4k3/3P4/4P3/8/8/K7 b");
     EXPECT_TRUE(pawns.board.IsWhitePawnNextToBlackKing());
-    EXPECT_TRUE(pawns.board.HasProtectedWhitePawnNextToBlackKing());
+    EXPECT_TRUE(HasProtectedWhitePawnNextToBlackKing(pawns.board));
     TestBoard lone("8/8/4k3/3P4/8/8/8/K7 b");
-    EXPECT_FALSE(lone.board.HasProtectedWhitePawnNextToBlackKing());
+    EXPECT_FALSE(HasProtectedWhitePawnNextToBlackKing(lone.board));
 }
 
 TEST(KingNeighbourhood, ListedPawnFreeRun) {
@@ -97,36 +100,36 @@ TEST(KingNeighbourhood, ListedPawnFreeRun) {
     TSmallSquareList& list = t.board.m_pSearchContext->m_SeaSnakeWhitePieceSquares;
     list.Clear();
     list.AddUnique(Sq("a2"));
-    EXPECT_TRUE(t.board.HasListedPawnFreeRunNearFile(Sq("b5")));
-    EXPECT_FALSE(t.board.HasListedPawnFreeRunNearFile(Sq("d5")));  // more than a file away
+    EXPECT_TRUE(HasListedPawnFreeRunNearFile(t.board, Sq("b5")));
+    EXPECT_FALSE(HasListedPawnFreeRunNearFile(t.board, Sq("d5")));  // more than a file away
     // A black pawn beside the first square only attacks the pawn's own
     // square; the white king does not block the run.
     for (const char* fen : {"4k3/8/8/8/8/1p6/P7/K7 w", "4k3/8/8/K7/8/8/P7/8 w"}) {
         TestBoard run(fen);
         run.board.m_pSearchContext->m_SeaSnakeWhitePieceSquares.Clear();
         run.board.m_pSearchContext->m_SeaSnakeWhitePieceSquares.AddUnique(Sq("a2"));
-        EXPECT_TRUE(run.board.HasListedPawnFreeRunNearFile(Sq("a5"))) << fen;
+        EXPECT_TRUE(HasListedPawnFreeRunNearFile(run.board, Sq("a5"))) << fen;
     }
     // The piece followed through the line: after a2-a4 it stands on a4.
     TChessboard* b = Play(t.board, "a2-a4");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->TraceSquareThroughMoveChain(Sq("a2")), Sq("a4"));
-    EXPECT_EQ(b->TraceSquareThroughMoveChain(Sq("a4")), NO_SQUARE);
+    EXPECT_EQ(TraceSquareThroughMoveChain(*b, Sq("a2")), Sq("a4"));
+    EXPECT_EQ(TraceSquareThroughMoveChain(*b, Sq("a4")), NO_SQUARE);
 }
 
 TEST(PawnStructure, Scans) {
     TestBoard ahead("4k3/8/5p2/4p3/8/3p4/4P3/K7 w");
     EXPECT_EQ(ahead.board.CountBlackPawnsAheadOnFileAndNeighbours(4, 1), 2);  // e5, f6; d3 too close
-    EXPECT_TRUE(ahead.board.HasBlackPawnOnFile(3));
-    EXPECT_FALSE(ahead.board.HasBlackPawnOnFile(0));
+    EXPECT_TRUE(HasBlackPawnOnFile(ahead.board, 3));
+    EXPECT_FALSE(HasBlackPawnOnFile(ahead.board, 0));
     TestBoard opposed("4k3/1p6/8/P7/8/8/8/K7 w");
-    EXPECT_TRUE(opposed.board.IsWhitePawnBlockedOrOpposed(0, 4));
+    EXPECT_TRUE(IsWhitePawnBlockedOrOpposed(opposed.board, 0, 4));
     TestBoard behind("4k3/8/8/P7/1p6/8/8/K7 w");
-    EXPECT_FALSE(behind.board.IsWhitePawnBlockedOrOpposed(0, 4));
+    EXPECT_FALSE(IsWhitePawnBlockedOrOpposed(behind.board, 0, 4));
     TestBoard high("8/8/8/4k3/8/8/3p4/K7 w");
-    EXPECT_FALSE(high.board.IsBlackKingNearOwnAdvancedPawn());
+    EXPECT_FALSE(IsBlackKingNearOwnAdvancedPawn(high.board));
     TestBoard near("8/8/8/8/4k3/8/3p4/K7 w");
-    EXPECT_TRUE(near.board.IsBlackKingNearOwnAdvancedPawn());
+    EXPECT_TRUE(IsBlackKingNearOwnAdvancedPawn(near.board));
     // Two steps from a second-rank pawn: Black covers it or White does not.
     const struct {
         const char* name;
@@ -141,25 +144,25 @@ TEST(PawnStructure, Scans) {
     };
     for (const auto& c : twoSteps) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.IsBlackKingNearOwnAdvancedPawn(), c.expected) << c.name;
+        EXPECT_EQ(IsBlackKingNearOwnAdvancedPawn(t.board), c.expected) << c.name;
     }
 }
 
 TEST(PawnStructure, WhiteKingStepReleasingABlackPawn) {
     TestBoard t("4k3/8/8/8/8/8/1pK5/8 w");
-    EXPECT_TRUE(t.board.DoesWhiteKingStepReleaseBlackPawn(Sq("d3")));
-    EXPECT_FALSE(t.board.DoesWhiteKingStepReleaseBlackPawn(Sq("c2")));  // its own square
-    EXPECT_FALSE(t.board.DoesWhiteKingStepReleaseBlackPawn(Sq("c1")));
+    EXPECT_TRUE(DoesWhiteKingStepReleaseBlackPawn(t.board, Sq("d3")));
+    EXPECT_FALSE(DoesWhiteKingStepReleaseBlackPawn(t.board, Sq("c2")));  // its own square
+    EXPECT_FALSE(DoesWhiteKingStepReleaseBlackPawn(t.board, Sq("c1")));
     EXPECT_EQ(t.board.WhiteKingSquare(), Sq("c2"));
     EXPECT_EQ(t.board.m_aBoard[Sq("d3")], 0);
     // The king may stand below the pawn; any other piece there skips it.
     TestBoard king("4k3/8/8/8/8/8/1p6/1K6 w");
-    EXPECT_TRUE(king.board.DoesWhiteKingStepReleaseBlackPawn(Sq("d2")));
+    EXPECT_TRUE(DoesWhiteKingStepReleaseBlackPawn(king.board, Sq("d2")));
     TestBoard knight("4k3/8/8/8/8/8/1pK5/1N6 w");
-    EXPECT_FALSE(knight.board.DoesWhiteKingStepReleaseBlackPawn(Sq("d3")));
+    EXPECT_FALSE(DoesWhiteKingStepReleaseBlackPawn(knight.board, Sq("d3")));
     // Nothing held d1 before the step: nothing is released.
     TestBoard loose("4k3/8/8/8/8/8/3p4/7K w");
-    EXPECT_FALSE(loose.board.DoesWhiteKingStepReleaseBlackPawn(Sq("g1")));
+    EXPECT_FALSE(DoesWhiteKingStepReleaseBlackPawn(loose.board, Sq("g1")));
 }
 
 }  // namespace
@@ -168,22 +171,22 @@ namespace {
 
 TEST(PromotionRaces, Table) {
     TestBoard b2("4k3/8/8/8/8/8/1P6/K7 w");
-    EXPECT_FALSE(b2.board.AreAllWhitePawnsOnOneRookFile());
+    EXPECT_FALSE(AreAllWhitePawnsOnOneRookFile(b2.board));
     TestBoard a2a5("4k3/8/8/P7/8/8/P7/K7 w");
-    EXPECT_TRUE(a2a5.board.AreAllWhitePawnsOnOneRookFile());
+    EXPECT_TRUE(AreAllWhitePawnsOnOneRookFile(a2a5.board));
     TestBoard none("4k3/8/8/8/8/8/8/K7 w");
-    EXPECT_TRUE(none.board.AreAllWhitePawnsOnOneRookFile());
+    EXPECT_TRUE(AreAllWhitePawnsOnOneRookFile(none.board));
 
     TestBoard kingOnly("8/8/8/8/8/8/3k4/K7 w");
-    EXPECT_FALSE(kingOnly.board.HasWhiteKingOrPawnNearFileLow(3, 2));
+    EXPECT_FALSE(HasWhiteKingOrPawnNearFileLow(kingOnly.board, 3, 2));
     TestBoard pawn("4k3/8/8/8/8/8/2p5/K7 w");
-    EXPECT_TRUE(pawn.board.HasWhiteKingOrPawnNearFileLow(3, 2));
+    EXPECT_TRUE(HasWhiteKingOrPawnNearFileLow(pawn.board, 3, 2));
 
     // Black to move: the g2 pawn pinned along the second rank does not count.
     TestBoard pinned("8/8/8/8/8/8/R5pk/K7 b");
-    EXPECT_FALSE(pinned.board.CanBlackPawnPromoteNow());
+    EXPECT_FALSE(CanBlackPawnPromoteNow(pinned.board));
     TestBoard free("8/8/8/8/8/8/6pk/K7 b");
-    EXPECT_TRUE(free.board.CanBlackPawnPromoteNow());
+    EXPECT_TRUE(CanBlackPawnPromoteNow(free.board));
 
     // White to move: a pawn White takes, or whose promotion square White
     // takes or can guard safely with one move, does not count.
@@ -201,15 +204,15 @@ TEST(PromotionRaces, Table) {
     };
     for (const auto& c : whiteToMove) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CanBlackPawnPromoteNow(), c.expected) << c.name;
+        EXPECT_EQ(CanBlackPawnPromoteNow(t.board), c.expected) << c.name;
     }
 
     TestBoard low("4k3/8/8/8/P7/8/8/K7 w");
-    EXPECT_FALSE(low.board.CanWhitePawnPromoteSafely(0, 3));
+    EXPECT_FALSE(CanWhitePawnPromoteSafely(low.board, 0, 3));
     TestBoard seventh("4k3/P7/8/8/8/8/8/K7 w");
-    EXPECT_TRUE(seventh.board.CanWhitePawnPromoteSafely(0, 6));
+    EXPECT_TRUE(CanWhitePawnPromoteSafely(seventh.board, 0, 6));
     TestBoard covered("2r1k3/P7/8/8/8/8/8/K7 w");
-    EXPECT_FALSE(covered.board.CanWhitePawnPromoteSafely(0, 6));
+    EXPECT_FALSE(CanWhitePawnPromoteSafely(covered.board, 0, 6));
 }
 
 // The routes of a white pawn on the 7th or 6th rank, in their order: push,
@@ -239,7 +242,7 @@ TEST(PromotionRaces, WhitePawnPromotesSafely) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         const uint8_t s = Sq(c.pawn);
-        EXPECT_EQ(t.board.CanWhitePawnPromoteSafely(int8_t(s & 7), int8_t(s >> 3)), c.expected) << c.name;
+        EXPECT_EQ(CanWhitePawnPromoteSafely(t.board, int8_t(s & 7), int8_t(s >> 3)), c.expected) << c.name;
     }
 }
 
@@ -262,12 +265,12 @@ TEST(PromotionRaces, BlackPawnRunning) {
         TestBoard t(c.fen);
         TChessboard* p = Play(t.board, c.move);
         ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(p->IsBlackPawnRunning(Sq(c.pawn)), c.expected) << c.name;
+        EXPECT_EQ(IsBlackPawnRunning(*p, Sq(c.pawn)), c.expected) << c.name;
         TSmallSquareList listed{};
         listed.AddUnique(Sq("a4"));  // a pawn whose race did not change
-        EXPECT_FALSE(p->HasListedRunningBlackPawn(listed)) << c.name;
+        EXPECT_FALSE(HasListedRunningBlackPawn(*p, listed)) << c.name;
         listed.AddUnique(Sq(c.pawn));
-        EXPECT_EQ(p->HasListedRunningBlackPawn(listed), c.expected) << c.name;
+        EXPECT_EQ(HasListedRunningBlackPawn(*p, listed), c.expected) << c.name;
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+#include "engine/predicates/king_fork_answers.h"
+#include "engine/predicates/pawn_stop.h"
+#include "engine/ordering/reply_ordering_king_zone.h"
 #include "engine/run/search_context.h"
 #include "engine/support/test_boards.h"
 
@@ -28,7 +31,7 @@ TEST(PawnStop, KingUnmaskingMoves) {
         TestBoard t(c.fen);
         TMove out[16];
         const uint8_t s = Sq(c.target);
-        const uint8_t n = t.board.ListWhiteKingUnmaskingMoves(int8_t(s & 7), int8_t(s >> 3), out);
+        const uint8_t n = ListWhiteKingUnmaskingMoves(t.board, int8_t(s & 7), int8_t(s >> 3), out);
         EXPECT_EQ(MoveOrder(out, n), c.moves) << c.name;
     }
 }
@@ -51,7 +54,7 @@ TEST(PawnStop, MovePinsPieceOnSquare) {
         const TChessboard before = t.board;
         TMove m{};
         m.ParseFullDescription(c.move, true);
-        EXPECT_EQ(t.board.DoesWhiteMovePinPieceOnSquare(m, Sq(c.a), Sq(c.b)), c.expected) << c.name;
+        EXPECT_EQ(DoesWhiteMovePinPieceOnSquare(t.board, m, Sq(c.a), Sq(c.b)), c.expected) << c.name;
         EXPECT_EQ(std::memcmp(before.m_aBoard, t.board.m_aBoard, 64), 0) << c.name;
         EXPECT_EQ(std::memcmp(before.m_aPieceCounts, t.board.m_aPieceCounts, 10), 0) << c.name;
     }
@@ -64,16 +67,16 @@ TEST(PawnStop, StopMoveRefuted) {
     TMove quiet{};
     quiet.ParseFullDescription("Kh8-g8", true);
     TestBoard deep(fen, 15);
-    EXPECT_TRUE(deep.board.IsWhiteStopMoveRefuted(quiet, Sq("b2"), Sq("b1")));
+    EXPECT_TRUE(IsWhiteStopMoveRefuted(deep.board, quiet, Sq("b2"), Sq("b1")));
     TestBoard shallow(fen, 13);
-    EXPECT_FALSE(shallow.board.IsWhiteStopMoveRefuted(quiet, Sq("b2"), Sq("b1")));
+    EXPECT_FALSE(IsWhiteStopMoveRefuted(shallow.board, quiet, Sq("b2"), Sq("b1")));
     // The target two steps from the black king.
-    EXPECT_FALSE(deep.board.IsWhiteStopMoveRefuted(quiet, Sq("b2"), Sq("a1")));
+    EXPECT_FALSE(IsWhiteStopMoveRefuted(deep.board, quiet, Sq("b2"), Sq("a1")));
     // A move the make-move refuses: the rook leaves the bishop's line.
     TestBoard pinned("7K/6R1/8/4b3/8/8/1pk5/8 w", 15);
     TMove illegal{};
     illegal.ParseFullDescription("Rg7-a7", true);
-    EXPECT_TRUE(pinned.board.IsWhiteStopMoveRefuted(illegal, Sq("b2"), Sq("b1")));
+    EXPECT_TRUE(IsWhiteStopMoveRefuted(pinned.board, illegal, Sq("b2"), Sq("b1")));
 }
 
 // A stop that brings back the position of four half-moves before (king
@@ -99,7 +102,7 @@ TEST(PawnStop, StopMoveRepeatingThePositionIsRefuted) {
             p = Play(*p, move);
             ASSERT_NE(p, nullptr) << c.name << ": " << move;
         }
-        EXPECT_EQ(p->IsWhiteStopMoveRefuted(stop, Sq("b2"), Sq("b1")), c.expected) << c.name;
+        EXPECT_EQ(IsWhiteStopMoveRefuted(*p, stop, Sq("b2"), Sq("b1")), c.expected) << c.name;
     }
 }
 
@@ -122,7 +125,7 @@ TEST(PawnStop, EnPassantStopLooksBetweenTheTakenPawnAndTheKing) {
         TestBoard t(c.fen, 15);
         TMove ep{};
         ep.ParseFullDescription("e5:d6", true);
-        EXPECT_EQ(t.board.IsWhiteStopMoveRefuted(ep, Sq(c.a), Sq(c.b)), c.expected) << c.name;
+        EXPECT_EQ(IsWhiteStopMoveRefuted(t.board, ep, Sq(c.a), Sq(c.b)), c.expected) << c.name;
     }
 }
 
@@ -150,7 +153,7 @@ TEST(PawnStop, StoppingMoves) {
         TestBoard t(c.fen);
         const TChessboard before = t.board;
         TMove out[256];
-        const uint8_t n = t.board.ListWhiteMovesStoppingPawn(1, 1, 1, 0, out);
+        const uint8_t n = ListWhiteMovesStoppingPawn(t.board, 1, 1, 1, 0, out);
         TMove m{};
         m.ParseFullDescription(c.move, true);
         int key = -1;
@@ -171,11 +174,11 @@ TEST(PawnStop, StoppingMovesInCheck) {
     // and the other king steps are not listed.
     TestBoard t("k7/8/8/8/6b1/8/1p3R2/3K4 w");
     TMove out[256];
-    const uint8_t n = t.board.ListWhiteMovesStoppingPawn(1, 1, 1, 0, out);
+    const uint8_t n = ListWhiteMovesStoppingPawn(t.board, 1, 1, 1, 0, out);
     EXPECT_EQ(MoveOrder(out, n), "d1-c2");
     // A king step that opens the rook behind it onto the target.
     TestBoard u("k1r5/8/8/8/8/8/1p6/2K4R w");
-    const uint8_t m = u.board.ListWhiteMovesStoppingPawn(1, 1, 1, 0, out);
+    const uint8_t m = ListWhiteMovesStoppingPawn(u.board, 1, 1, 1, 0, out);
     EXPECT_NE(MoveOrder(out, m).find("c1-d2"), std::string::npos) << MoveOrder(out, m);
 }
 
@@ -197,7 +200,7 @@ TEST(PawnStop, PromotionVerdict) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.EvaluateBlackPawnPromotionOnFile(int8_t(c.file - 'a'), c.flag), c.expected) << c.name;
+        EXPECT_EQ(EvaluateBlackPawnPromotionOnFile(t.board, int8_t(c.file - 'a'), c.flag), c.expected) << c.name;
     }
 }
 
@@ -207,9 +210,9 @@ TEST(KingFork, MoveOpensBlackLine) {
     TMove push{}, take{};
     push.ParseFullDescription("e5-e4", false);
     take.ParseFullDescription("e5:d4", false);
-    EXPECT_FALSE(t.board.DoesMoveOpenBlackLineToSquare(push, Sq("e2")));
-    EXPECT_TRUE(t.board.DoesMoveOpenBlackLineToSquare(take, Sq("e2")));
-    EXPECT_FALSE(t.board.DoesMoveOpenBlackLineToSquare(take, Sq("d2")));  // no common line
+    EXPECT_FALSE(DoesMoveOpenBlackLineToSquare(t.board, push, Sq("e2")));
+    EXPECT_TRUE(DoesMoveOpenBlackLineToSquare(t.board, take, Sq("e2")));
+    EXPECT_FALSE(DoesMoveOpenBlackLineToSquare(t.board, take, Sq("d2")));  // no common line
 }
 
 TEST(KingFork, BlackMoveGuardsSquare) {
@@ -234,7 +237,7 @@ TEST(KingFork, BlackMoveGuardsSquare) {
         TestBoard t(c.fen);
         TMove m{};
         m.ParseFullDescription(c.move, false);
-        EXPECT_EQ(t.board.DoesBlackMoveGuardSquare(Sq(c.a), m), c.expected) << c.name;
+        EXPECT_EQ(DoesBlackMoveGuardSquare(t.board, Sq(c.a), m), c.expected) << c.name;
     }
 }
 
@@ -262,7 +265,7 @@ TEST(KingFork, GuardSquarePair) {
         TestBoard t(c.fen);
         uint8_t squares[3];
         for (int i = 0; i < c.n; ++i) squares[i] = Sq(c.squares[i]);
-        EXPECT_EQ(t.board.CanBlackGuardSquarePair(c.n, squares), c.expected) << c.name;
+        EXPECT_EQ(CanBlackGuardSquarePair(t.board, c.n, squares), c.expected) << c.name;
     }
 }
 
@@ -284,7 +287,7 @@ TEST(KingFork, PairAfterWhiteMoveRestoresThePosition) {
         TMove m{};
         m.ParseFullDescription(c.move, true);
         const uint8_t squares[2] = {Sq("e6"), Sq("c8")};
-        EXPECT_EQ(t.board.TestSquarePairAfterWhiteMove(2, squares, m), c.expected) << c.name;
+        EXPECT_EQ(TestSquarePairAfterWhiteMove(t.board, 2, squares, m), c.expected) << c.name;
         EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
     }
 }
@@ -304,7 +307,7 @@ TEST(KingFork, FilteredFlightNeedsAFork) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         const TChessboard before = t.board;
-        EXPECT_EQ(t.board.HasWhiteKingFlightSquareFiltered(), c.expected) << c.name;
+        EXPECT_EQ(HasWhiteKingFlightSquareFiltered(t.board), c.expected) << c.name;
         EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
     }
 }

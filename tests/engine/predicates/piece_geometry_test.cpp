@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "engine/predicates/piece_geometry.h"
 #include "engine/run/search_context.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
@@ -38,13 +39,13 @@ TEST(PieceGeometry, DoesPieceAttackSquare) {
     };
     for (const AttackCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesPieceAttackSquare(Sq(c.target), Sq(c.from)); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesPieceAttackSquare(t.board, Sq(c.target), Sq(c.from)); }),
                   c.expected)
             << c.fen << " " << c.from << "-" << c.target;
     }
     TestBoard t("4k3/8/8/8/1B6/2n5/8/4K3 w");
-    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.DoesPieceAttackSquareWithSquareLifted(Sq("d2"), Sq("b4"), Sq("c3")); }));
-    EXPECT_FALSE(Unchanged(t.board, [&] { return t.board.DoesPieceAttackSquareWithSquareLifted(Sq("d2"), Sq("b4"), Sq("b4")); }));
+    EXPECT_TRUE(Unchanged(t.board, [&] { return DoesPieceAttackSquareWithSquareLifted(t.board, Sq("d2"), Sq("b4"), Sq("c3")); }));
+    EXPECT_FALSE(Unchanged(t.board, [&] { return DoesPieceAttackSquareWithSquareLifted(t.board, Sq("d2"), Sq("b4"), Sq("b4")); }));
 }
 
 struct MoveCase {
@@ -104,7 +105,7 @@ TEST(PieceGeometry, CanWhitePieceMoveToSquare) {
     };
     for (const MoveCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanWhitePieceMoveToSquare(Sq(c.move), Sq(c.move + 3)); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhitePieceMoveToSquare(t.board, Sq(c.move), Sq(c.move + 3)); }),
                   c.expected)
             << c.fen << " " << c.move;
     }
@@ -155,33 +156,33 @@ TEST(PieceGeometry, BlackPawnMoveCounts) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        const int got = *c.square ? Unchanged(t.board, [&] { return int(t.board.CountLegalBlackPawnMovesFrom(F(c.square), R(c.square))); })
-                                  : Unchanged(t.board, [&] { return int(t.board.CountLegalBlackPawnMoves()); });
+        const int got = *c.square ? Unchanged(t.board, [&] { return int(CountLegalBlackPawnMovesFrom(t.board, F(c.square), R(c.square))); })
+                                  : Unchanged(t.board, [&] { return int(CountLegalBlackPawnMoves(t.board)); });
         EXPECT_EQ(got, c.expected) << c.fen << " " << c.square;
     }
 }
 
 TEST(PieceGeometry, FirstBlackPieceOnLongDiagonal) {
     TestBoard t("4k3/8/5b2/8/3P4/8/6n1/4K3 w");
-    EXPECT_EQ(TChessboard::FindFirstBlackPieceOnLongDiagonal(t.board.m_aBoard, Sq("h8")), Sq("f6"));
-    EXPECT_EQ(TChessboard::FindFirstBlackPieceOnLongDiagonal(t.board.m_aBoard, Sq("c6")), Sq("g2")) << "h1-a8 side";
+    EXPECT_EQ(FindFirstBlackPieceOnLongDiagonal(t.board.m_aBoard, Sq("h8")), Sq("f6"));
+    EXPECT_EQ(FindFirstBlackPieceOnLongDiagonal(t.board.m_aBoard, Sq("c6")), Sq("g2")) << "h1-a8 side";
     TestBoard empty("4k3/8/8/8/8/8/8/4K3 w");
-    EXPECT_EQ(TChessboard::FindFirstBlackPieceOnLongDiagonal(empty.board.m_aBoard, Sq("a1")), NO_SQUARE);
+    EXPECT_EQ(FindFirstBlackPieceOnLongDiagonal(empty.board.m_aBoard, Sq("a1")), NO_SQUARE);
 }
 
 TEST(PieceGeometry, StepPinRule) {
     // A man on the a-file with its king on the e-file cannot be pinned: no
     // square lies beyond it. With the king on a8 it is tested.
     TestBoard diagonal("4k3/8/8/8/n7/8/8/4K3 b");
-    EXPECT_FALSE(diagonal.board.IsBlackStepBlockedByPin(Sq("a4"), 1, -1));
+    EXPECT_FALSE(IsBlackStepBlockedByPin(diagonal.board, Sq("a4"), 1, -1));
     TestBoard file("k7/8/8/n7/8/8/8/R3K3 b");
-    EXPECT_TRUE(file.board.IsBlackStepBlockedByPin(Sq("a5"), 1, 0));
-    EXPECT_FALSE(file.board.IsBlackStepBlockedByPin(Sq("a5"), 0, -1)) << "along the pin line";
+    EXPECT_TRUE(IsBlackStepBlockedByPin(file.board, Sq("a5"), 1, 0));
+    EXPECT_FALSE(IsBlackStepBlockedByPin(file.board, Sq("a5"), 0, -1)) << "along the pin line";
     TestBoard white("3k4/8/8/8/8/8/4R3/4K2r w");
-    EXPECT_FALSE(white.board.IsWhiteStepBlockedByPin(Sq("e2"), 1, 0)) << "not on a line with its pinner";
+    EXPECT_FALSE(IsWhiteStepBlockedByPin(white.board, Sq("e2"), 1, 0)) << "not on a line with its pinner";
     TestBoard pinned("4r1k1/8/8/8/8/8/4R3/4K3 w");
-    EXPECT_TRUE(pinned.board.IsWhiteStepBlockedByPin(Sq("e2"), 1, 0));
-    EXPECT_FALSE(pinned.board.IsWhiteStepBlockedByPin(Sq("e2"), 0, 1));
+    EXPECT_TRUE(IsWhiteStepBlockedByPin(pinned.board, Sq("e2"), 1, 0));
+    EXPECT_FALSE(IsWhiteStepBlockedByPin(pinned.board, Sq("e2"), 0, 1));
 }
 
 bool IsEnPassant(const TChessboard& b, const TMove& m) {
@@ -196,7 +197,7 @@ TEST(PieceGeometryOracle, BlackPawnMoveCountMatchesTheLegalMoves) {
         for (const TMove& m : LegalMoves(b))
             if (b.m_aBoard[m.m_byFrom] == BLACK_PAWN && (b.m_chBlackChecker >= 0 || !IsEnPassant(b, m))) ++expected;
         SCOPED_TRACE(NodeText(b));
-        ASSERT_EQ(Unchanged(b, [&] { return int(b.CountLegalBlackPawnMoves()); }), expected);
+        ASSERT_EQ(Unchanged(b, [&] { return int(CountLegalBlackPawnMoves(b)); }), expected);
     });
 }
 

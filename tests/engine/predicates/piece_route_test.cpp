@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "engine/mate/mate_threats.h"
+#include "engine/predicates/piece_route.h"
 #include "engine/predicates/route_step_map.h"
 #include "engine/run/search_context.h"
 #include "engine/support/predicate_test_util.h"
@@ -91,7 +93,7 @@ TEST(PieceRoute, EdgeCases) {
         AddSteps(steps, c.steps);
         uint8_t path[64] = {};
         const int8_t length = Unchanged(t.board, [&] {
-            return t.board.FindPieceRoute(F(c.from), R(c.from), F(c.to), R(c.to), map.m, path, 0,
+            return FindPieceRoute(t.board, F(c.from), R(c.from), F(c.to), R(c.to), map.m, path, 0,
                                           steps.m_mapSteps.empty() ? nullptr : &steps, -1);
         });
         EXPECT_EQ(length, c.expected) << c.name;
@@ -103,7 +105,7 @@ TEST(PieceRoute, EdgeCases) {
     TestBoard t(empty, 99);
     const TSquareMap open("all");
     uint8_t path[64];
-    EXPECT_EQ(t.board.FindPieceRoute(F("a1"), R("a1"), F("c3"), R("c3"), open.m, path, 0, nullptr, 3), 3);
+    EXPECT_EQ(FindPieceRoute(t.board, F("a1"), R("a1"), F("c3"), R("c3"), open.m, path, 0, nullptr, 3), 3);
 }
 
 TEST(KingPath, EdgeCases) {
@@ -143,7 +145,7 @@ TEST(KingPath, EdgeCases) {
         const TSquareMap map(c.map);
         uint8_t path[64] = {};
         const uint8_t length = Unchanged(t.board, [&] {
-            return t.board.FindKingPathTowards(F(c.from), R(c.from), F(c.to), R(c.to), map.m, path, 0, -1, nullptr);
+            return FindKingPathTowards(t.board, F(c.from), R(c.from), F(c.to), R(c.to), map.m, path, 0, -1, nullptr);
         });
         EXPECT_EQ(length, c.expected) << c.name;
         if (c.route && length != NO_SQUARE) {
@@ -163,7 +165,7 @@ TEST(KingPath, TheStartsStepEntryLimitsItsNeighbours) {
     steps.m_mapSteps[int8_t(Sq("e1"))] = only;
     uint8_t path[64] = {};
     const uint8_t length = Unchanged(t.board, [&] {
-        return t.board.FindKingPathTowards(F("e1"), R("e1"), F("e2"), R("e2"), map.m, path, 0, -1, &steps);
+        return FindKingPathTowards(t.board, F("e1"), R("e1"), F("e2"), R("e2"), map.m, path, 0, -1, &steps);
     });
     ASSERT_EQ(length, 3);
     EXPECT_EQ(Route(path, length), "e1 d1 e2");
@@ -182,7 +184,7 @@ struct TScriptedSearch {
     ~TScriptedSearch() { SetRunStateScript(TRunStateScript{}, nullptr); }
     int8_t Run(const char* to = "h8") {
         uint8_t path[64];
-        return t.board.FindPieceRoute(F("a1"), R("a1"), F(to), R(to), map.m, path, 0, nullptr, -1);
+        return FindPieceRoute(t.board, F("a1"), R("a1"), F(to), R(to), map.m, path, 0, nullptr, -1);
     }
 };
 
@@ -238,9 +240,9 @@ TEST(PieceRouteRunState, TheRookWinningSearchGivesUpAtOnceWhileARequestStands) {
     TRunStateScript pause;
     pause.m_nPauseAt = 1000;
     SetRunStateScript(pause, &clock);
-    EXPECT_FALSE(t.board.CanWhiteWinBlackRooksKeepingQueen(1));
+    EXPECT_FALSE(CanWhiteWinBlackRooksKeepingQueen(t.board, 1));
     SetRunStateScript(TRunStateScript{}, &clock);
-    EXPECT_TRUE(t.board.CanWhiteWinBlackRooksKeepingQueen(1));
+    EXPECT_TRUE(CanWhiteWinBlackRooksKeepingQueen(t.board, 1));
     SetRunStateScript(TRunStateScript{}, nullptr);
     t.board.m_pProblem = nullptr;
     AttachScriptedRun(t.board, false);

@@ -2,6 +2,7 @@
 // answers to a check, queen promotions and the distance order of squares.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/pin_lines.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -27,7 +28,7 @@ TEST(PinLines, BlackPiecePinnedBySlider) {
     };
     for (const PinnedCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.FindBlackPiecePinnedBy(Sq(c.slider)), c.pinned ? Sq(c.pinned) : 0) << c.name;
+        EXPECT_EQ(FindBlackPiecePinnedBy(t.board, Sq(c.slider)), c.pinned ? Sq(c.pinned) : 0) << c.name;
     }
 }
 
@@ -40,7 +41,7 @@ TEST(PinLines, SquareOnBlackKingPinLine) {
         {"a man between square and king", "k7/n7/8/8/8/8/8/R6K w", "a4", false},
         {"a black piece behind", "k7/8/8/8/8/8/8/r6K w", "a4", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.IsSquareOnBlackKingPinLine(Sq(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return IsSquareOnBlackKingPinLine(b, Sq(c.square)); });
 }
 
 struct AttackCase {
@@ -73,7 +74,7 @@ TEST(PinLines, MoveAttacksSquare) {
     };
     for (const AttackCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesMoveAttackSquare(c.move, Sq(c.target)); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesMoveAttackSquare(t.board, c.move, Sq(c.target)); }, c.name),
                   c.expected)
             << c.name;
     }
@@ -103,7 +104,7 @@ TEST(PinLines, PawnCheckEvasions) {
         TChessboard* p = PlayLineText(t.board, c.line);
         ASSERT_NE(p, nullptr) << c.name;
         TMove out[16];
-        const uint8_t n = Unchanged(*p, [&] { return p->GenerateWhitePawnCheckEvasions(F(c.pawn), R(c.pawn), out); });
+        const uint8_t n = Unchanged(*p, [&] { return GenerateWhitePawnCheckEvasions(*p, F(c.pawn), R(c.pawn), out); });
         EXPECT_EQ(MoveOrder(out, n), c.moves) << c.name;
     }
 }

@@ -11,6 +11,9 @@
 
 #include "board/chessboard_id.h"
 #include "board/geometry.h"
+#include "engine/predicates/capture_tests.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/run/search_context.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/test_boards.h"
@@ -43,12 +46,12 @@ TEST(CaptureRulesOracle, RulesMatchTheLegalCaptures) {
             const bool legal = CanTakeByLegalMove(b, t);
             SCOPED_TRACE(NodeText(b) + " target " + std::to_string(t));
             if (white) {
-                ASSERT_EQ(b.CanWhiteCaptureOnSquare(f, r), legal);
+                ASSERT_EQ(CanWhiteCaptureOnSquare(b, f, r), legal);
             } else {
                 // Black's king is not lifted for its first test, White's is;
                 // in a legal position no white slider can reach t through an
                 // unchecked black king, so both rules meet the legal moves.
-                ASSERT_EQ(b.CanBlackCaptureOnSquare(f, r), legal);
+                ASSERT_EQ(CanBlackCaptureOnSquare(b, f, r), legal);
             }
             ASSERT_EQ(std::memcmp(&before, &b, sizeof b), 0);
         }
@@ -69,11 +72,11 @@ TEST(CaptureRulesOracle, BlackRuleAfterAWhiteTrialMoveMatchesTheMadeMove) {
             // Compare with the rule on the made position (its last move is the
             // trial move there, so only its en-passant step can differ: the
             // trial keeps the old last move).
-            const bool expected = child->CanBlackCaptureOnSquare(FileOf(t), RankOf(t));
+            const bool expected = CanBlackCaptureOnSquare(*child, FileOf(t), RankOf(t));
             const bool doubleStep = (b.m_aBoard[m.m_byFrom] & KIND_MASK) == KIND_PAWN && m.m_byTo - m.m_byFrom == 16;
             SCOPED_TRACE(NodeText(b) + " move " + m.ToText(b.m_aBoard[m.m_byFrom], false));
             if (!doubleStep) {
-                ASSERT_EQ(b.CanBlackCaptureOnSquareAfterWhiteMove(t, m), expected);
+                ASSERT_EQ(CanBlackCaptureOnSquareAfterWhiteMove(b, t, m), expected);
             }
             ASSERT_EQ(std::memcmp(&before, &b, sizeof b), 0);
         }
@@ -94,8 +97,8 @@ TEST(WhitePawnCapturesOracle, MatchTheLegalPawnCaptures) {
                 if (to == t) froms.push_back(from);
             const uint8_t expected = froms.empty() ? NO_SQUARE : froms.size() == 2 ? SEVERAL_SQUARES : uint8_t(froms[0]);
             SCOPED_TRACE(NodeText(b) + " target " + std::to_string(t));
-            ASSERT_EQ(b.FindWhitePawnCapturingOnSquare(int8_t(FileOf(t)), int8_t(RankOf(t))), expected);
-            ASSERT_EQ(b.IsSquareCapturableByWhitePawn(int8_t(FileOf(t)), int8_t(RankOf(t))), !froms.empty());
+            ASSERT_EQ(FindWhitePawnCapturingOnSquare(b, int8_t(FileOf(t)), int8_t(RankOf(t))), expected);
+            ASSERT_EQ(IsSquareCapturableByWhitePawn(b, int8_t(FileOf(t)), int8_t(RankOf(t))), !froms.empty());
         }
     });
 }
@@ -128,9 +131,9 @@ uint8_t LegalKingSteps(TChessboard& b) {
 TEST(KingFlightOracle, CountsAndListMatchTheOracles) {
     ForEachOracleNode([](TChessboard& b) {
         SCOPED_TRACE(NodeText(b));
-        const uint8_t n = b.CountBlackKingFlightSquares();
+        const uint8_t n = CountBlackKingFlightSquares(b);
         ASSERT_EQ(n, BruteFlights(b, false));
-        ASSERT_EQ(b.ListBlackKingFlightSquares(), n);
+        ASSERT_EQ(ListBlackKingFlightSquares(b), n);
         // Listed squares: neighbours in the walk order (file outer, rank inner).
         const uint8_t* listed = b.m_pSearchContext->m_aBlackKingFlightSquares;
         for (int i = 0; i + 1 < n; ++i) {
@@ -139,7 +142,7 @@ TEST(KingFlightOracle, CountsAndListMatchTheOracles) {
         }
         const uint8_t k = b.BlackKingSquare();
         b.m_aBoard[k] = 0;
-        const uint8_t lifted = b.CountBlackKingFlightSquares();
+        const uint8_t lifted = CountBlackKingFlightSquares(b);
         b.m_aBoard[k] = BLACK_KING;
         ASSERT_EQ(lifted, BruteFlights(b, true));
         if (!b.IsWhiteToMove()) {
@@ -154,7 +157,7 @@ TEST(KingFlightOracle, AfterMoveAndAfterEveryReplyMatchTheMadePositions) {
         const TChessboard before = b;
         if (b.IsWhiteToMove()) {
             for (const TMove& m : LegalMoves(b)) {
-                const uint8_t got = b.CountBlackKingFlightsAfterMove(m);
+                const uint8_t got = CountBlackKingFlightsAfterMove(b, m);
                 TChessboard* child = PrepareChild(b);
                 TMove made = m;
                 ASSERT_NE(child->MakeWhiteMoveForGui(made), MOVE_REFUSED);
@@ -171,7 +174,7 @@ TEST(KingFlightOracle, AfterMoveAndAfterEveryReplyMatchTheMadePositions) {
                 if (int8_t(r) < 0) escape = true;
                 best = std::max(best, BruteFlights(*child, true));
             }
-            ASSERT_EQ(b.MaxBlackKingFlightsAfterBlackReply(), escape ? 9 : best);
+            ASSERT_EQ(MaxBlackKingFlightsAfterBlackReply(b), escape ? 9 : best);
         }
         ASSERT_EQ(std::memcmp(&before, &b, sizeof b), 0);
     });
@@ -391,7 +394,7 @@ TEST(IncrementalGenerationOracle, PiecesInTurnConcatenateToTheFullList) {
                       MovesAsText(full.data(), unsigned(full.size()), false));
         } else {
             TMove buffer[256];
-            const uint8_t n = b.GenerateLegalBlackMoves(buffer);
+            const uint8_t n = GenerateLegalBlackMoves(b, buffer);
             const std::vector<TMove> legal = LegalMoves(b);
             ASSERT_EQ(MovesAsText(buffer, n), MovesAsText(legal.data(), unsigned(legal.size())));
         }

@@ -5,7 +5,22 @@
 
 #include <cstring>
 
+#include "engine/predicates/best_capture.h"
+#include "engine/predicates/black_checks.h"
+#include "engine/predicates/black_king_zone.h"
+#include "engine/predicates/blocked_figures.h"
+#include "engine/predicates/candidate_appenders.h"
+#include "engine/predicates/forcing_searches.h"
+#include "engine/predicates/guard_lists.h"
+#include "engine/predicates/piece_mobility.h"
+#include "engine/predicates/promotion_tests.h"
+#include "engine/predicates/safe_moves.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_searches.h"
+#include "engine/predicates/small_position_tests.h"
+#include "engine/predicates/static_exchange.h"
+#include "engine/predicates/threat_moves.h"
+#include "engine/predicates/white_lines_at_black_king.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -21,56 +36,56 @@ void ExpectAllUnchanged(TChessboard& b) {
         const uint8_t sq = uint8_t(s), f = FileOf(sq), r = RankOf(sq);
         const uint8_t code = b.m_aBoard[s];
         if (code & COLOUR_WHITE) {
-            same("HasWhitePieceSafeMove", [&] { b.HasWhitePieceSafeMove(sq); });
-            same("IsWhitePieceMobile", [&] { b.IsWhitePieceMobile(sq); });
-            same("CanWhitePieceOnSquareMove", [&] { b.CanWhitePieceOnSquareMove(f, r); });
-            same("IsWhitePieceSelfBlocked", [&] { b.IsWhitePieceSelfBlocked(sq); });
+            same("HasWhitePieceSafeMove", [&] { HasWhitePieceSafeMove(b, sq); });
+            same("IsWhitePieceMobile", [&] { IsWhitePieceMobile(b, sq); });
+            same("CanWhitePieceOnSquareMove", [&] { CanWhitePieceOnSquareMove(b, f, r); });
+            same("IsWhitePieceSelfBlocked", [&] { IsWhitePieceSelfBlocked(b, sq); });
             same("TestBlackPromotionsAgainstWhitePiece", [&] { b.TestBlackPromotionsAgainstWhitePiece(sq); });
         }
         if (code & COLOUR_BLACK) {
-            same("IsBlackFigureBlocked", [&] { b.IsBlackFigureBlocked(sq, true, true); });
-            same("CanBlackPieceStepLegally", [&] { b.CanBlackPieceStepLegally(sq); });
-            same("CanWhiteOccupySquareSafely", [&] { b.CanWhiteOccupySquareSafely(f, r); });
-            same("CanBlackPieceCaptureSeventhRankPawn", [&] { b.CanBlackPieceCaptureSeventhRankPawn(sq); });
-            same("HasWhitePromotionThreatWithPieceLifted", [&] { b.HasWhitePromotionThreatWithPieceLifted(sq); });
+            same("IsBlackFigureBlocked", [&] { IsBlackFigureBlocked(b, sq, true, true); });
+            same("CanBlackPieceStepLegally", [&] { CanBlackPieceStepLegally(b, sq); });
+            same("CanWhiteOccupySquareSafely", [&] { CanWhiteOccupySquareSafely(b, f, r); });
+            same("CanBlackPieceCaptureSeventhRankPawn", [&] { CanBlackPieceCaptureSeventhRankPawn(b, sq); });
+            same("HasWhitePromotionThreatWithPieceLifted", [&] { HasWhitePromotionThreatWithPieceLifted(b, sq); });
             same("GenerateWhiteMovesPinningBlackPiece", [&] {
-                b.GenerateWhiteMovesPinningBlackPiece(moves, f, r);
-                b.GenerateWhiteMovesPinningBlackPieceTracked(moves, f, r);
+                GenerateWhiteMovesPinningBlackPiece(b, moves, f, r);
+                GenerateWhiteMovesPinningBlackPieceTracked(b, moves, f, r);
             });
             same("IsListedBlackQueenHeld", [&] {
                 TSmallSquareList visited{}, guards{};
-                b.IsListedBlackQueenHeld(f, r, visited, guards);
+                IsListedBlackQueenHeld(b, f, r, visited, guards);
             });
         }
         same("FindWinningRookCaptureOfBlackPawnAbove", [&] {
-            if (s < 48) b.FindWinningRookCaptureOfBlackPawnAbove(sq);
+            if (s < 48) FindWinningRookCaptureOfBlackPawnAbove(b, sq);
         });
-        same("CheckWhiteGuardOfSquare", [&] { b.CheckWhiteGuardOfSquare(f, r, 0, 0, out, list); });
-        same("FindWhitePieceLosingLastDefender", [&] { b.FindWhitePieceLosingLastDefender(sq); });
+        same("CheckWhiteGuardOfSquare", [&] { CheckWhiteGuardOfSquare(b, f, r, 0, 0, out, list); });
+        same("FindWhitePieceLosingLastDefender", [&] { FindWhitePieceLosingLastDefender(b, sq); });
         same("GenerateLegalBlackMovesToSquare", [&] {
-            if (!(code & COLOUR_BLACK) && code != WHITE_KING) b.GenerateLegalBlackMovesToSquare(sq, moves);
+            if (!(code & COLOUR_BLACK) && code != WHITE_KING) GenerateLegalBlackMovesToSquare(b, sq, moves);
         });
     }
-    same("GetBestCaptureValue", [&] { b.GetBestCaptureValue(); });
-    same("HasSafeWhiteRookOrQueenCuttingOffBlackKing", [&] { b.HasSafeWhiteRookOrQueenCuttingOffBlackKing(); });
-    same("ShouldAssertBlackKingSurrounded", [&] { b.ShouldAssertBlackKingSurrounded(); });
-    same("ScoreBlackKingZone", [&] { b.ScoreBlackKingZone(); });
-    same("HasWhitePromotionMove", [&] { b.HasWhitePromotionMove(); });
-    same("FindSafeSeventhRankPromotion", [&] { b.FindSafeSeventhRankPromotion(); });
-    same("HasWhitePawnUncontestedPromotion", [&] { b.HasWhitePawnUncontestedPromotion(); });
-    same("CanBlackCaptureWhiteRookOrQueen", [&] { b.CanBlackCaptureWhiteRookOrQueen(); });
+    same("GetBestCaptureValue", [&] { GetBestCaptureValue(b); });
+    same("HasSafeWhiteRookOrQueenCuttingOffBlackKing", [&] { HasSafeWhiteRookOrQueenCuttingOffBlackKing(b); });
+    same("ShouldAssertBlackKingSurrounded", [&] { ShouldAssertBlackKingSurrounded(b); });
+    same("ScoreBlackKingZone", [&] { ScoreBlackKingZone(b); });
+    same("HasWhitePromotionMove", [&] { HasWhitePromotionMove(b); });
+    same("FindSafeSeventhRankPromotion", [&] { FindSafeSeventhRankPromotion(b); });
+    same("HasWhitePawnUncontestedPromotion", [&] { HasWhitePawnUncontestedPromotion(b); });
+    same("CanBlackCaptureWhiteRookOrQueen", [&] { CanBlackCaptureWhiteRookOrQueen(b); });
     same("AppendWhitePawnMovesFromSixthRank", [&] { b.AppendWhitePawnMovesFromSixthRank(0, moves); });
-    same("AppendWhiteBatteryRearPieceEscapes", [&] { b.AppendWhiteBatteryRearPieceEscapes(0, moves); });
+    same("AppendWhiteBatteryRearPieceEscapes", [&] { AppendWhiteBatteryRearPieceEscapes(b, 0, moves); });
     if (b.IsWhiteToMove()) {
         same("AppendWhiteEvasionsWithCheckOrPromotionThreat",
              [&] { b.AppendWhiteEvasionsWithCheckOrPromotionThreat(0, moves); });
-        same("HasWhiteMoveWithoutDangerousBlackCheck", [&] { b.HasWhiteMoveWithoutDangerousBlackCheck(); });
+        same("HasWhiteMoveWithoutDangerousBlackCheck", [&] { HasWhiteMoveWithoutDangerousBlackCheck(b); });
     } else {
-        same("DoAllBlackRepliesAllowWhitePromotion", [&] { b.DoAllBlackRepliesAllowWhitePromotion(); });
+        same("DoAllBlackRepliesAllowWhitePromotion", [&] { DoAllBlackRepliesAllowWhitePromotion(b); });
         same("HasBlackExactlyOneLegalMove", [&] {
             if (b.m_chBlackChecker < 0) b.HasBlackExactlyOneLegalMove();
         });
-        same("GenerateBlackChecks", [&] { b.GenerateBlackChecks(moves); });
+        same("GenerateBlackChecks", [&] { GenerateBlackChecks(b, moves); });
     }
 }
 

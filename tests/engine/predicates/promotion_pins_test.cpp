@@ -2,6 +2,7 @@
 // its promotion square, and king steps that uncover a line piece onto it.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/promotion_pins.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -26,7 +27,7 @@ TEST(PromotionPins, WhiteMovePinsBlackPiece) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
         const TMove m = ParsedMove(c.move);
-        EXPECT_EQ(Unchanged(b, [&] { return b.DoesWhiteMovePinBlackPieceOnSquare(m, Sq(c.a), Sq(c.b)); }, c.name),
+        EXPECT_EQ(Unchanged(b, [&] { return DoesWhiteMovePinBlackPieceOnSquare(b, m, Sq(c.a), Sq(c.b)); }, c.name),
                   c.pinned)
             << c.name;
     }
@@ -48,7 +49,7 @@ TEST(PromotionPins, KingStepsUncoveringLine) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
         TMove out[16];
-        const uint8_t n = Unchanged(b, [&] { return b.ListWhiteKingStepsUncoveringLine(F(c.square), R(c.square), out); }, c.name);
+        const uint8_t n = Unchanged(b, [&] { return ListWhiteKingStepsUncoveringLine(b, F(c.square), R(c.square), out); }, c.name);
         EXPECT_EQ(MovesAsText(out, n), c.steps) << c.name;
     }
 }

@@ -1,6 +1,7 @@
 // Promotion tests of the search and of the analysis.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/promotion_tests.h"
 #include "engine/run/search_context.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -14,18 +15,18 @@ TEST(PromotionTests, WhitePromotionMoves) {
         {"next to the black king, covered by a rook", "8/Pk6/8/8/8/8/8/R3K3 w", true},
         {"in check: only the capture of the checker", "1r6/P7/8/8/8/8/8/1K5k w", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasWhitePromotionMove(); });
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return HasWhitePromotionMove(b); });
 }
 
 TEST(PromotionTests, LoneGuardOfAPromotionSquare) {
     TestBoard open("7k/P7/8/8/8/8/8/4K3 w");
-    EXPECT_EQ(open.board.FindLoneGuardOfPromotionSquare(), 0) << "an unguarded square: 0 at once";
+    EXPECT_EQ(FindLoneGuardOfPromotionSquare(open.board), 0) << "an unguarded square: 0 at once";
     TestBoard rook("7r/P7/8/8/8/8/8/k3K3 w");
-    EXPECT_EQ(rook.board.FindLoneGuardOfPromotionSquare(), Sq("h8"));
+    EXPECT_EQ(FindLoneGuardOfPromotionSquare(rook.board), Sq("h8"));
     TestBoard defended("7r/P4n2/8/8/8/8/8/k3K3 w");
-    EXPECT_EQ(defended.board.FindLoneGuardOfPromotionSquare(), NO_SQUARE) << "the guard has a defender";
+    EXPECT_EQ(FindLoneGuardOfPromotionSquare(defended.board), NO_SQUARE) << "the guard has a defender";
     TestBoard twice("r6r/1P6/8/8/8/8/8/k3K3 w");
-    EXPECT_EQ(twice.board.FindLoneGuardOfPromotionSquare(), NO_SQUARE) << "two guards";
+    EXPECT_EQ(FindLoneGuardOfPromotionSquare(twice.board), NO_SQUARE) << "two guards";
 }
 
 TEST(PromotionTests, BlackPiecesAgainstSeventhRankPawns) {
@@ -48,9 +49,9 @@ TEST(PromotionTests, BlackPiecesAgainstSeventhRankPawns) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackPieceCaptureSeventhRankPawn(Sq(c.square)); }), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackPieceCaptureSeventhRankPawn(t.board, Sq(c.square)); }), c.expected)
             << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackPieceGuardFreePromotionSquare(Sq(c.square)); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackPieceGuardFreePromotionSquare(t.board, Sq(c.square)); }),
                   c.guards)
             << c.name << ": a move covering the promotion square";
     }
@@ -59,7 +60,7 @@ TEST(PromotionTests, BlackPiecesAgainstSeventhRankPawns) {
 TEST(PromotionTests, MovesKeepingPromotionSquaresGuarded) {
     TestBoard t("4k3/8/8/8/8/4K3/1p6/7R w");
     auto keeps = [&](const char* move) {
-        return Unchanged(t.board, [&] { return t.board.DoesWhiteMoveKeepPromotionSquaresGuarded(Sq(move), Sq(move + 3)); });
+        return Unchanged(t.board, [&] { return DoesWhiteMoveKeepPromotionSquaresGuarded(t.board, Sq(move), Sq(move + 3)); });
     };
     EXPECT_FALSE(keeps("h1-h5")) << "the rook was b1's only guard";
     EXPECT_TRUE(keeps("h1-c1"));
@@ -69,18 +70,18 @@ TEST(PromotionTests, MovesKeepingPromotionSquaresGuarded) {
 
 TEST(PromotionTests, CaptureAndForcedPromotion) {
     TestBoard capture("3r4/2P2N2/8/7k/8/8/8/4K3 w");
-    EXPECT_TRUE(Unchanged(capture.board, [&] { return capture.board.CanWhiteCaptureAndPromote(Sq("d8")); }));
+    EXPECT_TRUE(Unchanged(capture.board, [&] { return CanWhiteCaptureAndPromote(capture.board, Sq("d8")); }));
     capture.board.m_shPliesLeft = 2;
-    EXPECT_FALSE(capture.board.CanWhiteCaptureAndPromote(Sq("d8"))) << "two half-moves left: nothing tried";
+    EXPECT_FALSE(CanWhiteCaptureAndPromote(capture.board, Sq("d8"))) << "two half-moves left: nothing tried";
     TestBoard retaken("3rrr2/2P2N2/8/8/8/8/8/k6K w");
-    EXPECT_FALSE(retaken.board.CanWhiteCaptureAndPromote(Sq("d8"))) << "Re8 retakes, covering c8, and f8 defends d8";
+    EXPECT_FALSE(CanWhiteCaptureAndPromote(retaken.board, Sq("d8"))) << "Re8 retakes, covering c8, and f8 defends d8";
 
     const NamedCase force[] = {
         {"a promotion now", "8/1P6/8/8/8/8/8/k3K3 w", true},
         {"b6-b7 and b8 after every reply", "8/8/1P6/8/8/8/8/k3K3 w", true},
         {"b6-b7 checks and the king takes", "2k5/8/1P6/8/8/8/8/4K3 w", false},
     };
-    ExpectTable(force, [](TChessboard& b, const NamedCase&) { return b.CanWhiteForcePromotion(); });
+    ExpectTable(force, [](TChessboard& b, const NamedCase&) { return CanWhiteForcePromotion(b); });
 }
 
 TEST(PromotionTests, AnalysisRules) {
@@ -90,23 +91,23 @@ TEST(PromotionTests, AnalysisRules) {
         {"the king two steps away", "8/7P/5k2/8/8/8/8/4K3 w", true},
         {"a black piece covers h8", "5k2/7P/8/8/8/8/1b6/4K3 w", false},
     };
-    ExpectTable(uncontested, [](TChessboard& b, const NamedCase&) { return b.HasWhitePawnUncontestedPromotion(); });
+    ExpectTable(uncontested, [](TChessboard& b, const NamedCase&) { return HasWhitePawnUncontestedPromotion(b); });
     TestBoard sixth("8/4P3/6k1/8/8/8/8/4K3 w");
-    EXPECT_FALSE(sixth.board.CanWhitePawnOnSeventhRankPromote(Sq("e7")));
+    EXPECT_FALSE(CanWhitePawnOnSeventhRankPromote(sixth.board, Sq("e7")));
     TestBoard fifth("8/4P3/8/6k1/8/8/8/4K3 w");
-    EXPECT_TRUE(fifth.board.CanWhitePawnOnSeventhRankPromote(Sq("e7")));
-    EXPECT_TRUE(fifth.board.HasPromotableWhitePawnOnSeventhRank());
+    EXPECT_TRUE(CanWhitePawnOnSeventhRankPromote(fifth.board, Sq("e7")));
+    EXPECT_TRUE(HasPromotableWhitePawnOnSeventhRank(fifth.board));
     TestBoard guarded("r7/4P3/8/6k1/8/8/8/4K3 w");
-    EXPECT_FALSE(guarded.board.CanWhitePawnOnSeventhRankPromote(Sq("e7")));
+    EXPECT_FALSE(CanWhitePawnOnSeventhRankPromote(guarded.board, Sq("e7")));
 
     TestBoard third("4k3/8/8/8/8/1p6/8/7K w");
-    EXPECT_EQ(third.board.FindPromotableBlackPawnOnSecondRank(), NO_SQUARE);
+    EXPECT_EQ(FindPromotableBlackPawnOnSecondRank(third.board), NO_SQUARE);
     TestBoard second("4k3/8/8/8/8/8/1p6/7K w");
-    EXPECT_EQ(second.board.FindPromotableBlackPawnOnSecondRank(), Sq("b2"));
+    EXPECT_EQ(FindPromotableBlackPawnOnSecondRank(second.board), Sq("b2"));
     TestBoard near("4k3/8/8/8/8/8/1p6/2K5 w");
-    EXPECT_EQ(near.board.FindPromotableBlackPawnOnSecondRank(), NO_SQUARE);
+    EXPECT_EQ(FindPromotableBlackPawnOnSecondRank(near.board), NO_SQUARE);
     TestBoard figure("4k3/8/8/8/8/8/1p6/1R5K w");
-    EXPECT_EQ(figure.board.FindPromotableBlackPawnOnSecondRank(), NO_SQUARE) << "a rook covers b1";
+    EXPECT_EQ(FindPromotableBlackPawnOnSecondRank(figure.board), NO_SQUARE) << "a rook covers b1";
 }
 
 TEST(PromotionTests, SeventhRankRule) {
@@ -119,14 +120,14 @@ TEST(PromotionTests, SeventhRankRule) {
         {"the same checker guarded by a rook", "rb5k/P7/8/8/8/8/7K/8 w", false},
         {"in check from elsewhere: no promotion", "7k/P7/8/8/8/2b5/8/K7 w", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.FindSafeSeventhRankPromotion(); });
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return FindSafeSeventhRankPromotion(b); });
     const NamedCase replies[] = {
         {"mated", "k7/1Q6/1K6/8/8/8/8/8 b", true},
         {"stalemated", "k7/8/1QK5/8/8/8/8/8 b", false},
         {"every king move leaves b8", "8/1P6/8/8/8/8/8/k3K3 b", true},
         {"the rook stops it", "8/1P6/8/8/8/8/8/k3K2r b", false},
     };
-    ExpectTable(replies, [](TChessboard& b, const NamedCase&) { return b.DoAllBlackRepliesAllowWhitePromotion(); });
+    ExpectTable(replies, [](TChessboard& b, const NamedCase&) { return DoAllBlackRepliesAllowWhitePromotion(b); });
 }
 
 // The same rule for one pawn: the promotion scans of the white-move
@@ -152,22 +153,22 @@ TEST(PromotionTests, SeventhRankRuleForOnePawn) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanPawnPromoteSafelyFromSeventhRank(Sq(c.pawn)); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanPawnPromoteSafelyFromSeventhRank(t.board, Sq(c.pawn)); }, c.name),
                   c.expected)
             << c.name;
     }
     // Captures only: the free push no longer counts, the capture does.
     TestBoard push("7k/P7/8/8/8/8/8/K7 w");
-    EXPECT_FALSE(push.board.CanPawnPromoteSafelyFromSeventhRank(Sq("a7"), true));
+    EXPECT_FALSE(CanPawnPromoteSafelyFromSeventhRank(push.board, Sq("a7"), true));
     TestBoard capture("1n5k/P7/8/8/8/8/8/K7 w");
-    EXPECT_TRUE(capture.board.CanPawnPromoteSafelyFromSeventhRank(Sq("a7"), true));
+    EXPECT_TRUE(CanPawnPromoteSafelyFromSeventhRank(capture.board, Sq("a7"), true));
 }
 
 TEST(PromotionTests, ThreatWithPieceLiftedAndKingBesidePath) {
     TestBoard t("4k3/1P6/8/8/8/8/8/r3K3 w");
     const int8_t check = t.board.m_chWhiteChecker;
     // With the checking rook lifted, b7-b8 promotes where Black cannot take.
-    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.HasWhitePromotionThreatWithPieceLifted(Sq("a1")); }));
+    EXPECT_TRUE(Unchanged(t.board, [&] { return HasWhitePromotionThreatWithPieceLifted(t.board, Sq("a1")); }));
     EXPECT_EQ(t.board.m_chWhiteChecker, check);
     const SquareCase lifted[] = {
         // The knight on a2 shields the king from the rook on a7: without it
@@ -182,17 +183,17 @@ TEST(PromotionTests, ThreatWithPieceLiftedAndKingBesidePath) {
     };
     for (const SquareCase& c : lifted) {
         TestBoard b(c.fen);
-        EXPECT_EQ(Unchanged(b.board, [&] { return b.board.HasWhitePromotionThreatWithPieceLifted(Sq(c.square)); }, c.name),
+        EXPECT_EQ(Unchanged(b.board, [&] { return HasWhitePromotionThreatWithPieceLifted(b.board, Sq(c.square)); }, c.name),
                   c.expected)
             << c.name;
     }
     TestBoard king("8/2K5/8/8/8/8/8/k7 w");
-    EXPECT_TRUE(king.board.IsWhiteKingBesidePawnPath(3, 5));
-    EXPECT_FALSE(king.board.IsWhiteKingBesidePawnPath(3, 4));
-    EXPECT_FALSE(king.board.IsWhiteKingBesidePawnPath(2, 5)) << "same file";
+    EXPECT_TRUE(IsWhiteKingBesidePawnPath(king.board, 3, 5));
+    EXPECT_FALSE(IsWhiteKingBesidePawnPath(king.board, 3, 4));
+    EXPECT_FALSE(IsWhiteKingBesidePawnPath(king.board, 2, 5)) << "same file";
     TestBoard high("2K5/8/8/8/8/8/8/k7 w");
-    EXPECT_FALSE(high.board.IsWhiteKingBesidePawnPath(3, 5));
-    EXPECT_TRUE(high.board.IsWhiteKingBesidePawnPath(3, 6));
+    EXPECT_FALSE(IsWhiteKingBesidePawnPath(high.board, 3, 5));
+    EXPECT_TRUE(IsWhiteKingBesidePawnPath(high.board, 3, 6));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/material_balance.h"
+#include "engine/predicates/queen_wins.h"
 #include "engine/run/search_context.h"
 #include "engine/support/board_cases.h"
 #include "engine/support/position_oracle.h"
@@ -54,13 +56,13 @@ TEST(MaterialBalance, SearchTable) {
     for (const BalanceCase& c : cases) {
         TestBoard t(c.fen);
         TMove out[256];
-        const uint8_t n = t.board.SearchMaterialBalance(c.halfMoves, c.threshold, c.balance, out);
+        const uint8_t n = SearchMaterialBalance(t.board, c.halfMoves, c.threshold, c.balance, out);
         EXPECT_EQ(n, c.expected) << c.name;
         if (*c.replies) {
             EXPECT_EQ(MovesAsText(out, n), c.replies) << c.name;
         }
         // Without an output list the answer is only success or failure.
-        EXPECT_EQ(t.board.SearchMaterialBalance(c.halfMoves, c.threshold, c.balance, nullptr), c.expected ? 1 : 0)
+        EXPECT_EQ(SearchMaterialBalance(t.board, c.halfMoves, c.threshold, c.balance, nullptr), c.expected ? 1 : 0)
             << c.name;
     }
 }
@@ -69,9 +71,9 @@ TEST(MaterialBalance, PruningTestRestoresTheLineTest) {
     TestBoard t("k7/8/8/8/8/8/8/K2Q4 w", 3);
     auto sentinel = [](TChessboard*) { return false; };
     t.board.m_pSearchContext->m_pfnPositionTest = sentinel;
-    EXPECT_FALSE(t.board.HasWhiteGainWithBlackKingZoneOverwhelmed());  // fewer than 5 half-moves
+    EXPECT_FALSE(HasWhiteGainWithBlackKingZoneOverwhelmed(t.board));  // fewer than 5 half-moves
     t.board.m_shPliesLeft = t.board.m_shPliesTotal = 5;
-    EXPECT_FALSE(t.board.HasWhiteGainWithBlackKingZoneOverwhelmed());  // nothing black to win
+    EXPECT_FALSE(HasWhiteGainWithBlackKingZoneOverwhelmed(t.board));  // nothing black to win
     EXPECT_EQ(t.board.m_pSearchContext->m_pfnPositionTest, +sentinel);
 }
 
@@ -93,7 +95,7 @@ TEST(QueenWins, LastCaptureSafeNearBlackKing) {
         {"no capture", "k7/8/8/8/3Q4/8/8/K7 w", "Qd4-b6", false},
         {"a capture far from the king", "k7/8/8/8/3Q4/8/8/K5n1 w", "Qd4:g1", false},
     };
-    ExpectEachAfterMove(cases, [](TChessboard& b) { return b.IsLastCaptureSafeNearBlackKing(0); });
+    ExpectEachAfterMove(cases, [](TChessboard& b) { return IsLastCaptureSafeNearBlackKing(b, 0); });
 }
 
 // A black pawn contests the white queen's key square d5 (c7-c6 next): the
@@ -119,20 +121,20 @@ TEST(QueenWins, BlackPawnContestsTheQueenKeySquare) {
         TestBoard t(c.fen);
         t.board.m_pSearchContext->m_chQueenKeySquare = *c.key ? int8_t(Sq(c.key)) : int8_t(-1);
         const TChessboard before = t.board;
-        EXPECT_EQ(t.board.CanBlackPawnContestQueenKeySquare(), c.expected) << c.name;
+        EXPECT_EQ(CanBlackPawnContestQueenKeySquare(t.board), c.expected) << c.name;
         EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
     }
     TestBoard untracked("r4k2/p1p5/7K/3Q4/8/8/8/8 b");
     untracked.board.m_pSearchContext->m_chQueenKeySquare = int8_t(Sq("d5"));
     untracked.board.m_bPieceSquaresTracked = false;
-    EXPECT_FALSE(untracked.board.CanBlackPawnContestQueenKeySquare()) << "the tracked squares are needed";
+    EXPECT_FALSE(CanBlackPawnContestQueenKeySquare(untracked.board)) << "the tracked squares are needed";
 }
 
 TEST(QueenWins, BlackPieceLostOnMateAndStalemate) {
     TestBoard mate("k7/1Q6/1K6/8/8/8/8/8 b");
-    EXPECT_TRUE(mate.board.IsBlackPieceLostAfterEveryReply(Sq("a8")));
+    EXPECT_TRUE(IsBlackPieceLostAfterEveryReply(mate.board, Sq("a8")));
     TestBoard stalemate("k7/2Q5/1K6/8/8/8/8/8 b");
-    EXPECT_FALSE(stalemate.board.IsBlackPieceLostAfterEveryReply(Sq("a8")));
+    EXPECT_FALSE(IsBlackPieceLostAfterEveryReply(stalemate.board, Sq("a8")));
 }
 
 TEST(QueenWins, SafeQueenOrConfinedBlackKing) {
@@ -148,7 +150,7 @@ TEST(QueenWins, SafeQueenOrConfinedBlackKing) {
         {"the forked rook defended by Nf2", "k7/8/8/3Q4/8/8/K4n2/7r b", false},
         {"the check leaves the rook alone", "k7/8/8/3Q4/8/8/K7/6r1 b", false},
     };
-    ExpectEachBoard(cases, [](TChessboard& b) { return b.TestSafeQueenOrConfinedBlackKing(); });
+    ExpectEachBoard(cases, [](TChessboard& b) { return TestSafeQueenOrConfinedBlackKing(b); });
 }
 
 TEST(QueenWins, BlackPawnAttacksSquareNextMove) {
@@ -162,7 +164,7 @@ TEST(QueenWins, BlackPawnAttacksSquareNextMove) {
         {"pinned on a diagonal", "k7/8/2p5/8/4B3/8/8/K7 w", "d4", false},
         {"the pawn on the other side", "k7/8/4p3/8/8/8/8/K7 w", "d4", true},
     };
-    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return b.CanBlackPawnAttackSquareNextMove(s); });
+    ExpectEachSquare(cases, [](TChessboard& b, uint8_t s) { return CanBlackPawnAttackSquareNextMove(b, s); });
 }
 
 TEST(QueenWins, RepliesToKeySquareMove) {
@@ -171,15 +173,15 @@ TEST(QueenWins, RepliesToKeySquareMove) {
     TChessboard* after = Play(quiet.board, "Qh1-h2");
     ASSERT_NE(after, nullptr);
     after->m_pSearchContext->m_chQueenKeySquare = int8_t(Sq("h2"));
-    EXPECT_TRUE(after->AreBlackRepliesToKeySquareMoveAnswered());
+    EXPECT_TRUE(AreBlackRepliesToKeySquareMoveAnswered(*after));
     after->m_pSearchContext->m_chQueenKeySquare = -1;
-    EXPECT_FALSE(after->AreBlackRepliesToKeySquareMoveAnswered());
+    EXPECT_FALSE(AreBlackRepliesToKeySquareMoveAnswered(*after));
 
     TestBoard taken("k7/pp6/2N5/8/8/4Q3/8/K7 w");
     after = Play(taken.board, "Qe3-b6");
     ASSERT_NE(after, nullptr);
     after->m_pSearchContext->m_chQueenKeySquare = int8_t(Sq("b6"));
-    EXPECT_FALSE(after->AreBlackRepliesToKeySquareMoveAnswered());
+    EXPECT_FALSE(AreBlackRepliesToKeySquareMoveAnswered(*after));
 }
 
 TEST(QueenWins, IterativeSearchDepths) {
@@ -197,7 +199,7 @@ TEST(QueenWins, IterativeSearchDepths) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         TMove out{};
-        EXPECT_EQ(t.board.FindQueenWinIterative(&out, c.maxDepth), c.depth) << c.name;
+        EXPECT_EQ(FindQueenWinIterative(t.board, &out, c.maxDepth), c.depth) << c.name;
     }
 }
 
@@ -216,8 +218,8 @@ TEST(QueenWins, CorneredReplies) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.AreAllBlackRepliesCornered(), c.cornered) << c.name;
-        EXPECT_EQ(t.board.AreAllBlackRepliesHeavyMovesToSafeSquares(), c.heavyToSafeSquares) << c.name;
+        EXPECT_EQ(AreAllBlackRepliesCornered(t.board), c.cornered) << c.name;
+        EXPECT_EQ(AreAllBlackRepliesHeavyMovesToSafeSquares(t.board), c.heavyToSafeSquares) << c.name;
     }
 }
 
@@ -236,7 +238,7 @@ bool QueenAnswersEveryReplyIn3(TChessboard& b) {
         bool answered = false;
         for (const TMove& move : LegalMoves(*child)) {
             TChessboard* grandchild = core::detail::PlayOnChild<core::detail::Side::White>(*child, move, result);
-            if (grandchild && grandchild->AreAllBlackRepliesAnsweredByQueen(1)) {
+            if (grandchild && AreAllBlackRepliesAnsweredByQueen(*grandchild, 1)) {
                 answered = true;
                 break;
             }
@@ -254,7 +256,7 @@ TEST(QueenWins, ReducedRepliesNeverClaimMore) {
         if (fen.find('Q') == std::string::npos || fen.back() != 'b') continue;
         ++tested;
         TestBoard t(fen);
-        const bool reduced = t.board.AreAllBlackRepliesAnsweredByQueen(3);
+        const bool reduced = AreAllBlackRepliesAnsweredByQueen(t.board, 3);
         const bool plain = QueenAnswersEveryReplyIn3(t.board);
         claimed += reduced;
         full += plain;

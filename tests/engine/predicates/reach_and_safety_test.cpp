@@ -4,8 +4,15 @@
 
 #include <string>
 
+#include "engine/predicates/black_guards.h"
+#include "engine/predicates/blocked_figure_list.h"
+#include "engine/predicates/king_zone_reach.h"
+#include "engine/predicates/moves_to_square.h"
+#include "engine/predicates/reach_lists.h"
+#include "engine/predicates/safe_white_checks.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/white_promotion_paths.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -33,7 +40,7 @@ TEST(MovesToSquare, BlackMovesAndCaptures) {
     for (const ListCase& c : moves) {
         TestBoard t(c.fen);
         TMove out[64];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.GenerateBlackMovesToSquare(Sq(c.square), out); });
+        const uint8_t n = Unchanged(t.board, [&] { return GenerateBlackMovesToSquare(t.board, Sq(c.square), out); });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
     const ListCase captures[] = {
@@ -68,7 +75,7 @@ TEST(MovesToSquare, WhiteMoves) {
     for (const ListCase& c : cases) {
         TestBoard t(c.fen);
         TMove out[64];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.GenerateWhiteMovesToSquare(Sq(c.square), out); });
+        const uint8_t n = Unchanged(t.board, [&] { return GenerateWhiteMovesToSquare(t.board, Sq(c.square), out); });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
 }
@@ -96,7 +103,7 @@ TEST(PawnWalks, BlackPawnReachingASquare) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackPawnReachSquare(F(c.target), R(c.target), Sq(c.pawn)); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackPawnReachSquare(t.board, F(c.target), R(c.target), Sq(c.pawn)); }),
                   c.expected)
             << c.name;
     }
@@ -104,15 +111,15 @@ TEST(PawnWalks, BlackPawnReachingASquare) {
 
 TEST(ReachLists, NextBlackFigureAndKingZoneFigures) {
     TestBoard t("r3k3/1p6/8/3n4/8/8/8/4K2b b");
-    EXPECT_EQ(t.board.FindNextBlackFigureSquare(255), Sq("h1")) << "from a1 on";
-    EXPECT_EQ(t.board.FindNextBlackFigureSquare(Sq("h1")), Sq("d5")) << "pawns and the king are skipped";
-    EXPECT_EQ(t.board.FindNextBlackFigureSquare(Sq("d5")), Sq("a8"));
-    EXPECT_EQ(t.board.FindNextBlackFigureSquare(Sq("a8")), 255) << "after the last figure";
+    EXPECT_EQ(FindNextBlackFigureSquare(t.board, 255), Sq("h1")) << "from a1 on";
+    EXPECT_EQ(FindNextBlackFigureSquare(t.board, Sq("h1")), Sq("d5")) << "pawns and the king are skipped";
+    EXPECT_EQ(FindNextBlackFigureSquare(t.board, Sq("d5")), Sq("a8"));
+    EXPECT_EQ(FindNextBlackFigureSquare(t.board, Sq("a8")), 255) << "after the last figure";
 
     TestBoard z("4k3/8/3P4/5N2/8/8/8/R3K3 w");
     TSmallSquareList list{};
     list.AddUnique(Sq("a1"));
-    EXPECT_EQ(Unchanged(z.board, [&] { return z.board.ListWhiteFiguresReachingBlackKingZone(list); }), 2)
+    EXPECT_EQ(Unchanged(z.board, [&] { return ListWhiteFiguresReachingBlackKingZone(z.board, list); }), 2)
         << "appended to the list, a square already in it not twice, the pawn left out";
     EXPECT_TRUE(list.Contains(Sq("f5")));
     EXPECT_FALSE(list.Contains(Sq("d6")));
@@ -123,12 +130,12 @@ TEST(KeptBlockedList, Additions) {
     TestBoard t("r3k3/n3p3/8/8/3P4/8/8/4K3 w");
     TChessboard& b = t.board;
     TSearchContext& c = *b.m_pSearchContext;
-    EXPECT_EQ(b.AddDontLetFigureUnblockSquare(Sq("a8")), 0);
+    EXPECT_EQ(AddDontLetFigureUnblockSquare(b, Sq("a8")), 0);
     EXPECT_TRUE(b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) << "the first addition opens the list";
-    EXPECT_EQ(b.AddDontLetFigureUnblockSquare(Sq("a8")), 255) << "a square already listed";
-    EXPECT_EQ(b.AddDontLetFigureUnblockSquare(Sq("e7")), 1) << "at the root a pawn's square is accepted";
-    for (uint8_t s = 0; s < 6; ++s) EXPECT_EQ(b.AddDontLetFigureUnblockSquare(s), s + 2);
-    EXPECT_EQ(b.AddDontLetFigureUnblockSquare(Sq("a7")), 255) << "a ninth square";
+    EXPECT_EQ(AddDontLetFigureUnblockSquare(b, Sq("a8")), 255) << "a square already listed";
+    EXPECT_EQ(AddDontLetFigureUnblockSquare(b, Sq("e7")), 1) << "at the root a pawn's square is accepted";
+    for (uint8_t s = 0; s < 6; ++s) EXPECT_EQ(AddDontLetFigureUnblockSquare(b, s), s + 2);
+    EXPECT_EQ(AddDontLetFigureUnblockSquare(b, Sq("a7")), 255) << "a ninth square";
     EXPECT_EQ(c.m_byDLFUCount, 8);
     EXPECT_EQ(c.m_aDLFUSquares[0], Sq("a8")) << "the stored squares stay";
     EXPECT_EQ(b.m_aDLFUBoardSquares[1], Sq("e7"));
@@ -152,8 +159,8 @@ TEST(KeptBlockedList, PawnSquaresAndOriginsBelowTheRoot) {
         TestBoard t("r3k3/n3p3/8/8/3P4/8/8/4K3 w");
         TChessboard* p = PlayLineText(t.board, c.line);
         ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq(c.first)), c.firstIndex) << c.name;
-        EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq(c.second)), c.secondIndex) << c.name;
+        EXPECT_EQ(AddDontLetFigureUnblockSquare(*p, Sq(c.first)), c.firstIndex) << c.name;
+        EXPECT_EQ(AddDontLetFigureUnblockSquare(*p, Sq(c.second)), c.secondIndex) << c.name;
         if (c.origin) {
             EXPECT_EQ(t.board.m_pSearchContext->m_aDLFUOriginSquares[1], Sq(c.origin)) << c.name;
         }
@@ -161,11 +168,11 @@ TEST(KeptBlockedList, PawnSquaresAndOriginsBelowTheRoot) {
     TestBoard t("r3k3/n3p3/8/8/3P4/8/8/4K3 w");
     TChessboard* p = PlayLineText(t.board, "Ke1-d2 e7-e5 Kd2-e2 e5-d4");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->AddDontLetFigureUnblockSquare(Sq("d4")), 0);
+    EXPECT_EQ(AddDontLetFigureUnblockSquare(*p, Sq("d4")), 0);
     EXPECT_EQ(t.board.m_pSearchContext->m_aDLFUOriginSquares[0], Sq("e7")) << "traced back along the line";
     const uint32_t before = p->m_nHeurParams;
     p->m_nHeurParams = ~before;
-    EXPECT_EQ(p->AddDontLetFigureUnblockSquareUpdatingParams(Sq("a8")), 1);
+    EXPECT_EQ(AddDontLetFigureUnblockSquareUpdatingParams(*p, Sq("a8")), 1);
     EXPECT_NE(p->m_nHeurParams, ~before) << "the parameter word is recomputed";
 }
 
@@ -191,8 +198,8 @@ TEST(KeptBlockedList, DoesMoveUnblockListedFigure) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        ASSERT_EQ(t.board.AddDontLetFigureUnblockSquare(Sq(c.listed)), 0) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesMoveUnblockListedFigure(Sq(c.from), Sq(c.to)); }),
+        ASSERT_EQ(AddDontLetFigureUnblockSquare(t.board, Sq(c.listed)), 0) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesMoveUnblockListedFigure(t.board, Sq(c.from), Sq(c.to)); }),
                   c.expected)
             << c.name;
     }
@@ -227,10 +234,10 @@ TEST(KeptBlockedList, DoesMoveUnblockFollowedFigure) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        ASSERT_EQ(t.board.AddDontLetFigureUnblockSquare(Sq(c.listed)), 0) << c.name;
+        ASSERT_EQ(AddDontLetFigureUnblockSquare(t.board, Sq(c.listed)), 0) << c.name;
         t.board.m_aDLFUBoardSquares[0] = c.now ? Sq(c.now) : 255;
         t.board.m_pSearchContext->m_bDLFUPerBoard = c.perBoard;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesMoveUnblockListedFigure(Sq(c.from), Sq(c.to)); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesMoveUnblockListedFigure(t.board, Sq(c.from), Sq(c.to)); }),
                   c.expected)
             << c.name;
     }
@@ -240,7 +247,7 @@ TEST(KeptBlockedList, KnightDropAndBlockingTests) {
     TestBoard t("n3k2n/8/8/8/8/8/8/n3K3 b");
     uint8_t list[4] = {Sq("h8"), Sq("a1"), Sq("a8"), Sq("e1")};
     uint8_t count = 4;
-    t.board.RemoveFarthestKnightFromSquareList(list, count);
+    RemoveFarthestKnightFromSquareList(t.board, list, count);
     ASSERT_EQ(count, 3);
     EXPECT_EQ(list[0], Sq("h8"));
     EXPECT_EQ(list[1], Sq("a8")) << "the knight on a1 is the farthest from e8";
@@ -248,16 +255,16 @@ TEST(KeptBlockedList, KnightDropAndBlockingTests) {
     TestBoard v("4k3/8/8/8/3rn3/3q4/8/4K3 b");
     bool mask[64] = {};
     mask[Sq("d4")] = mask[Sq("e4")] = mask[Sq("d3")] = true;
-    EXPECT_TRUE(v.board.HasMarkedNeighbourOfEqualValue(Sq("d4"), mask)) << "the queen steps onto the rook's square";
-    EXPECT_FALSE(v.board.HasMarkedNeighbourOfEqualValue(Sq("d3"), mask)) << "nothing worth a queen";
-    EXPECT_TRUE(v.board.HasMarkedNeighbourOfEqualValue(Sq("e4"), mask)) << "a rook beside the knight";
+    EXPECT_TRUE(HasMarkedNeighbourOfEqualValue(v.board, Sq("d4"), mask)) << "the queen steps onto the rook's square";
+    EXPECT_FALSE(HasMarkedNeighbourOfEqualValue(v.board, Sq("d3"), mask)) << "nothing worth a queen";
+    EXPECT_TRUE(HasMarkedNeighbourOfEqualValue(v.board, Sq("e4"), mask)) << "a rook beside the knight";
 
     TestBoard k("n3k3/2p5/1p6/8/8/8/8/4K3 b");
-    EXPECT_TRUE(k.board.HasBlackKnightNoTenableJump(F("a8"), R("a8"))) << "both jump squares held by black men";
+    EXPECT_TRUE(HasBlackKnightNoTenableJump(k.board, F("a8"), R("a8"))) << "both jump squares held by black men";
     TestBoard free("n3k3/8/1p6/8/8/8/8/4K3 b");
-    EXPECT_FALSE(free.board.HasBlackKnightNoTenableJump(F("a8"), R("a8"))) << "c7 is free and unattacked";
+    EXPECT_FALSE(HasBlackKnightNoTenableJump(free.board, F("a8"), R("a8"))) << "c7 is free and unattacked";
     TestBoard guarded("n3k3/8/1p6/8/8/8/8/2R1K3 b");
-    EXPECT_TRUE(guarded.board.HasBlackKnightNoTenableJump(F("a8"), R("a8"))) << "c7 covered by the rook, no black man defends it";
+    EXPECT_TRUE(HasBlackKnightNoTenableJump(guarded.board, F("a8"), R("a8"))) << "c7 covered by the rook, no black man defends it";
 }
 
 // White's safe checks: the candidates played, the checker Black cannot take.
@@ -273,7 +280,7 @@ TEST(SafeWhiteChecks, SafeChecksListed) {
     for (const ListCase& c : cases) {
         TestBoard t(c.fen);
         TMove out[256];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.ListSafeWhiteChecks(out); });
+        const uint8_t n = Unchanged(t.board, [&] { return ListSafeWhiteChecks(t.board, out); });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
 }
@@ -298,9 +305,9 @@ TEST(SafeWhiteChecks, RepetitionsAndTheSideToMove) {
         TestBoard t(fen);
         TChessboard* p = PlayLineText(t.board, c.line);
         ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingCheckOfWhitePiece(Sq(c.piece)); }), c.expected)
+        EXPECT_EQ(Unchanged(*p, [&] { return HasSafeNonRepeatingCheckOfWhitePiece(*p, Sq(c.piece)); }), c.expected)
             << c.name;
-        EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingWhiteCheck(); }), c.expected) << c.name;
+        EXPECT_EQ(Unchanged(*p, [&] { return HasSafeNonRepeatingWhiteCheck(*p); }), c.expected) << c.name;
     }
 }
 
@@ -321,9 +328,9 @@ TEST(SafeWhiteChecks, RepetitionComparesBlackCastlingRights) {
         TestBoard t(c.fen);
         TChessboard* p = PlayLineText(t.board, line);
         ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingCheckOfWhitePiece(Sq("a1")); }), c.expected)
+        EXPECT_EQ(Unchanged(*p, [&] { return HasSafeNonRepeatingCheckOfWhitePiece(*p, Sq("a1")); }), c.expected)
             << c.name;
-        EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingWhiteCheck(); }), c.expected) << c.name;
+        EXPECT_EQ(Unchanged(*p, [&] { return HasSafeNonRepeatingWhiteCheck(*p); }), c.expected) << c.name;
     }
 }
 
@@ -356,25 +363,25 @@ TEST(SafeWhiteMoves, SafetyRepetitionAndTheSideToMove) {
         TChessboard* p = PlayLineText(t.board, c.line);
         ASSERT_NE(p, nullptr) << c.name;
         const uint8_t square = *c.piece ? Sq(c.piece) : NO_SQUARE;
-        EXPECT_EQ(Unchanged(*p, [&] { return p->HasSafeNonRepeatingWhiteMove(square, 0); }), c.safe) << c.name;
+        EXPECT_EQ(Unchanged(*p, [&] { return HasSafeNonRepeatingWhiteMove(*p, square, 0); }), c.safe) << c.name;
         if (*c.piece) {
             EXPECT_EQ(p->HasSafeNonRepeatingMoveOfWhitePiece(square), c.safe) << c.name;
         } else {
-            EXPECT_EQ(Unchanged(*p, [&] { return p->HasWhiteMoveWithUncapturablePiece(); }), c.uncapturable) << c.name;
+            EXPECT_EQ(Unchanged(*p, [&] { return HasWhiteMoveWithUncapturablePiece(*p); }), c.uncapturable) << c.name;
         }
     }
 }
 
 TEST(SafeWhiteChecks, UncapturableCheckCounts) {
     TestBoard t("7k/8/8/8/8/8/8/K5Q1 w");
-    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountWhiteChecksWithUncapturableChecker(); }), 3);
-    EXPECT_TRUE(t.board.HasUncapturableCheckOfWhitePiece(Sq("g1")));
-    EXPECT_EQ(t.board.CountSafeChecksOfWhitePiece(Sq("g1")), 3);
+    EXPECT_EQ(Unchanged(t.board, [&] { return CountWhiteChecksWithUncapturableChecker(t.board); }), 3);
+    EXPECT_TRUE(HasUncapturableCheckOfWhitePiece(t.board, Sq("g1")));
+    EXPECT_EQ(CountSafeChecksOfWhitePiece(t.board, Sq("g1")), 3);
     TSmallSquareList list{};
-    EXPECT_EQ(t.board.ListWhiteFiguresWithUncapturableCheck(list), 1);
+    EXPECT_EQ(ListWhiteFiguresWithUncapturableCheck(t.board, list), 1);
     EXPECT_TRUE(list.Contains(Sq("g1")));
     TestBoard none("7k/8/8/8/8/8/6q1/K5R1 w");
-    EXPECT_FALSE(none.board.HasUncapturableCheckOfWhitePiece(Sq("g1"))) << "the queen takes the rook on h1";
+    EXPECT_FALSE(HasUncapturableCheckOfWhitePiece(none.board, Sq("g1"))) << "the queen takes the rook on h1";
 }
 
 }  // namespace
@@ -399,7 +406,7 @@ TEST(WhitePromotionPaths, PathsAndSafePromotions) {
     };
     for (const PathCase& c : paths) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePawnPathFreeWithPieceLifted(Sq(c.pawn), Sq(c.lifted)); }),
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhitePawnPathFreeWithPieceLifted(t.board, Sq(c.pawn), Sq(c.lifted)); }),
                   c.expected)
             << c.name;
     }
@@ -424,12 +431,12 @@ TEST(WhitePromotionPaths, PathsAndSafePromotions) {
         TestBoard t(c.fen);
         const std::string m = c.move;
         const uint8_t ff = uint8_t(m[0] - 'a'), fr = uint8_t(m[1] - '1'), tf = uint8_t(m[2] - 'a'), tr = uint8_t(m[3] - '1');
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePromotionSafe(ff, fr, tf, tr); }), c.safe) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePromotionLineCheckSafe(ff, fr, tf, tr); }), c.lineCheck)
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhitePromotionSafe(t.board, ff, fr, tf, tr); }), c.safe) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhitePromotionLineCheckSafe(t.board, ff, fr, tf, tr); }), c.lineCheck)
             << c.name;
     }
     TestBoard seventh("k7/P1P4P/8/8/8/8/6P1/K7 w");
-    EXPECT_EQ(seventh.board.CountWhitePawnsOnSeventhRank(), 3);
+    EXPECT_EQ(CountWhitePawnsOnSeventhRank(seventh.board), 3);
 }
 
 TEST(WhitePromotionPaths, PawnsPromotingInTimeAndAwayFromTheKing) {
@@ -452,7 +459,7 @@ TEST(WhitePromotionPaths, PawnsPromotingInTimeAndAwayFromTheKing) {
     for (const InTimeCase& c : inTime) {
         TestBoard t(c.fen);
         t.board.m_shPliesLeft = c.plies;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhitePawnPromotingInTime(); }), c.expected) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasWhitePawnPromotingInTime(t.board); }), c.expected) << c.name;
     }
 
     struct AwayCase {
@@ -475,9 +482,9 @@ TEST(WhitePromotionPaths, PawnsPromotingInTimeAndAwayFromTheKing) {
     for (const AwayCase& c : away) {
         TestBoard t(c.fen);
         uint8_t flag = 7;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasPromotingWhitePawn(&flag); }), c.expected) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasPromotingWhitePawn(t.board, &flag); }), c.expected) << c.name;
         EXPECT_EQ(flag, c.flag) << c.name;
-        EXPECT_EQ(t.board.HasPromotingWhitePawn(), c.expected) << c.name;
+        EXPECT_EQ(HasPromotingWhitePawn(t.board), c.expected) << c.name;
     }
 }
 
@@ -515,11 +522,11 @@ TEST(OtherBlackGuards, PiecesAskedAndTheirMoves) {
         TChessboard& b = t.board;
         const uint8_t f = F(c.target), r = R(c.target);
         if (!c.excluded) {
-            EXPECT_EQ(Unchanged(b, [&] { return b.HasOtherBlackPieceToGuardSquare(f, r); }, c.name), c.guards) << c.name;
+            EXPECT_EQ(Unchanged(b, [&] { return HasOtherBlackPieceToGuardSquare(b, f, r); }, c.name), c.guards) << c.name;
         }
         TMove moves[64];
         const uint8_t n = Unchanged(b, [&] {
-            return b.CollectOtherBlackMovesToGuardSquare(f, r, moves, c.excluded ? Sq(c.excluded) : NO_SQUARE);
+            return CollectOtherBlackMovesToGuardSquare(b, f, r, moves, c.excluded ? Sq(c.excluded) : NO_SQUARE);
         }, c.name);
         EXPECT_EQ(MovesAsText(moves, n), c.moves) << c.name;
     }
@@ -559,7 +566,7 @@ TEST(BlackGuardMove, PieceMovesToGuardSquare) {
         TestBoard t(c.fen);
         TChessboard* p = PlayLineText(t.board, c.line);
         ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(Unchanged(*p, [&] { return p->CanBlackPieceMoveToGuardSquare(Sq(c.piece), Sq(c.target)); }),
+        EXPECT_EQ(Unchanged(*p, [&] { return CanBlackPieceMoveToGuardSquare(*p, Sq(c.piece), Sq(c.target)); }),
                   c.expected)
             << c.name;
     }

@@ -7,6 +7,7 @@
 
 #include "engine/run/search_context.h"
 
+#include "engine/predicates/returning_checks.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -45,7 +46,7 @@ TEST(ReturningChecks, CheckForcingRepliesBack) {
         TChessboard* stack = p->m_pSearchContext->m_pPlyStack;
         const TChessboard below0 = stack[p->m_shPliesLeft], below1 = stack[p->m_shPliesLeft - 1];
         TMove out[1] = {};
-        const uint8_t n = Unchanged(*p, [&] { return p->ListWhiteMovesWithoutRepetitionReply(out); }, c.name);
+        const uint8_t n = Unchanged(*p, [&] { return ListWhiteMovesWithoutRepetitionReply(*p, out); }, c.name);
         EXPECT_EQ(MoveOrder(out, n), c.check) << c.name;
         // The two ply slots below the position come back as they were.
         EXPECT_EQ(std::memcmp(&below0, &stack[p->m_shPliesLeft], kRecordBytes), 0) << c.name;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/predicates/rook_confinement.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -36,7 +37,7 @@ TEST(RookConfinement, ShutInAndConfined) {
     for (const auto& c : counts) {
         TestBoard t(c.fen);
         TSmallSquareList L{}, D{};
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsBlackRookConfined(F("a8"), R("a8"), L, D); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsBlackRookConfined(t.board, F("a8"), R("a8"), L, D); }, c.name),
                   c.confined)
             << c.name;
     }
@@ -45,7 +46,7 @@ TEST(RookConfinement, ShutInAndConfined) {
         TChessboard& b = t.board;
         TSmallSquareList L{}, D{}, G{};
         TSquareList T{};
-        const bool shut = Unchanged(b, [&] { return b.IsBlackRookShutIn(F(c.rook), R(c.rook), L, D, G, T); }, c.name);
+        const bool shut = Unchanged(b, [&] { return IsBlackRookShutIn(b, F(c.rook), R(c.rook), L, D, G, T); }, c.name);
         EXPECT_EQ(shut, c.shutIn) << c.name;
         EXPECT_EQ(L.m_byCount, c.reached.size()) << c.name;
         for (const char* s : c.reached) EXPECT_TRUE(L.Contains(Sq(s))) << c.name << ": " << s;
@@ -53,7 +54,7 @@ TEST(RookConfinement, ShutInAndConfined) {
             EXPECT_EQ(G.m_byCount, 0) << c.name << ": an exit gives the guard list back";
         }
         TSmallSquareList L2{};
-        EXPECT_EQ(Unchanged(b, [&] { return b.IsBlackRookConfined(F(c.rook), R(c.rook), L2, D); }, c.name), c.confined)
+        EXPECT_EQ(Unchanged(b, [&] { return IsBlackRookConfined(b, F(c.rook), R(c.rook), L2, D); }, c.name), c.confined)
             << c.name;
     }
 }

@@ -2,6 +2,7 @@
 // per routine family, each case a small position.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/safe_moves.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST(SafeMoves, HasWhitePieceSafeMove) {
         {"double check: nothing is safe", "4k3/4r3/8/8/1b6/8/R7/4K3 w", "a2", false},
         {"single check: the check answer decides", "4k3/3R4/8/8/8/3n4/8/4K3 w", "d7", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.HasWhitePieceSafeMove(Sq(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return HasWhitePieceSafeMove(b, Sq(c.square)); });
 }
 
 TEST(SafeMoves, HasWhitePieceSafeCheckAnswer) {
@@ -53,7 +54,7 @@ TEST(SafeMoves, HasWhitePieceSafeCheckAnswer) {
         {"knight takes the same pawn undefended", "8/8/8/8/8/3N3k/1p6/K7 w", "d3", true},
         {"pinned knight neither takes nor blocks", "7k/8/8/8/r3K3/8/2N5/1b1R4 w", "c2", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.HasWhitePieceSafeCheckAnswer(Sq(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return HasWhitePieceSafeCheckAnswer(b, Sq(c.square)); });
 }
 
 struct BlockCase {
@@ -81,9 +82,9 @@ TEST(SafeMoves, BlockTests) {
     for (const BlockCase& c : cases) {
         TestBoard t(c.fen);
         const uint8_t ff = F(c.from), fr = R(c.from), tf = F(c.to), tr = R(c.to);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhiteRookBlockUnsafe(ff, fr, tf, tr); }), c.rookUnsafe) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhiteMinorBlockUnsafe(ff, fr, tf, tr); }), c.minorUnsafe) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsWhitePawnBlockUnsafe(ff, fr, tf, tr); }), c.pawnUnsafe) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhiteRookBlockUnsafe(t.board, ff, fr, tf, tr); }), c.rookUnsafe) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhiteMinorBlockUnsafe(t.board, ff, fr, tf, tr); }), c.minorUnsafe) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsWhitePawnBlockUnsafe(t.board, ff, fr, tf, tr); }), c.pawnUnsafe) << c.name;
     }
 }
 
@@ -108,7 +109,7 @@ TEST(SafeMoves, EnPassantDiscovery) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         const TMove m{Sq(c.move), Sq(c.move + 3), 0, 0};
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesWhiteMoveDiscoverCheck(m); }), c.expected) << c.fen;
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesWhiteMoveDiscoverCheck(t.board, m); }), c.expected) << c.fen;
     }
 }
 

@@ -1,6 +1,7 @@
 // The first white man reaching a square, and the black queen's checks.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/single_piece_reach.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -41,8 +42,8 @@ TEST(SinglePieceReach, BlackQueenChecks) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackQueenGiveCheck(Sq(c.queen)); }), c.check) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackQueenGiveSafeCheck(Sq(c.queen)); }), c.safeCheck)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackQueenGiveCheck(t.board, Sq(c.queen)); }), c.check) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackQueenGiveSafeCheck(t.board, Sq(c.queen)); }), c.safeCheck)
             << c.name;
     }
 }

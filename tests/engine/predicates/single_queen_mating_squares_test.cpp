@@ -25,7 +25,7 @@ TEST(SingleQueenMatingSquares, Square) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         const uint8_t s = Sq(c.square);
-        EXPECT_EQ(t.board.IsSingleQueenMatingSquare(FileOf(s), RankOf(s)), c.expected) << c.name;
+        EXPECT_EQ(IsSingleQueenMatingSquare(t.board, FileOf(s), RankOf(s)), c.expected) << c.name;
     }
 }
 
@@ -49,7 +49,7 @@ TEST(SingleQueenMatingSquares, Packing) {
     }
     // The position's own squares are found and packed.
     TestBoard t("7k/6pp/8/8/8/8/8/K2Q4 w");
-    EXPECT_NE(t.board.PackSingleQueenMatingSquares(), 0xFFu);
+    EXPECT_NE(PackSingleQueenMatingSquares(t.board), 0xFFu);
 }
 
 }  // namespace

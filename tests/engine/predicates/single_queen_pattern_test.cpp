@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/run/search_context.h"
+#include "engine/predicates/single_queen_mating_squares.h"
+#include "engine/predicates/single_queen_pattern.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/test_boards.h"
 
@@ -35,8 +37,8 @@ TEST(SingleQueenPattern, BlockedBlackFigures) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.AreAllBlackFiguresBlocked(false), c.plain) << c.name;
-        EXPECT_EQ(t.board.AreAllBlackFiguresBlocked(true), c.strict) << c.name;
+        EXPECT_EQ(AreAllBlackFiguresBlocked(t.board, false), c.plain) << c.name;
+        EXPECT_EQ(AreAllBlackFiguresBlocked(t.board, true), c.strict) << c.name;
     }
 }
 
@@ -57,7 +59,7 @@ TEST(SingleQueenPattern, ArrivingBlackPawnStopped) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         const uint8_t s = Sq(c.square);
-        EXPECT_EQ(t.board.IsArrivingBlackPawnStopped(FileOf(s), RankOf(s)), c.expected) << c.name;
+        EXPECT_EQ(IsArrivingBlackPawnStopped(t.board, FileOf(s), RankOf(s)), c.expected) << c.name;
     }
 }
 
@@ -84,8 +86,8 @@ TEST(SingleQueenPattern, Pattern) {
         TestBoard t(c.fen, c.plies);
         t.board.m_shPliesLeft = c.plies;
         const TChessboard before = t.board;
-        EXPECT_EQ(t.board.IsSingleQueenMatePattern(false), c.withQueen) << c.name;
-        EXPECT_EQ(t.board.IsSingleQueenMatePatternAfterPromotion(false), c.afterPromotion) << c.name;
+        EXPECT_EQ(IsSingleQueenMatePattern(t.board, false), c.withQueen) << c.name;
+        EXPECT_EQ(IsSingleQueenMatePatternAfterPromotion(t.board, false), c.afterPromotion) << c.name;
         EXPECT_EQ(std::memcmp(before.m_aBoard, t.board.m_aBoard, 64), 0) << c.name;
         EXPECT_EQ(std::memcmp(before.m_aPieceCounts, t.board.m_aPieceCounts, sizeof before.m_aPieceCounts), 0)
             << c.name;
@@ -113,13 +115,13 @@ TEST(SingleQueenPattern, TrySetHeuristic) {
             t.board.m_nHeuristics |= SH_SINGLEQUEENMATE;
             ctx.m_chSingleQueenMode = 7;
         }
-        EXPECT_EQ(t.board.TrySetSingleQueenMateHeuristic(), c.expected) << c.name;
+        EXPECT_EQ(TrySetSingleQueenMateHeuristic(t.board), c.expected) << c.name;
         EXPECT_EQ((t.board.m_nHeuristics & SH_SINGLEQUEENMATE) != 0, c.expected) << c.name;
         EXPECT_EQ(ctx.m_chSingleQueenMode, c.mode) << c.name;
         if (c.expected && !c.alreadySet) {
             EXPECT_TRUE(ctx.m_vContextMoves.empty()) << c.name;
             if (c.mode == 0) {
-                EXPECT_EQ(ctx.m_nSingleQueenMateSquares, t.board.PackSingleQueenMatingSquares()) << c.name;
+                EXPECT_EQ(ctx.m_nSingleQueenMateSquares, PackSingleQueenMatingSquares(t.board)) << c.name;
             }
         }
     }
@@ -153,7 +155,7 @@ TEST(SingleQueenPattern, WindowSetUpWithoutTheHalfMoveLimit) {
             TSearchContext& ctx = *t.board.m_pSearchContext;
             ctx.m_vContextMoves.push_back(TMove{1, 2, 0, 0});
             const bool got =
-                window ? t.board.TrySetSingleQueenMateHeuristicForWindow() : t.board.TrySetSingleQueenMateHeuristic();
+                window ? TrySetSingleQueenMateHeuristicForWindow(t.board) : TrySetSingleQueenMateHeuristic(t.board);
             const std::string what = std::string(c.name) + (window ? " (window)" : " (search)");
             EXPECT_EQ(got, window ? c.window : c.search) << what;
             EXPECT_EQ((t.board.m_nHeuristics & SH_SINGLEQUEENMATE) != 0, got) << what;
@@ -166,10 +168,10 @@ TEST(SingleQueenPattern, WindowSetUpWithoutTheHalfMoveLimit) {
     // The strict test itself: the search's form asks for 8 half-moves.
     TestBoard t(kCorner, 5);
     t.board.m_shPliesLeft = 5;
-    EXPECT_TRUE(t.board.TestSingleQueenMateVariantOne());
-    EXPECT_FALSE(t.board.IsSingleQueenMatePatternAfterPromotion(true));
+    EXPECT_TRUE(TestSingleQueenMateVariantOne(t.board));
+    EXPECT_FALSE(IsSingleQueenMatePatternAfterPromotion(t.board, true));
     t.board.m_shPliesLeft = 9;
-    EXPECT_TRUE(t.board.IsSingleQueenMatePatternAfterPromotion(true));
+    EXPECT_TRUE(IsSingleQueenMatePatternAfterPromotion(t.board, true));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/run/search_context.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -18,16 +19,16 @@ TEST(SmallPositionTests, ShouldAssertBlackKingSurrounded) {
         {"the same with a black queen: the white king faces the edge", "7q/8/8/k1K5/8/8/8/1N5Q w", false},
         {"two heavy white pieces against less black material", "k7/8/8/2N5/8/8/8/2Q1K2R w", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.ShouldAssertBlackKingSurrounded(); });
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return ShouldAssertBlackKingSurrounded(b); });
     // A lone black rook next to its king with a white queen and knight: the
     // flag is cleared, so with search flag 0x2 the answer is no at once.
     TestBoard rook("4k3/4r3/8/8/8/8/8/QN2K3 w");
     rook.board.m_shSearchFlags |= 0x2;
-    EXPECT_FALSE(rook.board.ShouldAssertBlackKingSurrounded());
+    EXPECT_FALSE(ShouldAssertBlackKingSurrounded(rook.board));
     TestBoard keyRook("R6k/8/8/8/8/8/8/Q3K2N w");
     keyRook.board.m_nHeuristics |= SH_KEYWHITEFIGURE;
     keyRook.board.m_pSearchContext->m_byKeyWhiteFigureSquare = Sq("a8");
-    EXPECT_FALSE(keyRook.board.ShouldAssertBlackKingSurrounded()) << "the key rook on the king's edge rank";
+    EXPECT_FALSE(ShouldAssertBlackKingSurrounded(keyRook.board)) << "the key rook on the king's edge rank";
 }
 
 TEST(SmallPositionTests, WhitePiecesBlockedByBlackPawns) {
@@ -38,7 +39,7 @@ TEST(SmallPositionTests, WhitePiecesBlockedByBlackPawns) {
         {"a white man with no pawn above", "4k3/8/5n2/8/4p3/4K3/8/N7 w", false},
         {"white pawns are free while White has no queen", "4k3/8/5n2/8/4p3/4K3/1P6/8 w", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.AreWhitePiecesBlockedByBlackPawns(); });
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return AreWhitePiecesBlockedByBlackPawns(b); });
 }
 
 TEST(SmallPositionTests, SquareTests) {
@@ -66,9 +67,9 @@ TEST(SmallPositionTests, SquareTests) {
         const uint8_t s = Sq(c.square);
         bool got = false;
         switch (c.test) {
-        case 'p': got = Unchanged(t.board, [&] { return t.board.CanWhitePawnLegallyCaptureOn(s); }); break;
-        case 'b': got = t.board.HasBlackBishopDiagonallyAdjacent(FileOf(s), RankOf(s)); break;
-        default: got = t.board.IsSquareReachableByBlackFigure(FileOf(s), RankOf(s)); break;
+        case 'p': got = Unchanged(t.board, [&] { return CanWhitePawnLegallyCaptureOn(t.board, s); }); break;
+        case 'b': got = HasBlackBishopDiagonallyAdjacent(t.board, FileOf(s), RankOf(s)); break;
+        default: got = IsSquareReachableByBlackFigure(t.board, FileOf(s), RankOf(s)); break;
         }
         EXPECT_EQ(got, c.expected) << c.name;
     }
@@ -80,19 +81,19 @@ TEST(SmallPositionTests, QueenOnVacatedDiagonal) {
     ASSERT_NE(p, nullptr);
     // The queen left d5 along a diagonal; White takes it on g2? The knight on
     // e2 does not reach g2, the king does not either: no.
-    EXPECT_FALSE(Unchanged(*p, [&] { return p->TestBlackQueenOnVacatedDiagonal(); }));
+    EXPECT_FALSE(Unchanged(*p, [&] { return TestBlackQueenOnVacatedDiagonal(*p); }));
     TestBoard two("4k3/8/8/3q4/8/8/4N3/q3K3 b");
     p = Play(two.board, "Qd5-g2");
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->TestBlackQueenOnVacatedDiagonal()) << "two black queens";
+    EXPECT_FALSE(TestBlackQueenOnVacatedDiagonal(*p)) << "two black queens";
     TestBoard hanging("4k3/8/8/3q4/8/8/4N3/4K3 b");
     p = Play(hanging.board, "Qd5-f3");
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->TestBlackQueenOnVacatedDiagonal()) << "d5-f3 is no diagonal";
+    EXPECT_FALSE(TestBlackQueenOnVacatedDiagonal(*p)) << "d5-f3 is no diagonal";
     TestBoard taken("4k3/8/8/3q4/8/8/8/4K1R1 b");
     p = Play(taken.board, "Qd5-g2");
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(p->TestBlackQueenOnVacatedDiagonal()) << "the rook takes the queen on g2";
+    EXPECT_TRUE(TestBlackQueenOnVacatedDiagonal(*p)) << "the rook takes the queen on g2";
 }
 
 TEST(SmallPositionTests, BlackMoveToSquareSafe) {
@@ -102,28 +103,28 @@ TEST(SmallPositionTests, BlackMoveToSquareSafe) {
         {"another black man defends", "4k3/8/8/8/3r4/8/1n6/3RK3 b", "d4-d3", true},
         {"pinned off the line", "4k3/4r3/8/8/8/8/8/4RK2 b", "e7-d7", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const MoveCase& c) { return b.IsBlackMoveToSquareSafe(Sq(c.move), Sq(c.move + 3)); });
+    ExpectTable(cases, [](TChessboard& b, const MoveCase& c) { return IsBlackMoveToSquareSafe(b, Sq(c.move), Sq(c.move + 3)); });
 }
 
 TEST(SmallPositionTests, PawnRectanglesAndSides) {
     TestBoard t("4k3/8/8/3P4/8/8/8/4K3 w");
-    EXPECT_TRUE(t.board.HasWhitePawnInRectangle(2, 3, 4, 5));
-    EXPECT_FALSE(t.board.HasWhitePawnInRectangle(4, 0, 7, 7));
+    EXPECT_TRUE(HasWhitePawnInRectangle(t.board, 2, 3, 4, 5));
+    EXPECT_FALSE(HasWhitePawnInRectangle(t.board, 4, 0, 7, 7));
     TestBoard two("4k3/8/8/3P4/8/8/6P1/4K3 w");
-    EXPECT_TRUE(two.board.HasWhitePawnInRectangle(5, 0, 7, 2));
+    EXPECT_TRUE(HasWhitePawnInRectangle(two.board, 5, 0, 7, 2));
     TestBoard none("4k3/8/8/8/8/8/8/4K3 w");
-    EXPECT_FALSE(none.board.HasWhitePawnInRectangle(0, 0, 7, 7));
+    EXPECT_FALSE(HasWhitePawnInRectangle(none.board, 0, 0, 7, 7));
 
     TestBoard black("4k3/1p6/8/8/8/8/8/4K3 w");
-    EXPECT_TRUE(black.board.HasBlackPawnOnRanksInRange(0, 2, 3));
-    EXPECT_FALSE(black.board.HasBlackPawnOnRanksInRange(2, 2, 7));
+    EXPECT_TRUE(HasBlackPawnOnRanksInRange(black.board, 0, 2, 3));
+    EXPECT_FALSE(HasBlackPawnOnRanksInRange(black.board, 2, 2, 7));
 
     TestBoard sides("4k3/8/8/8/8/4P3/8/4K3 w");
-    EXPECT_TRUE(sides.board.IsWhitePawnBelowWithOpenSides(F("e4"), R("e4")));
+    EXPECT_TRUE(IsWhitePawnBelowWithOpenSides(sides.board, F("e4"), R("e4")));
     TestBoard blocked("4k3/8/8/8/3p4/4P3/8/4K3 w");
-    EXPECT_FALSE(blocked.board.IsWhitePawnBelowWithOpenSides(F("e4"), R("e4")));
+    EXPECT_FALSE(IsWhitePawnBelowWithOpenSides(blocked.board, F("e4"), R("e4")));
     TestBoard edge("4k3/8/8/8/8/P7/8/4K3 w");
-    EXPECT_TRUE(edge.board.IsWhitePawnBelowWithOpenSides(F("a4"), R("a4"))) << "the a-file has one side";
+    EXPECT_TRUE(IsWhitePawnBelowWithOpenSides(edge.board, F("a4"), R("a4"))) << "the a-file has one side";
 }
 
 TEST(SmallPositionTests, DrawablePieceCodes) {
@@ -144,11 +145,11 @@ TEST(SafeOccupation, CanWhiteOccupySquareSafely) {
         {"a single taker next to the black king, uncovered", "8/8/8/3nk3/8/2N5/8/K7 w", "d5", false},
         {"a taker that uncovers a check", "4k3/8/2p5/3n4/8/4N3/8/K3R3 w", "d5", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteOccupySquareSafely(F(c.square), R(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return CanWhiteOccupySquareSafely(b, F(c.square), R(c.square)); });
     TestBoard queen("4k3/8/8/8/8/8/8/q2NK3 b");
-    EXPECT_FALSE(queen.board.CanBlackCaptureWhiteRookOrQueen());
+    EXPECT_FALSE(CanBlackCaptureWhiteRookOrQueen(queen.board));
     TestBoard rook("4k3/8/8/8/8/8/8/r2RK3 b");
-    EXPECT_TRUE(rook.board.CanBlackCaptureWhiteRookOrQueen());
+    EXPECT_TRUE(CanBlackCaptureWhiteRookOrQueen(rook.board));
 }
 
 }  // namespace

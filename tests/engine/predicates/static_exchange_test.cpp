@@ -8,6 +8,7 @@
 
 #include "engine/predicates/capture_exchange.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/static_exchange.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -140,10 +141,10 @@ TEST(StaticExchange, CaptureTests) {
     {
         TestBoard t("4k3/8/8/8/8/8/8/R3K1BN w");
         const uint8_t list[] = {Sq("a1"), uint8_t(Sq("g1") | 0x80), Sq("h1")};
-        EXPECT_TRUE(t.board.HasListedPieceCheaperThan(3, list, 4));
-        EXPECT_FALSE(t.board.HasListedPieceCheaperThan(2, list, 4)) << "the marked bishop does not count";
+        EXPECT_TRUE(HasListedPieceCheaperThan(t.board, 3, list, 4));
+        EXPECT_FALSE(HasListedPieceCheaperThan(t.board, 2, list, 4)) << "the marked bishop does not count";
         const uint8_t empty[] = {Sq("b2")};
-        EXPECT_TRUE(t.board.HasListedPieceCheaperThan(1, empty, 1)) << "an empty square counts 0";
+        EXPECT_TRUE(HasListedPieceCheaperThan(t.board, 1, empty, 1)) << "an empty square counts 0";
     }
     const SquareCase lone[] = {
         {"a lone undefended pawn", "4k3/8/8/8/8/3p4/4N3/4K3 b", "e2", Sq("d3")},
@@ -152,7 +153,7 @@ TEST(StaticExchange, CaptureTests) {
     };
     for (const SquareCase& c : lone) {
         TestBoard t(c.fen);
-        EXPECT_EQ(int(Unchanged(t.board, [&] { return t.board.FindLoneUndefendedBlackPawnCapturer(Sq(c.square)); })),
+        EXPECT_EQ(int(Unchanged(t.board, [&] { return FindLoneUndefendedBlackPawnCapturer(t.board, Sq(c.square)); })),
                   c.expected)
             << c.name;
     }
@@ -162,72 +163,72 @@ TEST(StaticExchange, CheckingPieceAndLastCapture) {
     TestBoard t("4k3/8/8/8/8/8/3r4/R3K3 b");
     TChessboard* p = Play(t.board, "Rd2-e2");
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(Unchanged(*p, [&] { return p->CanWhiteCaptureCheckingPiece(); })) << "the king takes the rook";
+    EXPECT_TRUE(Unchanged(*p, [&] { return CanWhiteCaptureCheckingPiece(*p); })) << "the king takes the rook";
     TestBoard defended("4k3/8/8/8/8/3r4/3r4/R3K3 b");
     p = Play(defended.board, "Rd2-d1");
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(p->CanWhiteCaptureCheckingPiece()) << "the rook a1 takes it";
+    EXPECT_TRUE(CanWhiteCaptureCheckingPiece(*p)) << "the rook a1 takes it";
     TestBoard discovered("4k3/8/8/8/8/4r3/4n3/4K3 b");
     p = Play(discovered.board, "Ne2-c3");
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->CanWhiteCaptureCheckingPiece()) << "the checker is not the piece that moved";
+    EXPECT_FALSE(CanWhiteCaptureCheckingPiece(*p)) << "the checker is not the piece that moved";
     TestBoard takeable("4k3/8/8/8/8/R3r3/4n3/4K3 b");
     p = Play(takeable.board, "Ne2-g3");
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->CanWhiteCaptureCheckingPiece()) << "Ra3 could take the rook, but the knight moved";
+    EXPECT_FALSE(CanWhiteCaptureCheckingPiece(*p)) << "Ra3 could take the rook, but the knight moved";
     TestBoard twoCheckers("4k3/8/8/8/8/4r3/4n3/4K3 b");
     p = Play(twoCheckers.board, "Ne2-d3");
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->m_chWhiteChecker, 64);
-    EXPECT_FALSE(p->CanWhiteCaptureCheckingPiece()) << "double check";
+    EXPECT_FALSE(CanWhiteCaptureCheckingPiece(*p)) << "double check";
     // The king next to a defended checker: only another piece can take.
     TestBoard guarded("4k3/8/8/8/8/5p2/3r4/R3K3 b");
     p = Play(guarded.board, "Rd2-e2");
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->CanWhiteCaptureCheckingPiece()) << "the pawn f3 guards e2";
+    EXPECT_FALSE(CanWhiteCaptureCheckingPiece(*p)) << "the pawn f3 guards e2";
     TestBoard rook("4k3/8/8/8/8/5p2/R2r4/4K3 b");
     p = Play(rook.board, "Rd2-e2");
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(p->CanWhiteCaptureCheckingPiece()) << "the rook a2 takes along the rank";
+    EXPECT_TRUE(CanWhiteCaptureCheckingPiece(*p)) << "the rook a2 takes along the rank";
     TestBoard knight("4k3/8/8/8/8/8/8/4K1n1 b");
     p = Play(knight.board, "Ng1-f3");
     ASSERT_NE(p, nullptr);
-    EXPECT_FALSE(p->CanWhiteCaptureCheckingPiece()) << "a knight two steps from the king, nothing takes it";
+    EXPECT_FALSE(CanWhiteCaptureCheckingPiece(*p)) << "a knight two steps from the king, nothing takes it";
 
     // d4 was the bishop's only defender; Black took it.
     TestBoard capture("3rr1k1/8/8/4B3/3P4/8/8/K7 b");
     p = Play(capture.board, "Rd8:d4");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(Unchanged(*p, [&] { return p->CheckLastCaptureOnParent(); }), Sq("e5"));
+    EXPECT_EQ(Unchanged(*p, [&] { return CheckLastCaptureOnParent(*p); }), Sq("e5"));
     TestBoard quiet("3rr1k1/8/8/4B3/3P4/8/8/K7 b");
     p = Play(quiet.board, "Rd8-d7");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->CheckLastCaptureOnParent(), NO_SQUARE);
+    EXPECT_EQ(CheckLastCaptureOnParent(*p), NO_SQUARE);
     // The rook f1 alone guards the knight f7 next to the black king, which
     // no other black piece attacks: losing the rook loses the knight.
     TestBoard nextToKing("6k1/5N2/8/8/8/8/7K/5R2 w");
-    EXPECT_EQ(Unchanged(nextToKing.board, [&] { return nextToKing.board.FindWhitePieceLosingLastDefender(Sq("f1")); }),
+    EXPECT_EQ(Unchanged(nextToKing.board, [&] { return FindWhitePieceLosingLastDefender(nextToKing.board, Sq("f1")); }),
               Sq("f7"));
     // With no black piece but the king attacking it, the pinned Be6 counts
     // as a second guard.
     TestBoard pinnedGuard("4r1k1/5N2/4B3/8/8/8/4K3/5R2 w");
-    EXPECT_EQ(pinnedGuard.board.FindWhitePieceLosingLastDefender(Sq("f1")), NO_SQUARE);
+    EXPECT_EQ(FindWhitePieceLosingLastDefender(pinnedGuard.board, Sq("f1")), NO_SQUARE);
     // En passant: the pawn taken stood on e4, the knight's only defender.
     TestBoard ep("3rk3/8/8/3N4/3pP3/8/8/4K3 b - e3");
     p = Play(ep.board, "d4:e3");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->CheckLastCaptureOnParent(), Sq("d5"));
+    EXPECT_EQ(CheckLastCaptureOnParent(*p), Sq("d5"));
 }
 
 TEST(StaticExchange, FrozenPiecesAndTheLastMovesTarget) {
     TestBoard t("4k3/8/8/8/1b5b/8/3N1R2/4K3 w");
     TSmallSquareList tracked{}, scanned{};
     Unchanged(t.board, [&] {
-        t.board.ListFrozenWhiteRooksBishopsKnights(tracked);
+        ListFrozenWhiteRooksBishopsKnights(t.board, tracked);
         return 0;
     });
     t.board.m_bPieceSquaresTracked = false;
-    t.board.ListFrozenWhiteRooksBishopsKnights(scanned);
+    ListFrozenWhiteRooksBishopsKnights(t.board, scanned);
     EXPECT_EQ(tracked.m_byCount, 2);
     EXPECT_TRUE(tracked.Contains(Sq("d2")) && tracked.Contains(Sq("f2")));
     EXPECT_EQ(scanned.m_byCount, 2);
@@ -235,9 +236,9 @@ TEST(StaticExchange, FrozenPiecesAndTheLastMovesTarget) {
     TestBoard line("4k3/8/8/8/8/8/3r4/4K3 b");
     TChessboard* p = Play(line.board, "Rd2-d5");
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(p->IsLastMoveTargetSafeFromWhite()) << "nothing was frozen there";
+    EXPECT_TRUE(IsLastMoveTargetSafeFromWhite(*p)) << "nothing was frozen there";
     p->m_pSearchContext->m_bDontLetPromotedStrict = true;
-    EXPECT_TRUE(p->IsLastMoveTargetSafeFromWhite());
+    EXPECT_TRUE(IsLastMoveTargetSafeFromWhite(*p));
 
     // Black took a white piece that a pin froze: who attacks the square now.
     const MoveCase frozen[] = {
@@ -248,14 +249,14 @@ TEST(StaticExchange, FrozenPiecesAndTheLastMovesTarget) {
         {"a pawn alone retakes", "4k3/8/5b2/8/8/2N5/3P4/K7 b", "Bf6:c3", false},
         {"a pawn alone retakes where Black attacks", "2r1k3/8/5b2/8/8/2N5/3P4/K7 b", "Bf6:c3", false},
     };
-    ExpectTableAfterMove(frozen, [](TChessboard& b) { return b.IsLastMoveTargetSafeFromWhite(); });
+    ExpectTableAfterMove(frozen, [](TChessboard& b) { return IsLastMoveTargetSafeFromWhite(b); });
     // The strict promoted-piece rule answers safe whatever attacks.
     TestBoard strict("4r1k1/8/8/8/8/3b4/R3N3/4K3 b");
     p = Play(strict.board, "Bd3:e2");
     ASSERT_NE(p, nullptr);
-    ASSERT_FALSE(p->IsLastMoveTargetSafeFromWhite());
+    ASSERT_FALSE(IsLastMoveTargetSafeFromWhite(*p));
     p->m_pSearchContext->m_bDontLetPromotedStrict = true;
-    EXPECT_TRUE(p->IsLastMoveTargetSafeFromWhite());
+    EXPECT_TRUE(IsLastMoveTargetSafeFromWhite(*p));
 }
 
 }  // namespace

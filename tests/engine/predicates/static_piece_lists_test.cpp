@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/predicates/static_piece_lists.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST(StaticPieceLists, ColumnsAndFixedPawns) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TSquareList statics{}, fixed{};
-        t.board.ListStaticPieceSquares(statics, fixed);
+        ListStaticPieceSquares(t.board, statics, fixed);
         EXPECT_EQ(Names(statics), c.statics) << c.name;
         EXPECT_EQ(Names(fixed), c.fixedPawns) << c.name;
     }

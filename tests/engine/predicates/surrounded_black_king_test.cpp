@@ -2,6 +2,7 @@
 // the flight counts after the check and after each king step.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/surrounded_black_king.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -31,7 +32,7 @@ TEST(SurroundedBlackKing, AfterDoubleCheck) {
         // attacked before Ng4 and is not tried.
         {"a step to a square White held before the check is not tried", "8/8/8/2K1k3/7P/4N3/7P/4R2B w", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.IsBlackKingSurroundedAfterDoubleCheck(); });
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return IsBlackKingSurroundedAfterDoubleCheck(b); });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // pawn above a square.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/threat_moves.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -23,9 +24,9 @@ TEST(ThreatMoves, ListAndSafeMember) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
         TMove moves[256];
-        const uint8_t n = Unchanged(b, [&] { return b.ListWhiteThreatMoves(moves); }, c.name);
+        const uint8_t n = Unchanged(b, [&] { return ListWhiteThreatMoves(b, moves); }, c.name);
         EXPECT_EQ(MovesAsText(moves, n), c.moves) << c.name;
-        EXPECT_EQ(Unchanged(b, [&] { return b.HasSafeWhiteThreatMove(); }, c.name), c.safe) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return HasSafeWhiteThreatMove(b); }, c.name), c.safe) << c.name;
     }
 }
 
@@ -36,7 +37,7 @@ TEST(ThreatMoves, SqueezeCountsOnlySafeBlackMoves) {
     // Black has legal moves but no safe one, so the quiet move squeezes.
     TestBoard t("7k/5B1p/5K1P/8/1N6/2nN4/8/b7 w", 7);
     TMove moves[256];
-    const uint8_t n = Unchanged(t.board, [&] { return t.board.ListWhiteThreatMoves(moves); }, "squeeze");
+    const uint8_t n = Unchanged(t.board, [&] { return ListWhiteThreatMoves(t.board, moves); }, "squeeze");
     EXPECT_NE(MovesAsText(moves, n).find("b4-c2"), std::string::npos) << MovesAsText(moves, n);
 }
 
@@ -62,23 +63,23 @@ TEST(ThreatMoves, RookCaptureOfBlackPawnAbove) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
-        const uint8_t got = Unchanged(b, [&] { return b.FindWinningRookCaptureOfBlackPawnAbove(Sq(c.square)); }, c.name);
+        const uint8_t got = Unchanged(b, [&] { return FindWinningRookCaptureOfBlackPawnAbove(b, Sq(c.square)); }, c.name);
         EXPECT_EQ(got, c.expected ? Sq(c.expected) : 0) << c.name;
     }
 }
 
 TEST(ThreatMoves, MateAfterPassAndCoveringReplies) {
     TestBoard back("7k/6pp/8/8/8/8/8/R3K3 b");
-    EXPECT_TRUE(Unchanged(back.board, [&] { return back.board.IsMateInOneSweepingRookAfterBlackPass(); }));
+    EXPECT_TRUE(Unchanged(back.board, [&] { return IsMateInOneSweepingRookAfterBlackPass(back.board); }));
     TestBoard open("4k3/8/8/8/8/8/8/R3K3 b");
-    EXPECT_FALSE(Unchanged(open.board, [&] { return open.board.IsMateInOneSweepingRookAfterBlackPass(); }));
+    EXPECT_FALSE(Unchanged(open.board, [&] { return IsMateInOneSweepingRookAfterBlackPass(open.board); }));
 
     const SquareCase covers[] = {
         {"a knight that can neither take nor guard c3", "4k3/8/8/8/8/8/8/n3K3 b", "c3", false},
         {"a rook on the c-file takes there after any reply", "2r1k3/8/8/8/8/8/8/4K3 b", "c3", true},
         {"a knight that guards c3 in two steps", "4k3/8/8/8/8/8/8/4K1n1 b", "c3", true},
     };
-    ExpectTable(covers, [](TChessboard& b, const SquareCase& c) { return b.CanBlackReplyCoverSquare(Sq(c.square), 255); });
+    ExpectTable(covers, [](TChessboard& b, const SquareCase& c) { return CanBlackReplyCoverSquare(b, Sq(c.square), 255); });
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 #include <map>
 #include <string>
 
+#include "engine/predicates/incremental_generation.h"
+#include "engine/mate/mate_threats.h"
+#include "engine/ordering/move_ordering_keys.h"
+#include "engine/ordering/reply_strength.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/predicate_test_util.h"
@@ -31,7 +35,7 @@ TEST(MateThreats, ThreatsAndMatesInTwo) {
         TestBoard t(c.fen, c.plies);
         TChessboard& b = t.board;
         const bool answer =
-            Unchanged(b, [&] { return c.test == 'T' ? b.ThreatensMateInOne() : b.HasWhiteMateInTwoOrThreat(); });
+            Unchanged(b, [&] { return c.test == 'T' ? ThreatensMateInOne(b) : HasWhiteMateInTwoOrThreat(b); });
         EXPECT_EQ(answer, c.expected) << c.name;
     }
 }
@@ -58,9 +62,9 @@ TEST(MateThreats, RookWinningSearchAndLooseHeavyPieces) {
         TChessboard& b = t.board;
         const bool answer = Unchanged(b, [&] {
             switch (c.test) {
-            case 'R': return b.CanWhiteWinBlackRooksKeepingQueen(c.n);
-            case 'L': return b.AreAllBlackMovesLooseHeavyPieceMoves();
-            default: return b.DoesEveryBlackMoveLoseHeavyPieceOrMate();
+            case 'R': return CanWhiteWinBlackRooksKeepingQueen(b, c.n);
+            case 'L': return AreAllBlackMovesLooseHeavyPieceMoves(b);
+            default: return DoesEveryBlackMoveLoseHeavyPieceOrMate(b);
             }
         });
         EXPECT_EQ(answer, c.expected) << c.name;
@@ -69,9 +73,9 @@ TEST(MateThreats, RookWinningSearchAndLooseHeavyPieces) {
     TestBoard win("k7/8/8/8/3r4/8/8/3QK2R w", 9);
     const TMove sentinel{0, 0, 0, 55};
     win.board.m_pSearchContext->m_nFoundFirstMove = sentinel;
-    ASSERT_TRUE(win.board.CanWhiteWinBlackRooksKeepingQueen(2));
+    ASSERT_TRUE(CanWhiteWinBlackRooksKeepingQueen(win.board, 2));
     EXPECT_EQ(win.board.m_pSearchContext->m_nFoundFirstMove.AsUInt32(), sentinel.AsUInt32());
-    ASSERT_TRUE(win.board.CanWhiteWinBlackRooksKeepingQueenNotingMove(2));
+    ASSERT_TRUE(CanWhiteWinBlackRooksKeepingQueenNotingMove(win.board, 2));
     const TMove noted = win.board.m_pSearchContext->m_nFoundFirstMove;
     EXPECT_NE(noted.AsUInt32(), sentinel.AsUInt32());
     EXPECT_TRUE(win.board.m_aBoard[noted.m_byFrom] & COLOUR_WHITE);
@@ -96,7 +100,7 @@ TEST(MateThreats, BlackPromotionGain) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.BestBlackPromotionGain(); }), c.gain) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return BestBlackPromotionGain(t.board); }), c.gain) << c.name;
     }
 }
 
@@ -128,7 +132,7 @@ TEST(ReplyStrength, StrongReplies) {
         TestBoard t(c.fen);
         TChessboard* b = PlayLineText(t.board, c.line);
         ASSERT_NE(b, nullptr) << c.name;
-        EXPECT_EQ(Unchanged(*b, [&] { return b->IsStrongBlackReply(); }), c.expected) << c.name;
+        EXPECT_EQ(Unchanged(*b, [&] { return IsStrongBlackReply(*b); }), c.expected) << c.name;
     }
 }
 
@@ -140,7 +144,7 @@ TEST(ReplyStrength, RepetitionWithinTheStipulationAndKingOnTheEdge) {
         t.board.m_shPliesTotal = int16_t(t.board.m_shPliesLeft - 2);
         TChessboard* b = PlayLineText(t.board, "Ra1-a2 Kh8-g8 Ra2-a1 Kg8-h8");
         ASSERT_NE(b, nullptr);
-        EXPECT_FALSE(b->IsStrongBlackReply());
+        EXPECT_FALSE(IsStrongBlackReply(*b));
     }
     // The rook left h8 and came back: the rights differ from the start
     // board's, so that board is no repetition.
@@ -148,7 +152,7 @@ TEST(ReplyStrength, RepetitionWithinTheStipulationAndKingOnTheEdge) {
         TestBoard t("4k2r/8/8/8/3Q4/8/8/R3K3 b");  // the queen could win the rook
         TChessboard* b = PlayLineText(t.board, "Rh8-h7 Ra1-a2 Rh7-h8 Ra2-a1");
         ASSERT_NE(b, nullptr);
-        EXPECT_FALSE(b->IsStrongBlackReply());
+        EXPECT_FALSE(IsStrongBlackReply(*b));
     }
     // Keeping the king on the edge, strict form: a king move is strong
     // unless White mates at once.
@@ -169,7 +173,7 @@ TEST(ReplyStrength, RepetitionWithinTheStipulationAndKingOnTheEdge) {
             t.board.m_pSearchContext->m_bKeepKingOnEdgeStrict = strict;
             TChessboard* b = PlayLineText(t.board, c.line);
             ASSERT_NE(b, nullptr) << c.name;
-            EXPECT_EQ(b->IsStrongBlackReply(), strict && c.expected) << c.name << (strict ? " strict" : " loose");
+            EXPECT_EQ(IsStrongBlackReply(*b), strict && c.expected) << c.name << (strict ? " strict" : " loose");
         }
     }
 }
@@ -177,18 +181,18 @@ TEST(ReplyStrength, RepetitionWithinTheStipulationAndKingOnTheEdge) {
 TEST(ReplyStrength, SortingStopsAtTheFirstStrongReply) {
     TestBoard t("k7/8/8/8/8/8/8/R3K3 b");  // no white queen: every reply is strong
     TMove moves[256];
-    const uint8_t n = t.board.GenerateLegalBlackMoves(moves);
+    const uint8_t n = GenerateLegalBlackMoves(t.board, moves);
     ASSERT_GE(n, 2);
     for (uint8_t i = 0; i < n; ++i) moves[i].m_chScore = 77;
-    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.SortBlackRepliesUnlessStrong(n, moves); }), 255);
+    EXPECT_EQ(Unchanged(t.board, [&] { return SortBlackRepliesUnlessStrong(t.board, n, moves); }), 255);
     for (uint8_t i = 0; i < n; ++i) EXPECT_EQ(moves[i].m_chScore, 77) << "a score written after the strong reply";
 
     // With a white queen and no strong reply every reply is accepted, scored
     // and sorted ascending.
     TestBoard q("k7/8/8/8/8/8/8/1N1QK3 b");
     TMove replies[256];
-    const uint8_t m = q.board.GenerateLegalBlackMoves(replies);
-    EXPECT_EQ(Unchanged(q.board, [&] { return q.board.SortBlackRepliesUnlessStrong(m, replies); }), m);
+    const uint8_t m = GenerateLegalBlackMoves(q.board, replies);
+    EXPECT_EQ(Unchanged(q.board, [&] { return SortBlackRepliesUnlessStrong(q.board, m, replies); }), m);
     for (uint8_t i = 1; i < m; ++i) EXPECT_LE(replies[i - 1].m_chScore, replies[i].m_chScore);
 }
 
@@ -198,8 +202,8 @@ TEST(ReplyStrength, SortingStopsAtTheFirstStrongReply) {
 TEST(ReplyStrength, ScoresOfAcceptedReplies) {
     TestBoard t("1n6/8/8/8/8/4k3/8/3QK3 b");
     TMove replies[256];
-    const uint8_t n = t.board.GenerateLegalBlackMoves(replies);
-    ASSERT_EQ(Unchanged(t.board, [&] { return t.board.SortBlackRepliesUnlessStrong(n, replies); }), n);
+    const uint8_t n = GenerateLegalBlackMoves(t.board, replies);
+    ASSERT_EQ(Unchanged(t.board, [&] { return SortBlackRepliesUnlessStrong(t.board, n, replies); }), n);
     std::map<std::string, int> scores;
     for (uint8_t i = 0; i < n; ++i) scores[MoveOrder(&replies[i], 1)] = replies[i].m_chScore;
     EXPECT_EQ(scores.at("e3-e4"), -8);
@@ -222,19 +226,19 @@ TEST(ReplyStrength, EnPriseAndMobility) {
         {"two rooks take, a queen defends: the exchange loses", "3r3k/8/8/1R5r/8/8/Q7/4K3 w", "Rb5-d5", true},
         {"two rooks take, a pawn defends: Black gains nothing", "3r3k/8/8/1R5r/4P3/8/8/4K3 w", "Rb5-d5", false},
     };
-    ExpectTableAfterMove(enPrise, [](TChessboard& b) { return b.IsLastMovedWhitePieceEnPrise(); });
+    ExpectTableAfterMove(enPrise, [](TChessboard& b) { return IsLastMovedWhitePieceEnPrise(b); });
 
     const SquareCase guarded[] = {
         {"the piece on the square can move", "k7/8/8/8/3n4/8/8/4K3 b", "d4", true},
         {"the piece on the square is pinned fast", "3k4/8/8/8/3n4/8/8/3RK3 b", "d4", false},
     };
-    ExpectTable(guarded, [](TChessboard& b, const SquareCase& c) { return b.HasBlackPieceGuardingSquare(F(c.square), R(c.square)); });
+    ExpectTable(guarded, [](TChessboard& b, const SquareCase& c) { return HasBlackPieceGuardingSquare(b, F(c.square), R(c.square)); });
 
     // White to move: the count is taken after White's pass.
     TestBoard t("k7/8/8/8/8/8/p7/K7 w");
     TSmallSquareList set{};
     set.Clear();
-    EXPECT_EQ(Unchanged(t.board, [&] { return t.board.ListMobileBlackPieces(&set); }), 1);
+    EXPECT_EQ(Unchanged(t.board, [&] { return ListMobileBlackPieces(t.board, &set); }), 1);
     ASSERT_EQ(set.m_byCount, 1);
     EXPECT_EQ(set.m_aSquares[0], Sq("a8"));
 }

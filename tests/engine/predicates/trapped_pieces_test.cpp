@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "engine/analysis/analysis_node_predicates.h"
+#include "engine/predicates/forcing_searches.h"
+#include "engine/predicates/trapped_pieces.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -23,16 +25,16 @@ struct TrapCase {
 };
 
 Probe ProbeFor(const std::string& routine) {
-    if (routine == "closed") return [](TChessboard& b, uint8_t s) { return b.IsSquareClosedByBlackPawns(FileOf(s), RankOf(s)); };
-    if (routine == "safe") return [](TChessboard& b, uint8_t s) { return b.IsSquareSafelyGuardedByBlackPawn(FileOf(s), RankOf(s)); };
-    if (routine == "knight") return [](TChessboard& b, uint8_t s) { return b.AreKnightSquaresGuardedByBlackPawns(s); };
-    if (routine == "rook") return [](TChessboard& b, uint8_t s) { return b.IsWhiteLinePieceTrappedByBlackPawns(s); };
-    if (routine == "queen") return [](TChessboard& b, uint8_t s) { return b.IsWhiteQueenTrappedByBlackPawns(s); };
+    if (routine == "closed") return [](TChessboard& b, uint8_t s) { return IsSquareClosedByBlackPawns(b, FileOf(s), RankOf(s)); };
+    if (routine == "safe") return [](TChessboard& b, uint8_t s) { return IsSquareSafelyGuardedByBlackPawn(b, FileOf(s), RankOf(s)); };
+    if (routine == "knight") return [](TChessboard& b, uint8_t s) { return AreKnightSquaresGuardedByBlackPawns(b, s); };
+    if (routine == "rook") return [](TChessboard& b, uint8_t s) { return IsWhiteLinePieceTrappedByBlackPawns(b, s); };
+    if (routine == "queen") return [](TChessboard& b, uint8_t s) { return IsWhiteQueenTrappedByBlackPawns(b, s); };
     if (routine == "bishop") return [](TChessboard& b, uint8_t s) { return IsWhiteBishopTrappedAfterCaptures(b, s); };
-    if (routine == "bishop wall") return [](TChessboard& b, uint8_t s) { return b.IsWhiteBishopBlocked(s); };
-    if (routine == "rook wall") return [](TChessboard& b, uint8_t s) { return b.IsWhiteRookBlocked(s); };
+    if (routine == "bishop wall") return [](TChessboard& b, uint8_t s) { return IsWhiteBishopBlocked(b, s); };
+    if (routine == "rook wall") return [](TChessboard& b, uint8_t s) { return IsWhiteRookBlocked(b, s); };
     if (routine == "box") return [](TChessboard& b, uint8_t s) { return b.AreWhiteFiguresBelowSquareUntrappedStrict(FileOf(s), RankOf(s)); };
-    if (routine == "plain box") return [](TChessboard& b, uint8_t s) { return b.AreWhiteFiguresBelowSquareUntrapped(FileOf(s), RankOf(s)); };
+    if (routine == "plain box") return [](TChessboard& b, uint8_t s) { return AreWhiteFiguresBelowSquareUntrapped(b, FileOf(s), RankOf(s)); };
     if (routine == "pawn run") return [](TChessboard& b, uint8_t s) { return b.CanBlackPawnRunFromSquare(FileOf(s), RankOf(s)); };
     return nullptr;
 }
@@ -96,10 +98,10 @@ TEST(TrappedWhitePieces, EdgeCases) {
 TEST(TrappedWhitePieces, CountUsesTheTestOfEachKind) {
     TestBoard t("7k/8/8/8/p7/3p4/8/N6K w", 9);
     uint8_t squares[16];
-    ASSERT_EQ(t.board.CountTrappedWhitePieces(squares), 1);
+    ASSERT_EQ(CountTrappedWhitePieces(t.board, squares), 1);
     EXPECT_EQ(squares[0], Sq("a1"));
     TestBoard open("7k/8/8/8/8/8/8/N6K w", 9);
-    EXPECT_EQ(open.board.CountTrappedWhitePieces(nullptr), 0);
+    EXPECT_EQ(CountTrappedWhitePieces(open.board, nullptr), 0);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "board/geometry.h"
+#include "engine/predicates/black_checks.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/uncapturable_checks.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -50,10 +53,10 @@ TEST(UncapturableChecksOracle, WhiteChecksAgainstTheLegalReplies) {
         for (const TMove& m : LegalMoves(b))
             if (OracleWhiteCheckStands(b, m)) any = perPiece[m.m_byFrom] = true;
         found += any;
-        EXPECT_EQ(Unchanged(b, [&] { return b.HasWhiteCheckWithUncapturableChecker(); }) != 0, any);
+        EXPECT_EQ(Unchanged(b, [&] { return HasWhiteCheckWithUncapturableChecker(b); }) != 0, any);
         for (int s = 0; s < 64; ++s)
             if (b.m_aBoard[s] & COLOUR_WHITE) {
-                EXPECT_EQ(Unchanged(b, [&] { return b.TestWhiteChecksOfPiece(uint8_t(s)); }) != 0, perPiece[s])
+                EXPECT_EQ(Unchanged(b, [&] { return TestWhiteChecksOfPiece(b, uint8_t(s)); }) != 0, perPiece[s])
                     << "piece on " << s;
             }
     });
@@ -74,7 +77,7 @@ TEST(UncapturableChecksOracle, BlackChecksAgainstTheLegalReplies) {
         // discovery twice, and the count walks that list: weigh each move by
         // how often it is listed.
         TMove listed[256];
-        const uint8_t nListed = b.GenerateBlackChecks(listed);
+        const uint8_t nListed = GenerateBlackChecks(b, listed);
         auto times = [&](const TMove& m) {
             int k = 0;
             for (uint8_t i = 0; i < nListed; ++i)
@@ -102,8 +105,8 @@ TEST(UncapturableChecksOracle, BlackChecksAgainstTheLegalReplies) {
         }
         if (corner) return;
         counted += stands != 0;
-        EXPECT_EQ(Unchanged(b, [&] { return b.HasBlackCheckNotRefutedByCapture(); }) != 0, standsOnce != 0);
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountBlackChecksNotRefutedByCapture(); }), stands);
+        EXPECT_EQ(Unchanged(b, [&] { return HasBlackCheckNotRefutedByCapture(b); }) != 0, standsOnce != 0);
+        EXPECT_EQ(Unchanged(b, [&] { return CountBlackChecksNotRefutedByCapture(b); }), stands);
     });
     EXPECT_GT(counted, 20);
 }
@@ -116,13 +119,13 @@ TEST(UncapturableChecks, EdgeCases) {
         {"pawn double step taken en passant", "8/8/8/2k5/2p5/P7/1P6/7K w", false},
         {"the same capture would bare the black king", "8/8/8/2k5/2p5/P7/1P6/2R4K w", true},
     };
-    ExpectTable(white, [](TChessboard& b, const NamedCase&) { return b.HasWhiteCheckWithUncapturableChecker(); });
+    ExpectTable(white, [](TChessboard& b, const NamedCase&) { return HasWhiteCheckWithUncapturableChecker(b); });
     // With Black to move the test is asked after a black pass.
     const NamedCase afterPass[] = {
         {"Black passes, then the defended pawn check", "4k3/8/1N1P4/8/8/8/8/K7 b", true},
         {"Black in check cannot pass", "4k3/8/1N1P4/8/8/8/4R3/K7 b", false},
     };
-    ExpectTable(afterPass, [](TChessboard& b, const NamedCase&) { return b.HasWhiteCheckWithUncapturableChecker(); });
+    ExpectTable(afterPass, [](TChessboard& b, const NamedCase&) { return HasWhiteCheckWithUncapturableChecker(b); });
     const NamedCase black[] = {
         {"White in check: 1 at once", "k7/8/8/8/8/8/1q6/K7 w", true},
         {"rook checks the white king takes", "7k/8/8/8/8/8/1r6/K7 w", false},
@@ -130,7 +133,7 @@ TEST(UncapturableChecks, EdgeCases) {
         {"rook checks two squares from the white king", "k7/8/8/8/8/2r5/8/K7 w", true},
         {"one check a white rook takes, the other the king", "k7/8/8/8/8/8/4r3/K6R w", false},
     };
-    ExpectTable(black, [](TChessboard& b, const NamedCase&) { return b.HasBlackCheckNotRefutedByCapture(); });
+    ExpectTable(black, [](TChessboard& b, const NamedCase&) { return HasBlackCheckNotRefutedByCapture(b); });
 }
 
 // One piece's checks: the pawn checking f5 from e4, guarded by the knight
@@ -149,7 +152,7 @@ TEST(UncapturableChecks, ChecksOfOnePawnAndEnPassant) {
         SCOPED_TRACE(row.about);
         TestBoard t(row.fen);
         const uint8_t s = uint8_t((row.square[1] - '1') * 8 + (row.square[0] - 'a'));
-        EXPECT_EQ(t.board.TestWhiteChecksOfPiece(s) != 0, row.found);
+        EXPECT_EQ(TestWhiteChecksOfPiece(t.board, s) != 0, row.found);
     }
 }
 
@@ -159,7 +162,7 @@ TEST(UncapturableChecks, QuickFormPlaysNothing) {
         {"the same pawn defended by a knight", "4k3/8/1N1P4/8/8/8/8/K7 w", true},
         {"pinned knight: its checks are not legal", "8/8/8/1k6/8/8/8/KN5r w", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasWhiteCheckWithUncapturableCheckerQuick(); });
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return HasWhiteCheckWithUncapturableCheckerQuick(b); });
 }
 
 TEST(BlackPass, RulesOfTheCopy) {
@@ -196,8 +199,8 @@ TEST(WhiteKingFlights, Counts) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CountWhiteKingFlightSquares(), c.expected) << c.name;
-        EXPECT_EQ(t.board.HasWhiteKingUnattackedNeighbour(), c.expected > 0) << c.name;
+        EXPECT_EQ(CountWhiteKingFlightSquares(t.board), c.expected) << c.name;
+        EXPECT_EQ(HasWhiteKingUnattackedNeighbour(t.board), c.expected > 0) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 // race, the lone-knight and the opposed-pawn rules.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/unstoppable_pawn.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -43,9 +44,9 @@ TEST(UnstoppablePawn, RaceKnightAndOpposedRules) {
     };
     for (const PromoteCase& c : cases) {
         TestBoard t(c.fen, c.plies);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanWhitePawnPromote(Sq(c.pawn)); }, c.name), c.plain)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhitePawnPromote(t.board, Sq(c.pawn)); }, c.name), c.plain)
             << c.name;
-        EXPECT_EQ(t.board.CanWhitePawnPromoteAgainstOneFigure(Sq(c.pawn)), c.oneFigure) << c.name;
+        EXPECT_EQ(CanWhitePawnPromoteAgainstOneFigure(t.board, Sq(c.pawn)), c.oneFigure) << c.name;
     }
 }
 
@@ -60,7 +61,7 @@ TEST(UnstoppablePawn, BishopPairNeedsBothColours) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen, 9);
-        EXPECT_EQ(t.board.HasWhiteBishopPair(), c.pair) << c.fen;
+        EXPECT_EQ(HasWhiteBishopPair(t.board), c.pair) << c.fen;
     }
 }
 

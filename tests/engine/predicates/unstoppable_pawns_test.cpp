@@ -2,6 +2,7 @@
 // white pawn pair the lone black king cannot stop.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/unstoppable_pawns.h"
 #include "engine/support/test_boards.h"
 
 namespace {
@@ -28,8 +29,8 @@ TEST(UnstoppablePawns, BlackPawn) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.IsBlackPawnUnstoppable(Sq(c.pawn)), c.expected) << c.name;
-        EXPECT_EQ(t.board.HasUnstoppableBlackPawn(), c.expected) << c.name;
+        EXPECT_EQ(IsBlackPawnUnstoppable(t.board, Sq(c.pawn)), c.expected) << c.name;
+        EXPECT_EQ(HasUnstoppableBlackPawn(t.board), c.expected) << c.name;
     }
 }
 
@@ -48,7 +49,7 @@ TEST(UnstoppablePawns, WhitePawnPair) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasUnstoppableWhitePawnPair(), c.expected) << c.name;
+        EXPECT_EQ(HasUnstoppableWhitePawnPair(t.board), c.expected) << c.name;
     }
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "engine/support/brute_mate.h"
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/predicates/small_position_tests.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 
@@ -43,7 +45,7 @@ bool ExpectedUsable(TChessboard& b) {
         TChessboard* child = PrepareChild(b);
         if (!child || child->MakeBlackMove(m, true) == MOVE_REFUSED) continue;
         if (BruteWhiteMates(*child, 1)) continue;
-        if (child->CanSideToMoveWinLastMovedPiece() || child->TestBlackQueenOnVacatedDiagonal()) continue;
+        if (CanSideToMoveWinLastMovedPiece(*child) || TestBlackQueenOnVacatedDiagonal(*child)) continue;
         return true;
     }
     return false;

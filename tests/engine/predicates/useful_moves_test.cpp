@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "engine/predicates/black_mobility.h"
+#include "engine/predicates/black_mobility_after_pass.h"
+#include "engine/predicates/useful_moves.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -27,16 +30,16 @@ TEST(UsefulMoves, BlackPieces) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
-        EXPECT_EQ(Unchanged(b, [&] { return b.HasBlackPieceWithUsefulMove(); }), c.any) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return HasBlackPieceWithUsefulMove(b); }), c.any) << c.name;
         TSmallSquareList list{};
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountBlackPiecesWithUsefulMove(&list); }), c.counted.size()) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CountBlackPiecesWithUsefulMove(b, &list); }), c.counted.size()) << c.name;
         EXPECT_EQ(list.m_byCount, c.counted.size()) << c.name;
         for (const char* s : c.counted) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
     }
     // A single piece, captures only: a quiet knight move does not count.
     TestBoard knight("8/8/8/3k4/8/8/8/n6K b");
-    EXPECT_TRUE(knight.board.HasUsefulBlackPieceMove(Sq("a1"), false));
-    EXPECT_FALSE(knight.board.HasUsefulBlackPieceMove(Sq("a1"), true));
+    EXPECT_TRUE(HasUsefulBlackPieceMove(knight.board, Sq("a1"), false));
+    EXPECT_FALSE(HasUsefulBlackPieceMove(knight.board, Sq("a1"), true));
 }
 
 TEST(UsefulMoves, BlackFiguresAvoidingMateInOne) {
@@ -54,8 +57,8 @@ TEST(UsefulMoves, BlackFiguresAvoidingMateInOne) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountBlackFiguresWithMoveAvoidingMateInOne(); }), c.count) << c.name;
-        EXPECT_EQ(Unchanged(b, [&] { return b.HasBlackFigureWithMoveAvoidingMateInOne(); }), c.count > 0) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CountBlackFiguresWithMoveAvoidingMateInOne(b); }), c.count) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return HasBlackFigureWithMoveAvoidingMateInOne(b); }), c.count > 0) << c.name;
     }
 }
 
@@ -80,7 +83,7 @@ TEST(UsefulMoves, WhitePieces) {
         TestBoard t(c.fen);
         TChessboard& b = t.board;
         TSquareList list{};
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountWhitePiecesWithUsefulMove(&list); }), c.counted.size()) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CountWhitePiecesWithUsefulMove(b, &list); }), c.counted.size()) << c.name;
         EXPECT_EQ(list.m_byCount, c.counted.size()) << c.name;
         for (const char* s : c.counted) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
     }
@@ -90,7 +93,7 @@ TEST(UsefulMoves, WhitePieces) {
     {
         TestBoard t("8/8/k2p3R/4p3/8/4PN2/8/7K w");
         TSquareList list{};
-        Unchanged(t.board, [&] { return t.board.CountWhitePiecesWithUsefulMove(&list); });
+        Unchanged(t.board, [&] { return CountWhitePiecesWithUsefulMove(t.board, &list); });
         EXPECT_TRUE(list.Contains(Sq("e3"))) << "a pinned pawn holds nothing";
     }
 
@@ -114,7 +117,7 @@ TEST(UsefulMoves, WhitePieces) {
         TChessboard& b = t.board;
         ListFigures(b, {c.listed});
         TSquareList list{};
-        EXPECT_EQ(Unchanged(b, [&] { return b.CountWhitePiecesWithUsefulMove(&list); }), c.counted.size()) << c.name;
+        EXPECT_EQ(Unchanged(b, [&] { return CountWhitePiecesWithUsefulMove(b, &list); }), c.counted.size()) << c.name;
         for (const char* s : c.counted) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
     }
 }
@@ -135,10 +138,10 @@ TEST(UsefulMoves, FreeAndUntrappedFigures) {
         TChessboard& b = t.board;
         TSquareList list{};
         list.AddUnique(Sq("e4"));  // cleared first
-        Unchanged(b, [&] { b.ListFreeBlackFigures(list); return 0; }, c.name);
+        Unchanged(b, [&] { ListFreeBlackFigures(b, list); return 0; }, c.name);
         EXPECT_EQ(list.m_byCount, c.freeBlack.size()) << c.name;
         for (const char* s : c.freeBlack) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
-        Unchanged(b, [&] { b.ListUntrappedWhiteFigures(list); return 0; }, c.name);
+        Unchanged(b, [&] { ListUntrappedWhiteFigures(b, list); return 0; }, c.name);
         EXPECT_EQ(list.m_byCount, c.untrappedWhite.size()) << c.name;
         for (const char* s : c.untrappedWhite) EXPECT_TRUE(list.Contains(Sq(s))) << c.name << ": " << s;
     }
@@ -153,7 +156,7 @@ TEST(UsefulMoves, UntrappedWhiteFiguresSkipEmptyTrackedSlots) {
     b.m_aPieceCounts[PC_WQ] = 1;
     b.m_byWhiteQueenSquare = NO_SQUARE;
     TSquareList list{};
-    b.ListUntrappedWhiteFigures(list);
+    ListUntrappedWhiteFigures(b, list);
     ASSERT_EQ(list.m_byCount, 1);
     EXPECT_EQ(list.m_aSquares[0], Sq("b1"));
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/predicates/chessboard.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/test_boards.h"
 
@@ -65,13 +66,13 @@ TEST(ORACLE_SUITE(WhiteCapturesOnSquareOracle), EveryBlackManOfEveryNode) {
         for (int t = 0; t < 64; ++t) {
             if (!(b.m_aBoard[t] & COLOUR_BLACK) || b.m_aBoard[t] == BLACK_KING) continue;
             TMove moves[64];
-            const uint8_t n = b.GenerateWhiteCapturesOnSquare(moves, uint8_t(t));
+            const uint8_t n = GenerateWhiteCapturesOnSquare(b, moves, uint8_t(t));
             const std::string expected = BruteWhiteCapturesOn(b, t);
             ASSERT_EQ(MovesAsText(moves, n), expected) << NodeText(b) << " on " << t;
             for (int i = 0; i < n; ++i) enPassant += moves[i].m_byTo != t;
             if (b.m_bPieceSquaresTracked) {
                 ++tracked;
-                const uint8_t m = b.GenerateWhiteCapturesOnSquareTracked(moves, uint8_t(t));
+                const uint8_t m = GenerateWhiteCapturesOnSquareTracked(b, moves, uint8_t(t));
                 ASSERT_EQ(MovesAsText(moves, m), expected) << "tracked: " << NodeText(b) << " on " << t;
             }
             // With White to move every legal capture of the man is listed;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/predicates/chessboard.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/promotion_races.h"
 #include "engine/support/test_boards.h"
 
 namespace {
@@ -41,14 +43,14 @@ TEST(WhiteCapturesOnSquare, ListsInTheOrderOfEachForm) {
     for (const OrderCase& c : kOrderCases) {
         TestBoard t(c.fen);
         TMove moves[64];
-        const uint8_t n = t.board.GenerateWhiteCapturesOnSquare(moves, Sq(c.square));
+        const uint8_t n = GenerateWhiteCapturesOnSquare(t.board, moves, Sq(c.square));
         EXPECT_EQ(MoveOrder(moves, n), c.scanned) << c.name;
         if (std::string(c.tracked) == "-") {
             EXPECT_FALSE(t.board.m_bPieceSquaresTracked) << c.name;
             continue;
         }
         ASSERT_TRUE(t.board.m_bPieceSquaresTracked) << c.name;
-        const uint8_t m = t.board.GenerateWhiteCapturesOnSquareTracked(moves, Sq(c.square));
+        const uint8_t m = GenerateWhiteCapturesOnSquareTracked(t.board, moves, Sq(c.square));
         EXPECT_EQ(MoveOrder(moves, m), c.tracked) << c.name;
     }
 }
@@ -58,24 +60,24 @@ TEST(WhiteCapturesOnSquare, EnPassantOnlyRightAfterTheDoubleStep) {
     TChessboard* after = Play(single.board, "d6-d5");
     ASSERT_NE(after, nullptr);
     TMove moves[64];
-    EXPECT_EQ(after->GenerateWhiteCapturesOnSquare(moves, Sq("d5")), 0) << "a single step";
+    EXPECT_EQ(GenerateWhiteCapturesOnSquare(*after, moves, Sq("d5")), 0) << "a single step";
     TestBoard twice("4k3/3p4/8/2P1P3/8/8/8/4K3 b");
     after = Play(twice.board, "d7-d5");
     ASSERT_NE(after, nullptr);
-    uint8_t n = after->GenerateWhiteCapturesOnSquare(moves, Sq("d5"));
+    uint8_t n = GenerateWhiteCapturesOnSquare(*after, moves, Sq("d5"));
     EXPECT_EQ(MoveOrder(moves, n), "c5-d6 e5-d6");
     // A white pawn beside another black pawn on the fifth rank takes nothing.
     TestBoard other("4k3/3p4/8/1pP5/8/8/8/4K3 b");
     after = Play(other.board, "d7-d5");
     ASSERT_NE(after, nullptr);
-    EXPECT_EQ(after->GenerateWhiteCapturesOnSquare(moves, Sq("b5")), 0);
-    n = after->GenerateWhiteCapturesOnSquareTracked(moves, Sq("d5"));
+    EXPECT_EQ(GenerateWhiteCapturesOnSquare(*after, moves, Sq("b5")), 0);
+    n = GenerateWhiteCapturesOnSquareTracked(*after, moves, Sq("d5"));
     EXPECT_EQ(MoveOrder(moves, n), "c5-d6");
     // The last move alone does not do: a record without its parent (a copy
     // set up on its own) has no en passant.
     after->m_pParent = nullptr;
-    EXPECT_EQ(after->GenerateWhiteCapturesOnSquare(moves, Sq("d5")), 0);
-    EXPECT_EQ(after->GenerateWhiteCapturesOnSquareTracked(moves, Sq("d5")), 0);
+    EXPECT_EQ(GenerateWhiteCapturesOnSquare(*after, moves, Sq("d5")), 0);
+    EXPECT_EQ(GenerateWhiteCapturesOnSquareTracked(*after, moves, Sq("d5")), 0);
 }
 
 TEST(WhiteCapturesOnSquare, ScoreBytesLeftAsTheCallerHadThem) {
@@ -83,8 +85,8 @@ TEST(WhiteCapturesOnSquare, ScoreBytesLeftAsTheCallerHadThem) {
     for (const bool tracked : {false, true}) {
         TMove moves[4];
         for (TMove& m : moves) m.m_chScore = 42;
-        const uint8_t n = tracked ? t.board.GenerateWhiteCapturesOnSquareTracked(moves, Sq("d3"))
-                                  : t.board.GenerateWhiteCapturesOnSquare(moves, Sq("d3"));
+        const uint8_t n = tracked ? GenerateWhiteCapturesOnSquareTracked(t.board, moves, Sq("d3"))
+                                  : GenerateWhiteCapturesOnSquare(t.board, moves, Sq("d3"));
         ASSERT_EQ(n, 2);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(moves[i].m_chScore, 42) << i;
     }
@@ -123,7 +125,7 @@ TEST(WhiteCapturesOnSquare, CaptureWithPieceLifted) {
     for (const LiftedCase& c : cases) {
         TestBoard t(c.fen);
         const TChessboard before = t.board;
-        EXPECT_EQ(t.board.CanWhiteCaptureOnSquareWithPieceLifted(FileOf(Sq(c.target)), RankOf(Sq(c.target)),
+        EXPECT_EQ(CanWhiteCaptureOnSquareWithPieceLifted(t.board, FileOf(Sq(c.target)), RankOf(Sq(c.target)),
                                                                  Sq(c.lifted)),
                   c.expected)
             << c.name;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/predicates/white_immediate_gains.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -32,7 +33,7 @@ TEST(WhiteImmediateGains, PromotionMove) {
         TestBoard t(c.fen);
         uint8_t flag = 7, gain = 7;
         AssertUnchangedBy(t.board, c.name, [&] {
-            t.board.EvaluateWhitePromotionMove(&flag, &gain, F(c.from), R(c.from), F(c.to), R(c.to));
+            EvaluateWhitePromotionMove(t.board, &flag, &gain, F(c.from), R(c.from), F(c.to), R(c.to));
         });
         EXPECT_EQ(int(flag), c.flag) << c.name;
         EXPECT_EQ(int(gain), c.gain) << c.name;
@@ -57,7 +58,7 @@ TEST(WhiteImmediateGains, CaptureValue) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.GetWhiteImmediateCaptureValue()); }, c.name), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return int(GetWhiteImmediateCaptureValue(t.board)); }, c.name), c.expected)
             << c.name;
     }
 }
@@ -76,7 +77,7 @@ TEST(WhiteImmediateGains, MinorPieceWon) {
         {"the same knight attacked by a pawn", "7k/8/4p3/3n4/4P3/8/8/K2R4 w", "d5", true},
         {"an empty square", "7k/8/8/8/8/8/8/K2R4 w", "d5", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWinBlackMinorPiece(Sq(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return CanWinBlackMinorPiece(b, Sq(c.square)); });
 }
 
 TEST(WhiteImmediateGains, LinePiecesThroughAVacatedSquare) {
@@ -97,7 +98,7 @@ TEST(WhiteImmediateGains, LinePiecesThroughAVacatedSquare) {
         TestBoard t(c.fen);
         uint8_t pieces[16], attackers[16];
         const uint8_t n =
-            Unchanged(t.board, [&] { return t.board.ListWhiteLinePiecesThroughSquare(Sq(c.square), pieces, attackers); }, c.name);
+            Unchanged(t.board, [&] { return ListWhiteLinePiecesThroughSquare(t.board, Sq(c.square), pieces, attackers); }, c.name);
         std::string text;
         for (uint8_t i = 0; i < n; ++i)
             text += std::string{char('a' + FileOf(pieces[i])), char('1' + RankOf(pieces[i])), '<',

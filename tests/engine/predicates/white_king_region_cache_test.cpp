@@ -87,10 +87,10 @@ TEST(WhiteKingRegionCache, PendulumPieceFoundOffItsSquares) {
         if (c.expected) {
             EXPECT_EQ(key[Sq(c.expected)], NO_PIECE) << c.fen;
             if (std::string(c.expected) != "b6" && std::string(c.expected) != "d6") {
-                EXPECT_EQ(t.board.FindAdjacentPieceOfCode(r), Sq(c.expected)) << c.fen;
+                EXPECT_EQ(FindAdjacentPieceOfCode(t.board, r), Sq(c.expected)) << c.fen;
             }
         } else {
-            EXPECT_EQ(t.board.FindAdjacentPieceOfCode(r), NO_SQUARE) << c.fen;
+            EXPECT_EQ(FindAdjacentPieceOfCode(t.board, r), NO_SQUARE) << c.fen;
         }
     }
     // With the list in use, an empty list finds nothing, even next to B.
@@ -99,10 +99,10 @@ TEST(WhiteKingRegionCache, PendulumPieceFoundOffItsSquares) {
     TSeaSnakeRecord& r = t.board.m_pSearchContext->m_SeaSnake;
     r.m_bUseSnakeSquareList = true;
     r.m_SnakeSquares.Clear();
-    EXPECT_EQ(t.board.FindAdjacentPieceOfCode(r), NO_SQUARE);
+    EXPECT_EQ(FindAdjacentPieceOfCode(t.board, r), NO_SQUARE);
     r.m_SnakeSquares.AddUnique(Sq("a2"));
     r.m_SnakeSquares.AddUnique(Sq("d7"));
-    EXPECT_EQ(t.board.FindAdjacentPieceOfCode(r), Sq("d7"));
+    EXPECT_EQ(FindAdjacentPieceOfCode(t.board, r), Sq("d7"));
 }
 
 TEST(WhiteKingRegionCache, FloodFillAndPawnGuards) {

@@ -10,6 +10,8 @@
 
 #include "engine/support/brute_mate.h"
 #include "engine/predicates/king_region.h"
+#include "engine/sea_snake/sea_snake_finder.h"
+#include "engine/sea_snake/sea_snake_king_plan.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/predicates/white_king_region_cache.h"
@@ -348,7 +350,7 @@ TEST(SeaSnakeKingPlan, TargetsAndSwaps) {
         given.AddUnique(Sq("d4"));
         const TSmallSquareList none{};
         TWhiteKingRouteMap plan;
-        t.board.PlanSeaSnakeKingRoute(plan, record, nullptr, none, given, std::make_shared<TRouteStepMap>());
+        PlanSeaSnakeKingRoute(t.board, plan, record, nullptr, none, given, std::make_shared<TRouteStepMap>());
         ASSERT_EQ(plan.m_Squares.m_byCount, 1);
         EXPECT_EQ(plan.m_Squares.m_aSquares[0], Sq("d4"));
         if (!c.target) {
@@ -378,14 +380,14 @@ TEST(SeaSnakeRegionData, CacheEntryOfTheRoot) {
     t.board.m_nHeuristics |= SH_SEASNAKE;
     TSeaSnakeRecord& pattern = t.board.m_pSearchContext->m_SeaSnake;
 
-    t.board.PrepareSeaSnakeRegionData();
+    PrepareSeaSnakeRegionData(t.board);
     EXPECT_EQ(p.cache.Size(), 0u) << "no pattern, nothing stored";
 
     pattern.m_bySquare1 = Sq("a1");
     pattern.m_bySquare2 = Sq("b2");
     pattern.m_byPiece = BLACK_BISHOP;
     const TChessboard before = t.board;
-    t.board.PrepareSeaSnakeRegionData();
+    PrepareSeaSnakeRegionData(t.board);
     EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << "the root is restored";
     const auto entry = p.cache.Get(t.board, Sq("a1"), Sq("b2"));
     ASSERT_TRUE(entry);
@@ -395,7 +397,7 @@ TEST(SeaSnakeRegionData, CacheEntryOfTheRoot) {
     // With the dialog's option the pattern is analysed again; the entry
     // already there is kept.
     t.board.m_pSearchContext->m_bSeaSnakeSelected = true;
-    t.board.PrepareSeaSnakeRegionData();
+    PrepareSeaSnakeRegionData(t.board);
     EXPECT_EQ(p.cache.Size(), 1u);
     EXPECT_EQ(p.cache.Get(t.board, Sq("a1"), Sq("b2")), entry);
 }

@@ -1,6 +1,7 @@
 // White rooks cutting the black king off and rooks or queens closing in on it.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/white_lines_at_black_king.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -55,7 +56,7 @@ TEST(WhiteLinesAtBlackKing, RooksCuttingOffAndApproaching) {
     };
     for (const CutCase& c : cuts) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountWhiteRooksCuttingOffBlackKing(); }, c.name), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountWhiteRooksCuttingOffBlackKing(t.board); }, c.name), c.expected)
             << c.name;
     }
 
@@ -77,7 +78,7 @@ TEST(WhiteLinesAtBlackKing, RooksCuttingOffAndApproaching) {
     };
     for (const ApproachCase& c : approaches) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CanWhiteMajorPieceApproachBlackKing(), c.expected) << c.name;
+        EXPECT_EQ(CanWhiteMajorPieceApproachBlackKing(t.board), c.expected) << c.name;
     }
 }
 
@@ -93,7 +94,7 @@ TEST(WhiteLinesAtBlackKing, SafeRookOrQueenCuttingOff) {
         {"a queen on the neighbouring rank", "8/8/8/4k3/Q7/8/8/K7 b", true},
         {"two files off", "8/8/8/4k3/8/8/8/K1R5 b", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return b.HasSafeWhiteRookOrQueenCuttingOffBlackKing(); });
+    ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return HasSafeWhiteRookOrQueenCuttingOffBlackKing(b); });
 }
 
 TEST(WhiteLinesAtBlackKing, MovesPinningABlackPiece) {
@@ -117,11 +118,11 @@ TEST(WhiteLinesAtBlackKing, MovesPinningABlackPiece) {
         TestBoard t(c.fen);
         TMove moves[64];
         const uint8_t n = Unchanged(t.board, [&] {
-            return t.board.GenerateWhiteMovesPinningBlackPiece(moves, F(c.piece), R(c.piece));
+            return GenerateWhiteMovesPinningBlackPiece(t.board, moves, F(c.piece), R(c.piece));
         });
         EXPECT_EQ(MovesAsText(moves, n), c.moves) << c.name;
         ASSERT_TRUE(t.board.m_bPieceSquaresTracked) << c.name;
-        const uint8_t tracked = t.board.GenerateWhiteMovesPinningBlackPieceTracked(moves, F(c.piece), R(c.piece));
+        const uint8_t tracked = GenerateWhiteMovesPinningBlackPieceTracked(t.board, moves, F(c.piece), R(c.piece));
         EXPECT_EQ(MovesAsText(moves, tracked), c.moves) << c.name << " (tracked)";
     }
 }

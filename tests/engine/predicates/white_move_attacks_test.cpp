@@ -2,6 +2,7 @@
 // than the king.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/white_move_attacks.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -27,7 +28,7 @@ TEST(WhiteMoveAttacks, OneMoreAttackerOfTheSquare) {
         {"in check only legal moves count", "r6k/8/8/8/8/8/8/K5N1 w", "e5", false},
         {"in check a blocking knight that also attacks the target", "r6k/8/8/8/8/8/8/KN6 w", "b5", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.HasWhiteMoveAttackingSquare(F(c.square), R(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return HasWhiteMoveAttackingSquare(b, F(c.square), R(c.square)); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/winning_captures.h"
 #include "engine/support/predicate_test_util.h"
 
 namespace {
@@ -15,7 +16,7 @@ TEST(WinningCaptures, KeepOnlyWhiteRookSquaresLooksAtTheSquareBits) {
     TestBoard t("4k3/8/8/8/8/8/8/K1NR1R2 w");
     uint8_t list[4] = {uint8_t(Sq("d1") | 0x40), Sq("c1"), uint8_t(Sq("f1") | 0x80), Sq("a1")};
     uint8_t count = 4;
-    t.board.KeepOnlyWhiteRookSquares(list, count);
+    KeepOnlyWhiteRookSquares(t.board, list, count);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(list[0], Sq("d1") | 0x40) << "a flagged entry on a rook stays, flag and all";
     EXPECT_EQ(list[1], Sq("f1") | 0x80);
@@ -46,13 +47,13 @@ TEST(WinningCaptures, CheapestAttackerRule) {
         TestBoard t(c.fen);
         const uint8_t s = Sq(c.target);
         const uint8_t x = *c.excluded ? Sq(c.excluded) : NO_SQUARE;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindWhiteWinningCaptureOfSquare(s & 7, s >> 3, x); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return FindWhiteWinningCaptureOfSquare(t.board, s & 7, s >> 3, x); }, c.name),
                   *c.expected ? Sq(c.expected) : NO_SQUARE)
             << c.name;
     }
     TestBoard sweeping("4k3/8/8/8/3b4/8/4N3/K7 w");
     sweeping.board.m_nHeuristics |= SH_SWEEPINGWHITEROOK;
-    EXPECT_EQ(sweeping.board.FindWhiteWinningCaptureOfSquare(F("d4"), R("d4"), NO_SQUARE), NO_SQUARE)
+    EXPECT_EQ(FindWhiteWinningCaptureOfSquare(sweeping.board, F("d4"), R("d4"), NO_SQUARE), NO_SQUARE)
         << "only rooks attack under the sweeping rook";
 }
 
@@ -83,7 +84,7 @@ TEST(WinningCaptures, TargetAWhitePieceWins) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindWinningCaptureTargetOfPiece(Sq(c.piece)); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return FindWinningCaptureTargetOfPiece(t.board, Sq(c.piece)); }, c.name),
                   *c.expected ? Sq(c.expected) : NO_SQUARE)
             << c.name;
     }
@@ -91,14 +92,14 @@ TEST(WinningCaptures, TargetAWhitePieceWins) {
 
 TEST(WinningCaptures, WinAfterAPieceMove) {
     TestBoard t("k7/8/8/4n3/8/8/8/K6R w");
-    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.CanWhiteWinSquareAfterMove(F("e5"), R("e5"), Sq("h1"), Sq("e1")); }));
-    EXPECT_FALSE(t.board.CanWhiteWinSquareAfterMove(F("e5"), R("e5"), Sq("h1"), Sq("h2")));
+    EXPECT_TRUE(Unchanged(t.board, [&] { return CanWhiteWinSquareAfterMove(t.board, F("e5"), R("e5"), Sq("h1"), Sq("e1")); }));
+    EXPECT_FALSE(CanWhiteWinSquareAfterMove(t.board, F("e5"), R("e5"), Sq("h1"), Sq("h2")));
     // A move that takes: the man taken comes back.
     TestBoard take("k7/8/8/4n3/8/8/8/K3b2R w");
-    EXPECT_TRUE(Unchanged(take.board, [&] { return take.board.CanWhiteWinSquareAfterMove(F("e5"), R("e5"), Sq("h1"), Sq("e1")); }));
+    EXPECT_TRUE(Unchanged(take.board, [&] { return CanWhiteWinSquareAfterMove(take.board, F("e5"), R("e5"), Sq("h1"), Sq("e1")); }));
     // The lone attacker's square is emptied for the recapture test.
     TestBoard behind("k7/8/8/4n3/8/8/8/b5BK w");
-    EXPECT_FALSE(behind.board.CanWhiteWinSquareAfterMove(F("e5"), R("e5"), Sq("g1"), Sq("c3")));
+    EXPECT_FALSE(CanWhiteWinSquareAfterMove(behind.board, F("e5"), R("e5"), Sq("g1"), Sq("c3")));
 }
 
 TEST(WinningCaptures, BishopOrRookWinsOnSquare) {
@@ -119,9 +120,9 @@ TEST(WinningCaptures, BishopOrRookWinsOnSquare) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         const uint8_t s = Sq(c.square);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanWhiteBishopOrQueenWinOnSquare(s & 7, s >> 3); }), c.bishop)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhiteBishopOrQueenWinOnSquare(t.board, s & 7, s >> 3); }), c.bishop)
             << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanWhiteRookOrQueenWinOnSquare(s & 7, s >> 3); }), c.rook)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanWhiteRookOrQueenWinOnSquare(t.board, s & 7, s >> 3); }), c.rook)
             << c.name;
     }
 }
@@ -140,7 +141,7 @@ TEST(WinningCaptures, BlackSavesAThreatenedPiece) {
     };
     for (const SquareCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackSaveThreatenedPiece(F(c.square), R(c.square)); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackSaveThreatenedPiece(t.board, F(c.square), R(c.square)); }, c.name),
                   c.expected)
             << c.name;
     }
@@ -153,35 +154,35 @@ TEST(WinningCaptures, AnEscapeSavesThePiece) {
     t.board.m_shSearchFlags = int16_t(t.board.m_shSearchFlags | SF_BLACK_BARE_KING);
     TMove step{Sq("e5"), Sq("e4"), 0, 0};
     ASSERT_EQ(PrepareChild(t.board)->MakeBlackMove(step, false), MOVE_MADE_BLACK_ESCAPES);
-    EXPECT_TRUE(Unchanged(t.board, [&] { return t.board.CanBlackSaveThreatenedPiece(F("e5"), R("e5")); }));
+    EXPECT_TRUE(Unchanged(t.board, [&] { return CanBlackSaveThreatenedPiece(t.board, F("e5"), R("e5")); }));
 }
 
 TEST(WinningCaptures, BlackTakesAWhiteFigure) {
     // Two queens: the excluded one is not asked.
     TestBoard queens("3rk3/8/8/8/7Q/8/3Q4/K7 w");
-    EXPECT_FALSE(queens.board.CanBlackCaptureOtherWhiteHeavyPiece(Sq("d2")));
-    EXPECT_TRUE(queens.board.CanBlackCaptureOtherWhiteHeavyPiece(Sq("h4")));
+    EXPECT_FALSE(CanBlackCaptureOtherWhiteHeavyPiece(queens.board, Sq("d2")));
+    EXPECT_TRUE(CanBlackCaptureOtherWhiteHeavyPiece(queens.board, Sq("h4")));
     TestBoard rooks("3rk3/8/8/8/7R/8/3R4/K7 w");
-    EXPECT_TRUE(rooks.board.CanBlackCaptureOtherWhiteHeavyPiece(NO_SQUARE)) << "no queen: the rooks";
+    EXPECT_TRUE(CanBlackCaptureOtherWhiteHeavyPiece(rooks.board, NO_SQUARE)) << "no queen: the rooks";
     TestBoard queenFirst("3rk3/8/8/8/7Q/8/3R4/K7 w");
-    EXPECT_FALSE(queenFirst.board.CanBlackCaptureOtherWhiteHeavyPiece(NO_SQUARE)) << "with a queen only queens count";
+    EXPECT_FALSE(CanBlackCaptureOtherWhiteHeavyPiece(queenFirst.board, NO_SQUARE)) << "with a queen only queens count";
     TestBoard none("3rk3/8/8/8/8/8/3N4/K7 w");
-    EXPECT_FALSE(none.board.CanBlackCaptureOtherWhiteHeavyPiece(NO_SQUARE));
+    EXPECT_FALSE(CanBlackCaptureOtherWhiteHeavyPiece(none.board, NO_SQUARE));
 
     TestBoard figure("3rk3/8/8/8/8/8/3N4/K7 w");
-    EXPECT_TRUE(figure.board.CanBlackCaptureWhiteFigure());
-    EXPECT_FALSE(figure.board.CanBlackCaptureOtherWhiteFigure(Sq("d2")));
+    EXPECT_TRUE(CanBlackCaptureWhiteFigure(figure.board));
+    EXPECT_FALSE(CanBlackCaptureOtherWhiteFigure(figure.board, Sq("d2")));
     figure.board.m_bPieceSquaresTracked = false;
-    EXPECT_TRUE(figure.board.CanBlackCaptureWhiteFigure()) << "found by the scan";
+    EXPECT_TRUE(CanBlackCaptureWhiteFigure(figure.board)) << "found by the scan";
     TestBoard pawn("3rk3/8/8/8/8/8/3P4/K7 w");
-    EXPECT_FALSE(pawn.board.CanBlackCaptureWhiteFigure()) << "pawns are no figures";
+    EXPECT_FALSE(CanBlackCaptureWhiteFigure(pawn.board)) << "pawns are no figures";
 
     // After a trial move: a promotion's new queen is not counted.
     TestBoard promotion("r3k3/1P6/8/8/8/8/8/K7 w");
-    EXPECT_FALSE(Unchanged(promotion.board, [&] { return promotion.board.CanBlackCaptureWhiteFigureAfterMove(Sq("b7"), Sq("b8")); }));
+    EXPECT_FALSE(Unchanged(promotion.board, [&] { return CanBlackCaptureWhiteFigureAfterMove(promotion.board, Sq("b7"), Sq("b8")); }));
     TestBoard rook("r3k3/8/8/8/8/8/8/K6R w");
-    EXPECT_TRUE(Unchanged(rook.board, [&] { return rook.board.CanBlackCaptureWhiteFigureAfterMove(Sq("h1"), Sq("a7")); }));
-    EXPECT_FALSE(rook.board.CanBlackCaptureWhiteFigureAfterMove(Sq("h1"), Sq("h5")));
+    EXPECT_TRUE(Unchanged(rook.board, [&] { return CanBlackCaptureWhiteFigureAfterMove(rook.board, Sq("h1"), Sq("a7")); }));
+    EXPECT_FALSE(CanBlackCaptureWhiteFigureAfterMove(rook.board, Sq("h1"), Sq("h5")));
 }
 
 // Trial moves leave the record as it was, the order of two tracked rooks
@@ -189,10 +190,10 @@ TEST(WinningCaptures, BlackTakesAWhiteFigure) {
 TEST(WinningCaptures, TrialMovesKeepTheTrackedOrder) {
     TestBoard t("k7/8/8/4n3/8/8/8/R3K2R w");
     ASSERT_EQ(t.board.m_aWhiteRookSquares[0], Sq("a1"));
-    Unchanged(t.board, [&] { return t.board.CanWhiteWinSquareAfterMove(F("e5"), R("e5"), Sq("a1"), Sq("d1")); });
-    Unchanged(t.board, [&] { return t.board.CanWhiteWinSquareAfterMove(F("e5"), R("e5"), Sq("a1"), Sq("a5")); });
-    Unchanged(t.board, [&] { return t.board.CanBlackCaptureWhiteFigureAfterMove(Sq("a1"), Sq("a5")); });
-    Unchanged(t.board, [&] { return t.board.CanWhiteWinSquareAfterMove(F("e5"), R("e5"), Sq("e1"), Sq("d2")); });
+    Unchanged(t.board, [&] { return CanWhiteWinSquareAfterMove(t.board, F("e5"), R("e5"), Sq("a1"), Sq("d1")); });
+    Unchanged(t.board, [&] { return CanWhiteWinSquareAfterMove(t.board, F("e5"), R("e5"), Sq("a1"), Sq("a5")); });
+    Unchanged(t.board, [&] { return CanBlackCaptureWhiteFigureAfterMove(t.board, Sq("a1"), Sq("a5")); });
+    Unchanged(t.board, [&] { return CanWhiteWinSquareAfterMove(t.board, F("e5"), R("e5"), Sq("e1"), Sq("d2")); });
 }
 
 }  // namespace

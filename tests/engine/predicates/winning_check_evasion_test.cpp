@@ -2,6 +2,7 @@
 // wins back at least half its value.
 #include <gtest/gtest.h>
 
+#include "engine/predicates/winning_checks.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -13,7 +14,7 @@ TEST(WinningCheckEvasion, AnEvasionThatWinsHalfThePieceBackFailsTheCheck) {
         {"a bishop on c4: Kxg7 wins a pawn, half the bishop", "7k/3KN2p/6P1/8/2b5/1P6/8/8 w", "c4", false},
         {"a rook on c4: the pawn is less than half the rook", "7k/3KN2p/6P1/8/2r5/1P6/8/8 w", "c4", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteWinPieceWithCheck(Sq(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return CanWhiteWinPieceWithCheck(b, Sq(c.square)); });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/winning_checks.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
@@ -15,7 +16,7 @@ TEST(WinningChecks, CheckingCaptureOnTheSquare) {
         {"White in check from another square", "r3k3/8/8/4n3/8/8/8/K3R3 w", "e5", false},
         {"a pawn takes promoting to a checking queen", "6rk/5P2/8/8/8/8/8/K7 w", "g8", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.HasWhiteCheckingCaptureOnSquare(Sq(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return HasWhiteCheckingCaptureOnSquare(b, Sq(c.square)); });
 }
 
 TEST(WinningChecks, CheckThatWinsThePiece) {
@@ -25,7 +26,7 @@ TEST(WinningChecks, CheckThatWinsThePiece) {
         {"a queen check forks king and knight", "k7/8/8/7n/8/8/8/KQ6 w", "h5", true},
         {"no check at all", "k7/8/8/7n/8/8/8/K7 w", "h5", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanWhiteWinPieceWithCheck(Sq(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return CanWhiteWinPieceWithCheck(b, Sq(c.square)); });
 }
 
 TEST(WinningChecks, BlackPieceEnPrise) {
@@ -36,11 +37,11 @@ TEST(WinningChecks, BlackPieceEnPrise) {
         {"a lone attacker and the black king beside the piece", "8/8/8/2nk4/8/B7/8/7K b", "c5", false},
         {"two attackers and the black king beside it", "8/8/8/2nk4/8/B7/8/2R4K b", "c5", true},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.IsBlackPieceEnPriseOnSquare(Sq(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return IsBlackPieceEnPriseOnSquare(b, Sq(c.square)); });
     // Under SH_SWEEPINGWHITEROOK only the white rooks count as attackers.
     TestBoard t("k7/8/8/2n5/8/B7/8/7K b");
     t.board.m_nHeuristics = SH_SWEEPINGWHITEROOK;
-    EXPECT_FALSE(t.board.IsBlackPieceEnPriseOnSquare(Sq("c5")));
+    EXPECT_FALSE(IsBlackPieceEnPriseOnSquare(t.board, Sq("c5")));
 }
 
 TEST(WinningChecks, LastMovedPieceEnPrise) {
@@ -57,7 +58,7 @@ TEST(WinningChecks, LastMovedPieceEnPrise) {
         {"a white rook the king and the queen defend against two rooks", "3r3k/8/8/8/r6Q/4K3/3R4/8 w", "Rd2-d4", true},
         {"the same rook with a pawn defending as well", "3r3k/8/8/8/r6Q/2P1K3/3R4/8 w", "Rd2-d4", false},
     };
-    ExpectTableAfterMove(cases, [](TChessboard& b) { return b.IsLastMovedPieceEnPrise(); });
+    ExpectTableAfterMove(cases, [](TChessboard& b) { return IsLastMovedPieceEnPrise(b); });
 }
 
 TEST(WinningChecks, MoveThreateningMate) {
@@ -77,7 +78,7 @@ TEST(WinningChecks, MoveThreateningMate) {
     for (const auto& c : cases) {
         TestBoard t(c.fen, c.plies);
         t.board.m_shPliesLeft = c.plies;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasWhiteMoveThreateningMate(); }, c.name), c.expected) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasWhiteMoveThreateningMate(t.board); }, c.name), c.expected) << c.name;
     }
 }
 

@@ -7,8 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "engine/heuristics/preferred_moves.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/zugzwang_triangle.h"
 #include "engine/support/fake_problem_access.h"
 #include "engine/support/board_cases.h"
 #include "engine/support/test_boards.h"
@@ -43,7 +45,7 @@ TEST(ZugzwangTriangle, CornersFromBlackKing) {
         TestBoard t(c.fen);
         TZugzwangTrianglePattern out{};
         out.m_aZugzwangFlags[0] = out.m_aZugzwangFlags[1] = 1;
-        t.board.FindRectangleCornersFromBlackKing(out, Sq(c.queen));
+        FindRectangleCornersFromBlackKing(t.board, out, Sq(c.queen));
         EXPECT_EQ(SquareNames(out.m_aZugzwangTriangle, 4), c.triangle) << c.name;
         EXPECT_EQ(SquareNames(out.m_aZugzwangRookSquares, 3), c.rooks) << c.name;
         EXPECT_EQ(out.m_aZugzwangFlags[0] + out.m_aZugzwangFlags[1], 0) << c.name;
@@ -53,10 +55,10 @@ TEST(ZugzwangTriangle, CornersFromBlackKing) {
 TEST(ZugzwangTriangle, FlightWithQueenOnPutsEverythingBack) {
     TestBoard t("7k/6r1/5Q2/7p/8/8/8/K7 w");
     const TChessboard before = t.board;
-    EXPECT_TRUE(t.board.HasBlackKingFlightWithQueenOn(Sq("h5")));  // g8 stays free
+    EXPECT_TRUE(HasBlackKingFlightWithQueenOn(t.board, Sq("h5")));  // g8 stays free
     EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0);
     TestBoard covered("7k/5Kr1/5Q2/8/8/8/8/8 w");
-    EXPECT_FALSE(covered.board.HasBlackKingFlightWithQueenOn(Sq("h4")));
+    EXPECT_FALSE(HasBlackKingFlightWithQueenOn(covered.board, Sq("h4")));
 }
 
 TEST(ZugzwangTriangle, TriangleMoveKeepsPattern) {
@@ -65,16 +67,16 @@ TEST(ZugzwangTriangle, TriangleMoveKeepsPattern) {
     TestBoard mates("k7/8/1K6/8/8/8/8/7R w");
     TMove quiet{};
     quiet.ParseFullDescription("Rh1-h2", true);
-    EXPECT_TRUE(mates.board.DoesTriangleMoveKeepPattern(quiet.AsUInt32()));
+    EXPECT_TRUE(DoesTriangleMoveKeepPattern(mates.board, quiet.AsUInt32()));
     TestBoard bare("k7/8/8/8/8/8/8/K7 w");
     TMove step{};
     step.ParseFullDescription("Ka1-a2", true);
-    EXPECT_FALSE(bare.board.DoesTriangleMoveKeepPattern(step.AsUInt32()));
+    EXPECT_FALSE(DoesTriangleMoveKeepPattern(bare.board, step.AsUInt32()));
     // A move the make-move refuses: the king next to the black king.
     TestBoard near("k7/8/K7/8/8/8/8/8 w");
     TMove intoCheck{};
     intoCheck.ParseFullDescription("Ka6-b7", true);
-    EXPECT_FALSE(near.board.DoesTriangleMoveKeepPattern(intoCheck.AsUInt32()));
+    EXPECT_FALSE(DoesTriangleMoveKeepPattern(near.board, intoCheck.AsUInt32()));
 }
 
 struct TriangleFixture {
@@ -109,7 +111,7 @@ TEST(ZugzwangTriangle, TriangleMoves) {
     for (const auto& c : cases) {
         TriangleFixture f(c.fen, c.ret, c.second, c.first, c.corner);
         TMove out[2];
-        const uint8_t n = f.t.board.GetZugzwangTriangleMoves(out);
+        const uint8_t n = GetZugzwangTriangleMoves(f.t.board, out);
         EXPECT_EQ(MovesAsText(out, n), c.moves) << c.name;
         EXPECT_EQ((f.t.board.m_nHeuristics & SH_ZUGZWANGTRIANGLES) != 0, c.keepsHeuristic) << c.name;
     }
@@ -117,25 +119,25 @@ TEST(ZugzwangTriangle, TriangleMoves) {
     // test gives.
     TriangleFixture both("7k/5Kr1/5Q2/5B2/8/8/8/8 w", "d4", "h4", "d8", "f6");
     TMove out[2];
-    const uint8_t n = both.t.board.GetZugzwangTriangleMoves(out);
+    const uint8_t n = GetZugzwangTriangleMoves(both.t.board, out);
     EXPECT_EQ(MovesAsText(out, n), "f6-d8 f6-h4");
 }
 
 TEST(ZugzwangTriangle, MovesToFront) {
     TriangleFixture f("7k/5Kr1/5Q2/5B2/8/8/8/8 w", "d4", "h4", "d8", "f6");
     TMove triangle[2];
-    ASSERT_EQ(f.t.board.GetZugzwangTriangleMoves(triangle), 2);
+    ASSERT_EQ(GetZugzwangTriangleMoves(f.t.board, triangle), 2);
     const TMove x{Sq("f5"), Sq("e4"), 0, 0}, y{Sq("f7"), Sq("e7"), 0, 0};
     const TMove a = triangle[0], b = triangle[1];
     // The later triangle move ends up first; index 0 is never compared.
     TMove list1[3] = {a, x, b};
-    f.t.board.MoveZugzwangTriangleMovesToFront(3, list1);
+    MoveZugzwangTriangleMovesToFront(f.t.board, 3, list1);
     EXPECT_EQ(MoveOrder(list1, 3), MoveOrder(std::array<TMove, 3>{b, a, x}.data(), 3));
     TMove list2[4] = {x, a, y, b};
-    f.t.board.MoveZugzwangTriangleMovesToFront(4, list2);
+    MoveZugzwangTriangleMovesToFront(f.t.board, 4, list2);
     EXPECT_EQ(MoveOrder(list2, 4), MoveOrder(std::array<TMove, 4>{b, a, x, y}.data(), 4));
     TMove list3[2] = {x, y};
-    f.t.board.MoveZugzwangTriangleMovesToFront(2, list3);
+    MoveZugzwangTriangleMovesToFront(f.t.board, 2, list3);
     EXPECT_EQ(MoveOrder(list3, 2), MoveOrder(std::array<TMove, 2>{x, y}.data(), 2));
 }
 
@@ -147,18 +149,18 @@ TEST(PreferredMoves, IndicationList) {
     ASSERT_NE(white, nullptr);
     TChessboard* black = Play(*white, "h7-h6");
     ASSERT_NE(black, nullptr);
-    EXPECT_FALSE(black->IsLastMoveInIndicationList());  // an empty map
+    EXPECT_FALSE(IsLastMoveInIndicationList(*black));  // an empty map
     TSmallSquareList pawns{};
     pawns.AddUnique(Sq("h7"));
     TMove key{Sq("h1"), Sq("g1"), 0x80, 5};  // flag bits and score do not matter
     problem.m_mapZugzwangIndications[key.AsUInt32()] = {{}, pawns};
-    EXPECT_TRUE(black->IsLastMoveInIndicationList());
-    EXPECT_FALSE(white->IsLastMoveInIndicationList());  // its last move starts on h1
+    EXPECT_TRUE(IsLastMoveInIndicationList(*black));
+    EXPECT_FALSE(IsLastMoveInIndicationList(*white));  // its last move starts on h1
     pawns.Clear();
     pawns.AddUnique(Sq("g7"));
     problem.m_mapZugzwangIndications[key.AsUInt32()].second = pawns;
-    EXPECT_FALSE(black->IsLastMoveInIndicationList());
-    EXPECT_FALSE(t.board.IsLastMoveInIndicationList());  // no parent
+    EXPECT_FALSE(IsLastMoveInIndicationList(*black));
+    EXPECT_FALSE(IsLastMoveInIndicationList(t.board));  // no parent
 
     // An indication one rook move away: found from 14 half-moves left on.
     TestBoard indicated("k7/7p/8/8/8/8/7R/K7 w");
@@ -170,26 +172,26 @@ TEST(PreferredMoves, IndicationList) {
         TestBoard root("k7/7p/8/8/8/8/8/K6R w");
         root.board.m_shPliesLeft = uint16_t(plies);
         root.board.m_pProblem = problem.AsProblem();
-        const uint8_t n = root.board.CollectIndicatedMoves(out);
+        const uint8_t n = CollectIndicatedMoves(root.board, out);
         TMove moves[8];
         for (int i = 0; i < n; ++i) moves[i] = TMove::FromUInt32(out[i]);
         EXPECT_EQ(MoveOrder(moves, n), expected) << plies << " half-moves left";
     }
-    EXPECT_EQ(black->GetLineRoot(), &t.board);
-    EXPECT_EQ(t.board.GetLineRoot(), &t.board);
+    EXPECT_EQ(GetLineRoot(*black), &t.board);
+    EXPECT_EQ(GetLineRoot(t.board), &t.board);
 }
 
 TEST(PreferredMoves, FirstMoveSelected) {
     FakeProblemRecord problem;
     TestBoard t("k7/8/8/8/8/8/8/K6R w");
     const TMove rook{Sq("h1"), Sq("h8"), 0, 0};
-    EXPECT_TRUE(t.board.IsFirstMoveSelected(rook));  // no problem: everything is selected
+    EXPECT_TRUE(IsFirstMoveSelected(t.board, rook));  // no problem: everything is selected
     t.board.m_pProblem = problem.AsProblem();
-    EXPECT_TRUE(t.board.IsFirstMoveSelected(rook));  // nothing selected
+    EXPECT_TRUE(IsFirstMoveSelected(t.board, rook));  // nothing selected
     problem.m_setSelectedFirstMoves.insert(TMove{Sq("h1"), Sq("h8"), 0xC0, 17}.AsUInt32());
-    EXPECT_TRUE(t.board.IsFirstMoveSelected(rook));
-    EXPECT_FALSE(t.board.IsFirstMoveSelected(TMove{Sq("h1"), Sq("h7"), 0, 0}));
-    EXPECT_FALSE(t.board.IsFirstMoveSelected(TMove{Sq("h1"), Sq("h8"), KIND_QUEEN, 0}));
+    EXPECT_TRUE(IsFirstMoveSelected(t.board, rook));
+    EXPECT_FALSE(IsFirstMoveSelected(t.board, TMove{Sq("h1"), Sq("h7"), 0, 0}));
+    EXPECT_FALSE(IsFirstMoveSelected(t.board, TMove{Sq("h1"), Sq("h8"), KIND_QUEEN, 0}));
 }
 
 }  // namespace

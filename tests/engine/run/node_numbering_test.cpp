@@ -2,6 +2,7 @@
 // the problem's fields, and the subtree test of worker ids.
 #include <gtest/gtest.h>
 
+#include "engine/run/node_numbering.h"
 #include "engine/run/search_context.h"
 #include "engine/run/split_layout.h"
 #include "engine/support/fake_problem_access.h"
@@ -71,7 +72,7 @@ TEST_F(NodeNumbering, NodeNumberTable) {
     };
     for (const NodeCase& c : cases) {
         Set(c);
-        EXPECT_EQ(t.board.ComputeAnalysisNodeNumber(), c.expected) << c.name;
+        EXPECT_EQ(ComputeAnalysisNodeNumber(t.board), c.expected) << c.name;
     }
 }
 
@@ -86,25 +87,25 @@ TEST_F(NodeNumbering, SubtreeTestAsksTheProblemsWorkerRecord) {
     const int16_t below = problem.m_Run.AllocateWorkerId(2, 5);
     const int16_t deeper = problem.m_Run.AllocateWorkerId(below, 3);
     const int16_t other = problem.m_Run.AllocateWorkerId(3, 5);
-    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(below));
-    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(deeper)) << "through a worker of its own";
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(other)) << "handed out by another thread";
-    for (const int16_t inLayoutRange : {12, 15, 18}) EXPECT_FALSE(t.board.IsStopMarkerInSubtree(inLayoutRange));
+    EXPECT_TRUE(IsStopMarkerInSubtree(t.board, below));
+    EXPECT_TRUE(IsStopMarkerInSubtree(t.board, deeper)) << "through a worker of its own";
+    EXPECT_FALSE(IsStopMarkerInSubtree(t.board, other)) << "handed out by another thread";
+    for (const int16_t inLayoutRange : {12, 15, 18}) EXPECT_FALSE(IsStopMarkerInSubtree(t.board, inLayoutRange));
     // All threads and the node's own id are the callers' cases.
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(-1));
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(2));
+    EXPECT_FALSE(IsStopMarkerInSubtree(t.board, -1));
+    EXPECT_FALSE(IsStopMarkerInSubtree(t.board, 2));
     // The node's depth goes with the question: below a split made with 5
     // half-moves left, a node with 3 left is not above `below`.
     t.board.m_shPliesLeft = 3;
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(below));
+    EXPECT_FALSE(IsStopMarkerInSubtree(t.board, below));
     t.board.m_shPliesLeft = 5;
-    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(below));
+    EXPECT_TRUE(IsStopMarkerInSubtree(t.board, below));
     // Below the split levels a worker may still be below the node (an
     // extra split): the record decides there too.
     Set({"", {1, 4, true, 6, false}, 4, 2, 5, 0});
-    EXPECT_TRUE(t.board.IsStopMarkerInSubtree(below));
+    EXPECT_TRUE(IsStopMarkerInSubtree(t.board, below));
     problem.m_pRun = nullptr;
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(below)) << "no run: no workers";
+    EXPECT_FALSE(IsStopMarkerInSubtree(t.board, below)) << "no run: no workers";
     problem.m_pRun = &problem.m_Run;
 }
 
@@ -112,8 +113,8 @@ TEST(NodeNumberingWithoutProblem, SingleThreadLayout) {
     TestBoard t("4k3/8/8/8/8/8/8/4K3 w");
     t.board.m_pSearchContext->m_byMaxThreadsPerSplit = 4;
     t.board.m_pSearchContext->m_shWorkerId = 2;
-    EXPECT_EQ(t.board.ComputeAnalysisNodeNumber(), 12);
-    EXPECT_FALSE(t.board.IsStopMarkerInSubtree(300)) << "a position of no problem has no workers";
+    EXPECT_EQ(ComputeAnalysisNodeNumber(t.board), 12);
+    EXPECT_FALSE(IsStopMarkerInSubtree(t.board, 300)) << "a position of no problem has no workers";
 }
 
 }  // namespace

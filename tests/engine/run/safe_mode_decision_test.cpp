@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "engine/predicates/move_chain.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/run/safe_mode_decision.h"
@@ -153,7 +154,7 @@ TEST(DecideSafeMode, MovableBlackMenOnRandomPositions) {
         ASSERT_EQ(std::memcmp(&before, &b, sizeof before), 0) << pos.Fen();
 
         TChessboard* pass = PrepareChild(b);
-        ASSERT_TRUE(pass != nullptr && pass->MakeWhiteNullMove()) << pos.Fen();
+        ASSERT_TRUE(pass != nullptr && MakeWhiteNullMove(*pass)) << pos.Fen();
         std::set<uint8_t> legal, mateFree;
         for (TMove m : LegalMoves(*pass)) {
             legal.insert(m.m_byFrom);

@@ -26,9 +26,9 @@ TEST(SearchContext, DefaultsAfterConstruction) {
     EXPECT_EQ(board.m_byPass, 1);
     EXPECT_EQ(board.m_byWhiteKingFile, 0xFF);
     EXPECT_EQ(board.m_aDLFUBoardSquares[7], 0xFF);
-    board.FreeSearchContext();
+    FreeSearchContext(board);
     EXPECT_EQ(board.m_pSearchContext, nullptr);
-    board.FreeSearchContext();  // twice is harmless
+    FreeSearchContext(board);  // twice is harmless
 }
 
 namespace {
@@ -96,7 +96,7 @@ TEST(SearchContext, ResetKeepsOrClearsTheBoards) {
     c.ResetPositionData(false);
     EXPECT_EQ(c.m_pOwnerBoard, nullptr);
     EXPECT_EQ(c.m_pLineRootBoard, nullptr);
-    board.FreeSearchContext();
+    FreeSearchContext(board);
 }
 
 // No child slot for a position without half-moves left or beyond the 600
@@ -186,7 +186,7 @@ TEST(SearchContext, CloneCopiesStackAndDoesNotOwnTheLog) {
     EXPECT_NE(clone->m_pPlyStack, c.m_pPlyStack);
     delete clone;  // must not close the source's file
     EXPECT_GE(std::fputs("still open\n", log), 0);
-    board.FreeSearchContext();  // closes it: the source opened it
+    FreeSearchContext(board);  // closes it: the source opened it
 }
 
 TEST(SearchContext, ReleaseHookAndSchedulers) {
@@ -199,7 +199,7 @@ TEST(SearchContext, ReleaseHookAndSchedulers) {
     EXPECT_EQ(c->FindScheduler(2), reinterpret_cast<TScheduler*>(0x30));
     EXPECT_EQ(c->FindScheduler(3), reinterpret_cast<TScheduler*>(0x70));
     EXPECT_EQ(c->FindScheduler(7), nullptr);
-    board.FreeSearchContext();
+    FreeSearchContext(board);
     EXPECT_EQ(released, c);
     ContextReleaseHook = nullptr;
 }

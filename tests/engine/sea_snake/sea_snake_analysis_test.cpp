@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "engine/sea_snake/detail/sea_snake_services.h"
+#include "engine/predicates/piece_geometry.h"
 #include "engine/run/problem_access.h"
+#include "engine/sea_snake/sea_snake_analysis.h"
+#include "engine/sea_snake/sea_snake_finder.h"
+#include "engine/sea_snake/sea_snake_pawns.h"
 #include "engine/run/search_context.h"
+#include "engine/mate/short_mate_escapes.h"
 #include "engine/support/fake_problem_access.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -48,7 +53,7 @@ TEST(SeaSnakeFinder, PendulumInThePosition) {
         TSeaSnakeRecord r{};
         std::vector<TSeaSnakeRoute> routes;
         const TChessboard before = t.board;
-        const TSeaSnakeRecord returned = t.board.FindSeaSnake(r, routes);
+        const TSeaSnakeRecord returned = FindSeaSnake(t.board, r, routes);
         EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name;
         EXPECT_EQ(SquareName(r.m_bySquare1), c.pendulum) << c.name;
         EXPECT_EQ(SquareName(r.m_bySquare2), c.other) << c.name;
@@ -58,7 +63,7 @@ TEST(SeaSnakeFinder, PendulumInThePosition) {
             continue;
         }
         // The record reaches the route maps' pendulum lookup.
-        EXPECT_EQ(t.board.FindSeaSnakePieceSquare(r), r.m_bySquare1) << c.name;
+        EXPECT_EQ(FindSeaSnakePieceSquare(t.board, r), r.m_bySquare1) << c.name;
         EXPECT_EQ(r.m_byPiece, BLACK_BISHOP) << c.name;
         // Without a shutting black rook the approach square is the user's.
         EXPECT_EQ(r.m_byKingTarget, NO_SQUARE) << c.name;
@@ -109,13 +114,13 @@ TEST(SeaSnakeFinder, GuardMapOfTheFoundPattern) {
     t.board.m_pProblem = problem.AsProblem();
     TSeaSnakeRecord r{};
     std::vector<TSeaSnakeRoute> routes;
-    t.board.FindSeaSnake(r, routes);
+    FindSeaSnake(t.board, r, routes);
     ASSERT_EQ(SquareName(r.m_bySquare1), "a1");
     for (const auto& [w, held] : guards) {
         EXPECT_NE(t.board.m_aBoard[w], WHITE_KING);
         for (const auto& [f, squares] : held)
             for (uint8_t i = 0; i < squares.m_byCount; ++i)
-                EXPECT_TRUE(t.board.DoesPieceAttackSquare(squares.m_aSquares[i], w))
+                EXPECT_TRUE(DoesPieceAttackSquare(t.board, squares.m_aSquares[i], w))
                     << SquareName(w) << " " << SquareName(f) << " " << SquareName(squares.m_aSquares[i]);
     }
     ASSERT_TRUE(guards.count(Sq("a5")) && guards[Sq("a5")].count(Sq("a8")));
@@ -134,7 +139,7 @@ TEST(SeaSnakeFinder, BlackPieceAnalysis) {
     TSmallSquareList busy{}, second{}, pawnTests{}, moved{}, figureTests{};
     int8_t count = 0;
     TSeaSnakeRecord r{};
-    t.board.AnalyseSeaSnakeBlackPieces(r, 9, busy, figures, second, pawnTests, moved, figureTests, count, false);
+    AnalyseSeaSnakeBlackPieces(t.board, r, 9, busy, figures, second, pawnTests, moved, figureTests, count, false);
     EXPECT_EQ(SquareName(r.m_bySquare1), "a1");
     EXPECT_EQ(SquareName(r.m_bySquare2), "b2");
     EXPECT_TRUE(second.Contains(Sq("d2"))) << "the guard of c3";
@@ -145,7 +150,7 @@ TEST(SeaSnakeFinder, BlackPieceAnalysis) {
     TSeaSnakeRecord rb{};
     TSquareList figures2{};
     TSmallSquareList busy2{}, second2{}, pawnTests2{}, moved2{}, figureTests2{};
-    b.board.AnalyseSeaSnakeBlackPieces(rb, 9, busy2, figures2, second2, pawnTests2, moved2, figureTests2, count,
+    AnalyseSeaSnakeBlackPieces(b.board, rb, 9, busy2, figures2, second2, pawnTests2, moved2, figureTests2, count,
                                        false);
     EXPECT_EQ(SquareName(rb.m_bySquare1), "a1");
 
@@ -155,7 +160,7 @@ TEST(SeaSnakeFinder, BlackPieceAnalysis) {
     TSmallSquareList walk{};
     TSmallSquareList busy3{}, second3{};
     TSquareList figures3{};
-    EXPECT_TRUE(t.board.AnalyseSeaSnakeBishop(0, 0, walk, busy3, second3, figures3));
+    EXPECT_TRUE(AnalyseSeaSnakeBishop(t.board, 0, 0, walk, busy3, second3, figures3));
     EXPECT_EQ(walk.m_byCount, 2);
     EXPECT_TRUE(walk.Contains(Sq("b2")));
 }
@@ -183,7 +188,7 @@ TEST(SeaSnakeFinder, BlackPawnGuardTestMarksTheRecord) {
         TSmallSquareList busy{}, second{}, pawnTests{}, moved{}, figureTests{};
         int8_t count = 0;
         TSeaSnakeRecord r{};
-        t.board.AnalyseSeaSnakeBlackPieces(r, 9, busy, figures, second, pawnTests, moved, figureTests, count, false);
+        AnalyseSeaSnakeBlackPieces(t.board, r, 9, busy, figures, second, pawnTests, moved, figureTests, count, false);
         EXPECT_EQ(SquareName(r.m_bySquare1), c.pendulum) << c.name;
         EXPECT_EQ(r.m_bySnakeMarchLength, c.march) << c.name;
         EXPECT_EQ(r.m_byMoveCount, c.march) << c.name;
@@ -200,7 +205,7 @@ TEST(SeaSnakeFinder, WhitePieceAnalysis) {
     second.AddUnique(Sq("d2"));
     std::map<uint8_t, TSmallSquareList> targets;
     std::vector<TSeaSnakeRoute> routes;
-    EXPECT_TRUE(t.board.AnalyseSeaSnakeWhitePieces(r, busy, second, fixedPawns, targets, routes));
+    EXPECT_TRUE(AnalyseSeaSnakeWhitePieces(t.board, r, busy, second, fixedPawns, targets, routes));
     EXPECT_TRUE(routes.empty());
     // Pawns, the knights near the black king and the guard d2 have no job
     // of their own to keep.
@@ -209,7 +214,7 @@ TEST(SeaSnakeFinder, WhitePieceAnalysis) {
 
     // A free rook keeps the squares it can go to safely.
     TestBoard rook("n6k/8/3P1N2/P4N2/8/2P1K3/3P4/b5R1 w", 31);
-    EXPECT_TRUE(rook.board.AnalyseSeaSnakeWhitePieces(r, busy, second, fixedPawns, targets, routes));
+    EXPECT_TRUE(AnalyseSeaSnakeWhitePieces(rook.board, r, busy, second, fixedPawns, targets, routes));
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_TRUE(targets.count(Sq("g1")));
     EXPECT_TRUE(targets[Sq("g1")].Contains(Sq("g4")));
@@ -233,12 +238,12 @@ TEST(SeaSnakeWhitePieceTests, BlackRookAndBishopRoute) {
     for (const Case& c : cases) {
         TestBoard t(c.fen, 31);
         const TSeaSnakeRecord record = c.withPendulum ? r : TSeaSnakeRecord{};
-        EXPECT_EQ(t.board.FindSeaSnakeBlackRook(record), 0) << c.name;
+        EXPECT_EQ(FindSeaSnakeBlackRook(t.board, record), 0) << c.name;
     }
     // Only a white bishop is routed; the route vector is emptied first.
     TestBoard t(kBishopPendulum, 31);
     std::vector<TSeaSnakeRoute> routes(3);
-    EXPECT_FALSE(t.board.FindSeaSnakeBishopRoute(Sq("c3"), Sq("g7"), r, routes));
+    EXPECT_FALSE(FindSeaSnakeBishopRoute(t.board, Sq("c3"), Sq("g7"), r, routes));
     EXPECT_TRUE(routes.empty());
 }
 
@@ -260,7 +265,7 @@ TEST(SeaSnakeBlackPieceTests, FigureStepAndPromotingPawn) {
     };
     for (const Case& c : steps) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasBlackFigureStep(Sq(c.square)), c.step) << c.name;
+        EXPECT_EQ(HasBlackFigureStep(t.board, Sq(c.square)), c.step) << c.name;
     }
 
     struct PawnCase {
@@ -279,7 +284,7 @@ TEST(SeaSnakeBlackPieceTests, FigureStepAndPromotingPawn) {
     for (const PawnCase& c : pawns) {
         TestBoard t(c.fen);
         const uint8_t expected = *c.pawn ? Sq(c.pawn) : 0;
-        EXPECT_EQ(t.board.FindPromotingWhitePawnNearBishop(Sq(c.bishop)), expected) << c.name;
+        EXPECT_EQ(FindPromotingWhitePawnNearBishop(t.board, Sq(c.bishop)), expected) << c.name;
     }
 }
 
@@ -302,7 +307,7 @@ TEST(SeaSnakeBlackPieceTests, PinsAndFlankedLinePieces) {
     for (const PinCase& c : pins) {
         TestBoard t(c.fen);
         const uint8_t s = Sq(c.piece), w = Sq(c.liner);
-        EXPECT_EQ(t.board.IsPinnedToBlackKingBy(s & 7, s >> 3, w & 7, w >> 3), c.pinned) << c.name;
+        EXPECT_EQ(IsPinnedToBlackKingBy(t.board, s & 7, s >> 3, w & 7, w >> 3), c.pinned) << c.name;
     }
 
     struct FlankCase {
@@ -323,7 +328,7 @@ TEST(SeaSnakeBlackPieceTests, PinsAndFlankedLinePieces) {
     for (const FlankCase& c : flanks) {
         TestBoard t(c.fen);
         const uint8_t s = Sq(c.piece), q = Sq(c.target);
-        EXPECT_EQ(t.board.IsWhiteLinePieceFlanked(s & 7, s >> 3, q & 7, q >> 3), c.flanked) << c.name;
+        EXPECT_EQ(IsWhiteLinePieceFlanked(t.board, s & 7, s >> 3, q & 7, q >> 3), c.flanked) << c.name;
     }
 }
 
@@ -343,7 +348,7 @@ TEST(SeaSnakeWhitePieceTests, PawnProgressAndStalemate) {
     for (const Case& c : cases) {
         TestBoard t(c.fen);
         uint8_t flag = 7;
-        EXPECT_EQ(t.board.CanWhitePawnProgress(Sq(c.pawn), flag), c.progress) << c.name;
+        EXPECT_EQ(CanWhitePawnProgress(t.board, Sq(c.pawn), flag), c.progress) << c.name;
         EXPECT_EQ(flag, c.flag) << c.name;
     }
 
@@ -360,7 +365,7 @@ TEST(SeaSnakeWhitePieceTests, PawnProgressAndStalemate) {
     };
     for (const StalemateCase& c : stalemates) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsBlackStalematedWithoutPiece(Sq(c.square)); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsBlackStalematedWithoutPiece(t.board, Sq(c.square)); }, c.name),
                   c.stalemated)
             << c.name;
     }
@@ -400,7 +405,7 @@ TEST(SeaSnakePawnReplies, PinsOnWhitePieces) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasBlackPinOnWhitePiece(), c.pin) << c.name;
+        EXPECT_EQ(HasBlackPinOnWhitePiece(t.board), c.pin) << c.name;
     }
 
     struct BelowCase {
@@ -417,7 +422,7 @@ TEST(SeaSnakePawnReplies, PinsOnWhitePieces) {
     };
     for (const BelowCase& c : below) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasWhitePieceDiagonallyBelowFreeToCapture(Sq(c.square)), c.free) << c.name;
+        EXPECT_EQ(HasWhitePieceDiagonallyBelowFreeToCapture(t.board, Sq(c.square)), c.free) << c.name;
     }
 
     struct MoveCase {
@@ -439,7 +444,7 @@ TEST(SeaSnakePawnReplies, PinsOnWhitePieces) {
         TestBoard t(c.fen);
         const std::string text = c.move;
         const TMove m{Sq(text.substr(0, 2).c_str()), Sq(text.substr(3, 2).c_str()), 0, 0};
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesMoveAllowBlackPin(m); }, c.name), c.allows) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesMoveAllowBlackPin(t.board, m); }, c.name), c.allows) << c.name;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/support/brute_mate.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/sea_snake/sea_snake_candidate_filters.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/position_oracle.h"
@@ -34,10 +36,10 @@ TEST(AppendSafeMateThreatsOfWhitePiece, Cases) {
         TestBoard t(c.fen, 3);  // after the threat and a black pass, one half-move
         TMove list[256];
         const uint8_t square = std::string(c.name).find("double") != std::string::npos ? Sq("a2") : Sq("h1");
-        const uint8_t n = t.board.AppendSafeMateThreatsOfWhitePiece(square, 0, list);
+        const uint8_t n = AppendSafeMateThreatsOfWhitePiece(t.board, square, 0, list);
         EXPECT_EQ(MovesAsText(list, n), c.expected);
         // Appending again adds nothing: the threats are listed already.
-        EXPECT_EQ(t.board.AppendSafeMateThreatsOfWhitePiece(square, n, list), n);
+        EXPECT_EQ(AppendSafeMateThreatsOfWhitePiece(t.board, square, n, list), n);
     }
 }
 
@@ -56,7 +58,7 @@ TEST(HasWhiteKingStepForcingMate, Cases) {
         TestBoard t(c.fen, 9);
         t.board.m_nHeuristics |= SH_SEASNAKE;
         const uint32_t mask = t.board.m_nHeuristics, params = t.board.m_nHeurParams;
-        EXPECT_EQ(t.board.HasWhiteKingStepForcingMate(), c.expected);
+        EXPECT_EQ(HasWhiteKingStepForcingMate(t.board), c.expected);
         EXPECT_EQ(t.board.m_nHeuristics, mask);  // the heuristic is back
         EXPECT_EQ(t.board.m_nHeurParams, params);
     }
@@ -73,7 +75,7 @@ TEST(ListWhiteMovesWithAllRepliesMated, ListedMovesWinOnRandomPositions) {
         const uint8_t bk = t.board.BlackKingSquare();
         t.board.m_LastMove = TMove{bk, bk, 0, 0};
         TMove list[256];
-        const uint8_t n = t.board.ListWhiteMovesWithAllRepliesMated(list);
+        const uint8_t n = ListWhiteMovesWithAllRepliesMated(t.board, list);
         if (n) ++lists;
         SCOPED_TRACE(fen);
         for (uint8_t i = 0; i < n; ++i) {
@@ -82,7 +84,7 @@ TEST(ListWhiteMovesWithAllRepliesMated, ListedMovesWinOnRandomPositions) {
             ASSERT_NE(after, nullptr);
             ASSERT_NE(after->MakeWhiteMove(m), MOVE_REFUSED);
             TMove replies[256];
-            if (after->FilterLegalBlackMoves(replies, after->GenerateBlackMoveList(replies)) == 0) continue;
+            if (after->FilterLegalBlackMoves(replies, GenerateBlackMoveList(*after, replies)) == 0) continue;
             ++checked;
             EXPECT_TRUE(BruteBlackLoses(*after, 4)) << MovesAsText(&list[i], 1);
         }
@@ -95,8 +97,8 @@ TEST(ListWhiteMovesWithAllRepliesMated, ShortAndDeepTwins) {
     // Rh8 mates at once and is listed by both; Kc5 lets the king out.
     TestBoard t("k7/8/1K6/8/8/8/8/7R w", 5);
     TMove shortList[256], deepList[256];
-    const std::string listed = MovesAsText(shortList, t.board.ListWhiteMovesWithAllRepliesMated(shortList));
-    const std::string deep = MovesAsText(deepList, t.board.ListWhiteMovesWithAllRepliesMatedDeep(deepList));
+    const std::string listed = MovesAsText(shortList, ListWhiteMovesWithAllRepliesMated(t.board, shortList));
+    const std::string deep = MovesAsText(deepList, ListWhiteMovesWithAllRepliesMatedDeep(t.board, deepList));
     for (const std::string* s : {&listed, &deep}) {
         EXPECT_NE(s->find("h1-h8"), std::string::npos) << *s;
         EXPECT_EQ(s->find("b6-c5"), std::string::npos) << *s;

@@ -7,6 +7,8 @@
 #include "engine/support/brute_mate.h"
 #include "engine/predicates/detail/probes.h"
 #include "engine/sea_snake/detail/sea_snake_exposure.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/winning_checks.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -72,7 +74,7 @@ TEST(ORACLE_SUITE(SeaSnakeExposure), SingleReplyAgainstBruteForce) {
         if (!FindSingleSeaSnakeReply(b, single)) return;
         ++claims;
         TMove replies[core::detail::kMoveRoom];
-        const uint8_t n = b.GenerateBlackMoveList(replies);
+        const uint8_t n = GenerateBlackMoveList(b, replies);
         for (uint8_t i = 0; i < n; ++i) {
             uint8_t result;
             TChessboard* after = core::detail::PlayOnChild<core::detail::Side::Black>(b, replies[i], result);
@@ -81,7 +83,7 @@ TEST(ORACLE_SUITE(SeaSnakeExposure), SingleReplyAgainstBruteForce) {
                                 replies[i].m_byPromotion == single.m_byPromotion;
             if (chosen) {
                 EXPECT_FALSE(BruteWhiteMates(*after, 1));
-            } else if (replies[i].IsPass() || !after->IsLastMovedPieceEnPrise()) {
+            } else if (replies[i].IsPass() || !IsLastMovedPieceEnPrise(*after)) {
                 EXPECT_TRUE(BruteWhiteMates(*after, after->m_shPliesLeft >= 3 ? 3 : 1)) << MovesAsText(&replies[i], 1);
             }
         }

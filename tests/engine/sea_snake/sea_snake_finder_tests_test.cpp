@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/support/brute_mate.h"
+#include "engine/sea_snake/sea_snake_finder_tests.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
@@ -33,7 +34,7 @@ TEST(SeaSnakeFinderTests, CandidatePosition) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen, c.plies);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.IsSeaSnakeCandidatePosition(); }, c.name), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return IsSeaSnakeCandidatePosition(t.board); }, c.name), c.expected)
             << c.name;
     }
 }
@@ -53,7 +54,7 @@ TEST(SeaSnakeFinderTests, SafeMovesOfNotedFigure) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CountSafeMovesOfNotedBlackFigure(Sq(c.square)); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return CountSafeMovesOfNotedBlackFigure(t.board, Sq(c.square)); }, c.name),
                   c.expected)
             << c.name;
     }
@@ -77,7 +78,7 @@ TEST(SeaSnakeFinderTests, RemovingPieceAllowsShortMate) {
     for (const Case& c : cases) {
         TestBoard t(c.fen, 5);
         t.board.m_nHeuristics = 0x200;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.DoesRemovingPieceAllowShortMate(Sq(c.square)); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return DoesRemovingPieceAllowShortMate(t.board, Sq(c.square)); }, c.name),
                   c.expected)
             << c.name;
     }
@@ -120,7 +121,7 @@ TEST(SeaSnakeFinderTests, ClaimedShortMatesAreMates) {
         for (uint8_t s = 0; s < 64; ++s) {
             const uint8_t code = t.board.m_aBoard[s];
             if (!code || (code & KIND_MASK) == KIND_KING) continue;
-            if (t.board.DoesRemovingPieceAllowShortMate(s) != 1) continue;
+            if (DoesRemovingPieceAllowShortMate(t.board, s) != 1) continue;
             ++claims;
             const std::string lifted = WithoutMan(fen, s);
             SCOPED_TRACE(fen + " without the man on " + std::to_string(s) + ": " + lifted);
@@ -145,7 +146,7 @@ TEST(SeaSnakeFinderTests, TriangulationSquare) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.FindTriangulationSquare(); }, c.name),
+        EXPECT_EQ(Unchanged(t.board, [&] { return FindTriangulationSquare(t.board); }, c.name),
                   c.expected ? Sq(c.expected) : NO_SQUARE)
             << c.name;
     }

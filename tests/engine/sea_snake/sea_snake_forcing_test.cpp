@@ -5,7 +5,9 @@
 #include <string>
 
 #include "engine/support/brute_mate.h"
+#include "engine/sea_snake/sea_snake_replies.h"
 #include "engine/run/search_context.h"
+#include "engine/forced_mate/sea_snake_forcing.h"
 #include "engine/support/test_boards.h"
 
 namespace {
@@ -34,7 +36,7 @@ TEST(HasBlackReplyEscapingShortMateExcept, Cases) {
         SCOPED_TRACE(c.name);
         TestBoard t(c.fen, c.plies);
         t.board.m_shPliesLeft = c.plies;
-        EXPECT_EQ(t.board.HasBlackReplyEscapingShortMateExcept(c.blackMove), c.expected);
+        EXPECT_EQ(HasBlackReplyEscapingShortMateExcept(t.board, c.blackMove), c.expected);
     }
 }
 
@@ -59,7 +61,7 @@ TEST(ForceMateOrPieceToSquare, Cases) {
         SCOPED_TRACE(c.name);
         TestBoard t(c.fen, 3);
         t.board.m_shPliesLeft = 3;
-        EXPECT_EQ(t.board.ForceMateOrPieceToSquare(c.budget, Sq(c.tracked), Sq(c.goal)), c.expected);
+        EXPECT_EQ(ForceMateOrPieceToSquare(t.board, c.budget, Sq(c.tracked), Sq(c.goal)), c.expected);
     }
 }
 
@@ -91,7 +93,7 @@ TEST(IsSeaSnakeKingSquareUsable, Cases) {
         TSmallSquareList steps{};
         steps.Clear();
         const uint8_t s = Sq(c.square);
-        EXPECT_EQ(t.board.IsSeaSnakeKingSquareUsable(FileOf(s), RankOf(s), record, steps, nullptr), c.expected);
+        EXPECT_EQ(IsSeaSnakeKingSquareUsable(t.board, FileOf(s), RankOf(s), record, steps, nullptr), c.expected);
     }
 }
 
@@ -123,7 +125,7 @@ TEST(HasBlackReplyEscapingSeaSnake, Cases) {
             ASSERT_NE(b, nullptr);
         }
         ASSERT_EQ(b->m_shPliesLeft, 2);
-        EXPECT_EQ(b->HasBlackReplyEscapingSeaSnake(), c.expected);
+        EXPECT_EQ(HasBlackReplyEscapingSeaSnake(*b), c.expected);
     }
 }
 
@@ -153,9 +155,9 @@ TEST(HasWhiteForcingWinAfterCaptures, Cases) {
         const uint16_t move = Packed(c.blackMove, c.blackMove + 3);
         TSmallSquareList kings{};
         kings.Clear();
-        EXPECT_EQ(b->HasWhiteForcingWinAfterCaptures(move, &kings, nullptr), c.expected);
+        EXPECT_EQ(HasWhiteForcingWinAfterCaptures(*b, move, &kings, nullptr), c.expected);
         EXPECT_EQ(kings.m_byCount > 0, c.kingStepListed);
-        EXPECT_EQ(b->HasWhiteForcingWinAfterCaptures(move, nullptr, nullptr), c.expected);
+        EXPECT_EQ(HasWhiteForcingWinAfterCaptures(*b, move, nullptr, nullptr), c.expected);
     }
 }
 

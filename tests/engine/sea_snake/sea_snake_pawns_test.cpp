@@ -2,6 +2,7 @@
 // white figure, the mobile pawns and the pawns ready to promote.
 #include <gtest/gtest.h>
 
+#include "engine/sea_snake/sea_snake_pawns.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/test_boards.h"
@@ -40,7 +41,7 @@ TEST(SeaSnakePawns, MobilePawns) {
             t.board.m_pSearchContext->m_SeaSnake.m_bySquare1 = Sq(c.patternSquare);
             if (c.patternSquareB) t.board.m_pSearchContext->m_SeaSnake.m_bySquare2 = Sq(c.patternSquareB);
         }
-        EXPECT_EQ(t.board.CountMobileBlackPawnsExcept(c.except ? Sq(c.except) : NO_SQUARE), c.expected) << c.name;
+        EXPECT_EQ(CountMobileBlackPawnsExcept(t.board, c.except ? Sq(c.except) : NO_SQUARE), c.expected) << c.name;
     }
 }
 
@@ -60,7 +61,7 @@ TEST(SeaSnakePawns, PawnsAbleToPromote) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(TChessboard::CountBlackPawnsAbleToPromote(t.board.m_aBoard), c.expected) << c.name;
+        EXPECT_EQ(CountBlackPawnsAbleToPromote(t.board.m_aBoard), c.expected) << c.name;
     }
 }
 
@@ -86,7 +87,7 @@ TEST(SeaSnakePawns, PawnMoveThreatensWhiteFigure) {
         TestBoard t(c.fen);
         TChessboard* after = Play(t.board, c.move);
         ASSERT_TRUE(after) << c.name;
-        EXPECT_EQ(after->DoesBlackPawnMoveThreatenWhiteFigure(), c.expected) << c.name;
+        EXPECT_EQ(DoesBlackPawnMoveThreatenWhiteFigure(*after), c.expected) << c.name;
     }
 }
 

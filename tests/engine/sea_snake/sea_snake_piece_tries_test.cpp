@@ -3,6 +3,7 @@
 // white king from there must be answered first.
 #include <gtest/gtest.h>
 
+#include "engine/sea_snake/sea_snake_analysis.h"
 #include "engine/sea_snake/detail/sea_snake_services.h"
 #include "engine/support/test_boards.h"
 
@@ -17,7 +18,7 @@ TEST(SeaSnakeBishopWalk, ACheckFromTheSquareIsAnsweredBeforeTheMateTest) {
     ASSERT_LT(t.board.m_chWhiteChecker, 0);
     TSmallSquareList walk{}, busy{}, second{};
     TSquareList figures{};
-    ASSERT_TRUE(t.board.AnalyseSeaSnakeBishop(3, 4, walk, busy, second, figures));
+    ASSERT_TRUE(AnalyseSeaSnakeBishop(t.board, 3, 4, walk, busy, second, figures));
     const struct {
         const char* square;
         bool kept;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/predicates/incremental_generation.h"
+#include "engine/sea_snake/sea_snake_finder.h"
+#include "engine/sea_snake/sea_snake_replies.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/test_boards.h"
@@ -27,7 +30,7 @@ TEST(SeaSnakeFinderPieces, CanBlackMateInOne) {
         TestBoard t(c.fen, 10);
         t.board.m_nHeuristics = SH_SEASNAKE;
         const uint32_t params = t.board.m_nHeurParams;
-        EXPECT_EQ(t.board.CanBlackMateInOne(), c.expected) << c.name;
+        EXPECT_EQ(CanBlackMateInOne(t.board), c.expected) << c.name;
         EXPECT_EQ(t.board.m_nHeuristics, uint32_t(SH_SEASNAKE)) << c.name;
         EXPECT_EQ(t.board.m_nHeurParams, params) << c.name;
     }
@@ -46,7 +49,7 @@ TEST(SeaSnakeFinderPieces, PawnsBesideEntombedBishops) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        t.board.ListPawnsBesideEntombedBishops();
+        ListPawnsBesideEntombedBishops(t.board);
         const TSmallSquareList& got = t.board.m_pSearchContext->m_SeaSnakeBishopPawns;
         ASSERT_EQ(got.m_byCount, c.pawns.size()) << c.name;
         for (size_t i = 0; i < c.pawns.size(); ++i) EXPECT_EQ(got.m_aSquares[i], Sq(c.pawns[i])) << c.name;
@@ -86,8 +89,8 @@ TEST(SeaSnakeReplies, KeepBlackRepliesEscapingMate) {
         TestBoard t(c.fen, 2);
         t.board.m_shPliesLeft = 2;
         TMove moves[256];
-        const uint8_t n = t.board.GenerateLegalBlackMoves(moves);
-        EXPECT_EQ(t.board.KeepBlackRepliesEscapingMate(moves, n), c.kept) << c.name;
+        const uint8_t n = GenerateLegalBlackMoves(t.board, moves);
+        EXPECT_EQ(KeepBlackRepliesEscapingMate(t.board, moves, n), c.kept) << c.name;
     }
 }
 
@@ -108,7 +111,7 @@ TEST(SeaSnakeReplies, WhiteCheckForcingReply) {
     for (const auto& c : cases) {
         TestBoard t(c.fen, 3);
         t.board.m_shPliesLeft = 3;
-        EXPECT_EQ(t.board.HasWhiteCheckForcingReply(Sq(c.from), Sq(c.to)), c.expected) << c.name;
+        EXPECT_EQ(HasWhiteCheckForcingReply(t.board, Sq(c.from), Sq(c.to)), c.expected) << c.name;
     }
 }
 
@@ -136,7 +139,7 @@ TEST(SeaSnakeReplies, FileAboveContestedByBlack) {
         ignored.Clear();
         if (c.ignored) ignored.AddUnique(Sq(c.ignored));
         const uint8_t s = Sq(c.square);
-        EXPECT_EQ(t.board.IsFileAboveContestedByBlack(FileOf(s), RankOf(s), Sq(c.except)), c.expected) << c.name;
+        EXPECT_EQ(IsFileAboveContestedByBlack(t.board, FileOf(s), RankOf(s), Sq(c.except)), c.expected) << c.name;
     }
 }
 
@@ -154,7 +157,7 @@ TEST(SeaSnakeReplies, WhiteForcesMateOrQueen) {
     for (const auto& c : cases) {
         TestBoard t(c.fen, 3);
         t.board.m_shPliesLeft = 3;
-        EXPECT_EQ(t.board.CanWhiteForceMateOrQueen(), c.expected) << c.name;
+        EXPECT_EQ(CanWhiteForceMateOrQueen(t.board), c.expected) << c.name;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "engine/predicates/blocked_figure_list.h"
 #include "engine/predicates/chessboard.h"
 #include "test_boards.h"
 
@@ -66,7 +67,7 @@ inline void ListFigures(TChessboard& b, std::initializer_list<const char*> squar
     uint8_t s[8];
     uint8_t n = 0;
     for (const char* q : squares) s[n++] = Sq(q);
-    b.SetDontLetFigureUnblockSquares(n, s);
+    SetDontLetFigureUnblockSquares(b, n, s);
 }
 
 // The squares of a list in their order, e.g. "h8 d3".

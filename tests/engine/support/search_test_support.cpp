@@ -83,7 +83,7 @@ TestPosition::TestPosition(std::string_view fen, uint16_t plies) {
     if (setup.m_byEnPassantSquare != NO_SQUARE) SetUpEnPassantParent(m_Board, m_EnPassantParent, setup.m_byEnPassantSquare);
 }
 
-TestPosition::~TestPosition() { m_Board.FreeSearchContext(); }
+TestPosition::~TestPosition() { FreeSearchContext(m_Board); }
 
 bool TestPosition::Randomize(std::mt19937& rng, int men, uint16_t plies) {
     TChessboard& b = m_Board;

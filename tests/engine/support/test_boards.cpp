@@ -1,3 +1,4 @@
+#include "engine/run/search_context.h"
 #include "test_boards.h"
 
 #include <algorithm>
@@ -10,12 +11,12 @@ TestBoard::TestBoard(const std::string& fen, uint16_t minPlies) {
         if (setup.m_byEnPassantSquare != NO_SQUARE)
             SetUpEnPassantParent(board, enPassantParent, setup.m_byEnPassantSquare);
     } catch (...) {
-        board.FreeSearchContext();  // the destructor does not run for a refused position
+        FreeSearchContext(board);  // the destructor does not run for a refused position
         throw;
     }
 }
 
-TestBoard::~TestBoard() { board.FreeSearchContext(); }
+TestBoard::~TestBoard() { FreeSearchContext(board); }
 
 static std::string Text(const TMove& m) {
     std::string s;

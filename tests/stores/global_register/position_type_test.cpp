@@ -262,7 +262,7 @@ TEST(PositionType, WhenALargeBoardGetsACustomCode) {
         C.Clear();
         EXPECT_EQ(GetPosTypeCode(board, S, C), 0u);
         EXPECT_EQ(GetPosTypeCodeAtAnyPly(board, S, C), 0u);
-        board.FreeSearchContext();
+        FreeSearchContext(board);
     }
     InstallStoreAsCoreFinders();
     for (const Case& c : cases) {
@@ -290,7 +290,7 @@ TEST(PositionType, WhenALargeBoardGetsACustomCode) {
         }
         EXPECT_EQ(board.m_aPieceCounts[PC_WQ], c.fen == kTwoQueens ? 2 : 1) << c.name << ": the queen is back";
         board.m_pProblem = nullptr;
-        board.FreeSearchContext();
+        FreeSearchContext(board);
     }
     services.m_pfnIsCurrentPositionSearch = savedHook;
 }

@@ -150,7 +150,7 @@ public:
     Board(std::initializer_list<std::pair<uint8_t, uint8_t>> men, uint16_t plies = 21) : board(true) {
         Set(men, plies);
     }
-    ~Board() { board.FreeSearchContext(); }
+    ~Board() { FreeSearchContext(board); }
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
     void Set(std::initializer_list<std::pair<uint8_t, uint8_t>> men, uint16_t plies = 21) {

@@ -8,6 +8,8 @@
 #include <type_traits>
 
 #include "engine/predicates/chessboard.h"
+#include "engine/predicates/hanging_piece.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/run/search_context.h"
 #include "engine/forced_mate/generators.h"
 #include "engine/forced_mate/pass_tests.h"
@@ -59,7 +61,7 @@ struct GeneratorServices {
     static uint8_t TwoQueenCaptures(TChessboard& b, uint8_t c, TMove* l) { return AppendQuietCapturesOfQueenOrChecker(b, c, l); }
     static uint8_t NearKingCaptures(TChessboard& b, uint8_t c, TMove* l) { return AppendCapturesNearBlackKing(b, c, l); }
     static uint8_t SeventhRankPawns(TChessboard& b, uint8_t c, TMove* l) { return AppendWhitePawnMovesFromSeventhRank(b, c, l); }
-    static bool LastMovedPieceHanging(TChessboard& b) { return b.IsLastMovedPieceHanging(); }
+    static bool LastMovedPieceHanging(TChessboard& b) { return IsLastMovedPieceHanging(b); }
     static bool AllMovesToSquareStalemate(TChessboard& b, uint8_t s) { return AreAllWhiteMovesToSquareStalemating(b, s); }
     // Visits the sort indications stored under `key`, in their order, until
     // the visitor returns true.
@@ -184,7 +186,7 @@ uint8_t StepsBeforeTheAssignedMove(TChessboard& pos, TMove* list, bool knightTou
     if constexpr ((S & kStepSixthRankPawns) != 0) {
         const uint8_t k = pos.BlackKingSquare();
         pos.m_aBoard[k] = NO_PIECE;  // squares behind the king on a white line count as attacked
-        const uint8_t flights = pos.CountBlackKingFlightSquares();
+        const uint8_t flights = CountBlackKingFlightSquares(pos);
         pos.m_aBoard[k] = BLACK_KING;
         if (flights <= 2) c = Svc::SixthRankPawns(pos, c, list);
     }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/predicates/blocked_figure_list.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/forced_mate/detail/bounded_lists.h"
@@ -69,14 +70,14 @@ bool FullSearchProvesReply(Step& step, const TChessboard& root, TChessboard& aft
     if (figures > 0) {
         for (uint8_t s = 0; s < 64; ++s) {
             if (reply.m_aBoard[s] >= BLACK_BISHOP) {
-                entry = reply.AddDontLetFigureUnblockSquare(s);
+                entry = AddDontLetFigureUnblockSquare(reply, s);
                 break;
             }
         }
     }
     reply.m_nHeurParams = ComputeHeurParams(reply);
     const bool mate = step.FullMateSearch(reply) > 0;
-    if (entry < 8) reply.RemoveDontLetFigureUnblockSquare(entry);
+    if (entry < 8) RemoveDontLetFigureUnblockSquare(reply, entry);
     return mate;
 }
 

@@ -19,6 +19,7 @@
 
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/winning_captures.h"
 #include "platform/clock.h"
 #include "engine/forced_mate/contact_check_probe.h"
 #include "engine/forced_mate/detail/first_move_loop_body.h"
@@ -209,7 +210,7 @@ inline bool WhiteCanWinCheckingQueen(TChessboard& node) {
     const uint8_t file = FileOf(uint8_t(checker)), rank = RankOf(uint8_t(checker));
     uint8_t list[64];
     uint8_t n = node.ListWhiteAttackersOfSquareFlagged(file, rank, list);
-    if (node.m_nHeuristics & SH_SWEEPINGWHITEROOK) node.KeepOnlyWhiteRookSquares(list, n);
+    if (node.m_nHeuristics & SH_SWEEPINGWHITEROOK) KeepOnlyWhiteRookSquares(node, list, n);
     if (n == 0) return false;
     const uint8_t cheapest = node.PickLeastValuablePieceSquare(n, list);
     if (cheapest == NO_SQUARE) return false;

@@ -4,8 +4,10 @@
 // White's few figures make every loose piece count.
 #include <cstdint>
 
+#include "engine/predicates/active_material.h"
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/heuristics/special_heuristic.h"
 
 namespace core::detail {
@@ -26,9 +28,9 @@ inline bool IsCarefulPromotionMode(TChessboard& b) {
     const int blackMaterial = 9 * c[PC_BQ] + 5 * c[PC_BR] + 3 * (c[PC_BB] + c[PC_BN]);
     const int whiteMaterial = 9 * c[PC_WQ] + 5 * c[PC_WR] + 3 * (c[PC_WB] + c[PC_WN]);
     if (blackMaterial <= 10) return false;
-    const int active = b.SumActiveBlackFigureMaterial();
+    const int active = SumActiveBlackFigureMaterial(b);
     if (active <= 10 || active < whiteMaterial * 3 / 2) return false;
-    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.CountBlackKingFlightSquares(); }) > 2;
+    return WithSquareEmptied(b, b.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(b); }) > 2;
 }
 
 }  // namespace core::detail

@@ -8,10 +8,12 @@
 #include <cstring>
 
 #include "engine/predicates/chessboard.h"
+#include "engine/predicates/incremental_generation.h"
 #include "engine/heuristics/material_counts.h"
 #include "board/detail/rules.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "engine/predicates/safe_moves.h"
 #include "engine/run/search_context.h"
 
 namespace core::detail {
@@ -114,7 +116,7 @@ TReplies PlayEach(TChessboard& b, const TMove* moves, int n, Pass&& pass) {
 template <class Pass>
 TReplies ForEachBlackReply(TChessboard& b, Pass&& pass) {
     TMove replies[kMoveRoom];
-    const uint8_t n = b.GenerateBlackMoveList(replies);
+    const uint8_t n = GenerateBlackMoveList(b, replies);
     return PlayEach<Side::Black>(b, replies, n, pass);
 }
 
@@ -125,7 +127,7 @@ TReplies ForEachBlackReply(TChessboard& b, Pass&& pass) {
 // DoesWhiteMoveDiscoverCheck.
 inline bool DoesWhiteMoveUncoverLine(TChessboard& b, int f, int t) {
     if (b.m_aBoard[f] == WHITE_PAWN && (f & 7) != (t & 7) && !b.m_aBoard[t])
-        return b.DoesWhiteMoveDiscoverCheck(TMove{uint8_t(f), uint8_t(t), 0, 0});
+        return DoesWhiteMoveDiscoverCheck(b, TMove{uint8_t(f), uint8_t(t), 0, 0});
     const int k = b.BlackKingSquare();
     const int ff = f & 7, fr = f >> 3, kf = k & 7, kr = k >> 3;
     if (!AreSquaresAligned(uint8_t(f), uint8_t(k)) || !IsPathClear(b, f, k)) return false;

@@ -11,6 +11,7 @@
 // that read them would then hand out moves in another order.
 #include <cstdint>
 
+#include "engine/predicates/capture_tests.h"
 #include "engine/predicates/chessboard.h"
 #include "board/lifted_piece.h"
 
@@ -21,8 +22,8 @@ public:
     TTrialPlacement(TChessboard& board, uint8_t from, uint8_t to, uint8_t placed)
         : m_Board(board), m_Saved(board), m_byMover(board.m_aBoard[from]), m_byCaptured(board.m_aBoard[to]),
           m_byFrom(from), m_byTo(to) {
-        if (m_byCaptured) board.LiftPiece(to);
-        board.LiftPiece(from);
+        if (m_byCaptured) LiftPiece(board, to);
+        LiftPiece(board, from);
         board.SetPiece(to, placed);
     }
     ~TTrialPlacement() {

@@ -5,6 +5,7 @@
 
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
+#include "engine/predicates/king_flight.h"
 #include "engine/run/search_context.h"
 
 namespace core::detail {
@@ -23,14 +24,14 @@ inline bool HasMinorPieceOrPawn(const TChessboard& b) {
 inline bool AreBlackKingFlightsNarrow(TChessboard& b, int limit) {
     TSearchContext* ctx = b.m_pSearchContext;
     if (!ctx) return false;
-    const uint8_t n = WithSquareEmptied(b, b.BlackKingSquare(), [&] { return b.ListBlackKingFlightSquares(); });
+    const uint8_t n = WithSquareEmptied(b, b.BlackKingSquare(), [&] { return ListBlackKingFlightSquares(b); });
     uint8_t flights[8];
     for (uint8_t i = 0; i < n; ++i) flights[i] = ctx->m_aBlackKingFlightSquares[i];
     for (uint8_t i = 0; i < n; ++i) {
         const uint8_t s = flights[i];
         const uint8_t further = (b.m_aBoard[s] & COLOUR_WHITE)
-                                    ? b.CountFreeSquaresAroundWithPieceRemoved(FileOf(s), RankOf(s), s)
-                                    : b.CountBlackKingFlightSquaresAround(FileOf(s), RankOf(s));
+                                    ? CountFreeSquaresAroundWithPieceRemoved(b, FileOf(s), RankOf(s), s)
+                                    : CountBlackKingFlightSquaresAround(b, FileOf(s), RankOf(s));
         if (further > limit) return false;
     }
     return true;

@@ -1,0 +1,22 @@
+#pragma once
+// Defence questions of the reply ordering: can Black defend a square (bring
+// a guard, or move the threatened piece to safety), the same after a piece
+// is shifted for a trial, can White bring another man onto a square, and
+// what a white pawn on the seventh rank gains by promoting at once.
+
+#include <cstdint>
+
+#include "board/position.h"
+
+// --- defences of a square ---
+// Some white piece other than the one on the square has a legal move
+// onto it (a white man standing there counts as absent).
+bool HasWhiteMoveToSquare(TChessboard& board, uint8_t file, uint8_t rank);
+// White to move: what a white pawn on the seventh rank wins by promoting
+// at once: 9 when the queen stays, else what it takes (3, 5, 9), 1 when
+// White guards the square it is taken on, 0 when no pawn can promote.
+int16_t AnalyzeSeventhRankWhitePawns(TChessboard& board);
+// The black knight on `knight` gets onto the path of a white pawn whose
+// next square is `square` before the pawn passes: jump by jump over safe
+// squares that keep it as near, while the pawn steps on.
+bool CanBlackPieceReachSquareInTime(TChessboard& board, uint8_t knight, uint8_t square);
