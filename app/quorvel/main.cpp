@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         break;
     case TResumeOffer::Mismatch:
         port.ShowMessage(nullptr, caption(texts::Warning), head + QString::fromUtf8(texts::ResumeOfferMismatch),
-                         TBoxKind::Information);
+                         TBoxKind::Warning);
         break;
     case TResumeOffer::None: break;
     }
