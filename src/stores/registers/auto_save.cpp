@@ -53,6 +53,17 @@ void KeepCurrentAsBackup() {
         // No backup this time; the earlier one, if any, stays whole.
     }
 }
+// The folder's lock, waited for a bounded time; null when another process
+// kept it all that time or the lock file cannot be made.
+std::unique_ptr<platform::SingleInstanceLock> TakeFolderTurn() {
+    for (int i = 0; i < kLockTries; ++i) {
+        auto lock = std::make_unique<platform::SingleInstanceLock>(kLockName, GetAutoSaveFolder());
+        if (lock->IsAcquired()) return lock;
+        if (!lock->IsHeldElsewhere()) return nullptr;
+        platform::SleepMs(kLockWaitMs);
+    }
+    return nullptr;
+}
 }  // namespace
 
 fs::path GetAutoSaveFolder() { return platform::ResolveCachePath(".\\SavedTmpRegisterData"); }
@@ -185,13 +196,7 @@ bool AutoSaveTemporaryRegister(TAggregatedTemporaryChessboardRegister& reg, cons
     // holds the folder's lock from the pending file to the description, so
     // that no register ends up under another problem's description. A turn
     // not had in time is given up like any failed auto-save.
-    std::unique_ptr<platform::SingleInstanceLock> lock;
-    for (int i = 0; i < kLockTries; ++i) {
-        lock = std::make_unique<platform::SingleInstanceLock>(kLockName, GetAutoSaveFolder());
-        if (lock->IsAcquired()) break;
-        lock.reset();
-        platform::SleepMs(kLockWaitMs);
-    }
+    const std::unique_ptr<platform::SingleInstanceLock> lock = TakeFolderTurn();
     if (!lock) return false;
     const fs::path pending = GetAutoSavePendingPath();
     if (SaveTemporaryRegisterFile(reg, problem.m_shPlies, pending, true, true) == kSaveFailed) return false;
@@ -216,6 +221,10 @@ bool RecoverAutoSave(bool bCheckProcess) {
         }
         if (pid != platform::GetCurrentProcessId()) return false;
     }
+    // Not while another process is between its rename and its description.
+    // Without the lock (not had in time, or a folder that cannot take one)
+    // it retires as before.
+    const std::unique_ptr<platform::SingleInstanceLock> turn = TakeFolderTurn();
     // The rename replaces the old backup at once: there is no moment without one.
     return platform::RenameWithRetry(current, GetAutoSaveBackupPath(), kRenameRetries) == 0;
 }

@@ -63,7 +63,8 @@ std::string GetAutoSaveStamp(const std::filesystem::path& registerFile);
 // a stamp (older runs, other programs) is taken as it is.
 bool AutoSaveStampMatches(const std::filesystem::path& registerFile, const std::filesystem::path& iniPath);
 
-// Retires the current auto-save to the backup. With bCheckProcess only when
+// Retires the current auto-save to the backup (waiting for the folder's lock
+// like an auto-save). With bCheckProcess only when
 // the description names this process. True when it was moved.
 bool RecoverAutoSave(bool bCheckProcess);
 

@@ -403,3 +403,56 @@ TEST_F(AutoSave, StampFollowsSizeHeadAndTail) {
     }
     EXPECT_EQ(GetAutoSaveStamp(dir.Path() / "missing"), "");
 }
+
+namespace {
+std::unique_ptr<platform::SingleInstanceLock> g_pHeldTurn;
+int g_nWaits = 0;
+// The other writer finishes its turn during the first wait.
+void EndOtherTurn(uint32_t) {
+    ++g_nWaits;
+    g_pHeldTurn.reset();
+}
+}  // namespace
+
+// An auto-save or a retirement while another process holds the folder's turn
+// waits for it; a turn that is never given up makes the auto-save give up
+// (silently, leaving the previous one) after a bounded number of waits.
+TEST_F(AutoSave, WritersWaitForTheFolderTurn) {
+    reg.InsertNoMate(5, TestKey(1), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    struct TCase {
+        const char* name;
+        bool released;
+    } cases[] = {{"turn given up", true}, {"turn kept", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another open of the lock file conflicts as another process would.
+        g_pHeldTurn = std::make_unique<platform::SingleInstanceLock>("AutoSave", GetAutoSaveFolder());
+        ASSERT_TRUE(g_pHeldTurn->IsAcquired());
+        g_nWaits = 0;
+        platform::SetSleepHook(c.released ? EndOtherTurn : +[](uint32_t) { ++g_nWaits; });
+        const std::string before = ReadText(GetAutoSavePath()), ini = ReadText(GetAutoSaveDescriptionPath());
+        reg.InsertNoMate(5, TestKey(7), false);
+        TAutoSaveProblemInfo other = WriterProblem(2);
+        const bool saved = AutoSaveTemporaryRegister(reg, other);
+        platform::SetSleepHook(nullptr);
+        g_pHeldTurn.reset();
+        EXPECT_EQ(saved, c.released);
+        EXPECT_GE(g_nWaits, 1);
+        if (c.released) {
+            EXPECT_EQ(g_nWaits, 1);
+            EXPECT_TRUE(AutoSaveMatchesProblem(ReadAutoSaveDescription(GetAutoSaveDescriptionPath()), other));
+        } else {
+            EXPECT_LE(g_nWaits, 1000) << "the wait has no end";
+            EXPECT_EQ(ReadText(GetAutoSavePath()), before);
+            EXPECT_EQ(ReadText(GetAutoSaveDescriptionPath()), ini);
+        }
+    }
+    // The retirement waits as well.
+    g_pHeldTurn = std::make_unique<platform::SingleInstanceLock>("AutoSave", GetAutoSaveFolder());
+    g_nWaits = 0;
+    platform::SetSleepHook(EndOtherTurn);
+    EXPECT_TRUE(RecoverAutoSave(false));
+    platform::SetSleepHook(nullptr);
+    EXPECT_EQ(g_nWaits, 1);
+}
