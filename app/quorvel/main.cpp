@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
         resume = port.Ask(nullptr, caption(texts::Information), head + QString::fromUtf8(texts::ResumeOfferAsk),
                           {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes;
         break;
+    case TResumeOffer::Mismatch:
+        port.ShowMessage(nullptr, caption(texts::Warning), head + QString::fromUtf8(texts::ResumeOfferMismatch),
+                         TBoxKind::Warning);
+        break;
     case TResumeOffer::None: break;
     }
 

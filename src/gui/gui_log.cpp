@@ -1,4 +1,5 @@
 #include "gui/gui_log.h"
+#include "platform/file_utils.h"
 
 #include <cstdio>
 #include <ctime>
@@ -29,7 +30,7 @@ void WriteGuiLog(const std::string& text) {
     const std::string line =
         std::string(stamp) + ", " + std::to_string(platform::GetCurrentProcessId()) + ": " + text + "\n";
     // Opened for appending: one write of the whole line at the end of file.
-    std::FILE* f = std::fopen(g_logPath.c_str(), "ab");
+    std::FILE* f = platform::OpenRegularFileForAppend(g_logPath);
     if (f == nullptr) return;
     std::setvbuf(f, nullptr, _IOFBF, line.size() + 1);
     std::fwrite(line.data(), 1, line.size(), f);

@@ -30,6 +30,8 @@ TResumeOffer CheckResumeOffer(const std::filesystem::path& registerPath, const s
             platform::GetProcessFileName(static_cast<uint32_t>(pid)).string() == owner)
             return TResumeOffer::None;
     }
+    // Loading would put one problem's register under another's description.
+    if (!AutoSaveStampMatches(registerPath, ini)) return TResumeOffer::Mismatch;
     if (problemPath.empty() || !std::filesystem::is_regular_file(problemPath, ec)) return TResumeOffer::InfoOnly;
     return TResumeOffer::Ask;
 }

@@ -24,6 +24,7 @@ enum class TResumeOffer {
     None,      // no auto-save, or a live run of this program owns it
     InfoOnly,  // an auto-save without its problem file: tell where it is
     Ask,       // offer to resume the analysis
+    Mismatch,  // the description was written for another register file: refused
 };
 // `registerPath`: the auto-saved register; its description is registerPath
 // + ".ini" and the problem file `problemPath`.

@@ -41,6 +41,10 @@ const char* const ResumeOfferInfo =
 const char* const ResumeOfferAsk =
     "\n(you can load it using menu 'Advanced->Read temporary register from file' and restart analysis)\n\nDo you "
     "want to use it automatically and resume interrupted analysis?";
+const char* const ResumeOfferMismatch =
+    "\n\nbut its description (.ini) was written for another register file, so it cannot be resumed automatically "
+    "(another program run may have saved in the same folder).\n\nIf this data is not needed, you can delete this "
+    "file manually to prevent displaying this information again.";
 const TText FileChangedWarn{
     "Otwarty plik został zmieniony przez inną aplikację.\n\nZaleca się ponowne jego otwarcie (zamknij i otwórz go "
     "ponownie)\n\nWszystkie niezapisane zmiany zostaną utracone.\nJeśli chcesz je zachować, zapisz je do innego "

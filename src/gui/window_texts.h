@@ -28,6 +28,7 @@ extern const TText SecondInstanceStatus;    // its status-line form
 extern const char* const ResumeOfferHead;
 extern const char* const ResumeOfferInfo;
 extern const char* const ResumeOfferAsk;
+extern const char* const ResumeOfferMismatch;
 extern const TText FileChangedWarn, FileChangedAsk;
 extern const TText SearchPending;           // "Search for solution of the current problem is pending"
 extern const TText PendingSearchesQuit;     // "... %d problem(s).\nAre you sure you want to quit?"

@@ -5,11 +5,17 @@
 // a byte file into 16-bit values. None shows a message: each tells failure
 // by its result.
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// Opens `path` for appending as fopen(path, "a") does, creating it when
+// missing, but only when it is a regular file: a FIFO, a device or a folder
+// at the name gives nullptr at once instead of a wait for a reader.
+std::FILE* OpenRegularFileForAppend(const std::filesystem::path& path);
 
 // True when `path` exists and is not a folder.
 bool FileExists(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 // file and of memory), the progress lock (status text) and the lock of the
 // fix question; never two of them at once.
 #include "register_tools/verifier.h"
+#include "platform/file_utils.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -267,7 +268,7 @@ void TPrecalcVerification::VerifyIndex(uint64_t i, TChessboard& work) {
         const std::string line = std::to_string(i) + "," + FenBoardOf(work) + "," + std::to_string(c) + "," +
                                  std::to_string(g) + "\n";
         std::lock_guard<std::mutex> lock(m_csFailureFile);
-        if (TFilePtr f{std::fopen(m_FailureFile.c_str(), "a")}) std::fputs(line.c_str(), f.get());
+        if (TFilePtr f{platform::OpenRegularFileForAppend(m_FailureFile)}) std::fputs(line.c_str(), f.get());
         ++m_Counts.m_nFaults;
         if (fixable) ++m_Counts.m_nFixable;
         const uint16_t moves = uint16_t(g / 2 + 1);

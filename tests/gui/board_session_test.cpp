@@ -13,6 +13,7 @@
 #include "engine/run/search_context.h"
 #include "problems/board_fixture.h"
 #include "gui/startup_checks.h"
+#include "stores/registers/auto_save.h"
 #include "gui/window_texts.h"
 #include "platform/ini_file.h"
 #include "platform/process.h"
@@ -493,6 +494,13 @@ TEST(StartupChecks, ResumeOfferAndSecondInstanceNote) {
 
     // This very process, with its own executable recorded, is no other live run.
     platform::WritePrivateProfileString("AutoSave", "ProcessFileName", platform::GetExecutablePath().string(), ini);
+    EXPECT_EQ(CheckResumeOffer(reg, problem), TResumeOffer::Ask);
+
+    // The description's stamp must be the register file's: another auto-save's
+    // description beside it is refused, the right one offered.
+    platform::WritePrivateProfileString("AutoSave", "RegisterStamp", "1-0000000000000000", ini);
+    EXPECT_EQ(CheckResumeOffer(reg, problem), TResumeOffer::Mismatch);
+    platform::WritePrivateProfileString("AutoSave", "RegisterStamp", GetAutoSaveStamp(reg), ini);
     EXPECT_EQ(CheckResumeOffer(reg, problem), TResumeOffer::Ask);
 
     // Missing keys: the box is due (2) and in Polish (0), whatever LoadOptions

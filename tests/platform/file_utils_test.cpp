@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "platform/temp_folder.h"
 
 namespace platform {
@@ -135,3 +141,57 @@ TEST(FileUtils, WideningKeepsTheBytesBesideTheWords) {
 
 }  // namespace
 }  // namespace platform
+
+namespace {
+// Opens `path` for appending in a child that an alarm ends after 5 s, so that
+// an open waiting on a FIFO fails the case instead of hanging the test.
+// 0: refused, 1: opened and written, 2: the open waited.
+int AppendInChild(const std::filesystem::path& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(5);
+        std::FILE* f = platform::OpenRegularFileForAppend(path);
+        if (!f) ::_exit(0);
+        std::fputs("line\n", f);
+        ::_exit(std::fclose(f) == 0 ? 1 : 3);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return 2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+// Logs are appended to regular files only: whatever else sits at the name
+// is refused at once, and a regular file gets its lines added at the end.
+TEST(FileUtils, AppendOpensOnlyRegularFiles) {
+    platform_test::TempFolder dir;
+    const auto fifo = dir / "fifo", link = dir / "link", folder = dir / "folder", file = dir / "file";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, link);
+    std::filesystem::create_directory(folder);
+    struct TCase {
+        const char* name;
+        std::filesystem::path path;
+        int expected;
+    } cases[] = {{"missing file is made", file, 1},
+                 {"existing file is appended to", file, 1},
+                 {"FIFO without a reader", fifo, 0},
+                 {"link to a FIFO", link, 0},
+                 {"folder", folder, 0},
+                 {"device", "/dev/null", 0},
+                 {"missing folder", dir / "none" / "log", 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AppendInChild(c.path), c.expected);
+    }
+    EXPECT_EQ(platform::ReadFileBytes(file), "line\nline\n");
+    // A FIFO with a reader would open without waiting: refused all the same.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(AppendInChild(fifo), 0);
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "a line went into the FIFO";
+    ::close(reader);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}

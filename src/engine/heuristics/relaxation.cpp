@@ -1,4 +1,5 @@
 #include "engine/heuristics/relaxation.h"
+#include "platform/file_utils.h"
 
 #include <algorithm>
 #include <array>
@@ -522,7 +523,7 @@ void LogTryRelaxSpecialHeuristics(TChessboard& board, bool before) {
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     const int worker = board.m_pSearchContext != nullptr ? board.m_pSearchContext->m_shWorkerId : 0;
     const std::filesystem::path path = platform::ResolveProgramPath(RelaxationLogFileName());
-    std::FILE* f = std::fopen(path.c_str(), "a");
+    std::FILE* f = platform::OpenRegularFileForAppend(path);
     if (f == nullptr) return;
     std::fprintf(f, "%s %s th=%d %s\n", stamp, before ? "BEFORE" : "AFTER ", worker, text.c_str());
     std::fclose(f);

@@ -1,4 +1,5 @@
 #include "engine/run/moves_log.h"
+#include "platform/file_utils.h"
 
 #include <mutex>
 #include <string_view>
@@ -80,7 +81,7 @@ static void OpenMovesLoggerLocked(TSearchContext& ctx) {
     // An inherited handle belongs to the context it came from; one this
     // context opened itself is closed here.
     if (ctx.m_pMovesLog != nullptr && ctx.m_bOwnsMovesLog) std::fclose(ctx.m_pMovesLog);
-    ctx.m_pMovesLog = std::fopen(path.c_str(), "a");
+    ctx.m_pMovesLog = platform::OpenRegularFileForAppend(path);
     ctx.m_bOwnsMovesLog = ctx.m_pMovesLog != nullptr;
     if (ctx.m_pMovesLog == nullptr) return;
     std::fputs("----------------------------------------------------\n", ctx.m_pMovesLog);
@@ -200,7 +201,7 @@ void WriteMoveTreeLines(std::FILE* file, const TMoveTree& node, int16_t depth) {
 
 void AppendMoveTreeToFile(const TMoveTree& root, const std::filesystem::path& path) {
     if (root.m_vChildren.empty()) return;
-    std::FILE* f = std::fopen(path.c_str(), "a");
+    std::FILE* f = platform::OpenRegularFileForAppend(path);
     if (f == nullptr) return;
     std::fputs("----------------------------------------------------------\n", f);
     WriteMoveTreeLines(f, root, 0);

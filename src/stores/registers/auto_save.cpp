@@ -2,10 +2,14 @@
 // and the description read back at start-up.
 #include "stores/registers/auto_save.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <fstream>
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -16,7 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kSection = "AutoSave";
+constexpr const char* kLockName = "AutoSave";  // "AutoSave.lock" beside the files
 constexpr int kRenameRetries = 10;
+// Another process of the folder writes its auto-save for at most this long
+// before this one gives its own turn up.
+constexpr int kLockTries = 100;
+constexpr uint32_t kLockWaitMs = 50;
+constexpr size_t kStampSpan = 64 * 1024;
 
 std::string RunText(const TAutoSaveProblemInfo& p) {
     if (p.m_chHybridBruteForce != 0) return "HybridBruteForce";
@@ -42,6 +52,17 @@ void KeepCurrentAsBackup() {
     } catch (const std::exception&) {
         // No backup this time; the earlier one, if any, stays whole.
     }
+}
+// The folder's lock, waited for a bounded time; null when another process
+// kept it all that time or the lock file cannot be made.
+std::unique_ptr<platform::SingleInstanceLock> TakeFolderTurn() {
+    for (int i = 0; i < kLockTries; ++i) {
+        auto lock = std::make_unique<platform::SingleInstanceLock>(kLockName, GetAutoSaveFolder());
+        if (lock->IsAcquired()) return lock;
+        if (!lock->IsHeldElsewhere()) return nullptr;
+        platform::SleepMs(kLockWaitMs);
+    }
+    return nullptr;
 }
 }  // namespace
 
@@ -85,29 +106,51 @@ std::string UnescapeIniValue(const std::string& text) {
 
 std::string GetProcessFileName(uint32_t processId) { return platform::GetProcessFileName(processId).string(); }
 
-bool WriteAutoSaveDescription(const TAutoSaveProblemInfo& problem, const fs::path& iniPath, const fs::path& problemPath) {
+std::string GetAutoSaveStamp(const fs::path& registerFile) {
+    if (!IsRegularFile(registerFile)) return "";
+    std::ifstream in(registerFile, std::ios::binary);
+    if (!in) return "";
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) return "";
+    // The head and the tail of the file: cheap for a file of many gigabytes,
+    // and they differ between the registers of two problems.
+    uint64_t hash = 1469598103934665603ull;
+    auto add = [&](std::streamoff from, size_t length) {
+        std::string block(length, '\0');
+        in.seekg(from);
+        in.read(block.data(), std::streamsize(length));
+        for (std::streamsize i = 0; i < in.gcount(); ++i) {
+            hash ^= uint8_t(block[size_t(i)]);
+            hash *= 1099511628211ull;
+        }
+        in.clear();
+    };
+    const uint64_t total = uint64_t(size);
+    add(0, size_t(std::min<uint64_t>(total, kStampSpan)));
+    if (total > kStampSpan) add(std::streamoff(total - std::min<uint64_t>(total - kStampSpan, kStampSpan)),
+                                size_t(std::min<uint64_t>(total - kStampSpan, kStampSpan)));
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu-%016llx", static_cast<unsigned long long>(total),
+                  static_cast<unsigned long long>(hash));
+    return text;
+}
+
+bool AutoSaveStampMatches(const fs::path& registerFile, const fs::path& iniPath) {
+    const std::string recorded = platform::GetPrivateProfileString(kSection, "RegisterStamp", "", iniPath, 128);
+    // Descriptions of older runs and other programs carry no stamp.
+    if (recorded.empty()) return true;
+    return recorded == GetAutoSaveStamp(registerFile);
+}
+
+bool WriteAutoSaveDescription(const TAutoSaveProblemInfo& problem, const fs::path& iniPath, const fs::path& problemPath,
+                              const std::string& registerStamp) {
     const TRegisterSettings& settings = GetRegisterSettings();
     const uint32_t pid = platform::GetCurrentProcessId();
-    // The section is written whole in one atomic replacement, so a crash
-    // never leaves keys of two different auto-saves side by side.
-    std::string ini = std::string("[") + kSection + "]\n";
-    auto key = [&ini](const char* name, const std::string& value) { ini += std::string(name) + "=" + value + "\n"; };
-    key("FEN", problem.m_sFen);
-    key("Stipulation", std::to_string(problem.GetStipulation()));
-    key("Description", EscapeIniValue(problem.m_sDescription));
-    key("HybridBruteForce", std::to_string(int(problem.m_chHybridBruteForce)));
-    key("BruteForce", (problem.m_chHybridBruteForce != 0 || problem.m_byBruteForce != 0) ? "1" : "0");
-    key("AllSolutions", problem.GetAllSolutions() ? "1" : "0");
-    key("MaxMemRatioForPrecalculatedData", std::to_string(settings.m_nMaxMemRatioForPrecalculatedData.load()));
-    key("MaxMemRatioPerProblem", std::to_string(settings.m_nMaxMemRatioForTempReg.load()));
-    key("ProcessId", std::to_string(pid));
-    key("ProcessFileName", GetProcessFileName(pid));
     bool ok = true;
-    try {
-        platform::WriteFileAtomic(iniPath, ini);
-    } catch (const std::exception&) {
-        ok = false;
-    }
+    // The problem file goes first and the description last: a run stopped
+    // in between leaves the earlier description, whose stamp then no longer
+    // fits the register file, so the resume refuses the pair.
     if (!problemPath.empty()) {
         std::string cp;
         char line[64];
@@ -122,6 +165,26 @@ bool WriteAutoSaveDescription(const TAutoSaveProblemInfo& problem, const fs::pat
             ok = false;
         }
     }
+    // The section is written whole in one atomic replacement, so a crash
+    // never leaves keys of two different auto-saves side by side.
+    std::string ini = std::string("[") + kSection + "]\n";
+    auto key = [&ini](const char* name, const std::string& value) { ini += std::string(name) + "=" + value + "\n"; };
+    key("FEN", problem.m_sFen);
+    key("Stipulation", std::to_string(problem.GetStipulation()));
+    key("Description", EscapeIniValue(problem.m_sDescription));
+    key("HybridBruteForce", std::to_string(int(problem.m_chHybridBruteForce)));
+    key("BruteForce", (problem.m_chHybridBruteForce != 0 || problem.m_byBruteForce != 0) ? "1" : "0");
+    key("AllSolutions", problem.GetAllSolutions() ? "1" : "0");
+    key("MaxMemRatioForPrecalculatedData", std::to_string(settings.m_nMaxMemRatioForPrecalculatedData.load()));
+    key("MaxMemRatioPerProblem", std::to_string(settings.m_nMaxMemRatioForTempReg.load()));
+    key("ProcessId", std::to_string(pid));
+    key("ProcessFileName", GetProcessFileName(pid));
+    if (!registerStamp.empty()) key("RegisterStamp", registerStamp);
+    try {
+        platform::WriteFileAtomic(iniPath, ini);
+    } catch (const std::exception&) {
+        ok = false;
+    }
     return ok;
 }
 
@@ -129,12 +192,19 @@ bool AutoSaveTemporaryRegister(TAggregatedTemporaryChessboardRegister& reg, cons
     // A fresh start-up folder has none yet (no installer makes it here).
     std::error_code ec;
     fs::create_directories(GetAutoSaveFolder(), ec);
+    // Every process auto-saving in this folder shares the file names: one
+    // holds the folder's lock from the pending file to the description, so
+    // that no register ends up under another problem's description. A turn
+    // not had in time is given up like any failed auto-save.
+    const std::unique_ptr<platform::SingleInstanceLock> lock = TakeFolderTurn();
+    if (!lock) return false;
     const fs::path pending = GetAutoSavePendingPath();
     if (SaveTemporaryRegisterFile(reg, problem.m_shPlies, pending, true, true) == kSaveFailed) return false;
     KeepCurrentAsBackup();
     if (platform::RenameWithRetry(pending, GetAutoSavePath(), kRenameRetries) != 0) return false;
     // Only now does the description follow the new file.
-    WriteAutoSaveDescription(problem, GetAutoSaveDescriptionPath(), GetAutoSaveProblemPath());
+    WriteAutoSaveDescription(problem, GetAutoSaveDescriptionPath(), GetAutoSaveProblemPath(),
+                             GetAutoSaveStamp(GetAutoSavePath()));
     return true;
 }
 
@@ -151,6 +221,10 @@ bool RecoverAutoSave(bool bCheckProcess) {
         }
         if (pid != platform::GetCurrentProcessId()) return false;
     }
+    // Not while another process is between its rename and its description.
+    // Without the lock (not had in time, or a folder that cannot take one)
+    // it retires as before.
+    const std::unique_ptr<platform::SingleInstanceLock> turn = TakeFolderTurn();
     // The rename replaces the old backup at once: there is no moment without one.
     return platform::RenameWithRetry(current, GetAutoSaveBackupPath(), kRenameRetries) == 0;
 }

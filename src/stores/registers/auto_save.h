@@ -9,10 +9,11 @@
 //   "AutoSave.tmpReg.BAK"   the previous one (and the retired one)
 //   "AutoSave.tmpReg.ini"   the description, section [AutoSave]
 //   "AutoSave.cp"           the problem as a one-problem problem file
+//   "AutoSave.lock"         held by the process writing an auto-save
 // Every file is written to a temporary name, synced and renamed, and
 // "AutoSave.tmpReg" is replaced by one rename, so at every moment it is a
-// complete file. The description is written only after a successful save,
-// so it never describes a register that is not on disk.
+// complete file. The description is written last, only after a successful
+// save, and records a stamp of the register file it describes.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -42,17 +43,28 @@ std::filesystem::path GetAutoSaveBackupPath();       // GetAutoSavePath() + ".BA
 std::filesystem::path GetAutoSaveDescriptionPath();  // GetAutoSavePath() + ".ini"
 
 // One auto-save: the register file (packed when possible), the replacement of
-// "AutoSave.tmpReg" keeping the previous one as the backup, then the
-// description and "AutoSave.cp". True when the new auto-save is in place.
-// Every failure is silent and leaves the previous auto-save as it was.
+// "AutoSave.tmpReg" keeping the previous one as the backup, then
+// "AutoSave.cp" and the description, all under the folder's lock (waited
+// for 5 s at most). True when the new auto-save is in place. Every failure
+// is silent and leaves the previous auto-save as it was.
 bool AutoSaveTemporaryRegister(TAggregatedTemporaryChessboardRegister& reg, const TAutoSaveProblemInfo& problem);
 
-// Writes the section AutoSave into `iniPath` and, unless `problemPath` is
-// empty, the problem file. False when a file could not be written.
+// Writes, unless `problemPath` is empty, the problem file and then the
+// section AutoSave into `iniPath`, with the key RegisterStamp when
+// `registerStamp` is not empty. False when a file could not be written.
 bool WriteAutoSaveDescription(const TAutoSaveProblemInfo& problem, const std::filesystem::path& iniPath,
-                              const std::filesystem::path& problemPath);
+                              const std::filesystem::path& problemPath, const std::string& registerStamp = {});
 
-// Retires the current auto-save to the backup. With bCheckProcess only when
+// A short text that tells register files apart: their size and a hash of
+// their head and tail. Empty when the file cannot be read.
+std::string GetAutoSaveStamp(const std::filesystem::path& registerFile);
+// False when the description records a stamp that the register file does not
+// have: the two were written by different auto-saves. A description without
+// a stamp (older runs, other programs) is taken as it is.
+bool AutoSaveStampMatches(const std::filesystem::path& registerFile, const std::filesystem::path& iniPath);
+
+// Retires the current auto-save to the backup (waiting for the folder's lock
+// like an auto-save). With bCheckProcess only when
 // the description names this process. True when it was moved.
 bool RecoverAutoSave(bool bCheckProcess);
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "platform/clock.h"
+#include "platform/file_utils.h"
 #include "platform/paths.h"
 #include "platform/spin_lock.h"
 #include "platform/system_info.h"
@@ -71,7 +72,7 @@ void TAggregatedTemporaryChessboardRegister::WriteRegisterInfoLog(const char* te
     // Appended line by line, so it is not written through the atomic writer:
     // a cut-off line in a diagnostic log loses nothing else.
     const std::filesystem::path path = platform::ResolveProgramPath(".\\registerInfo.log");
-    std::FILE* f = std::fopen(path.c_str(), "a");
+    std::FILE* f = platform::OpenRegularFileForAppend(path);
     if (!f) return;
     std::fprintf(f, "%s, msg params: %d, %d\n", text, a, b);
     std::fprintf(f, "\t\t\tElementsIn= %d, DoubtfulElementsIn=%d\n", int(m_nElementsIn.load()), int(GetDoubtfulElementsIn()));

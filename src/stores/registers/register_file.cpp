@@ -6,6 +6,7 @@
 // that InsertDoubtful holds while it runs the cleanup, since the auto-save
 // runs inside the cleanup.
 #include "stores/registers/register_file.h"
+#include "platform/file_utils.h"
 
 #include <algorithm>
 #include <array>
@@ -369,7 +370,7 @@ bool g_bLoadLogHeaderWritten = false;
 void AppendTmpRegLoadLogLine(int16_t first, int16_t second, uint32_t keyLow, uint32_t keyHigh, const uint8_t* squares) {
     std::lock_guard<std::mutex> lock(g_LoadLogMutex);
     if (!g_pLoadLog) {
-        g_pLoadLog = std::fopen(platform::ResolveProgramPath("TmpRegLoad.log").c_str(), "a");
+        g_pLoadLog = platform::OpenRegularFileForAppend(platform::ResolveProgramPath("TmpRegLoad.log"));
         if (!g_pLoadLog) return;
         if (!g_bLoadLogHeaderWritten) {
             std::fputs("nMovesMate/Doubtful,nMovesNoMate/NotDoubtful,Heuristics,HeurParams,FEN\n", g_pLoadLog);

@@ -2,6 +2,12 @@
 // retirement of an auto-save, and the trigger inside the cleanup.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/ini_file.h"
@@ -133,7 +139,7 @@ TEST_F(AutoSave, SecondAutoSaveKeepsTheFirstAsBackup) {
     // Nothing else is left in the folder (no temporary files).
     size_t files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(GetAutoSaveFolder())) ++files;
-    EXPECT_EQ(files, 4u);  // tmpReg, BAK, ini, cp
+    EXPECT_EQ(files, 5u);  // tmpReg, BAK, ini, cp, lock
 }
 
 // A failed save replaces nothing, and the description keeps describing the
@@ -260,3 +266,193 @@ TEST_F(AutoSave, CleanupTriggersAutoSave) {
 }
 
 }  // namespace
+
+namespace {
+// Child `i` of the concurrent-writer test: a problem and a register of its own.
+TAutoSaveProblemInfo WriterProblem(int i) {
+    TAutoSaveProblemInfo p = MateInThree();
+    p.m_sFen = "8/8/8/8/8/8/" + std::to_string(i + 1) + "Q" + std::to_string(6 - i) + "/K1k5";
+    return p;
+}
+void FillWriterRegister(TAggregatedTemporaryChessboardRegister& r, int i) {
+    r.SetBucketCount(kBuckets, false);
+    for (int k = 0; k <= i; ++k) r.InsertNoMate(5, TestKey(uint64_t(100 * i + k + 1)), false);
+}
+}  // namespace
+
+// Processes auto-saving in one folder take turns: whenever the folder's lock
+// is free, the description and the register file on disk come from the same
+// auto-save, and the last one left is whole.
+TEST_F(AutoSave, ConcurrentWritersNeverLeaveARegisterUnderAnotherDescription) {
+    constexpr int kWriters = 4, kSaves = 25;
+    std::vector<std::string> expected(kWriters);
+    for (int i = 0; i < kWriters; ++i) {
+        TAggregatedTemporaryChessboardRegister r;
+        FillWriterRegister(r, i);
+        const auto scratch = dir.Path() / ("expected" + std::to_string(i));
+        ASSERT_NE(SaveTemporaryRegisterFile(r, 5, scratch, true, true), kSaveFailed);
+        expected[i] = ReadText(scratch);
+    }
+    std::vector<pid_t> children;
+    for (int i = 0; i < kWriters; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TAggregatedTemporaryChessboardRegister r;
+            FillWriterRegister(r, i);
+            int failed = 0;
+            for (int n = 0; n < kSaves; ++n) failed += AutoSaveTemporaryRegister(r, WriterProblem(i)) ? 0 : 1;
+            ::_exit(failed);
+        }
+        children.push_back(child);
+    }
+    auto checkPair = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const TAutoSaveDescription d = ReadAutoSaveDescription(GetAutoSaveDescriptionPath());
+        if (!d.m_bPresent) return;
+        int owner = -1;
+        for (int i = 0; i < kWriters; ++i)
+            if (d.m_sFen == WriterProblem(i).m_sFen) owner = i;
+        ASSERT_GE(owner, 0) << d.m_sFen;
+        std::string file;
+        ASSERT_NO_THROW(file = ReadText(GetAutoSavePath()));
+        EXPECT_EQ(file, expected[owner]) << "the register of another writer under writer " << owner << "'s description";
+        EXPECT_TRUE(AutoSaveStampMatches(GetAutoSavePath(), GetAutoSaveDescriptionPath()));
+    };
+    // Look at the pair between the writers' turns until every writer is done
+    // (bounded: a writer stuck for ever fails the test instead of hanging it).
+    size_t running = children.size();
+    for (int round = 0; round < 20000 && running > 0 && !HasFatalFailure(); ++round) {
+        {
+            platform::SingleInstanceLock turn("AutoSave", GetAutoSaveFolder());
+            if (turn.IsAcquired()) checkPair("between turns");
+        }
+        for (pid_t& child : children) {
+            if (child <= 0) continue;
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer's auto-save failed";
+                child = 0;
+                --running;
+            }
+        }
+        ::usleep(1000);
+    }
+    for (pid_t child : children)
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    ASSERT_EQ(running, 0u) << "a writer did not finish";
+    checkPair("at the end");
+    EXPECT_FALSE(std::filesystem::exists(GetAutoSavePendingPath()));
+}
+
+// The description records which register file it describes: a pair from two
+// different auto-saves (a description restored beside a newer register, a
+// stop between the rename and the description) is told apart, a description
+// without the stamp is taken as it is.
+TEST_F(AutoSave, DescriptionStampTellsWhichRegisterItDescribes) {
+    reg.InsertNoMate(5, TestKey(1), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    EXPECT_TRUE(AutoSaveStampMatches(GetAutoSavePath(), GetAutoSaveDescriptionPath()));
+    const std::string firstIni = ReadText(GetAutoSaveDescriptionPath());
+    EXPECT_NE(firstIni.find("RegisterStamp=" + GetAutoSaveStamp(GetAutoSavePath()) + "\n"), std::string::npos);
+
+    reg.InsertNoMate(5, TestKey(2), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, WriterProblem(1)));
+    EXPECT_TRUE(AutoSaveStampMatches(GetAutoSavePath(), GetAutoSaveDescriptionPath()));
+    platform::WriteFileAtomic(GetAutoSaveDescriptionPath(), firstIni);
+    EXPECT_FALSE(AutoSaveStampMatches(GetAutoSavePath(), GetAutoSaveDescriptionPath()));
+
+    // Older runs and other programs write no stamp.
+    ASSERT_TRUE(WriteAutoSaveDescription(MateInThree(), GetAutoSaveDescriptionPath(), {}));
+    EXPECT_TRUE(AutoSaveStampMatches(GetAutoSavePath(), GetAutoSaveDescriptionPath()));
+    // A missing register file never matches a stamp.
+    platform::WriteFileAtomic(GetAutoSaveDescriptionPath(), firstIni);
+    std::filesystem::remove(GetAutoSavePath());
+    EXPECT_FALSE(AutoSaveStampMatches(GetAutoSavePath(), GetAutoSaveDescriptionPath()));
+}
+
+// Files that differ only in their size, their head or their tail get
+// different stamps; a copy gets the same one.
+TEST_F(AutoSave, StampFollowsSizeHeadAndTail) {
+    const std::string base(200 * 1024, 'a');
+    std::string head = base, tail = base, middle = base;
+    head[10] = 'b';
+    tail[base.size() - 10] = 'b';
+    middle[100 * 1024] = 'b';  // neither head nor tail: not seen
+    const auto a = dir.Path() / "a", b = dir.Path() / "b";
+    platform::WriteFileAtomic(a, base);
+    const std::string stamp = GetAutoSaveStamp(a);
+    ASSERT_FALSE(stamp.empty());
+    struct TCase {
+        const char* name;
+        std::string bytes;
+        bool same;
+    } cases[] = {{"copy", base, true},
+                 {"one byte longer", base + "a", false},
+                 {"head", head, false},
+                 {"tail", tail, false},
+                 {"middle", middle, true},
+                 {"short file", "a", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::WriteFileAtomic(b, c.bytes);
+        EXPECT_EQ(GetAutoSaveStamp(b) == stamp, c.same);
+    }
+    EXPECT_EQ(GetAutoSaveStamp(dir.Path() / "missing"), "");
+}
+
+namespace {
+std::unique_ptr<platform::SingleInstanceLock> g_pHeldTurn;
+int g_nWaits = 0;
+// The other writer finishes its turn during the first wait.
+void EndOtherTurn(uint32_t) {
+    ++g_nWaits;
+    g_pHeldTurn.reset();
+}
+}  // namespace
+
+// An auto-save or a retirement while another process holds the folder's turn
+// waits for it; a turn that is never given up makes the auto-save give up
+// (silently, leaving the previous one) after a bounded number of waits.
+TEST_F(AutoSave, WritersWaitForTheFolderTurn) {
+    reg.InsertNoMate(5, TestKey(1), false);
+    ASSERT_TRUE(AutoSaveTemporaryRegister(reg, MateInThree()));
+    struct TCase {
+        const char* name;
+        bool released;
+    } cases[] = {{"turn given up", true}, {"turn kept", false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another open of the lock file conflicts as another process would.
+        g_pHeldTurn = std::make_unique<platform::SingleInstanceLock>("AutoSave", GetAutoSaveFolder());
+        ASSERT_TRUE(g_pHeldTurn->IsAcquired());
+        g_nWaits = 0;
+        platform::SetSleepHook(c.released ? EndOtherTurn : +[](uint32_t) { ++g_nWaits; });
+        const std::string before = ReadText(GetAutoSavePath()), ini = ReadText(GetAutoSaveDescriptionPath());
+        reg.InsertNoMate(5, TestKey(7), false);
+        TAutoSaveProblemInfo other = WriterProblem(2);
+        const bool saved = AutoSaveTemporaryRegister(reg, other);
+        platform::SetSleepHook(nullptr);
+        g_pHeldTurn.reset();
+        EXPECT_EQ(saved, c.released);
+        EXPECT_GE(g_nWaits, 1);
+        if (c.released) {
+            EXPECT_EQ(g_nWaits, 1);
+            EXPECT_TRUE(AutoSaveMatchesProblem(ReadAutoSaveDescription(GetAutoSaveDescriptionPath()), other));
+        } else {
+            EXPECT_LE(g_nWaits, 1000) << "the wait has no end";
+            EXPECT_EQ(ReadText(GetAutoSavePath()), before);
+            EXPECT_EQ(ReadText(GetAutoSaveDescriptionPath()), ini);
+        }
+    }
+    // The retirement waits as well.
+    g_pHeldTurn = std::make_unique<platform::SingleInstanceLock>("AutoSave", GetAutoSaveFolder());
+    g_nWaits = 0;
+    platform::SetSleepHook(EndOtherTurn);
+    EXPECT_TRUE(RecoverAutoSave(false));
+    platform::SetSleepHook(nullptr);
+    EXPECT_EQ(g_nWaits, 1);
+}
