@@ -231,6 +231,27 @@ TDefenceRecord PickPresentedDefence(std::vector<TDefenceRecord>& records) {
     return records.front();
 }
 
+bool ChooseDefenceByResults(std::vector<TDefenceRecord>& records,
+                            const std::map<uint32_t, int64_t, TIndicatedMoveOrder>& results) {
+    const TIndicatedMoveOrder before;
+    const TDefenceRecord* best = nullptr;
+    int64_t most = 0;
+    for (const TDefenceRecord& r : records) {
+        if (r.m_bThreat) continue;
+        const auto it = results.find(r.m_Move.AsUInt32());
+        if (it == results.end()) continue;
+        if (best == nullptr || it->second > most ||
+            (it->second == most && before(r.m_Move.AsUInt32(), best->m_Move.AsUInt32()))) {
+            best = &r;
+            most = it->second;
+        }
+    }
+    if (best == nullptr) return false;
+    if (!TMove::IsSameMove(best->m_Move, records.front().m_Move))
+        std::swap(records.front(), records[static_cast<size_t>(best - records.data())]);
+    return true;
+}
+
 // ------------------------------------------------------------ by elimination
 
 TMove PresentDefenceFromTemporaryRegister(TChessboard& board, const std::function<void()>& warn) {

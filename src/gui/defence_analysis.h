@@ -10,8 +10,11 @@
 // context; the caller makes sure no other search of the problem runs.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <map>
 
 #include "engine/predicates/chessboard.h"
 #include "problems/mate_kinds.h"
@@ -43,6 +46,13 @@ bool LeadsToForcedLine(TChessboard& board, const TMove& move);
 // The first record, or one with the same squares that promotes to a queen
 // (and without the threat flag unless the first has it) moved to the front.
 TDefenceRecord PickPresentedDefence(std::vector<TDefenceRecord>& records);
+// Among several best-looking defences, the reply whose search in the last
+// level-1 loop took the most positions (`results`, the problem's result map)
+// goes first; among equals the smallest move (from, to, promotion kind).
+// Records with the threat flag or without a result take no part. True when
+// some record had a result.
+bool ChooseDefenceByResults(std::vector<TDefenceRecord>& records,
+                            const std::map<uint32_t, int64_t, TIndicatedMoveOrder>& results);
 
 // The reply that survives growing mate searches and the temporary register
 // longest (lowest index among the survivors); the only legal reply at once;

@@ -634,6 +634,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
                     } put{p, searchMode, found};
                     FindBestLookingDefences(board, bound, threat, &records);
                     if (!records.empty()) {
+                        if (records.size() > 1) ChooseDefenceByResults(records, p.MoveResults());
                         defence = records.size() == 1 ? records[0].m_Move : PickPresentedDefence(records).m_Move;
                         equivalent = ListEquivalentDefences(records, unflagged);
                     }

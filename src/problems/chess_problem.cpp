@@ -14,6 +14,7 @@
 
 #include "board/chess_exception.h"
 #include "board/fen_setup.h"
+#include "engine/mate/move_timing.h"
 #include "engine/run/problem_access.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
@@ -452,6 +453,23 @@ bool TChessProblem::TakeRootMoveForReanalysis(const TMove& move) {
     return false;
 }
 
+void TChessProblem::StoreResultsInProblem(const TRootMoveList& list) {
+    {
+        std::lock_guard<platform::CriticalSection> lock(m_cs);
+        m_mapMoveResults.clear();
+        for (const TRootMoveEntry& e : list.m_vEntries) m_mapMoveResults.insert_or_assign(e.m_Move.AsUInt32(), e.m_llPositions);
+    }
+    // After a refutation the replies listed since are not the answer, and a
+    // stopped loop did not see them all: nothing is presented then.
+    if (!list.m_bDefenceRoot || list.m_bDropped || GetRunState() != RUN_STATE_RUNNING) return;
+    if (const TRootMoveEntry* chosen = ChooseRootMoveEntry(list)) SetRootMoveExclusion(chosen->m_Move, 1);
+}
+
+std::map<uint32_t, int64_t, TIndicatedMoveOrder> TChessProblem::MoveResults() {
+    std::lock_guard<platform::CriticalSection> lock(m_cs);
+    return m_mapMoveResults;
+}
+
 void TChessProblem::MoveRootMoveToFront(const TMove& move) {
     std::lock_guard<platform::CriticalSection> lock(m_cs);
     for (const TMove& m : m_vExcludedRootMoves)
@@ -598,6 +616,9 @@ TRunProblemFields::TCalls ProblemRunCalls() {
     };
     c.m_pfnIsExcludedRootMove = [](TRunProblemFields& f, const TMove& m) { return ProblemOf(f).IsExcludedRootMove(m); };
     c.m_pfnMoveRootMoveToFront = [](TRunProblemFields& f, const TMove& m) { ProblemOf(f).MoveRootMoveToFront(m); };
+    c.m_pfnStoreRootMoveResults = [](TRunProblemFields& f, const TRootMoveList& list) {
+        ProblemOf(f).StoreResultsInProblem(list);
+    };
     c.m_pfnReportRefutingMove = [](TRunProblemFields& f, const TMove& m, const char* text) {
         ProblemOf(f).ReportRefutingMove(m, text);
     };

@@ -213,6 +213,14 @@ public:
     // Puts a move not yet listed first, with a clear flag; a listed move
     // stays where it is.
     void MoveRootMoveToFront(const TMove& move);
+    // The per-reply results of a level-1 black-to-move loop, at its exit:
+    // the result map is rebuilt (reply to the positions its search took) and,
+    // at the analysis start with every reply mated and the run going on, the
+    // reply that took the most positions is listed for one more analysis
+    // (the best-looking defence, presented first).
+    void StoreResultsInProblem(const TRootMoveList& list);
+    // A copy of the result map, under m_cs.
+    std::map<uint32_t, int64_t, TIndicatedMoveOrder> MoveResults();
     // A refutation found without special heuristics: listed with a clear
     // flag, then handed to the report callback (m_pfnSolutionFound) if any.
     void ReportRefutingMove(const TMove& move, const char* text);
@@ -338,7 +346,9 @@ public:
     // Root move (from, to, promotion kind as TMove::AsUInt32 without the
     // score) to the position after it and its expansion result; under m_cs.
     std::map<uint32_t, std::pair<TChessboard, TCandidateEvaluation>> m_mapRootMoveResults;
-    std::map<uint32_t, int> m_mapMoveResults;  // per-move results
+    // Reply (TMove::AsUInt32) to the positions the last level-1 loop
+    // searched for it; under m_cs.
+    std::map<uint32_t, int64_t, TIndicatedMoveOrder> m_mapMoveResults;
     // Positions (64 squares) with a 16-bit value; under m_cs.
     std::set<std::pair<std::array<uint8_t, 64>, uint16_t>> m_setRootForcedMatePositions;
     TPositionCosts m_mapPositionCosts;

@@ -130,6 +130,44 @@ TEST(DefenceChoice, PresentedPromotionPrefersTheQueen) {
     EXPECT_FALSE(records[0].m_bThreat) << "a queen promotion with the threat flag is passed over";
 }
 
+// Several best-looking defences: the one whose level-1 search took the most
+// positions goes first; threat-flagged records and moves without a result
+// take no part.
+TEST(DefenceChoice, SeveralDefencesGoByTheSearchedPositions) {
+    const TMove h6 = MoveOf("h7", "h6"), h5 = MoveOf("h7", "h5"), a5 = MoveOf("a6", "a5"),
+                qb1 = MoveOf("b2", "b1", KIND_QUEEN), nb1 = MoveOf("b2", "b1", KIND_KNIGHT);
+    using Results = std::map<uint32_t, int64_t, TIndicatedMoveOrder>;
+    const struct Row {
+        const char* what;
+        std::vector<TDefenceRecord> records;
+        Results results;
+        bool chosen;
+        const char* first;
+    } rows[] = {
+        {"the most positions", {{h6, "h6", false}, {h5, "h5", false}}, {{h6.AsUInt32(), 10}, {h5.AsUInt32(), 30}}, true, "h5"},
+        {"already first", {{h5, "h5", false}, {h6, "h6", false}}, {{h6.AsUInt32(), 10}, {h5.AsUInt32(), 30}}, true, "h5"},
+        // a6-a5 comes before h7-h6 and h7-h5 by its from-square.
+        {"equal: the smallest move", {{h6, "h6", false}, {h5, "h5", false}, {a5, "a5", false}},
+         {{h6.AsUInt32(), 7}, {h5.AsUInt32(), 7}, {a5.AsUInt32(), 7}}, true, "a5"},
+        {"equal: by the to-square", {{h6, "h6", false}, {h5, "h5", false}}, {{h6.AsUInt32(), 7}, {h5.AsUInt32(), 7}}, true, "h5"},
+        {"equal: by the promotion kind", {{nb1, "N", false}, {qb1, "Q", false}},
+         {{qb1.AsUInt32(), 4}, {nb1.AsUInt32(), 4}}, true, "Q"},
+        {"the threat's records take no part", {{h6, "h6", false}, {h5, "h5", true}},
+         {{h6.AsUInt32(), 10}, {h5.AsUInt32(), 30}}, true, "h6"},
+        {"no result for a record", {{h6, "h6", false}, {h5, "h5", false}}, {{a5.AsUInt32(), 50}, {h5.AsUInt32(), 2}}, true, "h5"},
+        {"no result at all", {{h6, "h6", false}, {h5, "h5", false}}, {{a5.AsUInt32(), 50}}, false, "h6"},
+        {"only the threat's results", {{h6, "h6", true}, {h5, "h5", false}}, {{h6.AsUInt32(), 50}}, false, "h6"},
+        {"an empty map", {{h6, "h6", false}, {h5, "h5", false}}, {}, false, "h6"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<TDefenceRecord> records = row.records;
+        EXPECT_EQ(ChooseDefenceByResults(records, row.results), row.chosen);
+        EXPECT_EQ(records.front().m_sText, row.first);
+        EXPECT_EQ(records.size(), row.records.size()) << "swapped, nothing lost";
+    }
+}
+
 // A problem with a register, the position's replies stored with their bounds.
 struct StoredReplies {
     TChessProblem problem;

@@ -357,6 +357,18 @@ TEST(BestDefence, EquivalentDefencesListedOnceWithTheThreatBehindABar) {
     }
 }
 
+// Every reply mated: the search leaves each reply's positions in the
+// problem's result map, which the choice among best-looking defences reads.
+TEST(BestDefence, TheSearchLeavesEachMatedReplysPositions) {
+    ShownPosition s("7k/5K2/p7/8/8/8/8/6R1 b - - 0 1", 2, 3);
+    const TRunOutcome out = RunBlackDefence(s.problem, s.f.board, false, false, 1, {});
+    const auto results = s.problem.MoveResults();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results.count(MoveOf("h8", "h7").AsUInt32()), 1u);
+    EXPECT_EQ(results.count(MoveOf("a6", "a5").AsUInt32()), 1u);
+    ASSERT_EQ(out.m_vMoves.size(), 1u);
+}
+
 TEST(BestDefence, ARefutationFound) {
     ShownPosition s(kRefutable, 2, 3);
     const TRunOutcome out = RunBlackDefence(s.problem, s.f.board, false, false, 1, {});

@@ -15,6 +15,7 @@
 #include "engine/heuristics/heuristics_params.h"
 #include "problems/chess_problem.h"
 #include "problems/problem_types.h"
+#include "engine/mate/move_timing.h"
 #include "engine/mate/node_services.h"
 #include "engine/run/run_problem_fields.h"
 #include "engine/ordering/reply_ordering.h"
@@ -76,6 +77,54 @@ TEST(RootMoveExclusions, FlagsFollowTheRecordRules) {
     EXPECT_FALSE(problem.IsExcludedRootMove(b)) << "and out of the list";
     EXPECT_FALSE(problem.TakeRootMoveForReanalysis(b));
     EXPECT_EQ(problem.m_vExcludedRootMoves.size(), problem.m_vExcludedRootMoveFlags.size());
+}
+
+// The level-1 loop's results at its exit: the map is rebuilt each time; the
+// reply that took the most positions is listed for one more analysis only at
+// the start position, with every reply mated and the run going on.
+TEST(RootMoveExclusions, StoredResultsRebuildTheMapAndListTheChosenReply) {
+    const TMove a = MoveOf("h8", "h7"), b = MoveOf("a6", "a5"), c = MoveOf("b5", "b4");
+    const struct Row {
+        const char* what;
+        bool root, dropped, stopped;
+        bool listed;
+    } rows[] = {
+        {"at the start, all mated", true, false, false, true},
+        {"below the start", false, false, false, false},
+        {"a reply refuted", true, true, false, false},
+        {"the run was stopped", true, false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TChessProblem problem;
+        problem.m_mapMoveResults.insert_or_assign(c.AsUInt32(), 1000);  // an earlier loop's
+        TRootMoveList list;
+        list.m_pProblem = &problem;
+        list.m_bDefenceRoot = row.root;
+        list.m_bDropped = row.dropped;
+        list.m_vEntries = {{a, 40, 3, false}, {b, 70, 5, true}};
+        if (row.stopped) problem.StopAllThreads();
+        problem.StoreResultsInProblem(list);
+        const auto results = problem.MoveResults();
+        ASSERT_EQ(results.size(), 2u) << "rebuilt from this loop's replies";
+        EXPECT_EQ(results.at(a.AsUInt32()), 40);
+        EXPECT_EQ(results.at(TMove{b.m_byFrom, b.m_byTo, 0, 99}.AsUInt32()), 70) << "the score is no part of the key";
+        if (!row.listed) {
+            EXPECT_TRUE(problem.m_vExcludedRootMoves.empty());
+            continue;
+        }
+        ASSERT_EQ(problem.m_vExcludedRootMoves.size(), 1u);
+        EXPECT_TRUE(TMove::IsSameMove(problem.m_vExcludedRootMoves[0], b));
+        EXPECT_TRUE(problem.TakeRootMoveForReanalysis(b)) << "due for one more analysis";
+    }
+    // A refutation listed before keeps its clear flag.
+    TChessProblem problem;
+    problem.SetRootMoveExclusion(a, 0);
+    TRootMoveList list;
+    list.m_bDefenceRoot = true;
+    list.m_vEntries = {{a, 90, 0, false}};
+    problem.StoreResultsInProblem(list);
+    EXPECT_FALSE(problem.TakeRootMoveForReanalysis(a));
 }
 
 TEST(RootMoveExclusions, FrontInsertionKeepsAListedMove) {

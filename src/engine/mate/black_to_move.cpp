@@ -184,6 +184,11 @@ struct TDefenceRecords {
     TDefenceRecords& operator=(const TDefenceRecords&) = delete;
 };
 
+void DropEntries(TRootMoveList& list) {
+    list.m_vEntries.clear();
+    list.m_bDropped = true;
+}
+
 // A refutation of the level-1 loop goes to the problem: the reply is
 // excluded from later analysis and shown to the user.
 void ReportRefutation(TChessboard& board, const TMove& reply) {
@@ -226,8 +231,11 @@ int8_t FindMateBlackT(TChessboard& board) {
     // The best-defence analysis: records of the level-1 loop, and its start
     // position, where every reply is examined.
     std::unique_ptr<TDefenceRecords> records;
-    if constexpr (Level == 1) records = std::make_unique<TDefenceRecords>(board);
     const bool defenceRoot = Level == 1 && r == ctx.m_shRootMovePlies;
+    if constexpr (Level == 1) {
+        records = std::make_unique<TDefenceRecords>(board);
+        records->list.m_bDefenceRoot = defenceRoot;
+    }
     bool refutationFound = false, doubtfulSeen = false, repetitionSeen = false;
 
     // 3. Full mode orders all replies; incremental mode (little depth, free
@@ -320,7 +328,7 @@ int8_t FindMateBlackT(TChessboard& board) {
                     // Examined all the same at the start of the analysis.
                     SetRootMoveExclusion(board, reply, 0);
                     refutationFound = true;
-                    records->list.m_vEntries.clear();
+                    DropEntries(records->list);
                     timing->m_bDone = true;
                     if (!defenceRoot) return NODE_NO_MATE;
                 } else {
@@ -433,12 +441,12 @@ int8_t FindMateBlackT(TChessboard& board) {
                             if (trusted) {
                                 ReportRefutation(board, reply);
                                 refutationFound = true;
-                                records->list.m_vEntries.clear();
+                                DropEntries(records->list);
                                 timing->m_bDone = true;
                             }
                         } else {
                             if (board.m_byPass >= 2 || board.m_nHeuristics == 0) ReportRefutation(board, reply);
-                            records->list.m_vEntries.clear();
+                            DropEntries(records->list);
                             timing->m_bDone = true;
                             (v == NODE_REPETITION ? repetitionSeen : doubtfulSeen) = true;
                         }

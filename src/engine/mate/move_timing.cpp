@@ -30,3 +30,14 @@ void RecordMoveTiming(std::unique_ptr<TMoveTiming> record) {
     entry.m_bQuick = record->m_bQuick;
     list.m_vEntries.push_back(entry);
 }
+
+const TRootMoveEntry* ChooseRootMoveEntry(const TRootMoveList& list) {
+    const TIndicatedMoveOrder before;
+    const TRootMoveEntry* chosen = nullptr;
+    for (const TRootMoveEntry& e : list.m_vEntries) {
+        if (chosen == nullptr || e.m_llPositions > chosen->m_llPositions ||
+            (e.m_llPositions == chosen->m_llPositions && before(e.m_Move.AsUInt32(), chosen->m_Move.AsUInt32())))
+            chosen = &e;
+    }
+    return chosen;
+}

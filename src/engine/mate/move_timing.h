@@ -25,8 +25,19 @@ struct TRootMoveList {
     TChessProblem* m_pProblem = nullptr;
     // A reply (same from, to and promotion kind) is listed once only.
     bool m_bNoDuplicates = false;
+    // The node is the position where the best-defence analysis started (its
+    // excluded replies are the ones passed over).
+    bool m_bDefenceRoot = false;
+    // A reply refuted or was doubtful: the entries were dropped, and the
+    // replies listed since then are no best-looking defence.
+    bool m_bDropped = false;
     std::vector<TRootMoveEntry> m_vEntries;
 };
+
+// The entry the best-defence analysis presents first: the most positions
+// searched, the smallest move (from, to, promotion kind) among equals; null
+// when the list is empty.
+const TRootMoveEntry* ChooseRootMoveEntry(const TRootMoveList& list);
 
 struct TMoveTiming {
     TMove m_Move{};

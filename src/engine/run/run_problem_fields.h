@@ -164,7 +164,7 @@ struct TRunProblemFields {
         void (*m_pfnMoveRootMoveToFront)(TRunProblemFields& fields, const TMove& move) = nullptr;
         void (*m_pfnReportRefutingMove)(TRunProblemFields& fields, const TMove& move, const char* text) = nullptr;
         // The level-1 defence records' results handed to the record
-        // (TRootMoveList::StoreResultsInProblem); the record sets none.
+        // (TRootMoveList::StoreResultsInProblem).
         void (*m_pfnStoreRootMoveResults)(TRunProblemFields& fields, const TRootMoveList& list) = nullptr;
         // The problem's temporary register (made on first use); null: the
         // nodes look nothing up and store nothing.

@@ -14,6 +14,7 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/heuristics_params.h"
 #include "engine/mate/mate_search.h"
+#include "engine/mate/move_timing.h"
 #include "engine/mate/node_members.h"
 #include "engine/mate/node_services.h"
 #include "engine/run/position_costs.h"
@@ -134,6 +135,63 @@ TEST_F(LevelNodes, AnExcludedRootReplyIsPassedOverUnlessDueAgain) {
     EXPECT_EQ(taken, 1);
     EXPECT_EQ(ProblemRecords::s_Reported.count(ProblemRecords::Key(TMove{33, 24, 0, 0})), 0u)
         << "passed over, not searched again";
+}
+
+// What the level-1 loop hands to the problem on its exits.
+struct HandedResults {
+    static inline std::vector<TRootMoveList> s_Lists;
+    static void Store(TRunProblemFields&, const TRootMoveList& list) { s_Lists.push_back(list); }
+};
+
+TEST_F(LevelNodes, TheLevelOneLoopHandsItsMatedRepliesToTheProblem) {
+    const struct Row {
+        const char* fen;
+        bool everyReplyMated;
+        std::set<uint32_t> listed;  // the replies the last hand-over lists
+    } rows[] = {
+        // Kh8-h7 and a6-a5, each mated by Rh1.
+        {"7k/5K2/p7/8/8/8/8/6R1 b", true,
+         {ProblemRecords::Key(TMove{63, 55, 0, 0}), ProblemRecords::Key(TMove{40, 32, 0, 0})}},
+        // h7-h6 refutes: what was listed before it is dropped.
+        {"7k/5K1p/8/1p5P/8/8/8/R7 b", false, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fen);
+        TestPosition pos(row.fen, 2);
+        FakeProblem problem;
+        KeepRecords(problem);
+        problem.m_Calls.m_pfnStoreRootMoveResults = &HandedResults::Store;
+        problem.Attach(pos.Board());
+        pos.Board().m_byPass = 2;
+        HandedResults::s_Lists.clear();
+        pos.Board().m_pSearchContext->m_shRootMovePlies = pos.Board().m_shPliesLeft;
+        const int64_t before = problem.m_llSecondPositionCount.load();
+        EXPECT_EQ(FindMateBlackToMoveLevel1(pos.Board()), row.everyReplyMated ? NODE_MATE : NODE_NO_MATE);
+        ASSERT_EQ(HandedResults::s_Lists.size(), 1u) << "once, at the exit";
+        const TRootMoveList& list = HandedResults::s_Lists.back();
+        EXPECT_TRUE(list.m_bDefenceRoot);
+        EXPECT_EQ(list.m_bDropped, !row.everyReplyMated);
+        std::set<uint32_t> listed;
+        int64_t positions = 0;
+        for (const TRootMoveEntry& e : list.m_vEntries) {
+            listed.insert(ProblemRecords::Key(e.m_Move));
+            EXPECT_GE(e.m_llPositions, 0);
+            positions += e.m_llPositions;
+        }
+        if (row.everyReplyMated) {
+            EXPECT_EQ(listed, row.listed);
+        }
+        for (uint32_t refutation : ProblemRecords::s_Excluded) EXPECT_EQ(listed.count(refutation), 0u);
+        EXPECT_LE(positions, problem.m_llSecondPositionCount.load() - before) << "each reply's share of the count";
+
+        // Below the start position the loop hands its list over too, not
+        // as the start's.
+        HandedResults::s_Lists.clear();
+        pos.Board().m_pSearchContext->m_shRootMovePlies = 0;
+        FindMateBlackToMoveLevel1(pos.Board());
+        ASSERT_EQ(HandedResults::s_Lists.size(), 1u);
+        EXPECT_FALSE(HandedResults::s_Lists.back().m_bDefenceRoot);
+    }
 }
 
 // The register answers for one watched position.

@@ -35,4 +35,31 @@ TEST(RecordMoveTiming, ListsFinishedRepliesOnceUnlessDone) {
     EXPECT_EQ(list.m_vEntries.size(), 3u) << "the same move is refused; another promotion is not";
 }
 
+TEST(ChooseRootMoveEntry, MostPositionsThenTheSmallestMove) {
+    const TMove a{12, 28, 0, 0}, b{6, 21, 0, 0}, c{6, 22, 0, 0}, q{52, 60, KIND_QUEEN, 0}, n{52, 60, KIND_KNIGHT, 0};
+    const struct Row {
+        std::vector<TRootMoveEntry> entries;
+        const TMove* chosen;  // null: none
+    } rows[] = {
+        {{}, nullptr},
+        {{{a, 5, 0, false}}, &a},
+        {{{a, 5, 0, false}, {b, 9, 0, false}}, &b},
+        {{{a, 9, 0, false}, {b, 5, 0, false}}, &a},
+        {{{c, 7, 0, false}, {a, 7, 0, false}, {b, 7, 0, false}}, &b},  // the smallest from, then to
+        {{{n, 3, 0, false}, {q, 3, 0, false}}, &q},                    // then the promotion kind
+        {{{a, 0, 0, false}, {b, 0, 0, false}}, &b},
+    };
+    for (const Row& row : rows) {
+        TRootMoveList list;
+        list.m_vEntries = row.entries;
+        const TRootMoveEntry* chosen = ChooseRootMoveEntry(list);
+        if (row.chosen == nullptr) {
+            EXPECT_EQ(chosen, nullptr);
+            continue;
+        }
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_TRUE(TMove::IsSameMove(chosen->m_Move, *row.chosen)) << row.entries.size();
+    }
+}
+
 }  // namespace
