@@ -203,7 +203,10 @@ TEST(KeyMoveThreadPool, StartedJobsWakeTheOthersTwoAtATime) {
         EXPECT_EQ(ran, n);
         EXPECT_TRUE(together.together);
         EXPECT_EQ(log.runs, std::vector<int>(n, 1));
-        EXPECT_EQ(askedOn.size(), n - 1) << "one question per job handed out";
+        // Every job after the first is handed out on a question; a thread may
+        // ask once more when the last job is already out.
+        EXPECT_GE(askedOn.size(), n - 1) << "one question per job handed out";
+        EXPECT_LE(askedOn.size(), 2 * n);
         for (const uint64_t id : askedOn) {
             EXPECT_EQ(std::count(log.thread.begin(), log.thread.end(), id), 1) << "asked on a job's thread";
             EXPECT_LE(std::count(askedOn.begin(), askedOn.end(), id), 2) << "at most twice a thread";
