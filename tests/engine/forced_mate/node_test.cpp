@@ -636,6 +636,45 @@ TEST(ForcedMateNode, OnlyTheRegisterMembersStoreWhatTheirQuickSearchProves) {
     }
 }
 
+// What a quick search proves is stored for the half-moves its choice
+// credits, not for all the node could search: the cap-9 search of a node
+// with 13 left proves a mate within 9 only. A longer credit would store a
+// claim the search never checked.
+TEST(ForcedMateNode, AQuickSearchMateIsStoredForTheHalfMovesItsChoiceCredits) {
+    struct Case {
+        const char* name;
+        int16_t qmDepth;
+        int16_t problemDepth;  // read by the 0x7fff member only
+        uint16_t left, bound;
+        uint16_t stored;
+    };
+    const Case cases[] = {
+        {"depth 9, 13 left: the cap-9 search", 9, 0, 13, ffm::kReplyBound, 9},
+        {"depth 9, 7 left: no more than is left", 9, 0, 7, ffm::kReplyBound, 7},
+        {"depth 9, budget 15: cap 11", 9, 0, 13, 8, 11},
+        {"depth 9, budget 7: cap 5", 9, 0, 9, 4, 5},
+        {"depth 11, 13 left", 11, 0, 13, ffm::kReplyBound, 11},
+        {"the user's depth 7", ffm::kExplicitDepth, 7, 13, ffm::kReplyBound, 7},
+        {"the user's depth automatic: the deepening over all 13", ffm::kExplicitDepth, -1, 13, ffm::kReplyBound, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterRoot mate("k7/8/8/8/8/7K/2Q5/1B6 w", 4);  // mate in three by checks
+        mate.problem.m_shLookForQuickerMateDepth = c.problemDepth;
+        TChessboard& b = mate.pos.Board();
+        b.m_shPliesLeft = c.left;
+        b.m_shPliesTotal = 15;
+        NodeStores::s_pNode = &b;
+        NodeStores::s_plies.clear();
+        SetTemporaryRegisterLink(&NodeStores::kLink);
+        const NodeSettings s{4, 1, false, Reg::On, false, c.qmDepth};
+        const uint8_t answer = ffm::FindForcedMateBySettings(s, b, c.bound);
+        SetTemporaryRegisterLink(nullptr);
+        EXPECT_EQ(answer, 1);
+        EXPECT_EQ(NodeStores::s_plies, std::vector<uint16_t>{c.stored});
+    }
+}
+
 // A register that gives one scripted answer and records the depths asked.
 struct ScriptedRegister {
     static inline uint8_t s_answer = REG_NOTHING;
