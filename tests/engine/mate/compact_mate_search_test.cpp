@@ -38,6 +38,26 @@ TEST(FindMateFromStart, AnswersAtTheEdgesOfTheGame) {
     }
 }
 
+// SH_KEYWHITEFIGURE: the key rook h1 (behind the knight h5 on the black
+// king's file) may not leave the file, and along it the pawn h2 stops it;
+// the white king is walled in. So White has no move to search; without the
+// rule the rook's moves along the first rank are searched and not refuted.
+TEST(FindMateFromStart, TheKeyFigureKeepsItsLineToTheKing) {
+    for (const bool keyFigure : {false, true}) {
+        SCOPED_TRACE(keyFigure);
+        TestPosition pos("7k/8/8/7n/8/1pp4p/3n3P/K6R w", 5);
+        TChessboard& b = pos.Board();
+        b.m_byPass = 2;  // no pruning test behind the replies
+        if (keyFigure) {
+            b.m_nHeuristics = SH_KEYWHITEFIGURE;
+            b.m_nHeurParams = ComputeHeurParams(b);
+            b.m_pSearchContext->m_byKeyWhiteFigureSquare = SquareOf(7, 0);
+            b.m_pSearchContext->m_bKeyWhiteFigureIsRook = true;
+        }
+        EXPECT_EQ(FindMateFromStart(b, 2), keyFigure ? COMPACT_REFUTED_FOR_CERTAIN : COMPACT_NOT_REFUTED);
+    }
+}
+
 // A position of a deep search (11 half-moves in all, 5 left) with the
 // problem's register, so that the register rules apply.
 struct RegisterFixture {
