@@ -27,6 +27,9 @@ TEST(FindMateFromStart, AnswersAtTheEdgesOfTheGame) {
         {"Black is stalemated", "7k/5Q2/6K1/8/8/8/8/8 b", 4, 3, COMPACT_REFUTED_FOR_CERTAIN},
         {"budget 1: an unmated reply counts as answered", "4k3/8/8/8/8/8/8/4K2R b", 6, 1, COMPACT_NOT_REFUTED},
         {"a mate within the budget", "6k1/5ppp/8/8/8/8/8/R5K1 w", 5, 2, COMPACT_NOT_REFUTED},
+        // Kxb2 leaves White a bare king: the make-move's verdict ends the
+        // search, whatever the other replies are.
+        {"a reply the make-move rules an escape", "8/7K/8/8/8/8/kB6/8 b", 4, 1, COMPACT_REFUTED_FOR_CERTAIN},
     };
     for (const CompactCase& c : kCases) {
         SCOPED_TRACE(c.name);
