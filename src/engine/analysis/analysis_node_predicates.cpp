@@ -63,6 +63,17 @@ bool HasWhiteBatteryOnRay(const TChessboard& b, int dx, int dy) {
     return count >= 2;
 }
 
+bool LeavesKeyFigureLine(const TChessboard& b, uint8_t key, const TMove& m) {
+    if (key > 63 || m.m_byFrom != key || b.m_pSearchContext == nullptr) return false;
+    const int dx = int(b.m_byBlackKingFile) - FileOf(key), dy = int(b.m_byBlackKingRank) - RankOf(key);
+    // The figure's kind decides the line, not the line the figure stands on.
+    const bool orthogonal = b.m_pSearchContext->m_bKeyWhiteFigureIsRook;
+    if (orthogonal ? (dx != 0 && dy != 0) : Abs(dx) != Abs(dy)) return false;
+    const int mx = SignOf(FileOf(m.m_byTo) - FileOf(key)), my = SignOf(RankOf(m.m_byTo) - RankOf(key));
+    if (mx * SignOf(dy) == my * SignOf(dx)) return false;
+    return !HasWhiteBatteryOnRay(b, SignOf(-dx), SignOf(-dy));
+}
+
 void FindKeyWhiteFigureLine(TChessboard& b, uint8_t* out) {
     out[0] = NO_SQUARE;
     out[1] = 0;

@@ -27,6 +27,10 @@ bool HasCandidateCheckWithUncapturableChecker(TChessboard& board);
 // Two or more white line pieces of the ray's kind on the ray from the black
 // king (alias HasTwoWhiteLinePiecesOnRay).
 bool HasWhiteBatteryOnRay(const TChessboard& board, int fileStep, int rankStep);
+// The move takes the key white figure on `key` off its line to the black
+// king (a line of the figure's kind), and no second white line piece of
+// that kind stands on the ray from the king through it.
+bool LeavesKeyFigureLine(const TChessboard& board, uint8_t key, const TMove& move);
 // A black pawn of ranks 1 to 3 that can run to promotion; 255 none.
 uint8_t FindAdvancingBlackPawn(TChessboard& board);
 // The listed SH_DONTLETFIGUREUNBLOCK square with the most valuable piece.

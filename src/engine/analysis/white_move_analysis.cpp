@@ -245,18 +245,7 @@ int LongestEqualScoreRun(const TMove* moves, int count) {
 
 // The key-figure rule: a move of the key figure off its line to the black
 // king, with no second line piece behind it and no hint for it.
-bool LeavesKeyFigureLine(const TAnalysisFrame& f, const TMove& m) {
-    const uint8_t s = f.aKeyFigure[0];
-    if (s > 63 || m.m_byFrom != s) return false;
-    const TChessboard& b = f.board;
-    const int dx = int(b.m_byBlackKingFile) - FileOf(s), dy = int(b.m_byBlackKingRank) - RankOf(s);
-    // The figure's kind (m_bKeyFigureOrthogonal), not the line's flag.
-    const bool orthogonal = b.m_pSearchContext->m_bKeyWhiteFigureIsRook;
-    if (orthogonal ? (dx != 0 && dy != 0) : std::abs(dx) != std::abs(dy)) return false;
-    const int mx = SignOf(FileOf(m.m_byTo) - FileOf(s)), my = SignOf(RankOf(m.m_byTo) - RankOf(s));
-    if (mx * SignOf(dy) == my * SignOf(dx)) return false;
-    return !HasWhiteBatteryOnRay(b, SignOf(-dx), SignOf(-dy));
-}
+bool LeavesKeyFigureLine(const TAnalysisFrame& f, const TMove& m) { return LeavesKeyFigureLine(f.board, f.aKeyFigure[0], m); }
 
 // Within the horizon and without a promoting pawn: the replies need only the
 // quick evaluation unless a queen and a pawn close in on the black king on

@@ -128,6 +128,9 @@ uint8_t FindMateFromStart(TChessboard& board, uint16_t budget) {
                             int(budget) >= ctx.m_chFFMLevel - 2;
     uint8_t count = restricted ? GenerateFFMCandidatesForLevel(board, moves, 0) : GenerateAllWhiteMoves(board, moves);
     if (budget > 3) count = AssignMoveSortKeys(board, count, moves);
+    // SH_KEYWHITEFIGURE: the key figure keeps its line to the black king.
+    uint8_t keyFigure[2] = {NO_SQUARE, 0};
+    if (board.m_nHeuristics & SH_KEYWHITEFIGURE) FindKeyWhiteFigureLine(board, keyFigure);
     if (count == 0) return COMPACT_REFUTED_FOR_CERTAIN;
 
     uint16_t pending = 0;
@@ -149,6 +152,7 @@ uint8_t FindMateFromStart(TChessboard& board, uint16_t budget) {
         }
         if (FilterWhiteMove(board, *child, true)) continue;
         MarkLostWhiteFigure(board, *child);
+        if (LeavesKeyFigureLine(board, keyFigure[0], move)) continue;
         const uint8_t c = FindMateFromStartBlackToMove(*child, uint16_t(budget - 1));
         if (c == COMPACT_NOT_REFUTED) {
             if (board.m_shPliesTotal >= 10) StoreUnderHeuristics(board, uint16_t(budget + 1), true);

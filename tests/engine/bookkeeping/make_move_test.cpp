@@ -2,6 +2,8 @@
 // the capture log and the one-colour and pawn-level rules.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/predicates/chessboard.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/test_boards.h"
@@ -187,6 +189,37 @@ TEST(MakeMove, PromotionsAndTracking) {
     EXPECT_EQ(c->m_aPieceCounts[PC_BP], 0);
     EXPECT_FALSE(black.board.m_pSearchContext->m_bPromotedPieceCaptured);
     EXPECT_EQ(c->m_chWhiteChecker, Sq("a1"));
+}
+
+// A promoted rook, knight or queen is tracked while the pair (or the one
+// queen) has room for it; beyond that tracking is off.
+TEST(MakeMove, PromotedFiguresJoinTheTrackedSquares) {
+    const struct {
+        const char* fen;
+        const char* move;
+        bool tracked;
+    } rows[] = {
+        {"6k1/4P3/8/8/8/8/8/R3K3 w", "e7-e8R", true},
+        {"6k1/4P3/8/8/8/8/8/R3K2R w", "e7-e8R", false},
+        {"6k1/4P3/8/8/8/8/8/N3K3 w", "e7-e8N", true},
+        {"6k1/4P3/8/8/8/8/8/N3K2N w", "e7-e8N", false},
+        {"6k1/4P3/8/8/8/8/8/4K3 w", "e7-e8Q", true},
+        {"6k1/4P3/8/8/8/8/8/Q3K3 w", "e7-e8Q", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.fen) + " " + r.move);
+        TestBoard t(r.fen);
+        ASSERT_TRUE(t.board.m_bPieceSquaresTracked);
+        TChessboard* c = nullptr;
+        ASSERT_EQ(Make(t.board, r.move, &c), MOVE_MADE);
+        EXPECT_EQ(c->m_bPieceSquaresTracked, r.tracked);
+        if (!r.tracked) continue;
+        const uint8_t e8 = Sq("e8");
+        const char kind = r.move[5];
+        if (kind == 'R') EXPECT_EQ(c->m_aWhiteRookSquares[1], e8);
+        if (kind == 'N') EXPECT_EQ(c->m_aWhiteKnightSquares[1], e8);
+        if (kind == 'Q') EXPECT_EQ(c->m_byWhiteQueenSquare, e8);
+    }
 }
 
 TEST(MakeMove, BlackCapturesRepairTracking) {

@@ -27,6 +27,9 @@ TEST(FindMateFromStart, AnswersAtTheEdgesOfTheGame) {
         {"Black is stalemated", "7k/5Q2/6K1/8/8/8/8/8 b", 4, 3, COMPACT_REFUTED_FOR_CERTAIN},
         {"budget 1: an unmated reply counts as answered", "4k3/8/8/8/8/8/8/4K2R b", 6, 1, COMPACT_NOT_REFUTED},
         {"a mate within the budget", "6k1/5ppp/8/8/8/8/8/R5K1 w", 5, 2, COMPACT_NOT_REFUTED},
+        // Kxb2 leaves White a bare king: the make-move's verdict ends the
+        // search, whatever the other replies are.
+        {"a reply the make-move rules an escape", "8/7K/8/8/8/8/kB6/8 b", 4, 1, COMPACT_REFUTED_FOR_CERTAIN},
     };
     for (const CompactCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -35,6 +38,26 @@ TEST(FindMateFromStart, AnswersAtTheEdgesOfTheGame) {
         const uint8_t got =
             b.IsWhiteToMove() ? FindMateFromStart(b, c.budget) : FindMateFromStartBlackToMove(b, c.budget);
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+// SH_KEYWHITEFIGURE: the key rook h1 (behind the knight h5 on the black
+// king's file) may not leave the file, and along it the pawn h2 stops it;
+// the white king is walled in. So White has no move to search; without the
+// rule the rook's moves along the first rank are searched and not refuted.
+TEST(FindMateFromStart, TheKeyFigureKeepsItsLineToTheKing) {
+    for (const bool keyFigure : {false, true}) {
+        SCOPED_TRACE(keyFigure);
+        TestPosition pos("7k/8/8/7n/8/1pp4p/3n3P/K6R w", 5);
+        TChessboard& b = pos.Board();
+        b.m_byPass = 2;  // no pruning test behind the replies
+        if (keyFigure) {
+            b.m_nHeuristics = SH_KEYWHITEFIGURE;
+            b.m_nHeurParams = ComputeHeurParams(b);
+            b.m_pSearchContext->m_byKeyWhiteFigureSquare = SquareOf(7, 0);
+            b.m_pSearchContext->m_bKeyWhiteFigureIsRook = true;
+        }
+        EXPECT_EQ(FindMateFromStart(b, 2), keyFigure ? COMPACT_REFUTED_FOR_CERTAIN : COMPACT_NOT_REFUTED);
     }
 }
 

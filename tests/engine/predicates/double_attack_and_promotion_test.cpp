@@ -102,6 +102,12 @@ TEST(DoubleAttack, SafeGuardMovesAndKingSteps) {
         {"one figure only", "7k/8/8/8/8/4n3/8/4K3 w", "e2", false},
         {"a figure beside the king's present square does not count; Black saves the other two",
          "7k/8/8/8/8/3b1b2/8/3nK3 w", "e2", false},
+        // The same turned over, with a pawn on f7: f8, guarded by the bishop
+        // d6 alone, is a third target, and without a black queen three win.
+        {"an empty promotion square that one black man guards is a target",
+         "3nK3/5P2/3b1b2/8/8/8/8/7k w", "e7", true},
+        {"the same turned over without the pawn: Black saves both", "3nK3/8/3b1b2/8/8/8/8/7k w", "e7", false},
+        {"a promotion square that two black men guard is none", "3nK3/5P2/3b1b1b/8/8/8/8/7k w", "e7", false},
     };
     ExpectTable(steps, [](TChessboard& b, const SquareCase& c) {
         return DoesWhiteKingStepMakeDoubleAttack(b, F(c.square), R(c.square));

@@ -223,6 +223,12 @@ TEST(ForcingLineFilters, KeepsBlackBound) {
         // Qxe8 wins a knight and threatens a mate in two, but Qxa7 was there
         // to take: only a mate-in-one threat would keep it.
         {"a minor piece taken while the queen could be", "1Q2n3/q7/8/4b3/1K6/7k/4Q3/8 w", "b8-e8", false},
+        // Bxh3 threatens nothing, but ahead in material White leaves the
+        // king the one flight the knight paid for, hangs nothing, and Black
+        // still has Ka7. The same flight after a quiet bishop move is one
+        // too many.
+        {"a capture that leaves the king only the flight it paid for", "k7/2K4p/8/8/8/7n/PP6/5B2 w", "f1-h3", true},
+        {"the same flight after a quiet move", "k7/2K4p/8/8/8/7n/PP6/5B2 w", "f1-d3", false},
     };
     for (const auto& r : rows) {
         TestBoard t(r.fen);

@@ -31,6 +31,13 @@ TEST(SurroundedBlackKing, AfterDoubleCheck) {
         // The same with f4's room taken: Kf5 would spoil it, but f5 was
         // attacked before Ng4 and is not tried.
         {"a step to a square White held before the check is not tried", "8/8/8/2K1k3/7P/4N3/7P/4R2B w", true},
+        // The same as the spoiled case with a white knight on f4: Kxf4
+        // would have room, but a step onto a man is not tried.
+        {"a king step that takes a white man is not tried", "8/8/8/2K1k3/5N2/4N3/8/4R3 w", true},
+        // e6xd7 checks with the pawn and uncovers the rook e1; the bishop b5
+        // guards d7, so only d8 and f8 are left, each with one flight.
+        {"a pawn two ranks below the king masks by its capture beside the king", "4k3/3n4/4PK2/1B6/8/8/8/4R3 w",
+         true},
     };
     ExpectTable(cases, [](TChessboard& b, const NamedCase&) { return IsBlackKingSurroundedAfterDoubleCheck(b); });
 }

@@ -11,6 +11,7 @@
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/position_oracle.h"
+#include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 
 namespace {
@@ -103,6 +104,19 @@ TEST(ListWhiteMovesWithAllRepliesMated, ShortAndDeepTwins) {
         EXPECT_NE(s->find("h1-h8"), std::string::npos) << *s;
         EXPECT_EQ(s->find("b6-c5"), std::string::npos) << *s;
     }
+}
+
+// Black's only reply takes back its last move, Kh8-g8. Without a repetition
+// it stands untested; when it brings back the position of four half-moves
+// before (Bc2-b1 Kh8-g8 Bb1-c2 Kg8-h8), the white move fails.
+TEST(ListWhiteMovesWithAllRepliesMated, ATakeBackFailsTheWhiteMoveOnlyByRepeating) {
+    TestBoard t("7k/8/4NK2/8/8/8/2B5/8 w");
+    TChessboard* b = PlayLine(t.board, {"Bc2-b1", "Kh8-g8"});
+    ASSERT_NE(b, nullptr);
+    TMove list[256];
+    const std::string listed = " " + MovesAsText(list, ListWhiteMovesWithAllRepliesMated(*b, list)) + " ";
+    EXPECT_NE(listed.find(" b1-d3 "), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(" b1-c2 "), std::string::npos) << listed;
 }
 
 }  // namespace
