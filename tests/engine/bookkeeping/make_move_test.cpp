@@ -216,9 +216,15 @@ TEST(MakeMove, PromotedFiguresJoinTheTrackedSquares) {
         if (!r.tracked) continue;
         const uint8_t e8 = Sq("e8");
         const char kind = r.move[5];
-        if (kind == 'R') EXPECT_EQ(c->m_aWhiteRookSquares[1], e8);
-        if (kind == 'N') EXPECT_EQ(c->m_aWhiteKnightSquares[1], e8);
-        if (kind == 'Q') EXPECT_EQ(c->m_byWhiteQueenSquare, e8);
+        if (kind == 'R') {
+            EXPECT_EQ(c->m_aWhiteRookSquares[1], e8);
+        }
+        if (kind == 'N') {
+            EXPECT_EQ(c->m_aWhiteKnightSquares[1], e8);
+        }
+        if (kind == 'Q') {
+            EXPECT_EQ(c->m_byWhiteQueenSquare, e8);
+        }
     }
 }
 
