@@ -1435,10 +1435,15 @@ bool TMainWindow::LeaveSolvedProblem() {
 
 bool TMainWindow::ConfirmCloseProgram() {
     if (IsCurrentProblemChanged()) {
-        const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(texts::SaveChangesQuestion),
+        // The question every way out of a changed problem asks; a save that
+        // fails (or a cancelled save dialog) keeps the window open and says so.
+        const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(texts::UnsavedChanges),
                                        {TAnswer::Yes, TAnswer::No, TAnswer::Cancel});
         if (a == TAnswer::Cancel) return false;
-        if (a == TAnswer::Yes && !SaveProblemFileCommand()) return false;
+        if (a == TAnswer::Yes && !SaveProblemFileCommand()) {
+            m_pPort->ShowMessage(this, Tr(texts::Error), Tr(texts::SaveFailedInQuestion), TBoxKind::Warning);
+            return false;
+        }
     }
     if (IsSolving() || IsRegressionRunning()) {
         const QString text = Tr(texts::PendingSearchesQuit).arg(1);
