@@ -375,6 +375,10 @@ void TMainWindow::UpdateMenuState() {
 }
 
 void TMainWindow::RunCommand(int id) {
+    // Another command leaves the problem-number box: it would otherwise
+    // stay over the title, and a later move to another problem would save
+    // what was edited meanwhile without asking (a choice in the box saves).
+    CloseProblemSelector();
     std::optional<TNavigationGuard> navigation;
     if (IsNavigationCommand(id) && !navigation.emplace(m_bNavigating).Held()) return;
     switch (id) {
