@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "board/chess_exception.h"
@@ -940,7 +941,11 @@ void TMainWindow::OpenDescriptionEditor() {
     TChessProblem* p = m_session.CurrentProblem();
     if (m_pDescriptionEditor != nullptr || p == nullptr || IsSolving()) return;  // a run reads the texts
     m_wsSavedDescription = p->m_wsDescription;
-    m_pDescriptionEditor = new QLineEdit(QString::fromStdWString(p->m_wsDescription), m_pSurface);
+    m_pDescriptionEditor = new QLineEdit(m_pSurface);
+    // An edit box holds 32767 characters by default: a longer description
+    // would lose its end at the first key typed.
+    m_pDescriptionEditor->setMaxLength(std::numeric_limits<int>::max());
+    m_pDescriptionEditor->setText(QString::fromStdWString(p->m_wsDescription));
     const TPanelRect band{TBoardSurface::kDescription.x(), TBoardSurface::kDescription.y(),
                           TBoardSurface::kDescription.width(), TBoardSurface::kDescription.height()};
     const TPanelRect box = DescriptionEditBoxRect(band);

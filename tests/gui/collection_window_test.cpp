@@ -1196,6 +1196,25 @@ TEST_F(Collection, CommentOfAChosenMoveAndTheDescriptionBox) {
     window->CloseDescriptionEditor(true);
 }
 
+// A description longer than an edit box holds by default is edited whole:
+// a key typed at its end keeps every character before it.
+TEST_F(Collection, ALongDescriptionIsEditedWhole) {
+    for (const size_t length : {size_t(100), size_t(32767), size_t(40000)}) {
+        SCOPED_TRACE(length);
+        const std::string description(length, 'd');
+        Load("1 #2\n{" + description + "}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+        window->OpenDescriptionEditor();
+        QLineEdit* editor = window->Surface()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClick(editor, Qt::Key_Z);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_FALSE(window->IsDescriptionEditorOpen());
+        EXPECT_EQ(Problem(1).m_wsDescription, std::wstring(length, L'd') + L"z");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the next box is found, not this one
+    }
+}
+
 // Records that cannot be read are told, at start-up, on File/Open and on a
 // reload, instead of vanishing from view; the others are shown.
 TEST_F(Collection, UnreadableRecordsAreTold) {
