@@ -725,6 +725,8 @@ void TBoardSurface::ClearDrag() {
 }
 
 void TBoardSurface::mousePressEvent(QMouseEvent* event) {
+    // A click beside the open problem-number box closes it, as leaving it does.
+    m_window.CloseProblemSelector();
     if (event->button() == Qt::RightButton) {
         HandleRightButton(event->position().toPoint(), event->modifiers());
         return;

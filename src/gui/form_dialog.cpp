@@ -224,6 +224,8 @@ void TFormDialog::Write(const TDialogForm& form) {
     // Only the labels the form speaks of change: the others are captions.
     for (auto& [id, label] : m_mapLabels)
         if (auto it = form.m_mapText.find(id); it != form.m_mapText.end()) label->setText(QString::fromStdString(it->second));
+    // A caption that was empty now wraps: the columns measure their rows again.
+    for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
 }
 
 TDialogForm TFormDialog::Read() const {
@@ -238,6 +240,17 @@ TDialogForm TFormDialog::Read() const {
     }
     for (const auto& [id, label] : m_mapLabels) form.SetText(id, label->text().toStdString());
     return form;
+}
+
+void TFormDialog::showEvent(QShowEvent* event) {
+    // A window opens at most two thirds of the screen high: captions that
+    // wrap would then be cut off at the bottom. The dialog takes the height
+    // its fields need at its width, up to the screen.
+    if (const QLayout* l = layout(); l != nullptr && l->hasHeightForWidth()) {
+        const int needed = l->totalHeightForWidth(width());
+        if (needed > height()) resize(width(), std::min(needed, maximumHeight()));
+    }
+    QDialog::showEvent(event);
 }
 
 void TFormDialog::Accept() {

@@ -45,6 +45,9 @@ public:
     void SetEdited(std::function<void(int id)> edited) { m_fnEdited = std::move(edited); }
     void SetLabelText(int id, const QString& text);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Accept();
     std::map<int, QAbstractButton*> m_mapButtons;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "board/chess_exception.h"
@@ -375,6 +376,10 @@ void TMainWindow::UpdateMenuState() {
 }
 
 void TMainWindow::RunCommand(int id) {
+    // Another command leaves the problem-number box: it would otherwise
+    // stay over the title, and a later move to another problem would save
+    // what was edited meanwhile without asking (a choice in the box saves).
+    CloseProblemSelector();
     std::optional<TNavigationGuard> navigation;
     if (IsNavigationCommand(id) && !navigation.emplace(m_bNavigating).Held()) return;
     switch (id) {
@@ -936,7 +941,11 @@ void TMainWindow::OpenDescriptionEditor() {
     TChessProblem* p = m_session.CurrentProblem();
     if (m_pDescriptionEditor != nullptr || p == nullptr || IsSolving()) return;  // a run reads the texts
     m_wsSavedDescription = p->m_wsDescription;
-    m_pDescriptionEditor = new QLineEdit(QString::fromStdWString(p->m_wsDescription), m_pSurface);
+    m_pDescriptionEditor = new QLineEdit(m_pSurface);
+    // An edit box holds 32767 characters by default: a longer description
+    // would lose its end at the first key typed.
+    m_pDescriptionEditor->setMaxLength(std::numeric_limits<int>::max());
+    m_pDescriptionEditor->setText(QString::fromStdWString(p->m_wsDescription));
     const TPanelRect band{TBoardSurface::kDescription.x(), TBoardSurface::kDescription.y(),
                           TBoardSurface::kDescription.width(), TBoardSurface::kDescription.height()};
     const TPanelRect box = DescriptionEditBoxRect(band);
@@ -1435,10 +1444,15 @@ bool TMainWindow::LeaveSolvedProblem() {
 
 bool TMainWindow::ConfirmCloseProgram() {
     if (IsCurrentProblemChanged()) {
-        const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(texts::SaveChangesQuestion),
+        // The question every way out of a changed problem asks; a save that
+        // fails (or a cancelled save dialog) keeps the window open and says so.
+        const TAnswer a = m_pPort->Ask(this, Tr(texts::Question), Tr(texts::UnsavedChanges),
                                        {TAnswer::Yes, TAnswer::No, TAnswer::Cancel});
         if (a == TAnswer::Cancel) return false;
-        if (a == TAnswer::Yes && !SaveProblemFileCommand()) return false;
+        if (a == TAnswer::Yes && !SaveProblemFileCommand()) {
+            m_pPort->ShowMessage(this, Tr(texts::Error), Tr(texts::SaveFailedInQuestion), TBoxKind::Warning);
+            return false;
+        }
     }
     if (IsSolving() || IsRegressionRunning()) {
         const QString text = Tr(texts::PendingSearchesQuit).arg(1);

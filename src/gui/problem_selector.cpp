@@ -3,8 +3,10 @@
 // list mode every problem is listed with its stipulation and description.
 // Moving through the list shows each problem at once.
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTimer>
 #include <cstdlib>
 
@@ -44,6 +46,25 @@ protected:
 
 private:
     std::function<void()> m_fnEnter, m_fnEscape;
+};
+
+// The focus going elsewhere in the window closes the box (not its own list
+// popping up, nor another window coming to the front).
+class TSelectorFocus : public QObject {
+public:
+    TSelectorFocus(QObject* parent, std::function<void()> left) : QObject(parent), m_fnLeft(std::move(left)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) m_fnLeft();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_fnLeft;
 };
 
 }  // namespace
@@ -89,6 +110,12 @@ void TMainWindow::OpenProblemSelector(bool listMode) {
     connect(box, &QComboBox::activated, this, [this, box](int) {
         if (box == m_pSelector) QTimer::singleShot(0, this, [this] { CloseProblemSelector(); });
     });
+    // Escape or the focus gone: this box closes, not one opened after it.
+    const auto closeLater = [this, guard = QPointer<QComboBox>(box)] {
+        QTimer::singleShot(0, this, [this, guard] {
+            if (guard != nullptr && guard == m_pSelector) CloseProblemSelector();
+        });
+    };
     if (box->lineEdit() != nullptr) {
         box->lineEdit()->selectAll();
         box->lineEdit()->installEventFilter(new TSelectorKeys(
@@ -100,8 +127,10 @@ void TMainWindow::OpenProblemSelector(bool listMode) {
                 NavigateToProblem(id);
                 QTimer::singleShot(0, this, [this] { CloseProblemSelector(); });
             },
-            [this] { QTimer::singleShot(0, this, [this] { CloseProblemSelector(); }); }));
+            closeLater));
+        box->lineEdit()->installEventFilter(new TSelectorFocus(box, closeLater));
     }
+    box->installEventFilter(new TSelectorFocus(box, closeLater));
     m_pSelector = box;
     box->show();
     box->setFocus();

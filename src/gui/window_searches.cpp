@@ -650,7 +650,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
         }
         if (!fromDatabase) StoreInDatabase(p, board, verdict == 0, &defence, true);
         excluded = GetExcludedRootMoves(p);
-        if (!excluded.empty() && !TMove::IsSameMove(excluded.front(), defence)) excluded.front() = defence;
+        ShowDefenceFirst(excluded, equivalent, defence);
         out.m_vMoves = excluded;
     }
 
@@ -680,6 +680,20 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
     out.m_sStatus += EquivalentMovesText(equivalent, unflagged, language);
     out.m_bPlay = true;
     return out;
+}
+
+void ShowDefenceFirst(std::vector<TMove>& moves, std::vector<TMoveText>& equivalent, const TMove& defence) {
+    const auto same = [&defence](const TMove& m) { return TMove::IsSameMove(m, defence); };
+    if (!moves.empty() && !same(moves.front())) {
+        moves.front() = defence;
+        // A register's defence taken after the first refutation may stand
+        // further down the list too: each move is named once.
+        moves.erase(std::remove_if(moves.begin() + 1, moves.end(), same), moves.end());
+    }
+    // The equivalent moves are the ones besides the defence shown.
+    const auto shown =
+        std::find_if(equivalent.begin(), equivalent.end(), [&same](const TMoveText& e) { return same(e.m_Move); });
+    if (shown != equivalent.end()) std::rotate(equivalent.begin(), shown, shown + 1);
 }
 
 std::vector<TMoveText> ListEquivalentDefences(const std::vector<TDefenceRecord>& records, size_t& unflagged) {

@@ -100,6 +100,10 @@ TRunOutcome RunCurrentPositionSearch(TChessProblem& problem, TChessboard& positi
 // knew nothing.
 TRunOutcome RunBlackDefence(TChessProblem& problem, TChessboard& position, bool quick, bool useDatabase, int language,
                             const std::function<void()>& warn);
+// The defence chosen to be shown takes the place of the first refutation in
+// `moves` (each move then named once) and stands first among `equivalent`,
+// the others keeping their order.
+void ShowDefenceFirst(std::vector<TMove>& moves, std::vector<TMoveText>& equivalent, const TMove& defence);
 // The equivalent defences from the best-looking-defence records, in their
 // order, each move once; `unflagged` counts those listed without the threat
 // flag (they come first).

@@ -68,9 +68,6 @@ const TText SearchPending{"Rozwiązywanie bieżącego problemu jest w toku",
 const TText PendingSearchesQuit{"Rozwiązywanie problemów w toku (%1).\nCzy na pewno chcesz opuścić program?",
                                 "Search for solution is pending for %1 problem(s).\nAre you sure you want to quit?",
                                 "Очікується пошук рішення для %1 проблем.\nВи впевнені, що хочете вийти?"};
-const TText SaveChangesQuestion{"Bieżący problem został zmieniony.\nCzy zapisać zmiany?",
-                                "The current problem has been changed.\nDo you want to save the changes?",
-                                "Поточну задачу змінено.\nЗберегти зміни?"};
 const TText ToolUnavailableWhileSolving{"Narzędzie jest niedostępne podczas analizy pozycji przez silnik",
                                         "The tool is unavailable when engine is analysing a position",
                                         "Інструмент недоступний, поки рушій аналізує позицію"};

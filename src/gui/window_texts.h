@@ -32,7 +32,6 @@ extern const char* const ResumeOfferMismatch;
 extern const TText FileChangedWarn, FileChangedAsk;
 extern const TText SearchPending;           // "Search for solution of the current problem is pending"
 extern const TText PendingSearchesQuit;     // "... %d problem(s).\nAre you sure you want to quit?"
-extern const TText SaveChangesQuestion;     // asked before closing with unsaved changes
 extern const TText ToolUnavailableWhileSolving;
 extern const TText LastProblemNewOne;
 extern const TText NavigationCaption, StopSearchToNavigate, RemovingTemporaryData;

@@ -114,4 +114,30 @@ TEST_F(AnalysisWindow, GameProblemGetsTheEnginesReply) {
     EXPECT_FALSE(window->StatusText().isEmpty());
 }
 
+// After a solve its register knows the defences: the one presented is named
+// once, and the equivalent moves are the others.
+TEST_F(AnalysisWindow, TheDefenceFromTheRegisterIsNamedOnce) {
+    Load("1 #8\n{Queen}\n8/8/8/8/8/5k2/8/KQ6 w - - 0 1\n");
+    LeaveSetup();
+    window->SetMovePauseMs(0);
+    QSignalSpy shown(window.get(), &TMainWindow::moveShown);
+    window->RunCommand(140);
+    ASSERT_TRUE(shown.wait(kDeadlineMs));
+    ASSERT_TRUE(WaitForIdle(*window));
+    ASSERT_FALSE(window->Session().DisplayedBoard()->IsWhiteToMove());
+    window->RunCommand(140);
+    ASSERT_TRUE(shown.wait(kDeadlineMs));
+    ASSERT_TRUE(WaitForIdle(*window));
+    const QString status = window->StatusText();
+    const QString head = QStringLiteral("Not found any defence against mate. The best looks: ");
+    ASSERT_TRUE(status.startsWith(head)) << status.toStdString();
+    const QStringList lines = status.mid(head.size()).split(QLatin1Char('\n'));
+    const QStringList best = lines[0].split(QStringLiteral(", "));
+    EXPECT_EQ(best.size(), QSet<QString>(best.begin(), best.end()).size()) << status.toStdString();
+    if (lines.size() > 1) {
+        const QStringList others = lines[1].section(QStringLiteral(": "), 1).split(QStringLiteral(", "));
+        EXPECT_FALSE(others.contains(best[0])) << status.toStdString();
+    }
+}
+
 }  // namespace

@@ -887,6 +887,53 @@ TEST_F(Collection, TheProblemListCutsLongDescriptions) {
     }
 }
 
+// The problem-number box closes when it is left another way: a click on the
+// board, another command, the focus going to another editor. Moving to
+// another problem afterwards asks about what was edited meanwhile (with the
+// box open, a choice in it would save unasked).
+TEST_F(Collection, TheProblemNumberBoxClosesWhenLeft) {
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"a click on the board",
+         [&] { QTest::mouseClick(window->Surface(), Qt::LeftButton, {}, SquareOnSurface("e4").center()); }},
+        {"another command", [&] { window->RunCommand(190); }},
+        {"the focus to the description box",
+         [&] {
+             window->OpenDescriptionEditor();
+             ASSERT_TRUE(EarlierEventsDelivered());
+             window->CloseDescriptionEditor(true);
+         }},
+    };
+    const QString question = QStringLiteral("There are changes in the current problem.\nDo you want to save them?");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(Records);
+        LeaveSetup();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->RunCommand(154);
+        ASSERT_TRUE(window->IsProblemSelectorOpen());
+        ASSERT_TRUE(EarlierEventsDelivered());
+        c.leave();
+        ASSERT_TRUE(EarlierEventsDelivered());
+        EXPECT_FALSE(window->IsProblemSelectorOpen());
+
+        const std::string file = Slurp(dir / "problems.cp");
+        Problem(1).m_wsDescription = L"edited";
+        port->m_vShown.clear();
+        port->m_answers.push_back(TAnswer::Cancel);
+        window->NavigateProblems(1);
+        EXPECT_TRUE(port->WasShown(question));
+        EXPECT_EQ(window->Session().CurrentId(), 1u);
+        EXPECT_EQ(Slurp(dir / "problems.cp"), file) << "nothing written unasked";
+        window->CloseProblemSelector();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // A new problem left with No is dropped: the last problem is shown, the
 // history no longer names it, and the command that asked stops.
 TEST_F(Collection, ANewProblemLeftWithNoIsDropped) {
@@ -1147,6 +1194,25 @@ TEST_F(Collection, CommentOfAChosenMoveAndTheDescriptionBox) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->geometry(), TBoardSurface::kDescription);
     window->CloseDescriptionEditor(true);
+}
+
+// A description longer than an edit box holds by default is edited whole:
+// a key typed at its end keeps every character before it.
+TEST_F(Collection, ALongDescriptionIsEditedWhole) {
+    for (const size_t length : {size_t(100), size_t(32767), size_t(40000)}) {
+        SCOPED_TRACE(length);
+        const std::string description(length, 'd');
+        Load("1 #2\n{" + description + "}\nkbK5/pp6/1P6/8/8/8/8/R7 w - - 0 1\n");
+        window->OpenDescriptionEditor();
+        QLineEdit* editor = window->Surface()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClick(editor, Qt::Key_Z);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_FALSE(window->IsDescriptionEditorOpen());
+        EXPECT_EQ(Problem(1).m_wsDescription, std::wstring(length, L'd') + L"z");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the next box is found, not this one
+    }
 }
 
 // Records that cannot be read are told, at start-up, on File/Open and on a

@@ -467,4 +467,35 @@ TEST_F(Dialogs, EveryDialogFitsTheScreenWithItsButtons) {
         dialog->hide();
     }
 }
+
+// A caption that wraps gets the height of all its lines: a row measured for
+// fewer lines cuts the last one off at the bottom. The dialogs open as the
+// window opens them, with their extra buttons.
+TEST(DialogCaptions, EveryWrappedCaptionShowsAllItsLines) {
+    TFormActions actions;
+    actions.m_vButtons.push_back({955, QStringLiteral("&Save settings"), [](TDialogForm&) { return false; }});
+    for (TFormKind kind : {TFormKind::Heuristics, TFormKind::Options, TFormKind::SortIndications}) {
+        for (int language : {0, 1, 2}) {
+            ProgramOptions().LanguageId = uint8_t(language);
+            TDialogForm form = FilledDialog(kind, language)->Read();
+            int checked = 0;
+            QTimer::singleShot(0, [&] {
+                TFormDialog* dialog = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<TFormDialog*>(w); d != nullptr && d->isVisible()) dialog = d;
+                ASSERT_NE(dialog, nullptr);
+                for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                    if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty()) continue;
+                    ++checked;
+                    EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                        << int(kind) << " in language " << language << ": " << label->text().toStdString();
+                }
+                dialog->reject();
+            });
+            TQtUiPort().EditForm(nullptr, kind, form, actions);
+            EXPECT_GT(checked, 0) << int(kind);
+        }
+    }
+    ProgramOptions().LanguageId = 1;
+}
 }  // namespace

@@ -357,6 +357,40 @@ TEST(BestDefence, EquivalentDefencesListedOnceWithTheThreatBehindABar) {
     }
 }
 
+// The defence shown stands first, in the moves and among the equivalent
+// ones, and no move is named twice.
+TEST(BestDefence, TheShownDefenceStandsFirstOnce) {
+    const TMove a = MoveOf("f3", "g2"), b = MoveOf("f3", "g3"), c = MoveOf("f3", "e3");
+    const auto texts = [](const std::vector<TMove>& moves) {
+        std::string out;
+        for (const TMove& m : moves) out += (out.empty() ? "" : " ") + std::to_string(m.m_byFrom) + "-" + std::to_string(m.m_byTo);
+        return out;
+    };
+    struct Row {
+        const char* name;
+        std::vector<TMove> moves, equivalent;
+        TMove defence;
+        std::vector<TMove> movesAfter, equivalentAfter;
+    } rows[] = {
+        {"a register's first defence, another one presented", {a, b}, {a, b}, b, {b}, {b, a}},
+        {"already first", {b, c}, {b, a, c}, b, {b, c}, {b, a, c}},
+        {"a refutation found later presented", {a, c, b}, {a, c, b}, b, {b, c}, {b, a, c}},
+        {"not among the equivalent ones", {a}, {a, c}, b, {b}, {a, c}},
+        {"no refutation listed", {}, {}, b, {}, {}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<TMove> moves = r.moves;
+        std::vector<TMoveText> equivalent;
+        for (const TMove& m : r.equivalent) equivalent.push_back({m, ""});
+        ShowDefenceFirst(moves, equivalent, r.defence);
+        EXPECT_EQ(texts(moves), texts(r.movesAfter));
+        std::vector<TMove> listed;
+        for (const TMoveText& e : equivalent) listed.push_back(e.m_Move);
+        EXPECT_EQ(texts(listed), texts(r.equivalentAfter));
+    }
+}
+
 // Every reply mated: the search leaves each reply's positions in the
 // problem's result map, which the choice among best-looking defences reads.
 TEST(BestDefence, TheSearchLeavesEachMatedReplysPositions) {

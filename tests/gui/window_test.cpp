@@ -320,7 +320,25 @@ TEST_F(Window, CloseAsksWhenSomethingIsUnsaved) {
     port->m_answers.push_back(TAnswer::Cancel);
     window->close();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(port->WasShown(QStringLiteral("Do you want to save the changes?")));
+    EXPECT_TRUE(port->WasShown(QStringLiteral("There are changes in the current problem.\nDo you want to save them?")));
+    port->m_answers.push_back(TAnswer::No);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+}
+
+// Yes with a collection that has no file yet and a cancelled save dialog:
+// nothing is written, the window stays open and says the save failed.
+TEST_F(Window, CloseKeepsTheWindowWhenTheSaveFails) {
+    QSignalSpy loaded(window.get(), &TMainWindow::loadingFinished);
+    window->StartLoading(dir / "missing.cp", false);
+    ASSERT_TRUE(loaded.wait(kDeadlineMs));
+    ASSERT_TRUE(window->FilePath().empty());
+    window->Session().SetupRemovePiece(SquareOf(4, 7));
+    ASSERT_TRUE(window->Session().IsProblemChanged());
+    port->m_answers.push_back(TAnswer::Yes);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(port->WasShown(QStringLiteral("Error saving to file")));
     port->m_answers.push_back(TAnswer::No);
     window->close();
     EXPECT_FALSE(window->isVisible());
