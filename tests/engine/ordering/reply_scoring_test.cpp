@@ -858,6 +858,21 @@ TEST(ReplyScoring, QueenReplies) {
         ScorePieceReply);
 }
 
+TEST(ReplyScoring, QueenRepliesByMaterial) {
+    ExpectRule(
+        {
+            {"takes White's queen, not ahead, undefended, in a forced-mate search", "k2q4/8/8/8/3Q4/4P3/8/7K b", 16,
+             "Qd8:d4", 1, 0, SH_FINDFORCEDMATE},
+            // Qd8xd4 takes a knight; the e5 pawn guards d4, the c3 pawn attacks it.
+            {"far ahead with four figures against none: the queen may go", "k2q1rr1/1b6/8/4p3/3N4/2P5/8/7K b", 16,
+             "Qd8:d4", 0, 0},
+            {"White keeps two rooks: the queen en prise", "k2q1rr1/1b6/8/4p3/3N4/2P5/8/4RR1K b", 16, "Qd8:d4", 5, 0},
+            {"far enough ahead, but White keeps two bishops", "k2q1rr1/1b6/8/4p3/3N4/2P5/8/4BB1K b", 16, "Qd8:d4", 5,
+             0},
+        },
+        ScorePieceReply);
+}
+
 TEST(ReplyScoring, LoneQueenAttacks) {
     ExpectFlagged(
         {
