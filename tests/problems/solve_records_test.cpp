@@ -280,4 +280,39 @@ TEST(HeuristicClauses, OffClearsTextSetsAndTheListFollowsThePass) {
     EXPECT_EQ(ctx.m_aDLFUSquares[0], SquareOf(3, 6));
 }
 
+TEST(HeuristicClauses, EachEdgeHeuristicDropsTheOthersAndMirroredSquaresFollow) {
+    const uint32_t edge = SH_KEEPKINGONTHEEDGE, extended = SH_KEEPKINGWITHINEXTEDGE,
+                   surrounded = SH_ASSERTBLACKKINGSURROUNDED;
+    const struct {
+        const char* clause;
+        uint32_t expected;
+    } cases[] = {
+        {"SH_KEEPKINGONTHEEDGE", edge | SH_3MOVESTOMATE},
+        {"SH_KEEPKINGWITHINEXTEDGE", extended | SH_3MOVESTOMATE},
+        {"SH_ASSERTBLACKKINGSURROUNDED", surrounded | SH_3MOVESTOMATE},
+    };
+    for (const auto& c : cases) {
+        TChessProblem problem;
+        TBoardFixture f("4k3/3q4/8/8/8/8/8/R3K3 w");
+        f.board.m_pProblem = &problem;
+        AttachSolveRun(f.board);
+        f.board.m_nHeuristics = edge | extended | surrounded | SH_3MOVESTOMATE;
+        problem.m_mapHeuristicClauses = {{c.clause, "on"}};
+        problem.ApplyHeuristicClauses(f.board);
+        EXPECT_EQ(f.board.m_nHeuristics, c.expected) << c.clause;
+    }
+    // On the mirrored position the listed squares change file: d7 is e7.
+    TChessProblem problem;
+    TBoardFixture f("4k3/4q3/8/8/8/8/8/R3K3 w");
+    f.board.m_pProblem = &problem;
+    AttachSolveRun(f.board);
+    problem.m_abMirrorFlags[1] = true;
+    problem.m_mapHeuristicClauses = {{"SH_DONTLETFIGUREUNBLOCK", "d7,a2"}};
+    problem.ApplyHeuristicClauses(f.board);
+    const TSearchContext& ctx = *f.board.m_pSearchContext;
+    ASSERT_EQ(ctx.m_byDLFUCount, 2);
+    EXPECT_EQ(ctx.m_aDLFUSquares[0], SquareOf(4, 6));
+    EXPECT_EQ(ctx.m_aDLFUSquares[1], SquareOf(7, 1));
+}
+
 }  // namespace

@@ -369,6 +369,39 @@ TEST(ProvenMates, GlobalRegisterValuesDecideTheReplies) {
     EXPECT_EQ(cache.uses, 0) << "every register found is released";
 }
 
+TEST(ProvenMates, WithoutTheSearchFlagTheRegisterIsLoadedOnlyForADeepOrderingOfFewMen) {
+    // No reply allows a mate in one; the register's 5 settles each reply
+    // once it is asked.
+    struct Row {
+        const char* name;
+        const char* fen;
+        uint8_t nesting;
+        uint16_t startPlies;
+        uint8_t expected;
+    } rows[] = {
+        {"a reply ordering begun 16 half-moves out", "k7/8/8/8/8/8/7Q/4K3 b", 1, 16, PROVEN_ALL_MATED},
+        {"begun 14 half-moves out", "k7/8/8/8/8/8/7Q/4K3 b", 1, 14, PROVEN_UNSETTLED},
+        {"no reply ordering running", "k7/8/8/8/8/8/7Q/4K3 b", 0, 16, PROVEN_UNSETTLED},
+        {"seven men on the board", "k7/8/8/8/8/8/PPPP3Q/4K3 b", 1, 16, PROVEN_UNSETTLED},
+    };
+    OneAnswerCache cache;
+    cache.answer = 5;
+    SetGlobalRegisterFinders(&cache);
+    for (const Row& r : rows) {
+        TestPosition p(r.fen, 8);
+        TChessboard start = p.Board();
+        start.m_shPliesLeft = r.startPlies;
+        TSearchContext& ctx = *p.Board().m_pSearchContext;
+        ctx.m_byReplyOrderingNesting = r.nesting;
+        ctx.m_pReplyOrderingStartBoard = &start;
+        EXPECT_EQ(AreAllBlackRepliesProvenMated(p.Board(), 0), r.expected) << r.name;
+        ctx.m_byReplyOrderingNesting = 0;
+        ctx.m_pReplyOrderingStartBoard = nullptr;
+    }
+    SetGlobalRegisterFinders(nullptr);
+    EXPECT_EQ(cache.uses, 0) << "every register found is released";
+}
+
 TEST(ProvenMates, ShortCountsAcceptImmediateMatesOnly) {
     // With two half-moves a mate in one is proven; nothing longer is tried,
     // whatever n - 2 would have wrapped to.

@@ -129,6 +129,15 @@ TEST(PruningEdgeProbes, ExceptionalBlackPawnPush) {
         {"a push the white king blocks", "7k/8/8/8/3p4/8/8/3K4 b", "d4d3", true},
         {"a push the white king catches", "7k/8/8/8/3p4/8/8/K7 b", "d4d3", true},
         {"a push nothing of White's reaches", "7k/8/8/8/3p4/8/8/7K b", "d4d3", false},
+        // The black pawns that guard the square a white pawn attacks.
+        {"an unpinned left guard: the neighbours decide", "7k/2pp4/8/4P3/8/8/8/K7 b", "d7d6", false},
+        {"a pinned right guard", "3B4/3pp3/8/4P3/7k/8/8/K7 b", "d7d6", true},
+        {"the same right guard unpinned", "8/3pp3/8/4P3/7k/8/8/K7 b", "d7d6", false},
+        // Further down the file, the white king too far to come back.
+        {"a black pawn further down the file", "k6K/3p4/8/8/8/3p4/8/8 b", "d7d6", true},
+        {"nothing down the file", "k6K/3p4/8/8/8/8/8/8 b", "d7d6", false},
+        {"a white man down the file that no black pawn guards", "k6K/3p4/8/8/3N4/8/8/8 b", "d7d6", true},
+        {"the same white man guarded by a black pawn", "k6K/3p4/8/4p3/3N4/8/8/8 b", "d7d6", false},
     };
     for (const auto& c : kCases) {
         TestPosition pos(c.fen, 6);

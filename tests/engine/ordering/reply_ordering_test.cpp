@@ -290,6 +290,32 @@ TEST(ReplyOrderingRepetition, FirstPassGivesTheVerdictAtOnce) {
     }
 }
 
+TEST(ReplyOrderingRepetition, AKingBackOnItsCastlingSquareRepeatsNothing) {
+    // The same squares four half-moves later, but the black king has left
+    // e8 and come back: castling short is gone, so the position is another.
+    const struct {
+        const char* name;
+        const char* root;
+        std::vector<const char*> line;
+        const char* back;
+        const char* other;
+        int expected;
+    } cases[] = {
+        {"the king off its castling square: a repetition", "3k3r/8/8/8/8/8/R7/1K6 w", {"b1c1", "d8c8", "c1b1"},
+         "Kc8-d8", "Kc8-b8", -3},
+        {"the king back on e8 beside its rook: none", "4k2r/8/8/8/8/8/R7/1K6 w", {"b1c1", "e8f8", "c1b1"}, "Kf8-e8",
+         "Kf8-g8", 2},
+    };
+    for (const auto& c : cases) {
+        TestPosition root(c.root, 21);
+        root.Board().m_byPass = 1;
+        TChessboard* node = PlayLine(root.Board(), c.line);
+        ASSERT_NE(node, nullptr) << c.name;
+        std::vector<TMove> replies = Replies({c.back, c.other});
+        EXPECT_EQ(OrderBlackReplies(*node, 2, replies.data()), c.expected) << c.name;
+    }
+}
+
 TEST(ReplyOrderingRepetition, LaterPassScoresFarRepetitionsFirstAndMarksNearOnes) {
     {
         // Six half-moves back, 20 left: the repeating reply is searched first.

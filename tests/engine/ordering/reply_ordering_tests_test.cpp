@@ -75,6 +75,26 @@ TEST(ReplyOrderingLines, RateListedPieceStakes) {
     const uint8_t knight[1] = {Sq("d1")}, zero[1] = {0};
     EXPECT_EQ(RateListedPieceStakes(minors.board, 1, knight, zero, 0), 3);
     EXPECT_EQ(RateListedPieceStakes(minors.board, 1, knight, zero, 1), 2);
+    // One listed square each: flagged black men, and White in check.
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* square;
+        uint8_t flag;
+        int8_t expected;
+    } single[] = {
+        {"flagged, a white pawn takes it", "k7/8/8/4n3/3P4/8/8/K2R4 w", "e5", 1, 2},
+        {"a flagged queen a white knight attacks", "k7/8/8/4q3/8/5N2/8/7K w", "e5", 1, 5},
+        {"a flagged queen only White's queen attacks", "k7/8/8/4q3/8/8/8/4Q2K w", "e5", 1, 0},
+        {"in check, beside the king where no black man reaches", "k7/8/8/8/8/8/6N1/r6K w", "g2", 0, 2},
+        {"in check, beside the king where a rook reaches", "k7/8/8/8/8/8/r5N1/r6K w", "g2", 0, 0},
+        {"in check, away from the king", "k7/8/8/8/8/2N5/8/r6K w", "c3", 0, 0},
+    };
+    for (const auto& c : single) {
+        TestBoard b(c.fen);
+        const uint8_t square[1] = {Sq(c.square)}, flag[1] = {c.flag};
+        EXPECT_EQ(RateListedPieceStakes(b.board, 1, square, flag, 0), c.expected) << c.name;
+    }
 }
 
 TEST(ReplyOrderingLines, BlackFigureUncoveredByLastMove) {

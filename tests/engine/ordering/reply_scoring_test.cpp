@@ -241,6 +241,7 @@ TEST(ReplyScoring, MaterialAndQueenRules) {
 // ------------------------------------------------------------ checking replies
 
 TEST(ReplyScoring, CheckingReplies) {
+    const Tweak flag2 = [](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_shSearchFlags |= 0x2; };
     ExpectRule(
         {
             {"second sweep: -15 on the major and nothing else", "k7/8/8/8/8/8/1p1K4/8 b", 10, "b2-b1N", -15, 0, 0,
@@ -252,6 +253,13 @@ TEST(ReplyScoring, CheckingReplies) {
              -6},
             {"quick mode: the kind of check only", "k1r5/8/8/8/8/b6N/8/3K2R1 b", 6, "Rc8-c1", 0, -6},
             {"no check: no change", "k7/8/8/8/8/8/1p6/7K b", 10, "Ka8-b8", 0, 0},
+            {"search flag 0x2, a queen's check", "k7/8/8/7q/8/8/8/3K4 b", 10, "Qh5-h1", -3, -1, 0, flag2},
+            {"search flag 0x2, a rook's check", "k7/8/8/7r/8/8/8/3K4 b", 10, "Rh5-h1", -3, 0, 0, flag2},
+            // The rook d8 checks once the bishop leaves d2; White's one
+            // figure is the rook h4.
+            {"a discovered check whose bishop attacks White's rook", "k2r4/8/8/8/7R/8/3b4/3K4 b", 10, "Bd2-g5", -8,
+             -6},
+            {"a discovered check whose bishop attacks nothing", "k2r4/8/8/8/7R/8/3b4/3K4 b", 10, "Bd2-f4", 0, -6},
         },
         [](TReplyAnalysis& a, TReplyScore& s) { ScoreCheckingReply(a, s); });
 }
@@ -854,6 +862,21 @@ TEST(ReplyScoring, QueenReplies) {
             {"the same with flag 0x2", "k2q4/8/8/8/7K/4P3/8/8 b", 16, "Qd8-d4", 0x2, 9, 0},
             {"takes White's queen far ahead: nothing", "kr1q4/1r6/8/8/3Q4/4P3/8/7K b", 16, "Qd8:d4", 0, 0, 0},
             {"takes White's queen, not ahead, undefended", "k2q4/8/8/8/3Q4/4P3/8/7K b", 16, "Qd8:d4", 0, 4, 0},
+        },
+        ScorePieceReply);
+}
+
+TEST(ReplyScoring, QueenRepliesByMaterial) {
+    ExpectRule(
+        {
+            {"takes White's queen, not ahead, undefended, in a forced-mate search", "k2q4/8/8/8/3Q4/4P3/8/7K b", 16,
+             "Qd8:d4", 1, 0, SH_FINDFORCEDMATE},
+            // Qd8xd4 takes a knight; the e5 pawn guards d4, the c3 pawn attacks it.
+            {"far ahead with four figures against none: the queen may go", "k2q1rr1/1b6/8/4p3/3N4/2P5/8/7K b", 16,
+             "Qd8:d4", 0, 0},
+            {"White keeps two rooks: the queen en prise", "k2q1rr1/1b6/8/4p3/3N4/2P5/8/4RR1K b", 16, "Qd8:d4", 5, 0},
+            {"far enough ahead, but White keeps two bishops", "k2q1rr1/1b6/8/4p3/3N4/2P5/8/4BB1K b", 16, "Qd8:d4", 5,
+             0},
         },
         ScorePieceReply);
 }

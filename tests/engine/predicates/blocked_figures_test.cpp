@@ -32,6 +32,13 @@ TEST(BlockedFigures, IsBlackFigureBlocked) {
         {"the king does not block without the flag", "1rbn4/1pqk4/1ppp4/8/8/8/8/7K w", "c7", false, false, false},
         {"bishop next to a pawn defended by a pawn", "4k3/8/8/8/8/1P6/b1P5/1n2K3 b", "a2", true, false, true},
         {"the same pawn a black pawn can take", "4k3/8/8/8/2p5/1P6/b1P5/1n2K3 b", "a2", true, false, false},
+        // The white pawn on b3 judged by who guards and who takes it.
+        {"three black men take the pawn, whatever defends it", "4k3/8/8/n7/3n4/1P6/b1P5/1n2K3 b", "a2", true, false,
+         false},
+        {"no white man guards the pawn", "4k3/8/8/8/8/1P6/b7/1n2K3 b", "a2", true, false, false},
+        {"two white men guard the pawn", "4k3/8/8/8/8/1P5R/b2N4/1n2K3 b", "a2", true, false, true},
+        {"its one guard is attacked by Black", "4k3/8/8/8/8/1P6/b2N4/1n2K3 b", "a2", true, false, false},
+        {"its one guard is not attacked", "4k3/8/8/8/8/1P6/b2N4/1b2K3 b", "a2", true, false, true},
         {"knight walled in: the held flag plays no part", "n3k3/2p5/1p6/8/8/8/8/4K3 b", "a8", true, true, true},
         {"knight with the king as a wall, flag clear", "n7/1pk5/8/8/8/8/8/4K3 b", "a8", false, false, false},
         {"rook with an open neighbour", "rn5k/8/8/8/8/8/8/7K b", "a8", true, false, false},

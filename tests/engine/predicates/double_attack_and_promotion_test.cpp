@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "engine/heuristics/special_heuristic.h"
+#include "engine/predicates/detail/careful_mode.h"
 #include "engine/predicates/double_attack.h"
 #include "engine/predicates/forcing_searches.h"
 #include "engine/predicates/promotion_answers.h"
@@ -161,6 +163,36 @@ TEST(PromotionAnswers, ListsAndScores) {
             EXPECT_EQ(n, c.count) << c.name << ": " << MovesAsText(out, n);
         }
         for (uint8_t i = 1; i < n; ++i) EXPECT_LE(out[i - 1].m_chScore, out[i].m_chScore) << c.name;
+    }
+}
+
+// The strict scoring of the answers: White's few figures, a black figure
+// with three advanced pawns under SH_KEEPKINGONTHEEDGE, or a strong, active
+// Black whose king has room.
+TEST(PromotionAnswers, StrictWhenWhitesFiguresAreFewOrBlackIsStrong) {
+    const struct {
+        const char* name;
+        const char* fen;
+        uint32_t mask;
+        bool expected;
+    } cases[] = {
+        {"one white figure", "7k/8/8/8/8/8/4p3/R6K w", 0, true},
+        {"two minor figures", "7k/8/8/8/8/8/4p3/BN5K w", 0, true},
+        {"a rook and a knight against nothing", "7k/8/8/8/8/8/4p3/RN5K w", 0, false},
+        {"a rook and a knight against three figures, two of them heavy", "rr5k/6pp/8/3n4/8/8/4p3/RN5K w", 0, true},
+        {"a rook and a knight against three figures, one heavy", "r6k/6pp/8/3n4/3n4/8/4p3/RN5K w", 0, false},
+        {"a black figure and three pawns near promotion", "7k/7n/8/8/8/1ppp4/8/RRR4K w", SH_KEEPKINGONTHEEDGE, true},
+        {"the same without the heuristic", "7k/7n/8/8/8/1ppp4/8/RRR4K w", 0, false},
+        {"only two pawns near promotion", "7k/7n/8/8/8/1pp5/8/RRR4K w", SH_KEEPKINGONTHEEDGE, false},
+        {"queen and rook against three knights, the king free", "q6k/r7/8/8/8/8/8/NNN1K3 w", 0, true},
+        {"the same with the king shut in by its pawns", "q6k/r5pp/8/8/8/8/8/NNN1K3 w", 0, false},
+        {"queen and rook against three rooks", "q6k/r7/8/8/8/8/8/RRR1K3 w", 0, false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        t.board.m_nHeuristics = c.mask;
+        EXPECT_EQ(Unchanged(t.board, [&] { return core::detail::IsCarefulPromotionMode(t.board); }, c.name), c.expected)
+            << c.name;
     }
 }
 

@@ -260,6 +260,15 @@ TEST(KingFork, GuardSquarePair) {
         {"the rook leaves Bg4's diagonal: a discovered check", "8/2PK4/4r3/8/6b1/8/8/7k w", 2, {"e6", "c8"}, true},
         {"Na8xc7 takes the pawn and guards e6, Rc1 takes too", "n7/2PK4/4r3/8/8/8/8/2r4k w", 2, {"e6", "c8"}, true},
         {"Na8 alone may not take beside the white king", "n7/2PK4/4r3/8/8/8/8/7k w", 2, {"e6", "c8"}, false},
+        // The figure's own check: a bishop where its diagonals cross the
+        // king's (f5, c6), a rook round the corner (f7, d4).
+        {"the bishop checks from f5, where nothing takes it", "8/2PK4/8/8/4b3/8/8/7k w", 2, {"e4", "c8"}, true},
+        {"f5 covered by a rook, c6 by the king", "8/2PK4/8/8/4b3/8/5R2/7k w", 2, {"e4", "c8"}, false},
+        {"the rook checks from f7", "8/2PK4/8/8/5r2/8/8/7k w", 2, {"f4", "c8"}, true},
+        {"f7 covered by a bishop, d4 by a knight", "8/2PK4/8/7B/5r2/1N6/8/7k w", 2, {"f4", "c8"}, false},
+        // Two figures: one steps to guard the other.
+        {"Ne6-d4 guards the knight on c6", "8/3K4/2n1n3/8/8/8/8/7k w", 2, {"e6", "c6"}, true},
+        {"d4 covered by a rook, d8 by a bishop", "8/3K4/2n1n3/B7/8/7k/8/3R4 w", 2, {"e6", "c6"}, false},
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);

@@ -5,6 +5,7 @@
 // record comes back unchanged.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -640,6 +641,47 @@ TEST(SafeSquareRating, RimSquaresCountTwo) {
     }
     TestBoard none("7k/8/8/8/8/8/8/K7 w");
     EXPECT_EQ(RateSafeSquaresInList(none.board, SmallList({})), 0);
+}
+
+TEST(BlackReplyCoversFigure, ByAGuardOrByTheFigureStepping) {
+    const SquareCase cases[] = {
+        // The bishop cannot move: another man must come to guard it.
+        {"nothing comes to guard the bishop", "b6k/1p6/8/8/8/8/8/K7 b", "a8", false},
+        {"the rook steps to the eighth rank and guards it", "b6k/1p4r1/8/8/8/8/8/K7 b", "a8", true},
+        // The knight steps onto a square White attacks.
+        {"next to the white king, no black man guards f2", "k7/8/8/8/8/8/6P1/4K2n b", "h1", false},
+        {"next to the white king, the g3 pawn guards f2", "k7/8/8/8/8/6p1/6P1/4K2n b", "h1", true},
+        {"attacked once, the black king beside it", "5R2/8/8/8/8/4k3/8/K6n b", "h1", true},
+        {"attacked twice, the black king beside it", "5R2/8/8/8/7B/4k3/8/K6n b", "h1", false},
+    };
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return CanBlackReplyCoverFigure(b, Sq(c.square)); });
+}
+
+TEST(FigureOnListedSquare, BothListsAndTheBitMustAgree) {
+    const struct {
+        const char* name;
+        uint32_t mask;
+        uint8_t count;
+        const char* boardSquare;  // the position's entry 1
+        bool expected;
+    } cases[] = {
+        {"listed in both", SH_DONTLETFIGUREUNBLOCK, 2, "d4", true},
+        {"the heuristic is off", 0, 2, "d4", false},
+        {"the position's entry has moved on", SH_DONTLETFIGUREUNBLOCK, 2, "d5", false},
+        {"the entry lies beyond the count", SH_DONTLETFIGUREUNBLOCK, 1, "d4", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t("7k/8/8/8/3r4/8/8/K7 b");
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        std::memset(t.board.m_aDLFUBoardSquares, 0xFF, sizeof t.board.m_aDLFUBoardSquares);
+        ctx.m_byDLFUCount = c.count;
+        ctx.m_aDLFUSquares[0] = Sq("a8");
+        ctx.m_aDLFUSquares[1] = Sq("d4");
+        t.board.m_aDLFUBoardSquares[0] = Sq("a8");
+        t.board.m_aDLFUBoardSquares[1] = Sq(c.boardSquare);
+        t.board.m_nHeuristics = c.mask;
+        EXPECT_EQ(IsFigureOnDLFUSquare(t.board, Sq("d4")), c.expected) << c.name;
+    }
 }
 
 TEST(GuardedByOtherWhitePiece, TheMoverAloneDoesNotCount) {
