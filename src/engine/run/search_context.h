@@ -364,7 +364,6 @@ struct TSearchContextData {
     // m_bSavePieceWasRook a rook or a queen.
     int16_t m_shSaveQueenRookDeadline = 0;
     bool m_bSavePieceWasRook = false;
-    int16_t m_shDeferCheckMoves = 0;
     int16_t m_shDeferCheckDeadline = 0;
     TSquareList m_StaticPieceSquares{};
     TSquareList m_FixedBlackPawnSquares{};
