@@ -416,6 +416,17 @@ TEST(PruningRows, KeyWhiteFigure) {
         {"a protected blocker the figure cannot take", "7k/4p3/8/8/4n3/2B5/8/K7 b", {"e4f6"}, true},
     };
     for (const LineCase& c : kCases) CheckLineRow(SH_KEYWHITEFIGURE, c, line);
+    // The key figure's held knight d4 still stands: a second knight that
+    // blocks the line is let through; without a held piece it is cut.
+    for (const bool held : {true, false}) {
+        CheckLineRow(SH_KEYWHITEFIGURE,
+                     {held ? "a knight like the held one blocks" : "the same knight, no held piece",
+                      "7k/4p3/8/8/3nn3/2B5/8/K7 b", {"e4f6"}, !held},
+                     [&](TChessboard& b) {
+                         line(b);
+                         b.m_pSearchContext->m_byKeyPinnedSquare = held ? uint8_t(27) : NO_SQUARE;
+                     });
+    }
 }
 
 TEST(PruningRows, PromotedPieceMoves) {

@@ -145,6 +145,29 @@ TEST(PruningUnblock, PerBoardOtherFigures) {
     for (const UnblockCase& c : kCases) CheckUnblock(c, true);
 }
 
+// The key bishop a1 aims at the king h8 past the black rook d4 it holds. The
+// listed knight, the rook's only guard, steps onto the same diagonal in
+// front of the king: the row lets it go. Without the held rook it is the
+// free knight of any other line.
+TEST(PruningUnblock, AKnightBlockingTheKeyFigureLine) {
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "the rook held by the key figure" : "no held piece");
+        TestPosition pos("7k/8/8/5n2/3r4/8/8/B6K b", 8);
+        TChessboard& root = pos.Board();
+        root.m_nHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_KEYWHITEFIGURE;
+        TSearchContext& ctx = *root.m_pSearchContext;
+        ctx.m_byKeyWhiteFigureSquare = Sq("a1");
+        ctx.m_bKeyWhiteFigureIsRook = false;
+        ctx.m_byKeyPinnedSquare = held ? Sq("d4") : NO_SQUARE;
+        ListFigures(root, {"f5"}, true);
+        TChessboard* after = PlayLine(root, {"f5g7"});
+        ASSERT_NE(after, nullptr);
+        ctx.m_nDoubtfulReason = 77;
+        const int8_t verdict = PruneBySpecialHeuristicsRecordingReason(*after);
+        EXPECT_EQ(verdict == PRUNE_DOUBTFUL && ctx.m_nDoubtfulReason == int32_t(SH_DONTLETFIGUREUNBLOCK), !held);
+    }
+}
+
 // White ahead by a figure, its queen on the board, the king on the edge and
 // no black heavy piece: the listed bishop is let go for the other replies
 // of the position before the reply, unless White's last move took something.
