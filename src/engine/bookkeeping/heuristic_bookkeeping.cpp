@@ -132,7 +132,7 @@ void BlackEdgeBreachMarks(TChessboard& b, const TMove& move, uint16_t pliesBefor
     if ((b.m_nHeuristics & SH_KEEPKINGWITHINEXTEDGE) && edge > 1) b.m_shBoardFlags |= BF_EDGE_BREACH;
     if (b.m_shBoardFlags & BF_EDGE_BREACH) {
         RecomputeHeurParams(b);
-        ctx->m_shDeferCheckDeadline = static_cast<int16_t>(std::max(1, pliesBefore - 2 * ctx->m_shDeferCheckMoves));
+        ctx->m_shDeferCheckDeadline = static_cast<int16_t>(std::max(1, pliesBefore - 2 * int(ctx->m_shEdgeRelaxDeferMoves)));
     }
 }
 

@@ -115,7 +115,7 @@ TRowOutcome KeyWhiteFigureRow(TPruneFrame& f) {
     TChessboard& b = f.m_Board;
     const TSearchContext& ctx = f.Context();
     const uint8_t from = b.m_LastMove.m_byFrom, t = b.m_LastMove.m_byTo;
-    const uint8_t s = ctx.m_byKeyWhiteFigureLineSquare, k = ctx.m_byKeyFigureTargetSquare;
+    const uint8_t s = ctx.m_byKeyWhiteFigureLineSquare, k = ctx.m_byKeyPinnedSquare;
     if (s < 64) {
         if (t == s) return MateInOneProbe(b);  // Black took the line figure
         if (t == k || !IsSquareBetween(t, s, b.BlackKingSquare())) return RowPasses();

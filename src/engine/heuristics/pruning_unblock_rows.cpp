@@ -206,7 +206,7 @@ bool BlocksKeyFigureLine(const TUnblockRun& u) {
     if (!(b.m_nHeuristics & SH_KEYWHITEFIGURE) || b.m_chWhiteChecker >= 0) return false;
     uint8_t line[2] = {NO_SQUARE, 0};
     FindKeyWhiteFigureLine(b, line);
-    const uint8_t l = line[0], t = u.m_Ctx.m_byKeyFigureTargetSquare, s = u.m_byTo, k = b.BlackKingSquare();
+    const uint8_t l = line[0], t = u.m_Ctx.m_byKeyPinnedSquare, s = u.m_byTo, k = b.BlackKingSquare();
     if (l > 63 || t > 63 || !(b.m_aBoard[t] & COLOUR_BLACK)) return false;
     uint8_t guards[64];
     uint8_t n = u.m_pP1->ListBlackAttackersOfSquareWithXRay(FileOf(t), RankOf(t), guards);

@@ -287,6 +287,8 @@ struct TSearchContextData {
     bool m_bSkipDeferIfNoBalanceChange = false;
     bool m_bAutoEdgeRelax = false;
     uint8_t m_byKeyWhiteFigureSquare = 0xFF;  // above 63 none
+    // The black man on the key figure's line, the figure's target (aliases
+    // m_byKeyFigureBlockerSquare, m_byKeyFigureTargetSquare).
     uint8_t m_byKeyPinnedSquare = 0xFF;
     bool m_bKeyWhiteFigureIsRook = false;
     uint16_t m_shEdgeRelaxDeferMoves = 0;
@@ -364,7 +366,6 @@ struct TSearchContextData {
     // m_bSavePieceWasRook a rook or a queen.
     int16_t m_shSaveQueenRookDeadline = 0;
     bool m_bSavePieceWasRook = false;
-    int16_t m_shDeferCheckMoves = 0;
     int16_t m_shDeferCheckDeadline = 0;
     TSquareList m_StaticPieceSquares{};
     TSquareList m_FixedBlackPawnSquares{};
@@ -578,7 +579,6 @@ struct TSearchContextData {
     // m_chZugzwangTriangleQueenSquare).
     uint8_t m_byTriangleQueenSquare = 0xFF;
     int16_t m_shTrianglePlies = 0;
-    uint8_t m_byKeyFigureTargetSquare = 0xFF;
     uint8_t m_byKeyWhiteFigureLineSquare = 0xFF;  // alias m_byKeyFigureLineSquare
 
     // Quicker-mate bookkeeping.

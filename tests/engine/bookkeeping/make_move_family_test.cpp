@@ -631,7 +631,7 @@ TEST(HeuristicBookkeeping, DeferredEdgeBreach) {
         ASSERT_EQ(t.board.m_shPliesLeft, c.plies) << c.name;
         TSearchContext& ctx = *t.board.m_pSearchContext;
         ctx.m_bKeepKingOnEdgeStrict = c.strict;
-        ctx.m_shDeferCheckMoves = 2;
+        ctx.m_shEdgeRelaxDeferMoves = 2;  // "defer check" 2 "moves", as the dialog sets it
         ctx.m_shDeferCheckDeadline = -7;
         t.board.m_nHeuristics = c.heuristics;
         if (c.breachBefore) t.board.m_shBoardFlags |= BF_EDGE_BREACH;

@@ -240,6 +240,9 @@ TEST_F(QuickSolverTest, StoredVerdicts) {
     const StoreCase kCases[] = {
         {"mate in one", "6k1/5ppp/8/8/8/8/8/R5K1 w", 3, "IsMateInTwoExhaustive", 1, {{3, true, false}}, 1},
         {"no mate in two", "7k/8/8/8/8/8/8/KR6 w", 3, "IsMateInTwoExhaustive", 0, {{3, false, false}}, 0},
+        // Bh2 and its like leave the black king no move and no check.
+        {"a stalemating move is no mate", "k7/8/1K6/8/8/8/8/6B1 w", 3, "IsMateInTwoExhaustive", 0,
+         {{3, false, false}}, 0},
         {"quiet mate in two", quietMateInTwo, 5, "FindMateInThreeByChecks", 1, {{3, true, false}}, 3},
         {"quiet mate in two", quietMateInTwo, 5, "FindMateInThreeByChecksAndCaptures", 1, {{3, true, false}}, 3},
         {"quiet mate in two", quietMateInTwo, 7, "FindMateInFourByChecksAndCaptures", 1, {{3, true, false}}, 3},

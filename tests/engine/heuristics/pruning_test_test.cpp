@@ -416,6 +416,17 @@ TEST(PruningRows, KeyWhiteFigure) {
         {"a protected blocker the figure cannot take", "7k/4p3/8/8/4n3/2B5/8/K7 b", {"e4f6"}, true},
     };
     for (const LineCase& c : kCases) CheckLineRow(SH_KEYWHITEFIGURE, c, line);
+    // The key figure's held knight d4 still stands: a second knight that
+    // blocks the line is let through; without a held piece it is cut.
+    for (const bool held : {true, false}) {
+        CheckLineRow(SH_KEYWHITEFIGURE,
+                     {held ? "a knight like the held one blocks" : "the same knight, no held piece",
+                      "7k/4p3/8/8/3nn3/2B5/8/K7 b", {"e4f6"}, !held},
+                     [&](TChessboard& b) {
+                         line(b);
+                         b.m_pSearchContext->m_byKeyPinnedSquare = held ? uint8_t(27) : NO_SQUARE;
+                     });
+    }
 }
 
 TEST(PruningRows, PromotedPieceMoves) {
@@ -670,12 +681,20 @@ TEST(PruningRows, KeepKingWithinExtendedEdge) {
         {"the king stays in the outer rings", "8/8/2k5/8/8/8/7R/7K b", {"c6b5"}, false},
         {"a pawn move while the king is in the centre", "8/7p/8/3k4/8/8/R7/6K1 b", {"h7h6"}, true},
         {"a pawn move White can win", "8/7p/8/3k4/8/8/7R/6K1 b", {"h7h6"}, false},
+        {"the king steps in right after White's queen promotion", "8/4P3/8/3k4/8/8/7R/7K w", {"e7e8q", "d5c4"},
+         false},
+        {"the same after a quiet white move", "4Q3/8/8/3k4/8/8/7R/7K w", {"h1g1", "d5c4"}, true},
     };
     for (const LineCase& c : kPlain) CheckLineRow(SH_KEEPKINGWITHINEXTEDGE, c);
     auto strict = [](TChessboard& b) { b.m_pSearchContext->m_bExtEdgeStrict = true; };
     const LineCase kStrict[] = {
         {"a king move that stays off the edge", "8/7R/8/8/8/3k4/8/7K b", {"d3c3", "h7g7", "c3b2"}, true},
         {"a king move onto the edge", "8/7R/8/8/8/8/3k4/7K b", {"d2c2", "h7g7", "c2b1"}, false},
+        {"a pawn move once the king has left its first square", "8/7p/8/3k4/8/8/R7/7K b",
+         {"d5d4", "a2a3", "h7h6"}, true},
+        {"a pawn move with the king still on its first square", "8/7p/8/3k4/8/8/R7/7K b", {"h7h6"}, false},
+        {"a pawn move with the king on the edge", "8/7p/8/k7/8/8/1R6/7K b", {"a5a4", "h1g1", "h7h6"}, false},
+        {"a pawn move White can win", "8/7p/8/3k4/8/8/7R/7K b", {"d5d4", "h2h3", "h7h6"}, false},
     };
     for (const LineCase& c : kStrict) CheckLineRow(SH_KEEPKINGWITHINEXTEDGE, c, strict);
 }

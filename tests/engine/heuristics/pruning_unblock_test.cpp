@@ -42,12 +42,14 @@ struct UnblockCase {
     std::vector<const char*> line;  // ends with the black reply judged
     Row row;
     bool marked = false;  // bit 0x80 on the reply
+    bool strictEdge = false;  // SH_KEEPKINGONTHEEDGE in its strict form beside the list
 };
 
 void CheckUnblock(const UnblockCase& c, bool perBoard, uint16_t plies = 8) {
     SCOPED_TRACE(std::string(c.about) + (perBoard ? " (per board)" : " (context list)"));
     TestPosition pos(c.fen, plies);
-    pos.Board().m_nHeuristics = SH_DONTLETFIGUREUNBLOCK;
+    pos.Board().m_nHeuristics = SH_DONTLETFIGUREUNBLOCK | (c.strictEdge ? uint32_t(SH_KEEPKINGONTHEEDGE) : 0u);
+    pos.Board().m_pSearchContext->m_bKeepKingOnEdgeStrict = c.strictEdge;
     ListFigures(pos.Board(), c.listed, perBoard);
     TChessboard* after = PlayLine(pos.Board(), c.line);
     TSearchContext& ctx = *after->m_pSearchContext;
@@ -130,8 +132,68 @@ TEST(PruningUnblock, PerBoardOtherFigures) {
          Row::Pass, true},
         {"a knight free in the centre with nothing to show for White", "7k/5n2/8/8/8/8/8/KR6 b", {"f7"},
          {"f7e5"}, Row::Cut},
+        {"a bishop stepping next to its listed square", "7k/5b2/8/8/8/8/8/KR6 b", {"f7"}, {"f7e6"}, Row::Pass},
+        {"the bishop going two squares away", "7k/5b2/8/8/8/8/8/KR6 b", {"f7"}, {"f7d5"}, Row::Cut},
+        {"a bishop going to the edge without a capture", "7k/5b2/8/8/8/8/8/KR6 b", {"f7"}, {"f7h5"}, Row::Pass},
+        {"a bishop taking a white knight on the edge", "7k/5b2/8/7N/8/8/8/KR6 b", {"f7"}, {"f7h5"}, Row::Cut},
+        // With the king kept on the edge in the strict form, an unlisted black
+        // rook is free to defend anyway.
+        {"an unlisted black rook beside the strict edge heuristic", "r6k/5n2/8/8/8/8/8/KR6 b", {"f7"}, {"f7e5"},
+         Row::Pass, false, true},
+        {"the same rook under the plain list", "r6k/5n2/8/8/8/8/8/KR6 b", {"f7"}, {"f7e5"}, Row::Cut},
     };
     for (const UnblockCase& c : kCases) CheckUnblock(c, true);
+}
+
+// The key bishop a1 aims at the king h8 past the black rook d4 it holds. The
+// listed knight, the rook's only guard, steps onto the same diagonal in
+// front of the king: the row lets it go. Without the held rook it is the
+// free knight of any other line.
+TEST(PruningUnblock, AKnightBlockingTheKeyFigureLine) {
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "the rook held by the key figure" : "no held piece");
+        TestPosition pos("7k/8/8/5n2/3r4/8/8/B6K b", 8);
+        TChessboard& root = pos.Board();
+        root.m_nHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_KEYWHITEFIGURE;
+        TSearchContext& ctx = *root.m_pSearchContext;
+        ctx.m_byKeyWhiteFigureSquare = Sq("a1");
+        ctx.m_bKeyWhiteFigureIsRook = false;
+        ctx.m_byKeyPinnedSquare = held ? Sq("d4") : NO_SQUARE;
+        ListFigures(root, {"f5"}, true);
+        TChessboard* after = PlayLine(root, {"f5g7"});
+        ASSERT_NE(after, nullptr);
+        ctx.m_nDoubtfulReason = 77;
+        const int8_t verdict = PruneBySpecialHeuristicsRecordingReason(*after);
+        EXPECT_EQ(verdict == PRUNE_DOUBTFUL && ctx.m_nDoubtfulReason == int32_t(SH_DONTLETFIGUREUNBLOCK), !held);
+    }
+}
+
+// White ahead by a figure, its queen on the board, the king on the edge and
+// no black heavy piece: the listed bishop is let go for the other replies
+// of the position before the reply, unless White's last move took something.
+TEST(PruningUnblock, AFigureLetGoWhenWhiteIsAhead) {
+    struct Case {
+        const char* about;
+        std::vector<const char*> line;
+        bool letGo;
+    } const kCases[] = {
+        {"White's last move quiet", {"h7h6", "b1b3", "g7g6", "d1d2", "f2c5"}, true},
+        {"White's last move a capture", {"h7h6", "d1d2", "g7g6", "b1b3", "f2c5"}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.about);
+        TestPosition pos("7k/6pp/8/8/8/1n6/5b2/KQ1R4 b", 12);
+        pos.Board().m_nHeuristics = SH_DONTLETFIGUREUNBLOCK;
+        ListFigures(pos.Board(), {"f2"}, true);
+        TChessboard* after = PlayLine(pos.Board(), c.line);
+        ASSERT_NE(after, nullptr);
+        ASSERT_EQ(after->m_pParent->m_aDLFUBoardSquares[0], Sq("f2"));
+        TSearchContext& ctx = *after->m_pSearchContext;
+        ctx.m_nDoubtfulReason = 77;
+        const int8_t verdict = PruneBySpecialHeuristicsRecordingReason(*after);
+        EXPECT_FALSE(verdict == PRUNE_DOUBTFUL && ctx.m_nDoubtfulReason == int32_t(SH_DONTLETFIGUREUNBLOCK));
+        EXPECT_EQ(after->m_pParent->m_aDLFUBoardSquares[0], c.letGo ? NO_SQUARE : Sq("f2"));
+    }
 }
 
 // A figure White has just freed on the previous board is let go for the

@@ -508,6 +508,7 @@ TEST(ReplyOrderingMembers, SurroundedKingProbe) {
         {"heuristic off", "8/7p/8/4k3/8/8/8/7K b", 0, false},
         {"eight flights before and after, no short mate", "8/7p/8/4k3/8/8/8/7K b", SH_ASSERTBLACKKINGSURROUNDED, true},
         {"four flights", "8/7p/8/4k3/8/6P1/8/3R3K b", SH_ASSERTBLACKKINGSURROUNDED, false},
+        {"five flights, the rook holding the d-file", "8/7p/8/4k3/8/8/8/3R3K b", SH_ASSERTBLACKKINGSURROUNDED, true},
     };
     for (const auto& c : cases) {
         for (const uint16_t plies : {4, 8}) {

@@ -196,6 +196,10 @@ TEST(ReplyScoring, FigureRules) {
              "Be8-d7", -2, 0, SH_ASSERTBLACKKINGSURROUNDED, EnPrise("c6")},
             {"a discovered check by another piece", "k3r3/8/8/n7/4b3/8/8/4K3 b", 16, "Be4-d5", 0, 0, 0, EnPrise("a5")},
             {"a king reply is no figure", "k7/8/8/3r4/4P3/8/8/7K b", 16, "Ka8-b8", 0, 0, 0, EnPrise("")},
+            // The rook, en prise to the pawn and worth more than the knight
+            // White threatens, is judged by its own escape.
+            {"an en-prise rook worth more than the threatened knight escapes", "k7/8/2n5/8/B2r4/4P3/8/7K b", 16,
+             "Rd4-d8", 0, -3, 0, EnPrise("c6")},
         },
         [](TReplyAnalysis& a, TReplyScore& s) { ScoreFigureRules(a, s); });
     // The escape of the moved figure is not rewarded in the second sweep.
@@ -234,6 +238,9 @@ TEST(ReplyScoring, MaterialAndQueenRules) {
              [](TReplyAnalysis&, TReplyScore& s) { s.m_byReplyFlights = 3; }},
             {"fewer than three flights", "k7/8/8/7q/8/8/8/KQ6 b", 16, "Ka8-a7", 0, 0, 0,
              [](TReplyAnalysis&, TReplyScore& s) { s.m_byReplyFlights = 2; }},
+            // Nc6+ forks the king on b8 and the queen on e7.
+            {"White wins the queen with a check", "1k6/4q2p/8/8/3N4/8/8/K7 b", 16, "h7-h6", 0, 1, 0,
+             [](TReplyAnalysis&, TReplyScore& s) { s.m_byReplyFlights = 3; }},
         },
         [](TReplyAnalysis& a, TReplyScore& s) { ScoreQueenRule(a, s); });
 }
@@ -926,6 +933,8 @@ TEST(ReplyScoring, PawnRace) {
             {"a guarded seventh-rank pawn taken from in front", "2r4k/2P5/N7/8/8/8/7P/7K b", 16, "Rc8:c7", 0x8, 0,
              0},
             {"the same taken from the side", "7k/r1P5/N7/8/8/8/7P/7K b", 16, "Ra7:c7", 0x8, -5, 0},
+            {"a sixth-rank pawn taken while White has another", "k7/8/2P5/8/1n6/8/7P/7K b", 16, "Nb4:c6", 0x8, 0,
+             0},
             {"a safe bishop newly guards the square in front", "k7/8/8/3P4/8/8/8/4b2K b", 16, "Be1-b4", 0x8, 0, -8},
             {"the same where White wins the bishop", "k7/8/8/3P4/8/3N4/8/4b2K b", 16, "Be1-b4", 0x8, 0, 0},
             {"a knight a step away from the square in front", "k7/8/2n5/3P4/8/8/8/7K b", 16, "Nc6-a5", 0x8, 0, 2},

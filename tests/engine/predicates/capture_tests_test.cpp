@@ -35,6 +35,15 @@ TEST(CaptureRules, Table) {
         {"no en passant without the double step", "4k3/8/8/8/3pP3/8/8/4K3 b", "e4", true, false},
         {"en passant that bares the king on the rank", "8/8/8/8/k2pP2R/8/8/4K3 b - e3", "e4", true, false},
         {"white en passant needs the double step", "4k3/8/8/3pP3/8/8/8/4K3 w - d6", "d5", false, true},
+        // White in double check (rook e8, bishop b4): the knight on d3 that
+        // could take the bishop does not count, only the king would.
+        {"white double check: a knight's capture does not count", "k3r3/8/8/8/1b6/3N4/8/4K3 w", "b4", false,
+         false},
+        {"white in check from the square itself: the knight takes", "k7/8/8/8/1b6/3N4/8/4K3 w", "b4", false, true},
+        // In check from the rook on e8: the king may take on d1 but not on
+        // e1, which the rook sees once the king has stepped off e2.
+        {"white king in check takes beside the line", "k3r3/8/8/8/8/8/4K3/3n4 w", "d1", false, true},
+        {"white king in check cannot take behind itself", "k3r3/8/8/8/8/8/4K3/4n3 w", "e1", false, false},
     };
     for (const RuleCase& c : cases) {
         TestBoard t(c.fen);

@@ -25,6 +25,14 @@ TEST(WhiteMoveAttacks, OneMoreAttackerOfTheSquare) {
         {"a promotion onto a square that sees the target", "7k/1P6/8/8/8/8/8/K7 w", "g8", true},
         {"a knight steps off its rook's line to the target", "7k/8/8/8/8/7K/8/3NR3 w", "a1", true},
         {"another man on the line", "7k/8/8/8/8/7K/8/1n1NR3 w", "a1", false},
+        // No square the bishop reaches sees e6; stepping off the file lets the
+        // rook behind it through.
+        {"a bishop steps off its rook's file", "k7/8/8/8/8/4B3/8/4R2K w", "e6", true},
+        {"the same bishop with no rook behind", "k7/8/8/8/8/4B3/8/7K w", "e6", false},
+        // The rook's corner squares c5 and e3 are shut by its own men; it
+        // steps off the bishop's diagonal instead.
+        {"a rook steps off its bishop's diagonal", "k7/8/8/8/2P5/2RN4/8/B6K w", "e5", true},
+        {"the same rook with no bishop behind", "k7/8/8/8/2P5/2RN4/8/7K w", "e5", false},
         {"in check only legal moves count", "r6k/8/8/8/8/8/8/K5N1 w", "e5", false},
         {"in check a blocking knight that also attacks the target", "r6k/8/8/8/8/8/8/KN6 w", "b5", true},
     };
