@@ -558,6 +558,18 @@ TEST(MultiThreadedSolve, SearchingAheadKeepsTheKeysAndTheirOrder) {
     }
 }
 
+TEST(MultiThreadedSolve, OneSolutionWantedSearchesNothingAhead) {
+    // The pass that finds the key ends the run: what was searched for the
+    // passes after it would be lost, and it took processors from the key's.
+    const SameMoveInTwoThreads setting(true);
+    auto problem = AheadProblem(kAheadCases[2]);
+    problem->m_nOptions = OPT_NOMIRROR;
+    const int64_t before = g_SolveStages.m_llAheadSearches.load() + g_SolveStages.m_llAheadDropped.load();
+    EXPECT_TRUE(SolveWith(*problem, 8).keys.empty());
+    EXPECT_EQ(g_SolveStages.m_llAheadSearches.load() + g_SolveStages.m_llAheadDropped.load(), before);
+    ExpectAllThreadsJoined();
+}
+
 TEST(MultiThreadedSolve, AStopWhileAFirstMoveIsSearchedTwiceEndsBothSearches) {
     const SameMoveInTwoThreads setting(true);
     auto problem = AheadProblem(kAheadCases[2]);

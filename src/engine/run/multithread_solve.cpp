@@ -905,9 +905,12 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     std::vector<TFirstMoveTime> lastPassTimes;
     // Threads without a first move left search ahead for the passes to come
     // ("LetAnalyzeTheSameMoveInTwoThreads"): a pass ends with its longest
-    // first move, which one thread alone would search.
+    // first move, which one thread alone would search. Only with all
+    // solutions wanted: with one, the pass that finds a key ends the run, and
+    // the searches ahead (under weaker masks, so larger) would only have
+    // taken processors from that key's search and its proof.
     TSearchAhead ahead;
-    ahead.m_bOn = threads > 1 && plies >= kFewestPliesWithSearchAhead &&
+    ahead.m_bOn = threads > 1 && plies >= kFewestPliesWithSearchAhead && allSolutions &&
                   g_bLetAnalyzeTheSameMoveInTwoThreads.load(std::memory_order_acquire);
     size_t passNo = 0;
     for (;;) {

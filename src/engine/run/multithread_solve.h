@@ -189,8 +189,8 @@ std::vector<size_t> KeyMoveHandOutOrder(const std::vector<TMove>& moves, const s
 uint32_t RunningKeyMoveThreads();
 
 // The LetAnalyzeTheSameMoveInTwoThreads setting (on by default). On, a
-// key-move thread of a pass under heuristics (mates in five and more) that
-// finds no first move left to take searches one that a later pass of the
+// key-move thread of a pass under heuristics (mates in five and more, all
+// solutions wanted) that finds no first move left to take searches one that a later pass of the
 // relaxation sequence will search, under that pass's mask, beside the
 // thread that searches it in this pass; the later pass takes that verdict
 // instead of searching the move again. Keys found so are proven exactly as
