@@ -286,6 +286,10 @@ void PrintThreads(const TRun& run, bool perThread) {
     if (f.m_llSplits > 0)
         std::printf(" at %.1f half-moves left on average, %lld workers joined them later",
                     double(f.m_llSplitPlies) / double(f.m_llSplits), static_cast<long long>(f.m_llSplitJoins));
+    if (f.m_llAheadSearches + f.m_llAheadDropped > 0)
+        std::printf("; searched ahead %lld first moves (%lld given up), their passes took %lld",
+                    static_cast<long long>(f.m_llAheadSearches), static_cast<long long>(f.m_llAheadDropped),
+                    static_cast<long long>(f.m_llAheadVerdictsTaken));
     std::printf("\n");
     if (f.m_llPassMoveCpuNs > 0)
         std::printf("       CPU N: first moves %.1f ms on their own threads, the passes' longest %.1f ms; "

@@ -13,6 +13,7 @@
 #include "stores/registers/register_settings.h"
 #include "stores/registers/temporary_register.h"
 #include "engine/heuristics/relaxation.h"
+#include "engine/run/multithread_solve.h"
 #include "stores/tablebase/lichess_settings.h"
 
 namespace {
@@ -245,6 +246,7 @@ void ApplyOptionsToEngine(const TProgramOptions& o) {
     s.m_nMaxMemRatioForPrecalculatedData = o.MaxMemRatioForPrecalculatedData.load();
     GetRegisterServices().m_bCheckTempRegCoherency = o.CheckTempRegCoherency.load();
     g_bTryRelaxSpecialHeuristicsLog.store(o.TryRelaxSpecialHeuristicsLog.load());
+    g_bLetAnalyzeTheSameMoveInTwoThreads.store(o.LetAnalyzeTheSameMoveInTwoThreads.load());
 }
 
 void ApplyOptionsToProblem(const TProgramOptions& o, TChessProblem& p, bool specialRun) {

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -31,6 +33,7 @@
 #include "engine/run/engine_threads.h"
 #include "engine/run/multithread_solve.h"
 #include "engine/run/scheduler.h"
+#include "engine/run/search_context.h"
 #include "engine/run/search_hooks.h"
 #include "engine/run/solve_stages.h"
 #include "engine/run/thread_split.h"
@@ -425,6 +428,167 @@ TEST(MultiThreadedSolve, ARunsWatchStartsNoThreadOfItsOwn) {
     EXPECT_EQ(SolveWith(*problem, 1).keys, kMultiKey[0].keys);
     EXPECT_EQ(g_SolveStages.m_llThreadsStarted.load(), before);
     EXPECT_EQ(platform::RunningThreadCount(), running);
+}
+
+// ---- searching ahead for the passes to come
+
+// Restores the setting when the test ends.
+struct SameMoveInTwoThreads {
+    explicit SameMoveInTwoThreads(bool on) : saved(g_bLetAnalyzeTheSameMoveInTwoThreads.exchange(on)) {}
+    ~SameMoveInTwoThreads() { g_bLetAnalyzeTheSameMoveInTwoThreads = saved; }
+    bool saved;
+};
+
+// Mates in five (the shortest stipulation that searches ahead) under a
+// mask that relaxes step by step, so that each pass knows the ones after it.
+struct AheadCase {
+    const char* fen;
+    uint16_t moves;
+};
+const AheadCase kAheadCases[] = {
+    {"8/8/8/8/7K/8/R7/7k w - - 0 1", 5},  // many keys
+    {"8/8/8/8/8/2k5/8/KR6 w - - 0 1", 5},
+    {"8/8/8/8/8/8/P4k2/7K w - - 0 1", 5},  // no mate: every pass searches every move
+    {"8/1P6/2R5/1k6/2N5/2K5/8/8 w - - 0 1", 5},
+};
+constexpr int64_t kRelaxingMask = SH_AREKINGSNEAR | SH_DONTRECEDEBLACKKING | SH_KEEPKINGONTHEEDGE;
+
+std::unique_ptr<TChessProblem> AheadProblem(const AheadCase& c) {
+    auto problem = ProblemFromFen(c.fen, c.moves);
+    problem->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
+    problem->m_llFixedHeuristics = kRelaxingMask;
+    return problem;
+}
+
+// One key-move thread is held at the first position it counts in a pass;
+// the hook notes any other thread that searches the same first move.
+struct HeldFirstMove {
+    std::mutex mutex;
+    std::thread::id holder;
+    bool held = false;
+    TMove move{};
+    uint32_t mask = 0;  // the pass's mask and relaxation letter
+    uint8_t subPass = 0;
+    std::atomic<bool> released{false};
+    std::atomic<int> second{0};               // positions another thread counted on the held move
+    std::atomic<bool> secondInLaterPass{true};  // ... all of them under a later pass's state
+    TChessProblem* stopOnSecond = nullptr;      // posts a stop once the second thread is seen
+};
+HeldFirstMove* g_pHeld = nullptr;
+
+void HoldFirstMove(const TChessboard& board) {
+    HeldFirstMove& h = *g_pHeld;
+    if (RunningKeyMoveThreads() == 0) return;  // not in a pass (the root's analyses)
+    const TSearchContext& c = *board.m_pSearchContext;
+    // Only a key-move thread's search of a first move under the mask.
+    if (c.m_nStartHeuristics == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(h.mutex);
+        if (!h.held) {
+            h.held = true;
+            h.holder = std::this_thread::get_id();
+            h.move = c.m_LineKeyMove;
+            h.mask = c.m_nStartHeuristics;
+            h.subPass = c.m_bySubPassLetterIndex;
+        } else if (h.holder != std::this_thread::get_id()) {
+            if (!h.released && TMove::IsSameMove(c.m_LineKeyMove, h.move)) {
+                if (c.m_nStartHeuristics == h.mask && c.m_bySubPassLetterIndex == h.subPass)
+                    h.secondInLaterPass = false;
+                if (h.second.fetch_add(1) == 0 && h.stopOnSecond != nullptr) h.stopOnSecond->StopAllThreads();
+            }
+            return;
+        }
+    }
+    const auto end = std::chrono::steady_clock::now() + solve_test::kDeadline;
+    while (!h.released.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(MultiThreadedSolve, ALastFirstMoveGetsASecondThreadUnderALaterPassOnlyWithTheSetting) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        const SameMoveInTwoThreads setting(on);
+        auto problem = AheadProblem(kAheadCases[2]);
+        HeldFirstMove held;
+        g_pHeld = &held;
+        g_pfnPositionCountedHook = HoldFirstMove;
+        const int64_t aheadBefore = g_SolveStages.m_llAheadSearches.load();
+        Solved solved;
+        std::thread solver([&] { solved = SolveWith(*problem, 8); });
+        if (on) {
+            EXPECT_TRUE(solve_test::WaitFor([&] { return held.second.load() > 0; }))
+                << "an idle thread takes the held first move";
+            EXPECT_TRUE(held.secondInLaterPass.load());
+        } else {
+            // Below eleven half-moves left nothing splits: the threads without
+            // a first move end, and only the held one is left.
+            EXPECT_TRUE(solve_test::WaitFor([] { return RunningKeyMoveThreads() == 1; }));
+            EXPECT_EQ(held.second.load(), 0);
+        }
+        held.released = true;
+        solver.join();
+        g_pfnPositionCountedHook = nullptr;
+        g_pHeld = nullptr;
+        EXPECT_TRUE(solved.keys.empty());
+        EXPECT_EQ(g_SolveStages.m_llAheadSearches.load() > aheadBefore, on);
+        ExpectAllThreadsJoined();
+    }
+}
+
+TEST(MultiThreadedSolve, SearchingAheadKeepsTheKeysAndTheirOrder) {
+    for (const AheadCase& c : kAheadCases) {
+        SCOPED_TRACE(c.fen);
+        auto problem = AheadProblem(c);
+        const Solved one = SolveWith(*problem, 1);
+        std::vector<TMove> off;
+        {
+            const SameMoveInTwoThreads setting(false);
+            off = SolveWith(*problem, 8).moves;
+        }
+        const int64_t takenBefore = g_SolveStages.m_llAheadVerdictsTaken.load();
+        const SameMoveInTwoThreads setting(true);
+        const Solved on = SolveWith(*problem, 8);
+        EXPECT_EQ(on.keys, one.keys);
+        ASSERT_EQ(on.moves.size(), off.size());
+        for (size_t i = 0; i < off.size(); ++i) EXPECT_TRUE(TMove::IsSameMove(on.moves[i], off[i])) << i;
+        if (one.keys.empty()) {
+            EXPECT_GT(g_SolveStages.m_llAheadVerdictsTaken.load(), takenBefore) << "later passes took verdicts";
+        }
+        ExpectAllThreadsJoined();
+    }
+}
+
+TEST(MultiThreadedSolve, OneSolutionWantedSearchesNothingAhead) {
+    // The pass that finds the key ends the run: what was searched for the
+    // passes after it would be lost, and it took processors from the key's.
+    const SameMoveInTwoThreads setting(true);
+    auto problem = AheadProblem(kAheadCases[2]);
+    problem->m_nOptions = OPT_NOMIRROR;
+    const int64_t before = g_SolveStages.m_llAheadSearches.load() + g_SolveStages.m_llAheadDropped.load();
+    EXPECT_TRUE(SolveWith(*problem, 8).keys.empty());
+    EXPECT_EQ(g_SolveStages.m_llAheadSearches.load() + g_SolveStages.m_llAheadDropped.load(), before);
+    ExpectAllThreadsJoined();
+}
+
+TEST(MultiThreadedSolve, AStopWhileAFirstMoveIsSearchedTwiceEndsBothSearches) {
+    const SameMoveInTwoThreads setting(true);
+    auto problem = AheadProblem(kAheadCases[2]);
+    HeldFirstMove held;
+    held.stopOnSecond = problem.get();
+    g_pHeld = &held;
+    g_pfnPositionCountedHook = HoldFirstMove;
+    auto run = std::async(std::launch::async, [&] { return SolveWith(*problem, 8); });
+    EXPECT_TRUE(solve_test::WaitFor([&] { return held.second.load() > 0; }));
+    // The stop is posted; the search ahead ends at its next polls.
+    EXPECT_TRUE(solve_test::WaitFor([] { return RunningKeyMoveThreads() == 1; }));
+    held.released = true;
+    ASSERT_EQ(run.wait_for(solve_test::kDeadline), std::future_status::ready);
+    run.get();
+    g_pfnPositionCountedHook = nullptr;
+    g_pHeld = nullptr;
+    EXPECT_TRUE(problem->IsStopRequestedFor(RUN_STATE_ALL_THREADS));
+    EXPECT_LT(held.second.load(), 20000) << "the search ahead ended at the stop";
+    ExpectAllThreadsJoined();
 }
 
 #endif  // QUORVEL_SAMPLE_ONLY

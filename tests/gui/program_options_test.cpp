@@ -10,6 +10,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/temp_folder.h"
+#include "engine/run/multithread_solve.h"
 #include "stores/tablebase/lichess_settings.h"
 
 namespace {
@@ -115,9 +116,6 @@ TEST(ProgramOptions, BudgetFollowsTheRatio) {
 
 namespace {
 
-// LetAnalyzeTheSameMoveInTwoThreads has no dialog control and no rule of
-// the engine reads it: it is only carried from the file back into the
-// file, as read.
 // The tablebase settings of the options reach the tablebase client when the
 // options are applied, as the options dialog does.
 TEST(ProgramOptions, TablebaseSettingsReachTheClient) {
@@ -136,7 +134,10 @@ TEST(ProgramOptions, TablebaseSettingsReachTheClient) {
     ApplyOptionsToEngine(TProgramOptions{});
 }
 
-TEST(ProgramOptions, SettingsCarriedWithoutAnEffectOfTheirOwn) {
+// LetAnalyzeTheSameMoveInTwoThreads has no dialog control: it is carried
+// from the file back into the file, as read, and reaches the solve run when
+// the options are applied.
+TEST(ProgramOptions, TheSameMoveInTwoThreadsIsReadSavedAndApplied) {
     platform_test::TempFolder dir;
     const auto path = dir / "options.ini";
     platform::WriteFileAtomic(path, "[chess]\nLetAnalyzeTheSameMoveInTwoThreads=0\n");
@@ -145,9 +146,13 @@ TEST(ProgramOptions, SettingsCarriedWithoutAnEffectOfTheirOwn) {
     EXPECT_FALSE(o.LetAnalyzeTheSameMoveInTwoThreads);
     ASSERT_TRUE(SaveOptions(o, path));
     EXPECT_NE(ReadAll(path).find("LetAnalyzeTheSameMoveInTwoThreads=0"), std::string::npos);
+    ApplyOptionsToEngine(o);
+    EXPECT_FALSE(g_bLetAnalyzeTheSameMoveInTwoThreads.load());
     TProgramOptions defaults;
     LoadOptions(defaults, dir / "missing.ini", {}, k16GiB);
     EXPECT_TRUE(defaults.LetAnalyzeTheSameMoveInTwoThreads);
+    ApplyOptionsToEngine(defaults);
+    EXPECT_TRUE(g_bLetAnalyzeTheSameMoveInTwoThreads.load());
 }
 
 }  // namespace

@@ -403,43 +403,58 @@ bool SwitchPreliminaryFFMToExtEdge(TChessboard& board) {
     return true;
 }
 
+struct TRelaxationDryRun::TSaved {
+    TChessboard board;
+    TSearchContextData context;
+    TRelaxationProblemFields fields;
+    bool safeMode = false;
+    std::array<uint64_t, 64> ticks{};
+    explicit TSaved(const TChessboard& b) : board(b) {}
+};
+
+TRelaxationDryRun::TRelaxationDryRun(TChessboard& board) : m_Board(board) {
+    if (board.m_pSearchContext == nullptr) return;
+    // Everything a step may touch goes back afterwards: the board record, the
+    // context's data part, the problem's safe mode and first tick slots.
+    m_pSaved = std::make_unique<TSaved>(board);
+    InitDataCopy(m_pSaved->context, *board.m_pSearchContext);
+    m_pSaved->fields = RelaxationFieldsOf(board);
+    const TRelaxationProblemFields& f = m_pSaved->fields;
+    m_pSaved->safeMode = f.m_pSafeMode != nullptr && *f.m_pSafeMode;
+    if (f.m_pStepTicks != nullptr) std::copy(f.m_pStepTicks + 1, f.m_pStepTicks + 65, m_pSaved->ticks.begin());
+    // The relaxation log stays quiet for a dry run.
+    ++t_nQuietRelaxationLog;
+}
+
+TRelaxationDryRun::~TRelaxationDryRun() {
+    if (!m_pSaved) return;
+    --t_nQuietRelaxationLog;
+    CopyDataFrom(*m_Board.m_pSearchContext, m_pSaved->context);
+    m_Board = m_pSaved->board;
+    const TRelaxationProblemFields& f = m_pSaved->fields;
+    if (f.m_pSafeMode != nullptr) *f.m_pSafeMode = m_pSaved->safeMode;
+    if (f.m_pStepTicks != nullptr) std::copy(m_pSaved->ticks.begin(), m_pSaved->ticks.end(), f.m_pStepTicks + 1);
+}
+
+bool TRelaxationDryRun::SafeModeChanged() const {
+    if (!m_pSaved || m_pSaved->fields.m_pSafeMode == nullptr) return false;
+    return *m_pSaved->fields.m_pSafeMode != m_pSaved->safeMode;
+}
+
 TRelaxationCounts CountRemainingRelaxations(TChessboard& board, bool stopAtEdgeEnd) {
     TRelaxationCounts counts;
     if (board.m_pSearchContext == nullptr) return counts;
-    // Everything a step may touch goes back afterwards: the board record, the
-    // context's data part, the problem's safe mode and first tick slots.
-    const TChessboard savedBoard = board;
-    TSearchContextData savedContext;
-    InitDataCopy(savedContext, *board.m_pSearchContext);
-    const TRelaxationProblemFields f = RelaxationFieldsOf(board);
-    const bool savedSafeMode = f.m_pSafeMode != nullptr && *f.m_pSafeMode;
-    std::array<uint64_t, 64> savedTicks{};
-    if (f.m_pStepTicks != nullptr) std::copy(f.m_pStepTicks + 1, f.m_pStepTicks + 65, savedTicks.begin());
-    // The relaxation log stays quiet for a dry run.
-    ++t_nQuietRelaxationLog;
-    auto restore = [&] {
-        --t_nQuietRelaxationLog;
-        CopyDataFrom(*board.m_pSearchContext, savedContext);
-        board = savedBoard;
-        if (f.m_pSafeMode != nullptr) *f.m_pSafeMode = savedSafeMode;
-        if (f.m_pStepTicks != nullptr) std::copy(savedTicks.begin(), savedTicks.end(), f.m_pStepTicks + 1);
-    };
-    try {
-        SwitchPreliminaryFFMToExtEdge(board);
-        // Every step weakens the mask; the bound only guards against a step
-        // that would keep answering "relaxed" for ever.
-        for (int guard = 0; guard < 4096; ++guard) {
-            const uint8_t r = TryRelaxSpecialHeuristics(board);
-            if (r == RELAX_NOTHING) break;
-            ++counts.m_ullSteps;
-            if (r & 0x80) ++counts.m_ullTimedSteps;
-            if (stopAtEdgeEnd && !(board.m_nHeuristics & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED))) break;
-        }
-    } catch (...) {
-        restore();
-        throw;
+    const TRelaxationDryRun dry(board);
+    SwitchPreliminaryFFMToExtEdge(board);
+    // Every step weakens the mask; the bound only guards against a step
+    // that would keep answering "relaxed" for ever.
+    for (int guard = 0; guard < 4096; ++guard) {
+        const uint8_t r = TryRelaxSpecialHeuristics(board);
+        if (r == RELAX_NOTHING) break;
+        ++counts.m_ullSteps;
+        if (r & 0x80) ++counts.m_ullTimedSteps;
+        if (stopAtEdgeEnd && !(board.m_nHeuristics & (SH_KEEPKINGONTHEEDGE | SH_ASSERTBLACKKINGSURROUNDED))) break;
     }
-    restore();
     return counts;
 }
 

@@ -11,6 +11,7 @@
 // here: the position record does not declare them.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,25 @@ struct TRelaxationCounts {
     uint64_t m_ullTimedSteps = 0;
 };
 TRelaxationCounts CountRemainingRelaxations(TChessboard& board, bool stopAtEdgeEnd);
+
+// While one lives, steps taken on `board` are a dry run: when it ends the
+// board record, its context's data part, the problem's safe mode and step
+// ticks are put back, and the steps meanwhile write no log lines. Only the
+// thread that owns the board while no search reads it may use one.
+class TRelaxationDryRun {
+public:
+    explicit TRelaxationDryRun(TChessboard& board);
+    ~TRelaxationDryRun();
+    TRelaxationDryRun(const TRelaxationDryRun&) = delete;
+    TRelaxationDryRun& operator=(const TRelaxationDryRun&) = delete;
+    // A step since the start switched the problem's safe mode.
+    bool SafeModeChanged() const;
+
+private:
+    struct TSaved;
+    TChessboard& m_Board;
+    std::unique_ptr<TSaved> m_pSaved;
+};
 
 // Passes a run expects: the remaining steps less the time-dependent ones, one
 // for the first pass when the mask is not empty, one for pass 2 when it runs.

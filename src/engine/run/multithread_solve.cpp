@@ -31,6 +31,8 @@
 #include "engine/analysis/tablebase_keys.h"
 #include "engine/run/thread_split.h"
 
+std::atomic<bool> g_bLetAnalyzeTheSameMoveInTwoThreads{true};
+
 namespace {
 
 std::atomic<uint32_t> g_nKeyMoveThreads{0};
@@ -57,6 +59,61 @@ constexpr uint16_t kFewestPliesWithMoveCpuTime = 9;
 // (a millisecond or more); its threads ask again after each first move.
 constexpr uint16_t kMostPliesOfAShortPass = 3;
 constexpr uint64_t kShortPassWakeAfterTicks = 2;
+
+// The shortest stipulation whose idle key-move threads search first moves
+// ahead for the passes to come: below it a whole pass takes milliseconds.
+constexpr uint16_t kFewestPliesWithSearchAhead = 9;
+// Passes searched ahead of the running one at most.
+constexpr size_t kMostPassesAhead = 16;
+
+// A first move's verdict for a pass to come, searched while an earlier pass
+// ran (its ordinal in the run, 0 the first).
+struct TAheadVerdict {
+    size_t m_nPass = 0;
+    TMove m_Move;
+    bool m_bMate = false;
+    bool m_bDoubtful = false;
+    int64_t m_llNs = 0;
+};
+
+// What the searches ahead of a run keep from one pass to the next.
+struct TSearchAhead {
+    bool m_bOn = false;
+    // The states of the passes after the running one (index j: pass + j + 1).
+    std::vector<solve_root::TPassAhead> m_vPasses;
+    // The state each pass to come was searched under, by ordinal.
+    std::vector<std::pair<size_t, solve_root::TPassAhead>> m_vExpected;
+    std::vector<TAheadVerdict> m_vVerdicts;
+
+    // Pass `pass` starts on `root`: verdicts for it and the later passes hold
+    // only while the root stands where they were searched; then the states of
+    // the passes after it are looked at again.
+    void StartPass(TChessboard& root, const solve_root::TPassPlan& plan, uint16_t plies, size_t pass, size_t most) {
+        m_vPasses.clear();
+        if (!m_bOn) return;
+        auto expected = [&](size_t p) -> const solve_root::TPassAhead* {
+            for (const auto& e : m_vExpected)
+                if (e.first == p) return &e.second;
+            return nullptr;
+        };
+        auto dropFrom = [&](size_t p) {
+            std::erase_if(m_vVerdicts, [p](const TAheadVerdict& v) { return v.m_nPass >= p; });
+            std::erase_if(m_vExpected, [p](const auto& e) { return e.first >= p; });
+        };
+        std::erase_if(m_vExpected, [pass](const auto& e) { return e.first < pass; });
+        if (const solve_root::TPassAhead* e = expected(pass); e != nullptr && !e->IsStateOf(root)) dropFrom(pass);
+        m_vPasses = solve_root::PeekPasses(root, plan, plies, most);
+        for (size_t j = 0; j < m_vPasses.size(); ++j) {
+            const size_t p = pass + j + 1;
+            const solve_root::TPassAhead* e = expected(p);
+            if (e != nullptr && e->IsSameAs(m_vPasses[j])) continue;
+            dropFrom(p);
+            solve_root::TPassAhead copy(m_vPasses[j].m_Board);
+            solve_root::InheritPassState(*copy.m_pState, *m_vPasses[j].m_pState);
+            m_vExpected.emplace_back(p, std::move(copy));
+        }
+    }
+};
 
 // What the key-move threads of one run share (under the start board's m_cs).
 struct TKeyMoveRun {
@@ -100,10 +157,11 @@ struct TKeyMoveRun {
 
     // The next root index to hand out, kNone when none is left; with one
     // solution wanted, moves after a key found are passed over.
+    // A move whose verdict was searched ahead is not handed out again.
     size_t TakeNext() {
         while (next < order.size()) {
             const size_t i = order[next++];
-            if (i < std::min(root.m_vRootMoves.size(), limit)) return i;
+            if (i < std::min(root.m_vRootMoves.size(), limit) && result[i] < 0) return i;
         }
         return kNone;
     }
@@ -111,7 +169,7 @@ struct TKeyMoveRun {
     size_t Remaining() const {
         size_t n = 0;
         for (size_t k = next; k < order.size(); ++k)
-            if (order[k] < std::min(root.m_vRootMoves.size(), limit)) ++n;
+            if (order[k] < std::min(root.m_vRootMoves.size(), limit) && result[order[k]] < 0) ++n;
         return n;
     }
 
@@ -121,10 +179,108 @@ struct TKeyMoveRun {
         for (size_t t = 0; t < current.size(); ++t)
             if (current[t] != kNone && current[t] > index && contexts[t] != nullptr) contexts[t]->m_byPause = 2;
     }
+
+    // ---- searches ahead: a thread with no first move left searches one
+    // that a later pass will search, under that pass's mask; the later pass
+    // takes the verdict as its own search's.
+    struct TAheadJob {
+        TMove move{};
+        size_t level = 0;  // 0 none; else the pass `pass + level`
+        bool dropped = false;
+    };
+    TSearchAhead* ahead = nullptr;  // null: no search ahead in this run
+    size_t pass = 0;                // this pass's ordinal in the run
+    std::vector<TAheadJob> aheadJobs;  // per thread
+    std::vector<int64_t> takenNs;      // per root move: when its search in this pass began, 0 not yet
+    std::vector<int64_t> aheadNs;      // per root move: its time in the searches ahead
+
+    const TAheadVerdict* AheadVerdict(size_t p, const TMove& m) const {
+        for (const TAheadVerdict& v : ahead->m_vVerdicts)
+            if (v.m_nPass == p && TMove::IsSameMove(v.m_Move, m)) return &v;
+        return nullptr;
+    }
+    bool AheadTaken(size_t p, const TMove& m) const {
+        for (const TAheadJob& j : aheadJobs)
+            if (j.level != 0 && !j.dropped && pass + j.level == p && TMove::IsSameMove(j.move, m)) return true;
+        return false;
+    }
+    // A job for thread `t`: the first move searched longest now (then the
+    // ones that took longest) for the nearest pass to come that has no
+    // verdict on it; none once a key of this pass ends the run or the run
+    // stops.
+    bool TakeAhead(unsigned t, TMove& move, size_t& level) {
+        if (ahead == nullptr || ahead->m_vPasses.empty() || stopped || error || limit != kNone) return false;
+        std::vector<size_t> candidates;
+        for (size_t i = 0; i < root.m_vRootMoves.size(); ++i)
+            if (result[i] != 1) candidates.push_back(i);
+        auto running = [&](size_t i) { return result[i] < 0 && takenNs[i] != 0; };
+        std::stable_sort(candidates.begin(), candidates.end(), [&](size_t a, size_t b) {
+            if (running(a) != running(b)) return running(a);
+            if (running(a)) return takenNs[a] < takenNs[b];
+            return moveNs[a] + aheadNs[a] > moveNs[b] + aheadNs[b];
+        });
+        for (const size_t i : candidates) {
+            const TMove& m = root.m_vRootMoves[i];
+            for (size_t j = 1; j <= ahead->m_vPasses.size(); ++j) {
+                if (const TAheadVerdict* v = AheadVerdict(pass + j, m)) {
+                    if (v->m_bMate) break;  // a key then: the passes after it do not search it
+                    continue;
+                }
+                if (AheadTaken(pass + j, m)) continue;
+                aheadJobs[t] = {m, j, false};
+                move = m;
+                level = j;
+                return true;
+            }
+        }
+        return false;
+    }
+    // The searches ahead of `m` for the passes after `after` are given up.
+    void DropAheadOf(const TMove& m, size_t after) {
+        for (size_t t = 0; t < aheadJobs.size(); ++t) {
+            TAheadJob& j = aheadJobs[t];
+            if (j.level == 0 || j.dropped || pass + j.level <= after || !TMove::IsSameMove(j.move, m)) continue;
+            j.dropped = true;
+            if (contexts[t] != nullptr) contexts[t]->m_byPause = 2;
+        }
+        if (ahead != nullptr)
+            std::erase_if(ahead->m_vVerdicts, [&](const TAheadVerdict& v) {
+                return v.m_nPass > after && TMove::IsSameMove(v.m_Move, m);
+            });
+    }
+    void DropAllAhead() {
+        for (size_t t = 0; t < aheadJobs.size(); ++t) {
+            TAheadJob& j = aheadJobs[t];
+            if (j.level == 0 || j.dropped) continue;
+            j.dropped = true;
+            if (contexts[t] != nullptr) contexts[t]->m_byPause = 2;
+        }
+    }
+    // Thread `t`'s search ahead ended (`valid`: it ran to its end); false
+    // when it was given up.
+    bool EndAhead(unsigned t, bool valid, bool mate, bool doubtful, int64_t ns) {
+        TAheadJob job = aheadJobs[t];
+        aheadJobs[t] = {};
+        if (job.dropped || !valid || stopped) {
+            g_SolveStages.m_llAheadDropped.fetch_add(1, std::memory_order_relaxed);
+            return !job.dropped;
+        }
+        g_SolveStages.m_llAheadSearches.fetch_add(1, std::memory_order_relaxed);
+        const size_t p = pass + job.level;
+        ahead->m_vVerdicts.push_back({p, job.move, mate, doubtful, ns});
+        for (size_t i = 0; i < root.m_vRootMoves.size(); ++i)
+            if (TMove::IsSameMove(root.m_vRootMoves[i], job.move)) aheadNs[i] += ns;
+        if (mate) DropAheadOf(job.move, p);
+        return true;
+    }
+    bool AnyAhead() const {
+        return std::any_of(aheadJobs.begin(), aheadJobs.end(), [](const TAheadJob& j) { return j.level != 0; });
+    }
 };
 
 // SolveKeyMoveWorker and SolveKeyMoveWorkerLogging: takes root moves until
-// none is left, the run stops, or (one solution) a key before them is known.
+// none is left, the run stops, or (one solution) a key before them is known;
+// then, while the run searches ahead, first moves of the passes to come.
 template <bool Logging>
 void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
     TSolveRun* const solveRun = run.solveRun;
@@ -136,13 +292,17 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
     } release{own};
     TChessboard& board = own.board;
     TSearchContext& ctx = *board.m_pSearchContext;
-    ctx.ResetPositionData(true);
-    solve_root::InheritPassState(ctx, *run.root.m_pSearchContext);
-    ctx.m_shWorkerId = worker;
-    ctx.m_byMaxThreadsPerSplit = run.maxThreadsPerSplit;
-    ctx.m_nStartHeuristics = board.m_nHeuristics;
-    ctx.m_pLineRootBoard = &board;
-    ctx.m_llLastProgressTick = platform::GetTickCount64();
+    // The context as a pass with the root's pass state `state` has it.
+    auto setUp = [&](const TSearchContextData& state) {
+        ctx.ResetPositionData(true);
+        solve_root::InheritPassState(ctx, state);
+        ctx.m_shWorkerId = worker;
+        ctx.m_byMaxThreadsPerSplit = run.maxThreadsPerSplit;
+        ctx.m_nStartHeuristics = board.m_nHeuristics;
+        ctx.m_pLineRootBoard = &board;
+        ctx.m_llLastProgressTick = platform::GetTickCount64();
+    };
+    setUp(*run.root.m_pSearchContext);
     solve_root::TRootSolveCount running;
     {
         std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
@@ -157,8 +317,63 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             run.contexts[index] = nullptr;
             run.current[index] = kNone;
+            run.aheadJobs[index] = {};
         }
     } unregister{run, index, ctx};
+
+    // The search of one first move from `board` as it stands.
+    struct TOutcome {
+        bool noChild = false;  // no ply slot for the child
+        bool made = false, mate = false, doubtful = false, skipped = false, requeue = false;
+    };
+    auto search = [&](TMove move) {
+        TOutcome o;
+        // A pass with the forced-mate heuristic ("First run FindForcedMate")
+        // tries the forcing lines first; the full search follows when they
+        // prove nothing.
+        const bool forcedMate = run.plies > 1 && (board.m_nHeuristics & SH_FINDFORCEDMATE) != 0 &&
+                                ffm::ForcedMateProvesKeyMove(board, move, Logging);
+        TChessboard* child = PrepareChild(board);
+        if (child == nullptr) {
+            o.noChild = true;
+            return o;
+        }
+        o.made = child->MakeWhiteMove(move) != MOVE_REFUSED;
+        if (o.made) {
+            ctx.m_LineKeyMove = move;
+            // The line's first move opens the moves log with the pass line.
+            if constexpr (Logging) LogMoveToMovesLogger(*child, nullptr, true);
+            run.watch->SetLine(*child);
+            AddPositionCountTo(solveRun, 1);
+            int8_t answer;
+            if (forcedMate)
+                answer = NODE_MATE;
+            else if (run.plies == 1)
+                answer = solve_root::IsMateAfterWhiteMove(*child) ? NODE_MATE : NODE_NO_MATE;
+            else
+                answer = Logging ? FindMateBlackToMoveLogging(*child) : FindMateBlackToMove(*child);
+            o.mate = answer == NODE_MATE;
+            o.doubtful = !o.mate && answer != NODE_NO_MATE;
+            if (o.mate && !run.proof->Confirm(board, move, run.plies)) {
+                // Not a key: the pass's verdict on the move is left open.
+                o.mate = false;
+                o.doubtful = true;
+            }
+            if (ctx.m_bClearStopWhenDone) {
+                // A node stopped this key move for this thread only.
+                ClearRunStateOf(solveRun);
+                ctx.m_bClearStopWhenDone = false;
+            }
+        }
+        if (o.made && solve_root::IsRootSkipPending(solveRun, run.plies, worker)) {
+            // The move's search was abandoned: no mate proves nothing; unless
+            // skipped, the move is searched again after the others.
+            const uint8_t mode = solve_root::ServeRootSkipRequest(solveRun, worker);
+            o.skipped = !o.mate;
+            o.requeue = !o.mate && mode != 0;
+        }
+        return o;
+    };
 
     bool arrived = false;
     size_t i = kNone;
@@ -177,6 +392,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         if (i == kNone) return false;
         move = run.root.m_vRootMoves[i];
         run.current[index] = i;
+        if (run.takenNs[i] == 0) run.takenNs[i] = StageClockNs();
         return true;
     };
     bool haveMove;
@@ -193,76 +409,42 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             run.stopped = true;
             break;
         }
-        // A pass with the forced-mate heuristic ("First run FindForcedMate")
-        // tries the forcing lines first; the full search follows when they
-        // prove nothing.
-        const bool forcedMate = run.plies > 1 && (board.m_nHeuristics & SH_FINDFORCEDMATE) != 0 &&
-                                ffm::ForcedMateProvesKeyMove(board, move, Logging);
-        TChessboard* child = PrepareChild(board);
-        if (child == nullptr) break;
-        bool mate = false, doubtful = false;
-        bool made = child->MakeWhiteMove(move) != MOVE_REFUSED;
-        if (made) {
-            ctx.m_LineKeyMove = move;
-            // The line's first move opens the moves log with the pass line.
-            if constexpr (Logging) LogMoveToMovesLogger(*child, nullptr, true);
-            run.watch->SetLine(*child);
-            AddPositionCountTo(solveRun, 1);
-            int8_t answer;
-            if (forcedMate)
-                answer = NODE_MATE;
-            else if (run.plies == 1)
-                answer = solve_root::IsMateAfterWhiteMove(*child) ? NODE_MATE : NODE_NO_MATE;
-            else
-                answer = Logging ? FindMateBlackToMoveLogging(*child) : FindMateBlackToMove(*child);
-            mate = answer == NODE_MATE;
-            doubtful = !mate && answer != NODE_NO_MATE;
-            if (mate && !run.proof->Confirm(board, move, run.plies)) {
-                // Not a key: the pass's verdict on the move is left open.
-                mate = false;
-                doubtful = true;
-            }
-            if (ctx.m_bClearStopWhenDone) {
-                // A node stopped this key move for this thread only.
-                ClearRunStateOf(solveRun);
-                ctx.m_bClearStopWhenDone = false;
-            }
-        }
-        bool skipped = false, requeue = false;
-        if (made && solve_root::IsRootSkipPending(solveRun, run.plies, worker)) {
-            // The move's search was abandoned: no mate proves nothing; unless
-            // skipped, the move is searched again after the others.
-            const uint8_t mode = solve_root::ServeRootSkipRequest(solveRun, worker);
-            skipped = !mate;
-            requeue = !mate && mode != 0;
-        }
+        const TOutcome o = search(move);
+        if (o.noChild) break;
+        bool mate = o.mate;
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             run.current[index] = kNone;
             run.moveNs[i] += StageClockNs() - moveStart;
             run.moveStartNs[i] = moveStart;
             if (timeCpu) run.moveCpuNs[i] += platform::ThreadCpuTimeNs() - moveCpuStart;
-            if (requeue) {
+            if (o.requeue) {
                 run.order.push_back(run.root.m_vRootMoves.size());
                 run.root.m_vRootMoves.push_back(move);
                 run.result.push_back(-1);
                 run.moveNs.push_back(0);
                 run.moveStartNs.push_back(0);
                 run.moveCpuNs.push_back(0);
-            } else if (!skipped && (run.allSolutions || i < run.limit)) {
+                run.takenNs.push_back(0);
+                run.aheadNs.push_back(0);
+            } else if (!o.skipped && (run.allSolutions || i < run.limit)) {
                 // A key whose search ends after a stop for all threads (the
                 // user's, or STOPONDUAL and the like after an earlier key)
                 // comes after the end of the run, as on one thread.
                 if (mate && run.allSolutions && IsStopForThread(solveRun, RUNSTATE_ALL_THREADS)) mate = false;
                 run.result[i] = mate ? 1 : 0;
-                run.doubtful = run.doubtful || doubtful;
+                run.doubtful = run.doubtful || o.doubtful;
                 ++run.searched;
                 if (mate && run.allSolutions) {
                     // Under the run's lock: the stop rules see the keys one by one.
                     AddKeyMoveTo(ProblemFieldsOf(run.root), move, FormatMoveOnBoard(run.root, move));
+                    // A key is not searched again by a later pass.
+                    run.DropAheadOf(move, run.pass);
                 } else if (mate) {
                     run.limit = i;
                     run.AbandonAfter(i);
+                    // The run ends with this pass.
+                    run.DropAllAhead();
                 }
             }
             SetProgressPercentOf(solveRun, 100.0f * float(run.searched) /
@@ -275,6 +457,55 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             }
         }
         if (haveMove && run.wakeAfterTicks > 0 && !run.TooYoungToWake()) run.pool.WakeNext();
+    }
+
+    // No first move of this pass is left: first moves of the passes to come.
+    // The board takes the pass state of each job's pass (0 this pass's).
+    size_t loaded = 0;
+    auto load = [&](size_t level) {
+        if (level == loaded) return;
+        {
+            std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+            run.contexts[index] = nullptr;
+        }
+        run.watch->ForgetLine(&ctx);
+        own.Release();
+        own.Reset(level == 0 ? static_cast<const TChessboard&>(run.root) : run.ahead->m_vPasses[level - 1].m_Board);
+        setUp(level == 0 ? static_cast<const TSearchContextData&>(*run.root.m_pSearchContext)
+                         : *run.ahead->m_vPasses[level - 1].m_pState);
+        loaded = level;
+        std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+        run.contexts[index] = &ctx;
+        // Given up while the board was set up.
+        if (run.aheadJobs[index].dropped) ctx.m_byPause = 2;
+    };
+    for (;;) {
+        size_t level = 0;
+        {
+            std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+            if (!run.TakeAhead(index, move, level)) break;
+            // A search given up before leaves the pause set.
+            ctx.m_byPause = 0;
+        }
+        load(level);
+        const int64_t start = StageClockNs();
+        if (!solve_root::WaitWhilePaused(solveRun, worker)) {
+            std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+            run.stopped = true;
+            run.aheadJobs[index] = {};
+            break;
+        }
+        const TOutcome o = search(move);
+        std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
+        if (o.noChild) {
+            run.aheadJobs[index] = {};
+            break;
+        }
+        run.EndAhead(index, o.made && !o.skipped, o.mate, o.doubtful, StageClockNs() - start);
+        if (IsStopForThread(solveRun, worker)) {
+            run.stopped = true;
+            break;
+        }
     }
     // The pass of this thread is over; the run relaxes the root's mask.
     const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
@@ -297,7 +528,9 @@ void HelpUntilPassEnds(TKeyMoveRun& run, unsigned index) {
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             if (run.stopped || run.error) break;
-            if (std::none_of(run.current.begin(), run.current.end(), [](size_t i) { return i != kNone; })) break;
+            if (std::none_of(run.current.begin(), run.current.end(), [](size_t i) { return i != kNone; }) &&
+                !run.AnyAhead())
+                break;
         }
         if (JoinRunningSplit(run.problem)) continue;
         // No split has moves to give now: a running first move opens its
@@ -670,19 +903,57 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
     bool stopped = false;
     // The first moves' times in the pass before, for the next pass's hand-out.
     std::vector<TFirstMoveTime> lastPassTimes;
+    // Threads without a first move left search ahead for the passes to come
+    // ("LetAnalyzeTheSameMoveInTwoThreads"): a pass ends with its longest
+    // first move, which one thread alone would search. Only with all
+    // solutions wanted: with one, the pass that finds a key ends the run, and
+    // the searches ahead (under weaker masks, so larger) would only have
+    // taken processors from that key's search and its proof.
+    TSearchAhead ahead;
+    ahead.m_bOn = threads > 1 && plies >= kFewestPliesWithSearchAhead && allSolutions &&
+                  g_bLetAnalyzeTheSameMoveInTwoThreads.load(std::memory_order_acquire);
+    size_t passNo = 0;
     for (;;) {
         proof.StartPass(root);
         root.m_vRootMoves = solve_root::PassRootMoves(root, plan, moves, keyMoves.m_vMoves, order);
+        ahead.StartPass(root, plan, plies, passNo, std::min<size_t>(threads - 1, kMostPassesAhead));
         TKeyMoveRun run(root, problem, plies, allSolutions, args.m_bLogMoves, &watch, &proof,
                         static_cast<uint8_t>(std::max<unsigned>(threads & 0xFF, 1)), pool);
-        run.result.assign(root.m_vRootMoves.size(), -1);
+        const size_t n = root.m_vRootMoves.size();
+        run.result.assign(n, -1);
         run.order = KeyMoveHandOutOrder(root.m_vRootMoves, lastPassTimes, allSolutions);
-        run.moveNs.assign(root.m_vRootMoves.size(), 0);
-        run.moveStartNs.assign(root.m_vRootMoves.size(), 0);
-        run.moveCpuNs.assign(root.m_vRootMoves.size(), 0);
+        run.moveNs.assign(n, 0);
+        run.moveStartNs.assign(n, 0);
+        run.moveCpuNs.assign(n, 0);
+        run.takenNs.assign(n, 0);
+        run.aheadNs.assign(n, 0);
         const int64_t passStart = StageClockNs();
         run.current.assign(threads, kNone);
         run.contexts.assign(threads, nullptr);
+        run.aheadJobs.assign(threads, {});
+        run.pass = passNo;
+        if (ahead.m_bOn) {
+            run.ahead = &ahead;
+            // The first moves an earlier pass searched for this one have their verdicts.
+            std::lock_guard<platform::CriticalSection> lock(root.m_cs);
+            for (const TAheadVerdict& v : ahead.m_vVerdicts) {
+                if (v.m_nPass != passNo) continue;
+                for (size_t i = 0; i < n; ++i) {
+                    if (run.result[i] >= 0 || !TMove::IsSameMove(root.m_vRootMoves[i], v.m_Move)) continue;
+                    run.result[i] = v.m_bMate ? 1 : 0;
+                    run.aheadNs[i] = v.m_llNs;
+                    g_SolveStages.m_llAheadVerdictsTaken.fetch_add(1, std::memory_order_relaxed);
+                    run.doubtful = run.doubtful || v.m_bDoubtful;
+                    ++run.searched;
+                    if (v.m_bMate && allSolutions)
+                        AddKeyMoveTo(ProblemFieldsOf(root), v.m_Move, FormatMoveOnBoard(root, v.m_Move));
+                    else if (v.m_bMate)
+                        run.limit = std::min(run.limit, i);
+                    break;
+                }
+            }
+            std::erase_if(ahead.m_vVerdicts, [passNo](const TAheadVerdict& v) { return v.m_nPass <= passNo; });
+        }
         {
             TStageClock clock(STAGE_PASSES);
             const TProblemSearchSettings settings = SearchSettingsOf(root);
@@ -721,7 +992,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
         }
         lastPassTimes.clear();
         for (size_t i = 0; i < run.moveNs.size(); ++i)
-            if (run.result[i] >= 0) lastPassTimes.push_back({root.m_vRootMoves[i], run.moveNs[i]});
+            if (run.result[i] >= 0) lastPassTimes.push_back({root.m_vRootMoves[i], run.moveNs[i] + run.aheadNs[i]});
         if (run.error) {
             watch.Finish();
             std::rethrow_exception(run.error);
@@ -740,6 +1011,7 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
         stopped = run.stopped;
         if (stopped || watch.Hit()) break;
         if (!solve_root::NextPass(root, plan, plies, allSolutions || found == 0, run.doubtful)) break;
+        ++passNo;
         PassStartingOf(solveRun, platform::GetTickCount64(), plan.m_llExpectedPasses);
         SetProgressPercentOf(solveRun, 0.0f);
     }

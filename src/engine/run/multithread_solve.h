@@ -3,7 +3,9 @@
 // each taking White's first moves from the shared root list and searching
 // them as the single-thread run does; the nodes of the multithreading levels
 // below split again over worker threads (engine/run/thread_split.h). A thread
-// with no first move left joins those splits until the pass is over.
+// with no first move left searches first moves ahead for the passes to come
+// (g_bLetAnalyzeTheSameMoveInTwoThreads), then joins those splits until the
+// pass is over.
 //
 // Answers are those of the single-thread run: with all solutions wanted
 // every key is found and reported as it is proven; with one solution the
@@ -185,3 +187,12 @@ std::vector<size_t> KeyMoveHandOutOrder(const std::vector<TMove>& moves, const s
 
 // Key-move threads running now.
 uint32_t RunningKeyMoveThreads();
+
+// The LetAnalyzeTheSameMoveInTwoThreads setting (on by default). On, a
+// key-move thread of a pass under heuristics (mates in five and more, all
+// solutions wanted) that finds no first move left to take searches one that a later pass of the
+// relaxation sequence will search, under that pass's mask, beside the
+// thread that searches it in this pass; the later pass takes that verdict
+// instead of searching the move again. Keys found so are proven exactly as
+// any other. Off, each pass searches its own first moves only.
+extern std::atomic<bool> g_bLetAnalyzeTheSameMoveInTwoThreads;

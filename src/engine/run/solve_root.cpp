@@ -318,13 +318,14 @@ std::vector<TMove> PassRootMoves(TChessboard& root, const TPassPlan& plan, const
     return moves;
 }
 
-bool NextPass(TChessboard& root, TPassPlan& plan, uint16_t plies, bool wanted, bool doubtful) {
+namespace {
+
+enum class TPassStep : uint8_t { kEnd, kNext, kTimed };
+
+// The root's mask and pass number for the pass after this one; kTimed when
+// the step that set them depends on how long the pass took.
+TPassStep StepPass(TChessboard& root, TPassPlan& plan, bool doubtful) {
     TSearchContext& c = *root.m_pSearchContext;
-    if (root.m_byPass >= 2 || plies <= 1 || !wanted) return false;
-    // Depths and lists the last pass left in the ply slots belong to its
-    // mask; the next pass starts from clean slots, as a run does.
-    c.ClearPlyArrays();
-    std::fill(std::begin(c.m_aSlotDepth), std::end(c.m_aSlotDepth), uint16_t(0));
     if (root.m_nHeuristics != 0) {
         const uint8_t step = TryRelaxSpecialHeuristics(root);
         if (step != RELAX_NOTHING) {
@@ -333,11 +334,11 @@ bool NextPass(TChessboard& root, TPassPlan& plan, uint16_t plies, bool wanted, b
             // Pass 1, then 1b, 1c, ...
             c.m_bySubPassLetterIndex = uint8_t(plan.m_bySteps + 1);
             c.m_nPassHeuristics = root.m_nHeuristics;
-            return true;
+            return (step & 0x80) ? TPassStep::kTimed : TPassStep::kNext;
         }
     } else if (!doubtful) {
         // A pass without heuristics whose every "no mate" is proven is exact.
-        return false;
+        return TPassStep::kEnd;
     }
     root.m_nHeuristics = 0;
     root.m_nHeurParams = 0;
@@ -349,9 +350,64 @@ bool NextPass(TChessboard& root, TPassPlan& plan, uint16_t plies, bool wanted, b
     c.m_bySubPassLetterIndex = 0;
     if (!c.m_bRunPass2) {
         plan.m_bPass2Skipped = true;
-        return false;
+        return TPassStep::kEnd;
     }
-    return true;
+    return TPassStep::kNext;
+}
+
+}  // namespace
+
+bool NextPass(TChessboard& root, TPassPlan& plan, uint16_t plies, bool wanted, bool doubtful) {
+    TSearchContext& c = *root.m_pSearchContext;
+    if (root.m_byPass >= 2 || plies <= 1 || !wanted) return false;
+    // Depths and lists the last pass left in the ply slots belong to its
+    // mask; the next pass starts from clean slots, as a run does.
+    c.ClearPlyArrays();
+    std::fill(std::begin(c.m_aSlotDepth), std::end(c.m_aSlotDepth), uint16_t(0));
+    return StepPass(root, plan, doubtful) != TPassStep::kEnd;
+}
+
+TPassAhead::TPassAhead(const TChessboard& root)
+    : m_Board(root), m_pState(std::make_unique<TSearchContextData>()) {
+    InheritPassState(*m_pState, *root.m_pSearchContext);
+}
+
+TPassAhead::~TPassAhead() = default;
+TPassAhead::TPassAhead(TPassAhead&&) noexcept = default;
+TPassAhead& TPassAhead::operator=(TPassAhead&&) noexcept = default;
+
+bool TPassAhead::IsStateOf(const TChessboard& root) const { return Matches(root, *root.m_pSearchContext); }
+
+bool TPassAhead::Matches(const TChessboard& root, const TSearchContextData& b) const {
+    const TSearchContextData& a = *m_pState;
+    return m_Board.m_nHeuristics == root.m_nHeuristics && m_Board.m_nHeurParams == root.m_nHeurParams &&
+           m_Board.m_byPass == root.m_byPass && m_Board.m_byOneColorPlay == root.m_byOneColorPlay &&
+           m_Board.m_shSearchFlags == root.m_shSearchFlags && a.m_chFFMLevel == b.m_chFFMLevel &&
+           a.m_bFFMCustom == b.m_bFFMCustom && a.m_bFFMPreliminary == b.m_bFFMPreliminary &&
+           a.m_byDLFUCount == b.m_byDLFUCount &&
+           std::equal(std::begin(a.m_aDLFUSquares), std::end(a.m_aDLFUSquares), std::begin(b.m_aDLFUSquares)) &&
+           a.m_bySubPassLetterIndex == b.m_bySubPassLetterIndex && a.m_byRelaxationSlot == b.m_byRelaxationSlot &&
+           a.m_nPassHeuristics == b.m_nPassHeuristics && a.m_bKeepKingOnEdgeStrict == b.m_bKeepKingOnEdgeStrict &&
+           a.m_bKeepKingOnEdgeAlmostStrict == b.m_bKeepKingOnEdgeAlmostStrict &&
+           a.m_bExtEdgeStrict == b.m_bExtEdgeStrict && a.m_bAssertBKSStrict == b.m_bAssertBKSStrict;
+}
+
+std::vector<TPassAhead> PeekPasses(TChessboard& root, const TPassPlan& plan, uint16_t plies, size_t most) {
+    std::vector<TPassAhead> passes;
+    // Only a pass under heuristics knows what follows it: after one without,
+    // pass 2 runs only when one of its "no mate" verdicts was doubtful.
+    if (most == 0 || plies <= 1 || root.m_byPass >= 2 || root.m_nHeuristics == 0 || root.m_pSearchContext == nullptr)
+        return passes;
+    const TRelaxationDryRun dry(root);
+    TPassPlan p = plan;
+    while (passes.size() < most && root.m_byPass < 2) {
+        // A step that reads the clock, or one that switches the problem's
+        // safe mode (which the searches of this pass read), is known only
+        // once this pass has ended.
+        if (StepPass(root, p, false) != TPassStep::kNext || dry.SafeModeChanged()) break;
+        passes.emplace_back(root);
+    }
+    return passes;
 }
 
 }  // namespace solve_root

@@ -5,6 +5,7 @@
 // that ends a run at its time limit and reports its progress.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -183,5 +184,29 @@ std::vector<TMove> PassRootMoves(TChessboard& root, const TPassPlan& plan, const
 // step; when nothing is left to relax (or a pass without heuristics left a
 // doubtful verdict) pass 2 follows, unless the user switched it off.
 bool NextPass(TChessboard& root, TPassPlan& plan, uint16_t plies, bool wanted, bool doubtful);
+
+// The root's state in a pass to come: its board record (mask, parameter
+// word, pass number, one-colour mode) and the pass state a key-move thread
+// takes from the root's context (InheritPassState).
+struct TPassAhead {
+    explicit TPassAhead(const TChessboard& root);
+    ~TPassAhead();
+    TPassAhead(TPassAhead&&) noexcept;
+    TPassAhead& operator=(TPassAhead&&) noexcept;
+    TChessboard m_Board;  // its search context is the root's: read only m_pRun there
+    std::unique_ptr<TSearchContextData> m_pState;
+    // Does `root` now stand where this state said it would?
+    bool IsStateOf(const TChessboard& root) const;
+    bool IsSameAs(const TPassAhead& other) const { return Matches(other.m_Board, *other.m_pState); }
+    bool Matches(const TChessboard& board, const TSearchContextData& state) const;
+};
+
+// The states of up to `most` passes after the running one, as NextPass will
+// set them with all solutions wanted, found by a dry run (the root is put
+// back). The list stops before a step that depends on the time the passes
+// take or that switches the problem's safe mode, and after pass 2; it is
+// empty for a pass without heuristics. The root's owner calls it while no
+// search runs.
+std::vector<TPassAhead> PeekPasses(TChessboard& root, const TPassPlan& plan, uint16_t plies, size_t most);
 
 }  // namespace solve_root

@@ -47,6 +47,9 @@ struct TSolveStageTotals {
     // not counted), and the sum over the passes of their longest first move's:
     // without splits no number of free processors ends the passes sooner.
     std::atomic<int64_t> m_llPassMoveCpuNs{0}, m_llPassLongestMoveCpuNs{0};
+    // First moves searched ahead for a later pass (the searches that gave a
+    // verdict, the ones given up) and the verdicts their passes took.
+    std::atomic<int64_t> m_llAheadSearches{0}, m_llAheadDropped{0}, m_llAheadVerdictsTaken{0};
     // Thread splits made, the sum of their nodes' half-moves left, and the
     // workers that joined a split after its start.
     std::atomic<int64_t> m_llSplits{0}, m_llSplitPlies{0}, m_llSplitJoins{0};
@@ -142,6 +145,7 @@ struct TSolveStageFigures {
     int64_t m_llPasses = 0, m_llPassFirstMoves = 0, m_llPassNs = 0, m_llPassLongestMoveNs = 0,
             m_llPassLongestStartNs = 0;
     int64_t m_llPassMoveCpuNs = 0, m_llPassLongestMoveCpuNs = 0;
+    int64_t m_llAheadSearches = 0, m_llAheadDropped = 0, m_llAheadVerdictsTaken = 0;
     int64_t m_llSplits = 0, m_llSplitPlies = 0, m_llSplitJoins = 0;
     int64_t m_aKindPasses[PASS_KIND_COUNT] = {}, m_aKindPositions[PASS_KIND_COUNT] = {},
             m_aKindNs[PASS_KIND_COUNT] = {};
