@@ -6,6 +6,8 @@
 
 #include "board/fen_setup.h"
 #include "board/position.h"
+#include "board/geometry.h"
+#include "board/line_masks.h"
 #include "board/square_masks.h"
 
 namespace {
@@ -77,5 +79,49 @@ TEST(TrackedAttacks, AgreeWithTheBoardWalk) {
             compare("knight emptied");
             b.m_aBoard[e] = WHITE_KNIGHT;
         }
+    }
+}
+
+// The line tables against the square geometry: every square, every pair.
+TEST(LineMasks, AgreeWithTheGeometry) {
+    using namespace board_masks;
+    for (int a = 0; a < 64; ++a) {
+        for (int c = 0; c < 64; ++c) {
+            EXPECT_EQ((QueenLines(uint8_t(a)) >> c) & 1, AreSquaresAligned(uint8_t(a), uint8_t(c)) ? 1u : 0u)
+                << a << " " << c;
+            uint64_t between = 0;
+            for (int s = 0; s < 64; ++s)
+                if (IsSquareBetween(uint8_t(s), uint8_t(a), uint8_t(c))) between |= uint64_t(1) << s;
+            EXPECT_EQ(Between(uint8_t(a), uint8_t(c)), between) << a << " " << c;
+        }
+        for (int df = -1; df <= 1; ++df)
+            for (int dr = -1; dr <= 1; ++dr) {
+                if (df == 0 && dr == 0) continue;
+                const int d = DirectionOf(df, dr);
+                uint64_t ray = 0;
+                int last = -1;
+                for (int f = (a & 7) + df, r = (a >> 3) + dr; f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr) {
+                    const int s = r * 8 + f;
+                    ray |= uint64_t(1) << s;
+                    // The ray's walk from its lowest or highest bit goes outward.
+                    if (last >= 0) {
+                        EXPECT_EQ(s > last, RayAscends(d)) << a << " " << df << "," << dr;
+                    }
+                    last = s;
+                }
+                EXPECT_EQ(Ray(uint8_t(a), d), ray) << a << " " << df << "," << dr;
+                EXPECT_EQ(DirectionOf(-df, -dr), 7 - d);
+            }
+    }
+}
+
+TEST(LineMasks, OccupiedAgreesWithTheBoardArray) {
+    for (const char* fen : kPositions) {
+        TChessboard b;
+        SetUpFromFenBoard(b, fen);
+        uint64_t occupied = 0;
+        for (int s = 0; s < 64; ++s)
+            if (b.m_aBoard[s] != NO_PIECE) occupied |= uint64_t(1) << s;
+        EXPECT_EQ(board_masks::Occupied(b), occupied) << fen;
     }
 }

@@ -16,6 +16,7 @@
 
 #include "engine/predicates/chessboard.h"
 #include "board/geometry.h"
+#include "board/line_masks.h"
 #include "board/square_masks.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
@@ -203,34 +204,43 @@ struct MateInOneScan {
         return false;
     }
 
+    // The queen's checks: the only man between it and the king taken, and
+    // every square of its rays (up to a white man, or a black man taken)
+    // from which a line to the king is clear. Rays in the order (-1,-1),
+    // (-1,0), (-1,1), (0,-1), ..., (1,1), squares outward along each; the two
+    // rays along the king's line are left out. Read from masks: the tester
+    // puts the board back, so the occupied squares hold for the whole scan.
     bool Queen(uint8_t sq) {
-        const int f = sq & 7, r = sq >> 3;
-        const bool aligned = AreSquaresAligned(sq, K);
+        using namespace board_masks;
+        const uint64_t occupied = Occupied(b);
+        const uint64_t kingLines = QueenLines(K);
+        const bool aligned = (kingLines >> sq) & 1;
         int lineDf = 0, lineDr = 0;
         if (aligned) {
-            lineDf = SignOf(Kf - f);
-            lineDr = SignOf(Kr - r);
+            lineDf = SignOf(Kf - (sq & 7));
+            lineDr = SignOf(Kr - (sq >> 3));
             // Exactly one man between queen and king, a black one: take it.
-            uint8_t only = NO_SQUARE;
-            int men = 0;
-            for (int x = f + lineDf, y = r + lineDr; SquareOf(x, y) != K; x += lineDf, y += lineDr) {
-                if (b.m_aBoard[SquareOf(x, y)] != NO_PIECE) {
-                    ++men;
-                    only = SquareOf(x, y);
-                }
+            const uint64_t men = Between(sq, K) & occupied;
+            if (men != 0 && (men & (men - 1)) == 0) {
+                const uint8_t only = uint8_t(__builtin_ctzll(men));
+                if (IsBlackMan(b.m_aBoard[only]) && T::Copy(b, sq, only, 0)) return true;
             }
-            if (men == 1 && IsBlackMan(b.m_aBoard[only]) && T::Copy(b, sq, only, 0)) return true;
         }
         for (int df = -1; df <= 1; ++df) {
             for (int dr = -1; dr <= 1; ++dr) {
                 if (df == 0 && dr == 0) continue;
                 if (aligned && ((df == lineDf && dr == lineDr) || (df == -lineDf && dr == -lineDr))) continue;
-                for (int x = f + df, y = r + dr; OnBoard(x, y); x += df, y += dr) {
-                    const uint8_t s = SquareOf(x, y);
-                    const uint8_t code = b.m_aBoard[s];
-                    if (IsWhiteMan(code)) break;
-                    if (AreSquaresAligned(s, K) && EmptyBetween(b, s, K) && T::Copy(b, sq, s, 0)) return true;
-                    if (code != NO_PIECE) break;
+                const int d = DirectionOf(df, dr);
+                uint64_t reach = Ray(sq, d);
+                if (const uint64_t blockers = reach & occupied) {
+                    const uint8_t first = uint8_t(RayAscends(d) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers));
+                    reach &= ~Ray(first, d);
+                    if (IsWhiteMan(b.m_aBoard[first])) reach &= ~(uint64_t(1) << first);
+                }
+                for (uint64_t targets = reach & kingLines; targets != 0;) {
+                    const uint8_t s = uint8_t(RayAscends(d) ? __builtin_ctzll(targets) : 63 - __builtin_clzll(targets));
+                    targets &= ~(uint64_t(1) << s);
+                    if ((Between(s, K) & occupied) == 0 && T::Copy(b, sq, s, 0)) return true;
                 }
             }
         }

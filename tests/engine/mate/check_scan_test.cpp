@@ -1,0 +1,123 @@
+// The checking-move scan's candidates, member by member, against plain walks
+// over the board array: the scan may read masks and tables, but it must hand
+// its tester the same moves in the same order (the first mate found is the
+// one reported).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "board/geometry.h"
+#include "engine/mate/detail/check_scan.h"
+#include "engine/support/search_test_support.h"
+
+namespace {
+
+using Candidate = std::tuple<char, int, int, int>;  // member, from, to, kind
+std::vector<Candidate> g_seen;
+
+// Accepts nothing and writes down every candidate, so a scan runs through.
+struct Recorder {
+    static bool Copy(TChessboard&, uint8_t from, uint8_t to, uint8_t kind) {
+        g_seen.emplace_back('c', from, to, kind);
+        return false;
+    }
+    static bool Force(TChessboard&, uint8_t from, uint8_t to, uint8_t kind) {
+        g_seen.emplace_back('f', from, to, kind);
+        return false;
+    }
+    static bool Rook(TChessboard&, int ff, int fr, int tf, int tr) {
+        g_seen.emplace_back('r', SquareOf(ff, fr), SquareOf(tf, tr), 0);
+        return false;
+    }
+    static bool Bishop(TChessboard&, int ff, int fr, int tf, int tr) {
+        g_seen.emplace_back('b', SquareOf(ff, fr), SquareOf(tf, tr), 0);
+        return false;
+    }
+    static bool Knight(TChessboard&, int ff, int fr, int tf, int tr) {
+        g_seen.emplace_back('n', SquareOf(ff, fr), SquareOf(tf, tr), 0);
+        return false;
+    }
+    static bool Castle(TChessboard&, uint8_t target) {
+        g_seen.emplace_back('k', SquareOf(4, 0), target, 0);
+        return false;
+    }
+};
+
+bool Empty(const TChessboard& b, int f, int r) { return b.m_aBoard[SquareOf(f, r)] == NO_PIECE; }
+
+// Squares strictly between two aligned squares are empty, by walking them.
+bool WalkEmptyBetween(const TChessboard& b, int a, int c) {
+    const int df = SignOf((c & 7) - (a & 7)), dr = SignOf((c >> 3) - (a >> 3));
+    for (int f = (a & 7) + df, r = (a >> 3) + dr; SquareOf(f, r) != c; f += df, r += dr)
+        if (!Empty(b, f, r)) return false;
+    return true;
+}
+
+// The queen's candidates by walking each ray square by square.
+std::vector<Candidate> WalkQueen(const TChessboard& b, uint8_t sq) {
+    std::vector<Candidate> out;
+    const uint8_t K = b.BlackKingSquare();
+    const int f = sq & 7, r = sq >> 3, Kf = K & 7, Kr = K >> 3;
+    const bool aligned = AreSquaresAligned(sq, K);
+    const int lineDf = aligned ? SignOf(Kf - f) : 0, lineDr = aligned ? SignOf(Kr - r) : 0;
+    if (aligned) {
+        int men = 0, only = -1;
+        for (int x = f + lineDf, y = r + lineDr; SquareOf(x, y) != K; x += lineDf, y += lineDr)
+            if (!Empty(b, x, y)) ++men, only = SquareOf(x, y);
+        if (men == 1 && (b.m_aBoard[only] & COLOUR_BLACK)) out.emplace_back('c', sq, only, 0);
+    }
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            if ((df == 0 && dr == 0) || (aligned && df == lineDf && dr == lineDr) ||
+                (aligned && df == -lineDf && dr == -lineDr))
+                continue;
+            for (int x = f + df, y = r + dr; x >= 0 && x < 8 && y >= 0 && y < 8; x += df, y += dr) {
+                const uint8_t s = SquareOf(x, y), code = b.m_aBoard[s];
+                if (code & COLOUR_WHITE) break;
+                if (AreSquaresAligned(s, K) && WalkEmptyBetween(b, s, K)) out.emplace_back('c', sq, s, 0);
+                if (code != NO_PIECE) break;
+            }
+        }
+    return out;
+}
+
+void ExpectQueenAgrees(TChessboard& b, const std::string& fen) {
+    for (uint8_t sq = 0; sq < 64; ++sq) {
+        if (b.m_aBoard[sq] != WHITE_QUEEN) continue;
+        g_seen.clear();
+        check_scan::MateInOneScan<Recorder>(b).Queen(sq);
+        EXPECT_EQ(g_seen, WalkQueen(b, sq)) << fen << " queen on " << int(sq);
+    }
+}
+
+}  // namespace
+
+TEST(CheckScan, QueenCandidatesAgreeWithTheRayWalk) {
+    const char* const kCases[] = {
+        "7k/8/8/8/8/8/8/Q6K w",          // on the king's diagonal, nothing between
+        "7k/8/8/8/3p4/8/8/Q6K w",        // one black man between: taken first
+        "7k/6p1/8/8/3p4/8/8/Q6K w",      // two men between: no capture
+        "7k/8/8/8/3P4/8/8/Q6K w",        // a white man between
+        "6k1/8/8/3Q4/8/8/8/K7 w",        // off the king's lines, open board
+        "6k1/5p2/2pP4/2rQn3/2P1b3/8/8/K7 w",  // rays stopped by men of both colours
+        "k7/2Q5/8/8/8/8/8/7K w",         // a knight's jump from the king
+        "kQ6/8/8/8/8/8/8/7K w",          // beside the king
+        "Q6Q/8/8/3k4/8/8/8/Q5KQ w",      // four queens in the corners
+        "8/8/8/8/8/8/8/Qk5K w",          // the king on the queen's rank, adjacent
+        "r3k3/8/8/8/8/8/8/4Q1K1 w",      // the king on the queen's file, open between
+    };
+    for (const char* fen : kCases) {
+        TestPosition pos(fen, 1);
+        ExpectQueenAgrees(pos.Board(), fen);
+    }
+    std::mt19937 rng(20261220);
+    TestPosition pos;
+    for (int tested = 0; tested < 3000;) {
+        const int men = tested % 2 == 0 ? 6 : 12;
+        if (!pos.Randomize(rng, men, 1)) continue;
+        ++tested;
+        ExpectQueenAgrees(pos.Board(), pos.Fen());
+    }
+}
