@@ -4,12 +4,14 @@
 // one reported).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <tuple>
 #include <vector>
 
 #include "board/geometry.h"
 #include "engine/mate/detail/check_scan.h"
+#include "engine/mate/mate_search.h"
 #include "engine/support/search_test_support.h"
 
 namespace {
@@ -120,4 +122,56 @@ TEST(CheckScan, QueenCandidatesAgreeWithTheRayWalk) {
         ++tested;
         ExpectQueenAgrees(pos.Board(), pos.Fen());
     }
+}
+
+namespace {
+
+// Every quiet checking move of every white queen: the in-place test must
+// answer as the test on the next ply's copy and leave the record as it was.
+// (The scan hands out such moves only while White is not in check.)
+void ExpectQuietQueenChecksAgree(TChessboard& b, const std::string& fen, int& tested, int& mates) {
+    if (b.m_chWhiteChecker >= 0) return;
+    for (uint8_t sq = 0; sq < 64; ++sq) {
+        if (b.m_aBoard[sq] != WHITE_QUEEN) continue;
+        for (const Candidate& c : WalkQueen(b, sq)) {
+            const uint8_t to = uint8_t(std::get<2>(c));
+            if (b.m_aBoard[to] != NO_PIECE) continue;
+            const bool onCopy = TestMoveOnCopy(b, sq, to);
+            TChessboard before = b;
+            EXPECT_EQ(TestQueenMoveMate(b, sq, to), onCopy) << fen << " " << int(sq) << "-" << int(to);
+            EXPECT_EQ(std::memcmp(static_cast<const void*>(&before), static_cast<const void*>(&b), sizeof b), 0)
+                << fen << " " << int(sq) << "-" << int(to) << ": the record must be put back";
+            ++tested;
+            mates += onCopy ? 1 : 0;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(QueenMoveMate, InPlaceAgreesWithTheCopy) {
+    const char* const kCases[] = {
+        "7k/8/6K1/8/8/8/8/5Q2 w",        // Qf8 mates
+        "6k1/5ppp/8/8/8/8/8/3Q2K1 w",    // Qd8 mates on the back rank
+        "7k/6pp/8/8/8/8/8/r2QK3 w",      // Qd8 would mate, but the queen is pinned on the rank
+        "7k/6pp/8/8/1b6/8/3Q4/4K3 w",    // ... pinned on a diagonal
+        "7k/8/8/4r3/8/8/4Q3/4K3 w",      // pinned on the file: moves along it only
+        "6k1/8/5K2/8/8/8/8/Q6Q w",       // two queens: tracking off
+        "k7/8/1K6/8/8/8/8/3Q4 w",        // Qd8 mates beside the kings
+        "5rk1/5p1p/8/8/8/8/8/3Q2K1 w",   // a guarded checking square
+    };
+    int tested = 0, mates = 0;
+    for (const char* fen : kCases) {
+        TestPosition pos(fen, 1);
+        ExpectQuietQueenChecksAgree(pos.Board(), fen, tested, mates);
+    }
+    EXPECT_GT(mates, 2) << "the table must hold mates";
+    std::mt19937 rng(20261221);
+    TestPosition pos;
+    for (int drawn = 0; drawn < 3000;) {
+        if (!pos.Randomize(rng, drawn % 2 == 0 ? 5 : 10, 1)) continue;
+        ++drawn;
+        ExpectQuietQueenChecksAgree(pos.Board(), pos.Fen(), tested, mates);
+    }
+    EXPECT_GT(tested, 1000);
 }

@@ -10,6 +10,8 @@
 //   Force(b, from, to, kind)  promotions, the en passant of the two-ranks
 //                             rule and every discovered check
 //   Rook/Bishop/Knight(b, ff, fr, tf, tr), Castle(b, target)
+//   QuietQueen(b, from, to)   optional: the queen's checks onto an empty
+//                             square (else they go to Copy)
 // The mate-in-one testers map Force to Copy; the checking-mate finder also
 // accepts a check after which every reply is mated in one there.
 #include <cstdint>
@@ -204,6 +206,15 @@ struct MateInOneScan {
         return false;
     }
 
+    // A queen's checking move: a tester with a member for quiet queen checks
+    // gets those there, the rest go to its Copy.
+    bool QueenStep(uint8_t from, uint8_t to) {
+        if constexpr (requires { T::QuietQueen(b, from, to); }) {
+            if (b.m_aBoard[to] == NO_PIECE) return T::QuietQueen(b, from, to);
+        }
+        return T::Copy(b, from, to, 0);
+    }
+
     // The queen's checks: the only man between it and the king taken, and
     // every square of its rays (up to a white man, or a black man taken)
     // from which a line to the king is clear. Rays in the order (-1,-1),
@@ -240,7 +251,7 @@ struct MateInOneScan {
                 for (uint64_t targets = reach & kingLines; targets != 0;) {
                     const uint8_t s = uint8_t(RayAscends(d) ? __builtin_ctzll(targets) : 63 - __builtin_clzll(targets));
                     targets &= ~(uint64_t(1) << s);
-                    if ((Between(s, K) & occupied) == 0 && T::Copy(b, sq, s, 0)) return true;
+                    if ((Between(s, K) & occupied) == 0 && QueenStep(sq, s)) return true;
                 }
             }
         }
