@@ -55,7 +55,34 @@ constexpr std::array<uint64_t, 64> BuildLines() {
 }
 inline constexpr std::array<uint64_t, 64> kLines = BuildLines();
 
+// Per pair (a, c): the square step from a toward c and the kind of their
+// line (bit 0 rank or file, bit 1 diagonal); 0 and 0 when not aligned.
+struct LineEntry {
+    int8_t step;
+    uint8_t kinds;
+};
+constexpr std::array<LineEntry, 64 * 64> BuildLineEntries() {
+    std::array<LineEntry, 64 * 64> entries{};
+    for (int a = 0; a < 64; ++a)
+        for (int d = 0; d < 8; ++d) {
+            const int df = kDirections[d][0], dr = kDirections[d][1];
+            const uint8_t kinds = df == 0 || dr == 0 ? 1 : 2;
+            for (int f = (a & 7) + df, r = (a >> 3) + dr; f >= 0 && f < 8 && r >= 0 && r < 8; f += df, r += dr)
+                entries[a * 64 + r * 8 + f] = LineEntry{int8_t(dr * 8 + df), kinds};
+        }
+    return entries;
+}
+inline constexpr std::array<LineEntry, 64 * 64> kLineEntries = BuildLineEntries();
+
 }  // namespace line_tables
+
+// Kinds of line in LineKinds.
+constexpr uint8_t LINE_STRAIGHT = 1, LINE_DIAGONAL = 2;
+// The kind of line a and c share (LINE_STRAIGHT, LINE_DIAGONAL), 0 when
+// they share none or are the same square.
+constexpr uint8_t LineKinds(uint8_t a, uint8_t c) { return line_tables::kLineEntries[a * 64 + c].kinds; }
+// The square step from a toward c along their line (0 when not aligned).
+constexpr int LineStep(uint8_t a, uint8_t c) { return line_tables::kLineEntries[a * 64 + c].step; }
 
 // Direction index (0..7) of the step (df, dr), each of -1, 0, 1, not both 0.
 constexpr int DirectionOf(int df, int dr) {
@@ -73,6 +100,8 @@ constexpr uint64_t Between(uint8_t a, uint8_t c) { return line_tables::kBetween[
 // Squares sharing a rank, file or diagonal with s (s excluded).
 constexpr uint64_t QueenLines(uint8_t s) { return line_tables::kLines[s]; }
 
+static_assert(LineStep(0, 63) == 9 && LineStep(63, 0) == -9 && LineStep(7, 0) == -1 && LineStep(0, 10) == 0);
+static_assert(LineKinds(0, 56) == LINE_STRAIGHT && LineKinds(7, 56) == LINE_DIAGONAL && LineKinds(9, 9) == 0);
 static_assert(DirectionOf(-1, -1) == 0 && DirectionOf(1, 0) == 4 && DirectionOf(1, 1) == 7);
 static_assert(Between(0, 63) == 0x0040201008040200ull && Between(0, 7) == 0x7Eull && Between(0, 10) == 0);
 static_assert(Ray(0, DirectionOf(0, 1)) == 0x0101010101010100ull && Ray(7, DirectionOf(1, 0)) == 0);
