@@ -12,6 +12,7 @@
 #include "board/geometry.h"
 #include "engine/mate/detail/check_scan.h"
 #include "engine/mate/mate_search.h"
+#include "engine/mate/plain_check_scan.h"
 #include "engine/support/search_test_support.h"
 
 namespace {
@@ -174,4 +175,54 @@ TEST(QueenMoveMate, InPlaceAgreesWithTheCopy) {
         ExpectQuietQueenChecksAgree(pos.Board(), pos.Fen(), tested, mates);
     }
     EXPECT_GT(tested, 1000);
+}
+
+namespace {
+
+void ExpectScanAgrees(TChessboard& b, const std::string& fen, int& candidates) {
+    if (b.m_chWhiteChecker >= 0) return;  // the scan runs with White not in check
+    for (const check_scan::ScanScope scope : {check_scan::ScanScope::AllPieces, check_scan::ScanScope::PawnsOnly}) {
+        g_seen.clear();
+        plain_scan::PlainScanWhiteChecks<Recorder>(b, scope == check_scan::ScanScope::AllPieces);
+        const std::vector<Candidate> walked = g_seen;
+        g_seen.clear();
+        check_scan::ScanWhiteChecks<Recorder>(b, scope);
+        EXPECT_EQ(g_seen, walked) << fen << (scope == check_scan::ScanScope::AllPieces ? " all pieces" : " pawns");
+        candidates += int(walked.size());
+    }
+}
+
+}  // namespace
+
+// The whole scan (direct checks of every kind, discovered checks, castling,
+// en passant, promotions) against the scan that walks the board.
+TEST(CheckScan, CandidatesAgreeWithTheBoardWalk) {
+    const char* const kCases[] = {
+        "6k1/5ppp/8/8/8/8/8/R3K2R w",            // castling rooks, a rook check on the back rank
+        "3k4/8/8/8/8/8/8/R3K3 w",                // 0-0-0 with the rook checking on the d-file
+        "8/2P1k3/8/8/8/8/8/4K3 w",               // promotions beside the king
+        "1r1k4/2P5/8/8/8/8/8/4K3 w",             // promotion by capture
+        "8/8/8/2k5/3pP3/8/8/4K3 w - d3",         // not White's e.p.: Black just moved
+        "8/8/3k4/3pP3/8/8/8/4K3 w - d6",         // e.p. beside the king's file
+        "7k/8/8/8/8/8/1B6/B3K3 w",               // bishops behind each other on the long diagonal
+        "7k/8/5N2/8/3B4/8/8/4K3 w",              // a knight masking the bishop's line
+        "k7/8/8/8/R2N3K/8/8/8 w",                // a knight masking the rook's rank... off the king
+        "k7/8/8/8/8/8/8/QN2K3 w",                // ... and on its file
+        "4k3/8/8/4P3/8/8/8/4RK2 w",              // a pawn masking the rook's file
+        "4k3/2n1p3/8/1B6/8/8/8/4RK2 w",          // black men on the lines
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w",
+    };
+    int candidates = 0;
+    for (const char* fen : kCases) {
+        TestPosition pos(fen, 1);
+        ExpectScanAgrees(pos.Board(), fen, candidates);
+    }
+    std::mt19937 rng(20261222);
+    TestPosition pos;
+    for (int drawn = 0; drawn < 6000;) {
+        if (!pos.Randomize(rng, drawn % 3 == 0 ? 4 : (drawn % 3 == 1 ? 8 : 14), 1)) continue;
+        ++drawn;
+        ExpectScanAgrees(pos.Board(), pos.Fen(), candidates);
+    }
+    EXPECT_GT(candidates, 10000);
 }
