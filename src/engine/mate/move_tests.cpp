@@ -79,10 +79,13 @@ bool TestInPlace(TChessboard& board, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t
             if ((code & 0x48) == 0x48) checker = static_cast<int8_t>(SEVERAL_SQUARES);
         }
     }
+    const int8_t checkerBefore = board.m_chBlackChecker;
     board.m_chBlackChecker = checker;
     const bool escapes = board.CanBlackEscapeCheck();
 
-    board.m_chBlackChecker = -1;
+    // The queen's test stands in for the test on the copy, which leaves the
+    // record alone: its check field is put back as it was.
+    board.m_chBlackChecker = K == InPlaceKind::Queen ? checkerBefore : int8_t(-1);
     board.m_aBoard[from] = piece;
     board.m_aBoard[to] = NO_PIECE;
     tracked[slot] = savedSlot;

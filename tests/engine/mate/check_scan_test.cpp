@@ -167,6 +167,13 @@ TEST(QueenMoveMate, InPlaceAgreesWithTheCopy) {
         ExpectQuietQueenChecksAgree(pos.Board(), fen, tested, mates);
     }
     EXPECT_GT(mates, 2) << "the table must hold mates";
+    // A check field left over from an earlier use of the record: the test on
+    // the copy never writes it, so the in-place test must put it back.
+    for (const char* fen : kCases) {
+        TestPosition pos(fen, 1);
+        pos.Board().m_chBlackChecker = 0;
+        ExpectQuietQueenChecksAgree(pos.Board(), fen, tested, mates);
+    }
     std::mt19937 rng(20261221);
     TestPosition pos;
     for (int drawn = 0; drawn < 3000;) {
