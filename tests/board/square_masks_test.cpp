@@ -205,3 +205,21 @@ TEST(SliderAttacks, AgreeWithTheRayWalk) {
         }
     }
 }
+
+// A king whose file is moved off the board (the flight count sets it aside
+// so that its guard is not counted) attacks nothing, wherever it stands in
+// the array; on the board it attacks its own square and its neighbours.
+TEST(KingAttacks, AKingMovedAsideCountsForNothing) {
+    TChessboard b;
+    SetUpFromFenBoard(b, "8/8/8/8/8/8/6k1/K7 w");
+    for (uint8_t s = 0; s < 64; ++s) {
+        EXPECT_EQ(b.IsSquareAttackedByBlack(s & 7, s >> 3), KingDistance(s, 14) <= 1) << int(s);
+        EXPECT_EQ(b.IsSquareAttackedByWhite(s & 7, s >> 3), KingDistance(s, 0) <= 1) << int(s);
+    }
+    b.m_byBlackKingFile = 15;
+    b.m_byWhiteKingFile = 15;
+    for (uint8_t s = 0; s < 64; ++s) {
+        EXPECT_FALSE(b.IsSquareAttackedByBlack(s & 7, s >> 3)) << int(s);
+        EXPECT_FALSE(b.IsSquareAttackedByWhite(s & 7, s >> 3)) << int(s);
+    }
+}
