@@ -48,6 +48,25 @@ inline uint64_t SquaresWith(const TChessboard& b, uint8_t code) {
 #endif
 }
 
+// Squares whose code holds every bit of `bits` (0x44: white queens and
+// bishops, 0x88: black queens and rooks).
+inline uint64_t MenWithBits(const TChessboard& b, uint8_t bits) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(bits));
+    uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.m_aBoard + 16 * i));
+        mask |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, wanted), wanted)))) << (16 * i);
+    }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if ((b.m_aBoard[sq] & bits) == bits) mask |= uint64_t(1) << sq;
+    return mask;
+#endif
+}
+
 // The ranks from..to (0-based, inclusive; empty when from > to).
 constexpr uint64_t Ranks(int from, int to) {
     if (from < 0) from = 0;

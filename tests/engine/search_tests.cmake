@@ -132,3 +132,9 @@ quorvel_add_engine_test(
 quorvel_add_engine_test(
   SOURCES heuristics/heuristics_king_confinement_test.cpp support/search_test_support.cpp
   LIBS quorvel_engine)
+quorvel_add_engine_test(
+  SOURCES mate/check_scan_test.cpp support/search_test_support.cpp
+  LIBS quorvel_engine)
+quorvel_add_engine_test(
+  SOURCES mate/move_lists_test.cpp support/search_test_support.cpp
+  LIBS quorvel_engine)

@@ -7,6 +7,8 @@
 #include "board/position.h"
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
+#include "board/line_masks.h"
+#include "board/square_masks.h"
 #include "board/lifted_piece.h"
 #include "engine/run/search_context.h"
 
@@ -28,6 +30,15 @@ inline int FirstOccupied(const TChessboard& b, int f, int r, int df, int dr) {
 inline bool IsPathClear(const TChessboard& b, int a, int c) {
     const int df = SignOf((c & 7) - (a & 7)), dr = SignOf((c >> 3) - (a >> 3));
     const int step = dr * 8 + df;
+    for (int s = a + step; s != c; s += step)
+        if (b.m_aBoard[s]) return false;
+    return true;
+}
+
+// The same for squares known to share a line (LineKinds(a, c) != 0): the
+// step comes from the table.
+inline bool IsAlignedPathClear(const TChessboard& b, uint8_t a, uint8_t c) {
+    const int step = board_masks::LineStep(a, c);
     for (int s = a + step; s != c; s += step)
         if (b.m_aBoard[s]) return false;
     return true;
@@ -105,24 +116,24 @@ inline auto WithPieceLifted(TChessboard& b, uint8_t square, Test&& test) {
     return test();
 }
 
-// Side S's sliders attack (f, r): the first man on each ray is tested.
+// Side S's sliders attack (f, r): a slider of the board array on a line of
+// its kind with the squares between empty (the first man of that ray).
+// The sliders are read as a mask: they are few, the rays' squares many.
 template <Side S>
 inline bool SliderRayAttacks(const TChessboard& b, int f, int r) {
     using T = SideTraits<S>;
-    auto ray = [&](int df, int dr, uint8_t mask) {
-        const int s = FirstOccupied(b, f, r, df, dr);
-        return s >= 0 && (b.m_aBoard[s] & mask) == mask;
+    const uint8_t t = uint8_t(r * 8 + f);
+    auto any = [&](uint64_t sliders, uint8_t kind) {
+        for (; sliders != 0; sliders &= sliders - 1) {
+            const uint8_t s = uint8_t(__builtin_ctzll(sliders));
+            if ((board_masks::LineKinds(t, s) & kind) != 0 && IsAlignedPathClear(b, t, s)) return true;
+        }
+        return false;
     };
-    if (HasDiagonalSliders<S>(b)) {
-        if (ray(1, 1, T::kDiagMask) || ray(-1, 1, T::kDiagMask) || ray(1, -1, T::kDiagMask) ||
-            ray(-1, -1, T::kDiagMask))
-            return true;
-    }
-    if (HasStraightSliders<S>(b)) {
-        if (ray(0, -1, T::kStraightMask) || ray(0, 1, T::kStraightMask) || ray(-1, 0, T::kStraightMask) ||
-            ray(1, 0, T::kStraightMask))
-            return true;
-    }
+    if (HasDiagonalSliders<S>(b) && any(board_masks::MenWithBits(b, T::kDiagMask), board_masks::LINE_DIAGONAL))
+        return true;
+    if (HasStraightSliders<S>(b) && any(board_masks::MenWithBits(b, T::kStraightMask), board_masks::LINE_STRAIGHT))
+        return true;
     return false;
 }
 template <Side S>
@@ -171,16 +182,16 @@ bool IsAttackedBy(const TChessboard& b, int f, int r) {
         // White only: while tracking is on, the tracked sliders are all there
         // is, so they are tested directly and no ray is walked.
         if (b.m_bPieceSquaresTracked) {
-            auto attacks = [&](uint8_t sq, bool straight, bool diagonal) {
-                if (sq == t || sq > 63) return false;
-                if (!IsOnSliderLine((sq & 7) - f, (sq >> 3) - r, straight, diagonal)) return false;
-                return IsPathClear(b, t, sq);
+            auto attacks = [&](uint8_t sq, uint8_t kinds) {
+                if (sq > 63 || (board_masks::LineKinds(uint8_t(t), sq) & kinds) == 0) return false;
+                return IsAlignedPathClear(b, uint8_t(t), sq);
             };
-            if (b.m_aPieceCounts[PC_WQ] && attacks(b.m_byWhiteQueenSquare, true, true)) return true;
+            using board_masks::LINE_DIAGONAL, board_masks::LINE_STRAIGHT;
+            if (b.m_aPieceCounts[PC_WQ] && attacks(b.m_byWhiteQueenSquare, LINE_STRAIGHT | LINE_DIAGONAL)) return true;
             for (int i = 0; i < b.m_aPieceCounts[PC_WR] && i < 2; ++i)
-                if (attacks(b.m_aWhiteRookSquares[i], true, false)) return true;
+                if (attacks(b.m_aWhiteRookSquares[i], LINE_STRAIGHT)) return true;
             for (int i = 0; i < b.m_aPieceCounts[PC_WB] && i < 2; ++i)
-                if (attacks(b.m_aWhiteBishopSquares[i], false, true)) return true;
+                if (attacks(b.m_aWhiteBishopSquares[i], LINE_DIAGONAL)) return true;
             return false;
         }
     }

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "board/geometry.h"
+#include "board/square_masks.h"
 #include "engine/predicates/blocked_figure_list.h"
 #include "engine/predicates/king_flight.h"
 #include "engine/predicates/king_zone_reach.h"
@@ -252,15 +253,19 @@ int8_t FindMateBlackT(TChessboard& board) {
     bool more = false;
     auto nextBatch = [&]() -> bool {
         // One black piece's moves from the cursor on; false when none is left.
-        for (; cursor < 64; ++cursor) {
-            if ((board.m_aBoard[cursor] & COLOUR_BLACK) == 0) continue;
-            const uint8_t n = board.GenerateBlackPieceMoves(static_cast<uint8_t>(cursor), replies);
+        // The black men come from a mask of the squares, not a walk of all 64.
+        if (cursor >= 64) return false;
+        for (uint64_t men = board_masks::MenOfColour(board, COLOUR_BLACK) & (~uint64_t(0) << cursor); men != 0;
+             men &= men - 1) {
+            const unsigned square = unsigned(__builtin_ctzll(men));
+            const uint8_t n = board.GenerateBlackPieceMoves(static_cast<uint8_t>(square), replies);
             if (n > 0) {
                 count = n;
-                ++cursor;
+                cursor = square + 1;
                 return true;
             }
         }
+        cursor = 64;
         return false;
     };
 

@@ -16,8 +16,8 @@ namespace {
 
 using namespace check_scan;
 
-// How a candidate is tested: the fast member tests quiet rook, bishop and
-// knight checks in place and the rest on the copy with the light make-move;
+// How a candidate is tested: the fast member tests quiet queen, rook, bishop
+// and knight checks in place and the rest on the copy with the light make-move;
 // the thorough member makes every candidate in full (ThoroughTester).
 struct FastTester {
     static bool Copy(TChessboard& b, uint8_t from, uint8_t to, uint8_t kind) {
@@ -30,6 +30,7 @@ struct FastTester {
     }
     static bool Knight(TChessboard& b, int ff, int fr, int tf, int tr) { return TestCaptureOnCopy(b, ff, fr, tf, tr); }
     static bool Castle(TChessboard& b, uint8_t target) { return TestWhiteKingMoveOnCopy(b, 0, 0, target); }
+    static bool QuietQueen(TChessboard& b, uint8_t from, uint8_t to) { return TestQueenMoveMate(b, from, to); }
 };
 
 }  // namespace
@@ -215,6 +216,9 @@ struct FastReportingTester {
     }
     static bool Castle(TChessboard& b, uint8_t target) {
         return Report(b, FastTester::Castle(b, target), SquareOf(4, 0), target, 0);
+    }
+    static bool QuietQueen(TChessboard& b, uint8_t from, uint8_t to) {
+        return Report(b, FastTester::QuietQueen(b, from, to), from, to, 0);
     }
 };
 

@@ -104,6 +104,7 @@ bool TestWhiteKingMoveOnCopy(TChessboard& board, uint8_t, uint8_t, uint8_t targe
 bool TestRookMoveMate(TChessboard& board, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr);
 bool TestBishopMoveMate(TChessboard& board, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr);
 bool TestKnightMoveMate(TChessboard& board, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr);
+bool TestQueenMoveMate(TChessboard& board, uint8_t from, uint8_t to);
 // Candidate moves of a white pawn for the discovered checks: moves that stay
 // on the black king's line are left out.
 uint8_t GenerateWhitePawnMovesFrom(const TChessboard& board, uint8_t file, uint8_t rank, TMove* out);

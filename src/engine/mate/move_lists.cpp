@@ -1,16 +1,22 @@
 #include "engine/mate/move_lists.h"
 
 #include "board/chess_exception.h"
+#include "board/square_masks.h"
 
 namespace node_support {
+
+// The men of a side are read from a mask of the board array in the order of
+// the squares from a1: the generators leave the board as it is.
 
 bool GenerateNextWhitePieceMoves(const TChessboard& board, TMove* out, uint8_t& count, uint8_t& cursor) {
     if (board.m_chWhiteChecker >= 0) {
         count = static_cast<uint8_t>(count + board.GenerateWhiteCheckEvasions(out));
         return false;
     }
-    for (unsigned sq = cursor; sq < 64; ++sq) {
-        if ((board.m_aBoard[sq] & COLOUR_WHITE) == 0) continue;
+    if (cursor >= 64) return false;
+    for (uint64_t men = board_masks::MenOfColour(board, COLOUR_WHITE) & (~uint64_t(0) << cursor); men != 0;
+         men &= men - 1) {
+        const unsigned sq = unsigned(__builtin_ctzll(men));
         const uint8_t n = board.GenerateWhitePieceMoves(static_cast<uint8_t>(sq), out);
         if (n > 0) {
             count = n;
@@ -35,8 +41,8 @@ void CheckRoom(unsigned n) {
 uint8_t GenerateAllWhiteMoves(const TChessboard& board, TMove* out) {
     if (board.m_chWhiteChecker >= 0) return board.GenerateWhiteCheckEvasions(out);
     unsigned n = 0;
-    for (uint8_t sq = 0; sq < 64; ++sq) {
-        if (!(board.m_aBoard[sq] & COLOUR_WHITE)) continue;
+    for (uint64_t men = board_masks::MenOfColour(board, COLOUR_WHITE); men != 0; men &= men - 1) {
+        const uint8_t sq = uint8_t(__builtin_ctzll(men));
         CheckRoom(n);
         n += board.GenerateWhitePieceMoves(sq, out + n);
     }
@@ -46,8 +52,8 @@ uint8_t GenerateAllWhiteMoves(const TChessboard& board, TMove* out) {
 uint8_t GenerateBlackReplies(const TChessboard& board, TMove* out, bool withPass) {
     if (board.m_chBlackChecker >= 0) return board.GenerateBlackCheckEvasions(out);
     unsigned n = 0;
-    for (uint8_t sq = 0; sq < 64; ++sq) {
-        if (!(board.m_aBoard[sq] & COLOUR_BLACK)) continue;
+    for (uint64_t men = board_masks::MenOfColour(board, COLOUR_BLACK); men != 0; men &= men - 1) {
+        const uint8_t sq = uint8_t(__builtin_ctzll(men));
         CheckRoom(n);
         n += board.GenerateBlackPieceMoves(sq, out + n);
     }

@@ -1,8 +1,8 @@
 // Move tests of the mate-in-one tests: does one given white move mate?
 //
-// Captures, promotions, pawn, queen and king moves are made on the next
-// ply's copy; a quiet checking rook, bishop or knight move is made on the
-// board itself and taken back, which is much cheaper at the leaves.
+// Captures, promotions, pawn and king moves are made on the next ply's copy;
+// a quiet checking queen, rook, bishop or knight move is made on the board
+// itself and taken back, which is much cheaper at the leaves.
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
@@ -20,7 +20,7 @@ bool TestMoveRecordOnCopy(TChessboard& board, TMove move) {
 }
 
 // The piece kinds that the in-place test moves.
-enum class InPlaceKind { Rook, Bishop, Knight };
+enum class InPlaceKind { Rook, Bishop, Knight, Queen };
 
 // First piece met walking from (f, r) in direction (df, dr); 0 at the edge.
 uint8_t FirstPieceFrom(const TChessboard& board, int f, int r, int df, int dr) {
@@ -49,10 +49,12 @@ bool TestInPlace(TChessboard& board, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t
         if (ask && board.IsPinnedToWhiteKing(ff, fr)) return false;
     }
 
+    // The queen has one tracked square (read only while it is the only one).
     uint8_t* tracked = K == InPlaceKind::Rook     ? board.m_aWhiteRookSquares
                        : K == InPlaceKind::Bishop ? board.m_aWhiteBishopSquares
+                       : K == InPlaceKind::Queen  ? &board.m_byWhiteQueenSquare
                                                   : board.m_aWhiteKnightSquares;
-    const int slot = tracked[0] == from ? 0 : 1;
+    const int slot = K == InPlaceKind::Queen || tracked[0] == from ? 0 : 1;
     const uint8_t savedSlot = tracked[slot];
     const uint8_t piece = board.m_aBoard[from];
     board.m_aBoard[from] = NO_PIECE;
@@ -77,10 +79,13 @@ bool TestInPlace(TChessboard& board, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t
             if ((code & 0x48) == 0x48) checker = static_cast<int8_t>(SEVERAL_SQUARES);
         }
     }
+    const int8_t checkerBefore = board.m_chBlackChecker;
     board.m_chBlackChecker = checker;
     const bool escapes = board.CanBlackEscapeCheck();
 
-    board.m_chBlackChecker = -1;
+    // The queen's test stands in for the test on the copy, which leaves the
+    // record alone: its check field is put back as it was.
+    board.m_chBlackChecker = K == InPlaceKind::Queen ? checkerBefore : int8_t(-1);
     board.m_aBoard[from] = piece;
     board.m_aBoard[to] = NO_PIECE;
     tracked[slot] = savedSlot;
@@ -115,6 +120,10 @@ bool TestBishopMoveMate(TChessboard& board, uint8_t ff, uint8_t fr, uint8_t tf, 
 
 bool TestKnightMoveMate(TChessboard& board, uint8_t ff, uint8_t fr, uint8_t tf, uint8_t tr) {
     return TestInPlace<InPlaceKind::Knight>(board, ff, fr, tf, tr);
+}
+
+bool TestQueenMoveMate(TChessboard& board, uint8_t from, uint8_t to) {
+    return TestInPlace<InPlaceKind::Queen>(board, from & 7, from >> 3, to & 7, to >> 3);
 }
 
 uint8_t GenerateWhitePawnMovesFrom(const TChessboard& board, uint8_t file, uint8_t rank, TMove* out) {

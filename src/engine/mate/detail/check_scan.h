@@ -10,12 +10,15 @@
 //   Force(b, from, to, kind)  promotions, the en passant of the two-ranks
 //                             rule and every discovered check
 //   Rook/Bishop/Knight(b, ff, fr, tf, tr), Castle(b, target)
+//   QuietQueen(b, from, to)   optional: the queen's checks onto an empty
+//                             square (else they go to Copy)
 // The mate-in-one testers map Force to Copy; the checking-mate finder also
 // accepts a check after which every reply is mated in one there.
 #include <cstdint>
 
 #include "engine/predicates/chessboard.h"
 #include "board/geometry.h"
+#include "board/line_masks.h"
 #include "board/square_masks.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
@@ -26,24 +29,6 @@ constexpr bool IsWhiteMan(uint8_t code) { return (code & COLOUR_WHITE) != 0; }
 constexpr bool IsBlackMan(uint8_t code) { return (code & COLOUR_BLACK) != 0; }
 inline int Abs(int v) { return v < 0 ? -v : v; }
 inline bool OnBoard(int f, int r) { return f >= 0 && f < 8 && r >= 0 && r < 8; }
-
-// Squares strictly between the aligned squares a and c are empty; `asEmpty`
-// counts as empty whatever it holds.
-inline bool EmptyBetween(const TChessboard& b, uint8_t a, uint8_t c, uint8_t asEmpty = NO_SQUARE) {
-    const int df = SignOf(int(c & 7) - int(a & 7)), dr = SignOf(int(c >> 3) - int(a >> 3));
-    int f = (a & 7) + df, r = (a >> 3) + dr;
-    for (; SquareOf(f, r) != c; f += df, r += dr) {
-        const uint8_t s = SquareOf(f, r);
-        if (s != asEmpty && b.m_aBoard[s] != NO_PIECE) return false;
-    }
-    return true;
-}
-
-inline bool OnDiagonal(uint8_t a, uint8_t c) {
-    const int df = Abs(int(a & 7) - int(c & 7)), dr = Abs(int(a >> 3) - int(c >> 3));
-    return df == dr && df != 0;
-}
-inline bool OnFileOrRank(uint8_t a, uint8_t c) { return a != c && ((a & 7) == (c & 7) || (a >> 3) == (c >> 3)); }
 
 // No move of the line (this board and every ancestor that has a parent)
 // ended on `square`.
@@ -65,9 +50,27 @@ struct MateInOneScan {
     TChessboard& b;
     const uint8_t K;  // black king square
     const int Kf, Kr;
+    // Read once: every tester puts the board back before it returns, so the
+    // occupied squares hold for the whole scan.
+    const uint64_t occupied;
+    const uint64_t kingLines;      // squares on a line of the king
+    const uint64_t kingDiagonals;  // ... on one of its diagonals
 
     explicit MateInOneScan(TChessboard& board)
-        : b(board), K(board.BlackKingSquare()), Kf(board.m_byBlackKingFile), Kr(board.m_byBlackKingRank) {}
+        : b(board), K(board.BlackKingSquare()), Kf(board.m_byBlackKingFile), Kr(board.m_byBlackKingRank),
+          occupied(board_masks::Occupied(board)), kingLines(board_masks::QueenLines(K)),
+          kingDiagonals(kingLines & ~(0x0101010101010101ull << Kf) & ~(0xFFull << (8 * Kr))) {}
+
+    // The man of `men` nearest the start of a ray of direction d.
+    static uint8_t Nearest(uint64_t men, int d) {
+        return uint8_t(board_masks::RayAscends(d) ? __builtin_ctzll(men) : 63 - __builtin_clzll(men));
+    }
+    static int DirectionToward(uint8_t from, uint8_t to) {
+        return board_masks::DirectionOf(SignOf(int(to & 7) - int(from & 7)), SignOf(int(to >> 3) - int(from >> 3)));
+    }
+    // Squares strictly between the aligned squares a and c are empty.
+    bool Clear(uint8_t a, uint8_t c) const { return (board_masks::Between(a, c) & occupied) == 0; }
+    uint8_t KindsToKing(uint8_t s) const { return board_masks::LineKinds(s, K); }
 
     bool Castling(uint8_t sq) {
         if (sq != SquareOf(4, 0)) return false;
@@ -95,8 +98,11 @@ struct MateInOneScan {
 
     // Checks of a piece promoted on `target` (the pawn leaves `from`).
     bool Promotions(uint8_t from, uint8_t target) {
-        const bool line = OnFileOrRank(target, K) && EmptyBetween(b, target, K, from);
-        const bool diagonal = OnDiagonal(target, K) && EmptyBetween(b, target, K, from);
+        const uint8_t kinds = KindsToKing(target);
+        const bool clear =
+            kinds != 0 && (board_masks::Between(target, K) & occupied & ~(uint64_t(1) << from)) == 0;
+        const bool line = clear && kinds == board_masks::LINE_STRAIGHT;
+        const bool diagonal = clear && kinds == board_masks::LINE_DIAGONAL;
         if ((line || diagonal) && T::Force(b, from, target, KIND_QUEEN)) return true;
         if (line && T::Force(b, from, target, KIND_ROOK)) return true;
         if (diagonal && T::Force(b, from, target, KIND_BISHOP)) return true;
@@ -107,12 +113,12 @@ struct MateInOneScan {
 
     bool Pawn(uint8_t sq) {
         const int f = sq & 7, r = sq >> 3;
-        const bool doubleStep = LastMoveWasBlackDoubleStep(b);
         const uint8_t epPawn = b.m_LastMove.m_byTo;
-        const bool epBeside = doubleStep && r == 4 && (epPawn >> 3) == 4 && Abs(int(epPawn & 7) - f) == 1;
+        const bool epBeside = r == 4 && (epPawn >> 3) == 4 && Abs(int(epPawn & 7) - f) == 1 &&
+                              LastMoveWasBlackDoubleStep(b);
 
         // En passant that opens a line from the captured pawn's square.
-        if (epBeside && (OnDiagonal(epPawn, K) || (epPawn >> 3) == Kr) &&
+        if (epBeside && (KindsToKing(epPawn) == board_masks::LINE_DIAGONAL || (epPawn >> 3) == Kr) &&
             T::Copy(b, sq, SquareOf(epPawn & 7, 5), 0))
             return true;
 
@@ -150,87 +156,94 @@ struct MateInOneScan {
         return false;
     }
 
-    // A slider on (f, r) already on a line of the king: the first man toward
-    // the king must be black, and `take` (to its file and rank) must mate
-    // with the line behind it clear.
+    // A slider on sq already on a line of the king: the first man toward
+    // the king must be black and the only one, and `take` (to its file and
+    // rank) must mate.
     template <class Take>
-    bool TakeFirstManTowardKing(int f, int r, Take&& take) {
-        const int df = SignOf(Kf - f), dr = SignOf(Kr - r);
-        for (int x = f + df, y = r + dr; SquareOf(x, y) != K; x += df, y += dr) {
-            const uint8_t s = SquareOf(x, y);
-            if (b.m_aBoard[s] == NO_PIECE) continue;
-            return IsBlackMan(b.m_aBoard[s]) && EmptyBetween(b, s, K) && take(x, y);
-        }
-        return false;
+    bool TakeFirstManTowardKing(uint8_t sq, Take&& take) {
+        const uint64_t men = board_masks::Between(sq, K) & occupied;
+        if (men == 0 || (men & (men - 1)) != 0) return false;
+        const uint8_t s = uint8_t(__builtin_ctzll(men));
+        return IsBlackMan(b.m_aBoard[s]) && take(s & 7, s >> 3);
     }
 
     bool Bishop(uint8_t sq) {
         if (SquareColour(sq) != SquareColour(K)) return false;
         const int f = sq & 7, r = sq >> 3;
-        if (OnDiagonal(sq, K))
-            return TakeFirstManTowardKing(f, r, [&](int x, int y) { return T::Bishop(b, f, r, x, y); });
-        // Walk the two diagonals that lead toward the king's rank (or file)
-        // up to the first square on a diagonal of the king.
+        if (KindsToKing(sq) == board_masks::LINE_DIAGONAL)
+            return TakeFirstManTowardKing(sq, [&](int x, int y) { return T::Bishop(b, f, r, x, y); });
+        // The two diagonals that lead toward the king's rank (or file), up to
+        // the first square on a diagonal of the king or the first man.
         const bool towardRank = Abs(f - Kf) <= Abs(r - Kr);
         for (int side : {-1, 1}) {
             const int df = towardRank ? side : SignOf(Kf - f);
             const int dr = towardRank ? SignOf(Kr - r) : side;
-            for (int x = f + df, y = r + dr; OnBoard(x, y); x += df, y += dr) {
-                const uint8_t s = SquareOf(x, y);
-                const uint8_t code = b.m_aBoard[s];
-                if (OnDiagonal(s, K)) {
-                    if ((code == NO_PIECE || IsBlackMan(code)) && EmptyBetween(b, s, K) &&
-                        T::Bishop(b, f, r, x, y))
-                        return true;
-                    break;
-                }
-                if (code != NO_PIECE) break;
-            }
+            const int d = board_masks::DirectionOf(df, dr);
+            const uint64_t stops = board_masks::Ray(sq, d) & (occupied | kingDiagonals);
+            if (stops == 0) continue;
+            const uint8_t s = Nearest(stops, d);
+            if (((kingDiagonals >> s) & 1) == 0) continue;  // a man off the king's diagonals
+            const uint8_t code = b.m_aBoard[s];
+            if ((code == NO_PIECE || IsBlackMan(code)) && Clear(s, K) && T::Bishop(b, f, r, s & 7, s >> 3))
+                return true;
         }
         return false;
     }
 
     bool Rook(uint8_t sq) {
         const int f = sq & 7, r = sq >> 3;
-        if (OnFileOrRank(sq, K))
-            return TakeFirstManTowardKing(f, r, [&](int x, int y) { return T::Rook(b, f, r, x, y); });
+        if (KindsToKing(sq) == board_masks::LINE_STRAIGHT)
+            return TakeFirstManTowardKing(sq, [&](int x, int y) { return T::Rook(b, f, r, x, y); });
         for (const uint8_t corner : {SquareOf(f, Kr), SquareOf(Kf, r)}) {
             if (IsWhiteMan(b.m_aBoard[corner])) continue;
-            if (EmptyBetween(b, sq, corner) && EmptyBetween(b, corner, K) &&
-                T::Rook(b, f, r, corner & 7, corner >> 3))
-                return true;
+            if (Clear(sq, corner) && Clear(corner, K) && T::Rook(b, f, r, corner & 7, corner >> 3)) return true;
         }
         return false;
     }
 
+    // A queen's checking move: a tester with a member for quiet queen checks
+    // gets those there, the rest go to its Copy.
+    bool QueenStep(uint8_t from, uint8_t to) {
+        if constexpr (requires { T::QuietQueen(b, from, to); }) {
+            if (b.m_aBoard[to] == NO_PIECE) return T::QuietQueen(b, from, to);
+        }
+        return T::Copy(b, from, to, 0);
+    }
+
+    // The queen's checks: the only man between it and the king taken, and
+    // every square of its rays (up to a white man, or a black man taken)
+    // from which a line to the king is clear. Rays in the order (-1,-1),
+    // (-1,0), (-1,1), (0,-1), ..., (1,1), squares outward along each; the two
+    // rays along the king's line are left out.
     bool Queen(uint8_t sq) {
-        const int f = sq & 7, r = sq >> 3;
-        const bool aligned = AreSquaresAligned(sq, K);
+        using namespace board_masks;
+        const bool aligned = (kingLines >> sq) & 1;
         int lineDf = 0, lineDr = 0;
         if (aligned) {
-            lineDf = SignOf(Kf - f);
-            lineDr = SignOf(Kr - r);
+            lineDf = SignOf(Kf - (sq & 7));
+            lineDr = SignOf(Kr - (sq >> 3));
             // Exactly one man between queen and king, a black one: take it.
-            uint8_t only = NO_SQUARE;
-            int men = 0;
-            for (int x = f + lineDf, y = r + lineDr; SquareOf(x, y) != K; x += lineDf, y += lineDr) {
-                if (b.m_aBoard[SquareOf(x, y)] != NO_PIECE) {
-                    ++men;
-                    only = SquareOf(x, y);
-                }
+            const uint64_t men = Between(sq, K) & occupied;
+            if (men != 0 && (men & (men - 1)) == 0) {
+                const uint8_t only = uint8_t(__builtin_ctzll(men));
+                if (IsBlackMan(b.m_aBoard[only]) && T::Copy(b, sq, only, 0)) return true;
             }
-            if (men == 1 && IsBlackMan(b.m_aBoard[only]) && T::Copy(b, sq, only, 0)) return true;
         }
         for (int df = -1; df <= 1; ++df) {
             for (int dr = -1; dr <= 1; ++dr) {
                 if (df == 0 && dr == 0) continue;
                 if (aligned && ((df == lineDf && dr == lineDr) || (df == -lineDf && dr == -lineDr))) continue;
-                for (int x = f + df, y = r + dr; OnBoard(x, y); x += df, y += dr) {
-                    const uint8_t s = SquareOf(x, y);
-                    const uint8_t code = b.m_aBoard[s];
-                    if (IsWhiteMan(code)) break;
-                    if (AreSquaresAligned(s, K) && EmptyBetween(b, s, K) && T::Copy(b, sq, s, 0)) return true;
-                    if (code != NO_PIECE) break;
+                const int d = DirectionOf(df, dr);
+                uint64_t reach = Ray(sq, d);
+                if (const uint64_t blockers = reach & occupied) {
+                    const uint8_t first = Nearest(blockers, d);
+                    reach &= ~Ray(first, d);
+                    if (IsWhiteMan(b.m_aBoard[first])) reach &= ~(uint64_t(1) << first);
+                }
+                for (uint64_t targets = reach & kingLines; targets != 0;) {
+                    const uint8_t s = Nearest(targets, d);
+                    targets &= ~(uint64_t(1) << s);
+                    if (Clear(s, K) && QueenStep(sq, s)) return true;
                 }
             }
         }
@@ -268,24 +281,19 @@ struct MateInOneScan {
 
     // The piece on sq steps off a line between the king and a white slider.
     bool Discovered(uint8_t sq, uint8_t kind) {
+        if (((kingLines >> sq) & 1) == 0) return false;
         const int f = sq & 7, r = sq >> 3;
         const uint8_t* pc = b.m_aPieceCounts;
-        bool candidate = false;
+        const uint8_t kinds = KindsToKing(sq);
         uint8_t sliderMask = 0;
-        if (OnFileOrRank(sq, K) && (kind & KIND_ROOK) == 0 && pc[PC_WR] + pc[PC_WQ] > 0) {
-            candidate = true;
+        if (kinds == board_masks::LINE_STRAIGHT && (kind & KIND_ROOK) == 0 && pc[PC_WR] + pc[PC_WQ] > 0)
             sliderMask = 0x48;
-        } else if (OnDiagonal(sq, K) && (kind & KIND_BISHOP) == 0 && pc[PC_WB] + pc[PC_WQ] > 0) {
-            candidate = true;
+        else if (kinds == board_masks::LINE_DIAGONAL && (kind & KIND_BISHOP) == 0 && pc[PC_WB] + pc[PC_WQ] > 0)
             sliderMask = 0x44;
-        }
-        if (!candidate || !EmptyBetween(b, sq, K)) return false;
-        const int df = SignOf(f - Kf), dr = SignOf(r - Kr);
-        uint8_t behind = NO_PIECE;
-        for (int x = f + df, y = r + dr; OnBoard(x, y); x += df, y += dr) {
-            behind = b.m_aBoard[SquareOf(x, y)];
-            if (behind != NO_PIECE) break;
-        }
+        if (sliderMask == 0 || !Clear(sq, K)) return false;
+        const int away = DirectionToward(K, sq);
+        const uint64_t beyond = board_masks::Ray(sq, away) & occupied;
+        const uint8_t behind = beyond != 0 ? b.m_aBoard[Nearest(beyond, away)] : uint8_t(NO_PIECE);
         if ((behind & sliderMask) != sliderMask) return false;
 
         TMove moves[64];
