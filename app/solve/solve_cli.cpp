@@ -146,6 +146,9 @@ void ProgressToStderr(TChessboard* board, const void* key) {
 // --forced-mate LEVEL, or -1.
 int g_nForcedMateLevel = -1;
 
+// The process ends after the run (LeaveSolveCliThreadsToProcessEnd).
+bool g_bThreadsLeftToProcessEnd = false;
+
 // --forced-mate LEVEL: what the heuristics dialog sets for "First run
 // FindForcedMate" at that level, without level steps. Given the root of
 // each run, after the solve has cleared its mask.
@@ -286,7 +289,8 @@ int SolveEach(std::vector<TChessProblem*>& problems, int threads) {
     TakeSearchPriority(problems);
     StartRegisterPreallocationFor(problems);
     // The key-move threads serve the problems one after the other.
-    const TSharedKeyMoveThreads keyMoveThreads;
+    TSharedKeyMoveThreads keyMoveThreads;
+    if (g_bThreadsLeftToProcessEnd) keyMoveThreads.LeaveThreadsToProcessEnd();
     int status = EXIT_ALL_MET;
     for (TChessProblem* p : problems) {
         try {
@@ -364,7 +368,8 @@ int RunAll(const TOptions& o) {
     for (TChessProblem* p : all) ApplyThreads(*p, o.m_nThreads);
     TakeSearchPriority(all);
     StartRegisterPreallocationFor(all);
-    const TSharedKeyMoveThreads keyMoveThreads;
+    TSharedKeyMoveThreads keyMoveThreads;
+    if (g_bThreadsLeftToProcessEnd) keyMoveThreads.LeaveThreadsToProcessEnd();
     for (auto& [id, p] : collection.m_mapProblems) {
         p.m_pfnPassStarting = OnPassStarting;
         p.m_pfnHeuristicsChosen = OnHeuristicsChosen;
@@ -424,6 +429,8 @@ int RunSolveCliUnchecked(int argc, char** argv) {
 }
 
 }  // namespace
+
+void LeaveSolveCliThreadsToProcessEnd() { g_bThreadsLeftToProcessEnd = true; }
 
 int RunSolveCli(int argc, char** argv, FILE* out, FILE* err) {
     g_pOut = out;

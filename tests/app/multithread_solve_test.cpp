@@ -9,6 +9,9 @@
 // (the sanitizer builds run it), the slow one every problem on 16 threads.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "engine/heuristics/special_heuristic.h"
 
 #include <algorithm>
@@ -413,6 +416,46 @@ TEST(MultiThreadedSolve, SolvesUnderSharedThreadsStartNoneTheyHaveAlready) {
     }
     EXPECT_EQ(TSharedKeyMoveThreads::Current(), nullptr);
     EXPECT_LE(platform::RunningThreadCount(), before) << "the threads end with the scope";
+}
+
+// Shared threads left to the end of the process are neither woken nor
+// joined when their scope ends: they still run, waiting for a job (a
+// console run's process then ends without waiting for each to wake up).
+// In a child process, which ends with them.
+TEST(MultiThreadedSolve, SharedThreadsLeftToTheProcessEndAreNotJoined) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        size_t started = 0;
+        uint32_t running = 0;
+        {
+            TSharedKeyMoveThreads shared;
+            shared.LeaveThreadsToProcessEnd();
+            TKeyMoveThreadPool* const pool = TSharedKeyMoveThreads::Current();
+            auto problem = ProblemFromFen(kMultiKey[0].fen, kMultiKey[0].moves);
+            problem->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
+            if (SolveWith(*problem, 8).keys != kMultiKey[0].keys) ::_exit(3);
+            started = pool->ThreadsStarted();
+            if (!solve_test::WaitFor([&] { return platform::RunningThreadCount() >= started; })) ::_exit(4);
+            running = platform::RunningThreadCount();
+        }
+        const bool kept = TSharedKeyMoveThreads::Current() == nullptr && platform::RunningThreadCount() == running;
+        ::_exit(started == 0 ? 2 : kept ? 0 : 1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    const auto end = std::chrono::steady_clock::now() + solve_test::kDeadline;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child did not end";
+    }
+    ASSERT_EQ(ended, child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the threads ended with the scope; 2: no thread started; 3: wrong keys";
 }
 
 TEST(MultiThreadedSolve, ARunsWatchStartsNoThreadOfItsOwn) {
