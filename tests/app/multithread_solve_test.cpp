@@ -421,27 +421,26 @@ TEST(MultiThreadedSolve, SolvesUnderSharedThreadsStartNoneTheyHaveAlready) {
 // Shared threads left to the end of the process are neither woken nor
 // joined when their scope ends: they still run, waiting for a job (a
 // console run's process then ends without waiting for each to wake up).
-// In a child process, which ends with them.
+// In a child process, which ends with them; a pass of two jobs there starts
+// one thread of the pool.
 TEST(MultiThreadedSolve, SharedThreadsLeftToTheProcessEndAreNotJoined) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        size_t started = 0;
         uint32_t running = 0;
         {
             TSharedKeyMoveThreads shared;
             shared.LeaveThreadsToProcessEnd();
             TKeyMoveThreadPool* const pool = TSharedKeyMoveThreads::Current();
-            auto problem = ProblemFromFen(kMultiKey[0].fen, kMultiKey[0].moves);
-            problem->m_nOptions = OPT_NOMIRROR | OPT_ALLSOLUTIONS;
-            if (SolveWith(*problem, 8).keys != kMultiKey[0].keys) ::_exit(3);
-            started = pool->ThreadsStarted();
-            if (!solve_test::WaitFor([&] { return platform::RunningThreadCount() >= started; })) ::_exit(4);
+            std::atomic<uint64_t> threads[2] = {0, 0};
+            const unsigned ran = pool->Run(2, platform::kMinThreadStackSize, 0, [] { return true; },
+                                           [&](unsigned i) { threads[i] = platform::CurrentThreadId(); });
+            if (ran != 2 || pool->ThreadsStarted() != 1 || threads[1] == platform::CurrentThreadId()) ::_exit(2);
             running = platform::RunningThreadCount();
         }
         const bool kept = TSharedKeyMoveThreads::Current() == nullptr && platform::RunningThreadCount() == running;
-        ::_exit(started == 0 ? 2 : kept ? 0 : 1);
+        ::_exit(kept ? 0 : 1);
     }
     int status = 0;
     pid_t ended = 0;
@@ -455,7 +454,7 @@ TEST(MultiThreadedSolve, SharedThreadsLeftToTheProcessEndAreNotJoined) {
     }
     ASSERT_EQ(ended, child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the threads ended with the scope; 2: no thread started; 3: wrong keys";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the thread ended with the scope; 2: the pass did not start one";
 }
 
 TEST(MultiThreadedSolve, ARunsWatchStartsNoThreadOfItsOwn) {
