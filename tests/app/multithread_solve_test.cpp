@@ -9,7 +9,6 @@
 // (the sanitizer builds run it), the slow one every problem on 16 threads.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "engine/heuristics/special_heuristic.h"
@@ -17,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <set>
@@ -421,40 +422,34 @@ TEST(MultiThreadedSolve, SolvesUnderSharedThreadsStartNoneTheyHaveAlready) {
 // Shared threads left to the end of the process are neither woken nor
 // joined when their scope ends: they still run, waiting for a job (a
 // console run's process then ends without waiting for each to wake up).
-// In a child process, which ends with them; a pass of two jobs there starts
-// one thread of the pool.
-TEST(MultiThreadedSolve, SharedThreadsLeftToTheProcessEndAreNotJoined) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        uint32_t running = 0;
-        {
-            TSharedKeyMoveThreads shared;
-            shared.LeaveThreadsToProcessEnd();
-            TKeyMoveThreadPool* const pool = TSharedKeyMoveThreads::Current();
-            std::atomic<uint64_t> threads[2] = {0, 0};
-            const unsigned ran = pool->Run(2, platform::kMinThreadStackSize, 0, [] { return true; },
-                                           [&](unsigned i) { threads[i] = platform::CurrentThreadId(); });
-            if (ran != 2 || pool->ThreadsStarted() != 1 || threads[1] == platform::CurrentThreadId()) ::_exit(2);
-            running = platform::RunningThreadCount();
+// In a child process, a fresh run of this test alone, which ends with them;
+// a pass of two jobs there starts one thread of the pool.
+[[noreturn]] void LeaveSharedThreadsAndEnd() {
+    ::alarm(static_cast<unsigned>(solve_test::kDeadline.count()));
+    uint32_t running = 0;
+    {
+        TSharedKeyMoveThreads shared;
+        shared.LeaveThreadsToProcessEnd();
+        TKeyMoveThreadPool* const pool = TSharedKeyMoveThreads::Current();
+        std::atomic<uint64_t> threads[2] = {0, 0};
+        const unsigned ran = pool->Run(2, platform::kMinThreadStackSize, 0, [] { return true; },
+                                       [&](unsigned i) { threads[i] = platform::CurrentThreadId(); });
+        if (ran != 2 || pool->ThreadsStarted() != 1 || threads[1] == platform::CurrentThreadId()) {
+            std::fprintf(stderr, "the pass did not start a thread\n");
+            std::_Exit(2);
         }
-        const bool kept = TSharedKeyMoveThreads::Current() == nullptr && platform::RunningThreadCount() == running;
-        ::_exit(kept ? 0 : 1);
+        running = platform::RunningThreadCount();
     }
-    int status = 0;
-    pid_t ended = 0;
-    const auto end = std::chrono::steady_clock::now() + solve_test::kDeadline;
-    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the child did not end";
+    if (TSharedKeyMoveThreads::Current() != nullptr || platform::RunningThreadCount() != running) {
+        std::fprintf(stderr, "the thread ended with the scope\n");
+        std::_Exit(1);
     }
-    ASSERT_EQ(ended, child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the thread ended with the scope; 2: the pass did not start one";
+    std::_Exit(0);
+}
+
+TEST(MultiThreadedSolve, SharedThreadsLeftToTheProcessEndAreNotJoined) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LeaveSharedThreadsAndEnd(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MultiThreadedSolve, ARunsWatchStartsNoThreadOfItsOwn) {

@@ -525,10 +525,10 @@ TEST(MoveTexts, WithoutParentThePieceOnTheTargetAndNoCaptureSign) {
 
 }  // namespace
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 
 #include "engine/run/solve_root.h"
 
@@ -537,41 +537,26 @@ namespace {
 // The watch thread is left to end with the process: a process ends without
 // waiting for it. A child whose watch thread is held in a progress report
 // (it never returns) ends at once; were the thread stopped and joined at the
-// end, the child would wait for it for ever.
+// end, the child would wait for it until its alarm ends it. The child is a
+// fresh run of this test alone, with no thread of this process.
 TEST(SolveRun, TheProcessEndsWithoutWaitingForTheWatchThread) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        platform::ManualClock clock(5000);
-        static std::atomic<bool> reporting{false};
-        g_pfnProgressTextCallback = [](TChessboard*, const void*) {
-            reporting = true;
-            for (;;) ::pause();
-        };
-        auto* watch = new solve_root::TRunWatch(nullptr, -1, 5000);
-        watch->SetLine(TChessboard(false));
-        clock.Advance(1000);
-        const auto end = std::chrono::steady_clock::now() + solve_test::kDeadline;
-        while (!reporting) {
-            if (std::chrono::steady_clock::now() > end) ::_exit(3);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        std::exit(0);
-    }
-    int status = 0;
-    pid_t ended = 0;
-    const auto end = std::chrono::steady_clock::now() + solve_test::kDeadline;
-    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the child waited for its watch thread";
-    }
-    ASSERT_EQ(ended, child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the watch never reported";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(static_cast<unsigned>(solve_test::kDeadline.count()));
+            platform::ManualClock clock(5000);
+            static std::atomic<bool> reporting{false};
+            g_pfnProgressTextCallback = [](TChessboard*, const void*) {
+                reporting = true;
+                for (;;) ::pause();
+            };
+            auto* watch = new solve_root::TRunWatch(nullptr, -1, 5000);
+            watch->SetLine(TChessboard(false));
+            clock.Advance(1000);
+            while (!reporting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
