@@ -13,6 +13,7 @@
 #include "gui/main_window.h"
 #include "gui/startup_checks.h"
 #include "gui/window_texts.h"
+#include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/system_info.h"
@@ -45,12 +46,13 @@ int main(int argc, char** argv) {
     // responsive; the Priority menu shows and changes it.
     platform::SetProcessNice(platform::kPriorityClassNice[3]);
 
-    LoadOptions(options, GetOptionsIniPath(), [&](const std::string& text) {
+    const platform::IniFileView optionsFile(GetOptionsIniPath());
+    LoadOptions(options, optionsFile, [&](const std::string& text) {
         port.ShowMessage(nullptr, caption(texts::Warning), QString::fromStdString(text), TBoxKind::Information);
     });
     ApplyProcessorDefaults(options, platform::GetPhysicalCoreCount(), platform::GetLogicalProcessorCount());
     ApplyOptionsToEngine(options);
-    LoadLichessSettings(GetOptionsIniPath());
+    LoadLichessSettings(optionsFile);
     SetLichessInstanceFromLock(lock);
     // The temporary register's pools fill in advance while the window starts.
     StartRegisterPreallocation(options, !secondInstance);

@@ -10,5 +10,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     const std::filesystem::path working = std::filesystem::current_path(error);
     if (!error) platform::UseProgramDirectories(platform::ChooseProgramDirectories(working));
+    // Nothing of the solves' threads is to be flushed when the process ends.
+    LeaveSolveCliThreadsToProcessEnd();
     return RunSolveCli(argc, argv);
 }

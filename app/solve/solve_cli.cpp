@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "board/chess_exception.h"
+#include "engine/run/engine_threads.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "platform/clock.h"
+#include "platform/thread.h"
 #include "problems/position_text.h"
 #include "problems/problem_file.h"
 #include "problems/program_options.h"
@@ -144,6 +146,9 @@ void ProgressToStderr(TChessboard* board, const void* key) {
 // --forced-mate LEVEL, or -1.
 int g_nForcedMateLevel = -1;
 
+// The process ends after the run (LeaveSolveCliThreadsToProcessEnd).
+bool g_bThreadsLeftToProcessEnd = false;
+
 // --forced-mate LEVEL: what the heuristics dialog sets for "First run
 // FindForcedMate" at that level, without level steps. Given the root of
 // each run, after the solve has cleared its mask.
@@ -204,9 +209,33 @@ void ApplyThreads(TChessProblem& problem, int threads) {
     ApplyRunThreadSettings(problem, layout, threads > 0);
 }
 
+// The nice offset this thread has taken for the searches of several-thread
+// runs, 0 none (per thread: tests run the console on threads of their own).
+thread_local int t_nTakenNiceOffset = 0;
+
+// A run on several threads searches below normal priority. The calling
+// thread runs a pass's first job itself only at the priority a pool thread
+// would have; at its own higher one it hands the job to a pool thread and
+// waits, which costs a wake-up per pass on a busy machine. The console's
+// thread does nothing else meanwhile, so it takes that priority once (a
+// lowering is never refused) and the runs add nothing to it: every search
+// thread runs at the priority it had, the calling thread among them.
+// Problems that all run on one thread keep the calling thread's priority.
+template <class Problems>
+void TakeSearchPriority(const Problems& problems) {
+    for (TChessProblem* p : problems) {
+        const uint8_t threads = p->m_byThreads != 0 ? p->m_byThreads : p->m_byThreadCount;
+        const int offset = ThreadNiceOffset(p->m_nThreadPriority);
+        if (threads > 1 && t_nTakenNiceOffset == 0 && offset > 0 && platform::AdjustCurrentThreadNice(offset))
+            t_nTakenNiceOffset = offset;
+    }
+    for (TChessProblem* p : problems)
+        if (t_nTakenNiceOffset != 0 && ThreadNiceOffset(p->m_nThreadPriority) == t_nTakenNiceOffset)
+            p->m_nThreadPriority = 0;
+}
+
 // Solves one problem and prints its line; false when a stored answer was not met.
-bool SolveAndPrint(TChessProblem& problem, int threads) {
-    ApplyThreads(problem, threads);
+bool SolveAndPrint(TChessProblem& problem) {
     problem.m_pfnPassStarting = OnPassStarting;
     problem.m_pfnHeuristicsChosen = OnHeuristicsChosen;
     TMoveList keys;
@@ -256,13 +285,16 @@ void StartRegisterPreallocationFor(const Problems& problems) {
 }
 
 int SolveEach(std::vector<TChessProblem*>& problems, int threads) {
+    for (TChessProblem* p : problems) ApplyThreads(*p, threads);
+    TakeSearchPriority(problems);
     StartRegisterPreallocationFor(problems);
     // The key-move threads serve the problems one after the other.
-    const TSharedKeyMoveThreads keyMoveThreads;
+    TSharedKeyMoveThreads keyMoveThreads;
+    if (g_bThreadsLeftToProcessEnd) keyMoveThreads.LeaveThreadsToProcessEnd();
     int status = EXIT_ALL_MET;
     for (TChessProblem* p : problems) {
         try {
-            if (!SolveAndPrint(*p, threads) && status == EXIT_ALL_MET) status = EXIT_ANSWER_NOT_MET;
+            if (!SolveAndPrint(*p) && status == EXIT_ALL_MET) status = EXIT_ANSWER_NOT_MET;
         } catch (...) {
             WipeProgressLine();
             std::fprintf(g_pErr, "quorvel-solve: problem %u: %s\n", p->m_nId, ExceptionText(std::current_exception()).c_str());
@@ -331,12 +363,14 @@ int SolveFile(const TOptions& o) {
 
 int RunAll(const TOptions& o) {
     TProblemCollection collection = LoadOrThrow(o.m_sFile);
-    std::vector<const TChessProblem*> all;
-    for (const auto& [id, p] : collection.m_mapProblems) all.push_back(&p);
+    std::vector<TChessProblem*> all;
+    for (auto& [id, p] : collection.m_mapProblems) all.push_back(&p);
+    for (TChessProblem* p : all) ApplyThreads(*p, o.m_nThreads);
+    TakeSearchPriority(all);
     StartRegisterPreallocationFor(all);
-    const TSharedKeyMoveThreads keyMoveThreads;
+    TSharedKeyMoveThreads keyMoveThreads;
+    if (g_bThreadsLeftToProcessEnd) keyMoveThreads.LeaveThreadsToProcessEnd();
     for (auto& [id, p] : collection.m_mapProblems) {
-        ApplyThreads(p, o.m_nThreads);
         p.m_pfnPassStarting = OnPassStarting;
         p.m_pfnHeuristicsChosen = OnHeuristicsChosen;
     }
@@ -395,6 +429,8 @@ int RunSolveCliUnchecked(int argc, char** argv) {
 }
 
 }  // namespace
+
+void LeaveSolveCliThreadsToProcessEnd() { g_bThreadsLeftToProcessEnd = true; }
 
 int RunSolveCli(int argc, char** argv, FILE* out, FILE* err) {
     g_pOut = out;

@@ -7,3 +7,8 @@
 // results go to `out`, progress lines and messages to `err`. Returns the
 // exit status: 0 every stored answer met, 1 one not met, 2 bad input.
 int RunSolveCli(int argc, char** argv, FILE* out = stdout, FILE* err = stderr);
+
+// For a process that ends once RunSolveCli has returned (quorvel-solve's
+// own): the threads of its solves are left to end with the process, not
+// woken and joined one by one at the end of every run.
+void LeaveSolveCliThreadsToProcessEnd();

@@ -1,5 +1,6 @@
 #include "platform/ini_file.h"
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,8 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // Writers read, change and rewrite the whole file; one at a time in this
 // process so that two settings written at once are both kept.
 std::mutex g_writeMutex;
+
+std::atomic<uint64_t> g_nFileReads{0};
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -93,6 +96,7 @@ struct IniText {
 // file of a sane size, reads as none: callers get their defaults and a write
 // does not replace it.
 std::optional<std::string> ReadIfPresent(const fs::path& path) {
+    g_nFileReads.fetch_add(1, std::memory_order_relaxed);
     try {
         std::string bytes;
         if (ReadRegularFile(path, kMaxIniFileBytes, bytes)) return std::nullopt;
@@ -168,11 +172,11 @@ struct Location {
     std::string_view value;
 };
 
-Location Find(const IniText& text, std::string_view section, std::string_view key) {
+Location Find(const std::vector<std::string>& lines, std::string_view section, std::string_view key) {
     Location where;
     bool inSection = false;
-    for (size_t i = 0; i < text.lines.size(); ++i) {
-        std::string_view line = Content(text.lines[i]);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string_view line = Content(lines[i]);
         if (auto name = SectionOf(line)) {
             if (inSection) break;  // the first section of that name is the one used
             if (EqualNoCase(*name, section)) {
@@ -218,12 +222,16 @@ bool HasLineBreak(std::string_view text) {
 
 }  // namespace
 
-int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
-                             int32_t defaultValue, const fs::path& path) {
+IniFileView::IniFileView(const fs::path& path) {
     auto bytes = ReadIfPresent(path);
-    if (!bytes) return defaultValue;
-    IniText text = Parse(std::move(*bytes));
-    Location where = Find(text, section, key);
+    if (!bytes) return;
+    m_bReadable = true;
+    m_vLines = Parse(std::move(*bytes)).lines;
+}
+
+int32_t IniFileView::GetInt(const std::string& section, const std::string& key, int32_t defaultValue) const {
+    if (!m_bReadable) return defaultValue;
+    Location where = Find(m_vLines, section, key);
     if (!where.keyLine) return defaultValue;
     std::string_view value = Unquote(where.value);
     bool negative = false;
@@ -241,17 +249,28 @@ int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
     return static_cast<int32_t>(number);
 }
 
-std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, const fs::path& path,
-                                    size_t bufferSize) {
+std::string IniFileView::GetString(const std::string& section, const std::string& key,
+                                   const std::string& defaultValue, size_t bufferSize) const {
     std::string answer = defaultValue;
-    if (auto bytes = ReadIfPresent(path)) {
-        IniText text = Parse(std::move(*bytes));
-        Location where = Find(text, section, key);
+    if (m_bReadable) {
+        Location where = Find(m_vLines, section, key);
         if (where.keyLine) answer = std::string(Unquote(where.value));
     }
     if (bufferSize > 0) answer = CutToCodePoints(answer, bufferSize - 1);
     return answer;
+}
+
+uint64_t IniFileReadCount() { return g_nFileReads.load(std::memory_order_relaxed); }
+
+int32_t GetPrivateProfileInt(const std::string& section, const std::string& key,
+                             int32_t defaultValue, const fs::path& path) {
+    return IniFileView(path).GetInt(section, key, defaultValue);
+}
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& defaultValue, const fs::path& path,
+                                    size_t bufferSize) {
+    return IniFileView(path).GetString(section, key, defaultValue, bufferSize);
 }
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
@@ -269,7 +288,7 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     auto bytes = ReadIfPresent(path);
     if (!bytes) return false;  // present but unreadable: do not overwrite it blind
     IniText text = Parse(std::move(*bytes));
-    Location where = Find(text, trimmedSection, trimmedKey);
+    Location where = Find(text.lines, trimmedSection, trimmedKey);
     const std::string eol = text.eol;
 
     if (where.keyLine) {

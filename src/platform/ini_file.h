@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +34,24 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 // Sets section/key to value, adding the section or key when missing. Returns
 // false when the file cannot be written or the arguments cannot be stored
 // (line breaks, a key with '=' or a section with ']').
+// The file read once, for many lookups: each answers as the call of the same
+// name above would have answered on the file as it was then (a settings
+// file of forty keys is then opened once, not forty times).
+class IniFileView {
+public:
+    explicit IniFileView(const std::filesystem::path& path);
+    int32_t GetInt(const std::string& section, const std::string& key, int32_t defaultValue) const;
+    std::string GetString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                          size_t bufferSize = 0) const;
+
+private:
+    bool m_bReadable = false;  // false: no regular file of a sane size, every answer the default
+    std::vector<std::string> m_vLines;
+};
+
+// Times an INI file has been read from disk by the calls above, in this process.
+uint64_t IniFileReadCount();
+
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::filesystem::path& path);
 

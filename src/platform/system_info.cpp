@@ -1,10 +1,12 @@
 #include "platform/system_info.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -96,21 +99,101 @@ std::optional<uint64_t> MemAvailable() {
     return std::nullopt;
 }
 
-// Distinct (package, core) pairs of the processors in `set`; `logical` when
-// the topology cannot be read.
-uint32_t CountPhysicalCores(const cpu_set_t& set, uint32_t logical) {
-    std::set<std::pair<long, long>> cores;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &set)) continue;
-        std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
-        std::ifstream package(base + "physical_package_id");
-        std::ifstream core(base + "core_id");
-        long packageId = 0, coreId = 0;
-        if (!(package >> packageId) || !(core >> coreId)) return logical;
-        cores.emplace(packageId, coreId);
+// A small file of sysfs, read without a stream (a start-up reads dozens).
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buffer[4096];
+    std::string text;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<size_t>(n));
     }
-    if (cores.empty()) return logical;
-    return std::min<uint32_t>(static_cast<uint32_t>(cores.size()), logical);
+    ::close(fd);
+    return text;
+}
+
+// The processors of a sysfs list ("0-3,8,10-11"); nothing when it is not one.
+std::optional<std::vector<int>> ParseCpuList(const std::string& text) {
+    std::vector<int> cpus;
+    size_t i = 0;
+    auto number = [&](int& out) {
+        if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
+        long v = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && v < CPU_SETSIZE) v = v * 10 + (text[i++] - '0');
+        out = static_cast<int>(v);
+        return v < CPU_SETSIZE;
+    };
+    while (i < text.size() && text[i] != '\n') {
+        int first = 0, last = 0;
+        if (!number(first)) return std::nullopt;
+        last = first;
+        if (i < text.size() && text[i] == '-') {
+            ++i;
+            if (!number(last) || last < first) return std::nullopt;
+        }
+        for (int c = first; c <= last; ++c) cpus.push_back(c);
+        if (i < text.size() && text[i] == ',') ++i;
+    }
+    if (cpus.empty()) return std::nullopt;
+    return cpus;
+}
+
+// Distinct (package, core) pairs, from two files per processor.
+uint32_t CountPackageCorePairs(const std::filesystem::path& folder, const std::vector<int>& cpus) {
+    std::set<std::pair<long, long>> cores;
+    for (int cpu : cpus) {
+        const std::filesystem::path base = folder / ("cpu" + std::to_string(cpu)) / "topology";
+        const auto package = ReadSmallFile(base / "physical_package_id");
+        const auto core = ReadSmallFile(base / "core_id");
+        if (!package || !core) return 0;
+        try {
+            cores.emplace(std::stol(*package), std::stol(*core));
+        } catch (...) {
+            return 0;
+        }
+    }
+    return static_cast<uint32_t>(cores.size());
+}
+
+}  // namespace
+
+uint32_t CountPhysicalCoresIn(const std::filesystem::path& folder, const std::vector<int>& cpus) {
+    // One file per core: the list of the processors sharing a processor's
+    // core names its siblings too, which need no file of their own.
+    std::vector<bool> counted(CPU_SETSIZE, false);
+    uint32_t cores = 0;
+    for (int cpu : cpus) {
+        if (cpu < 0 || cpu >= CPU_SETSIZE) return 0;
+        if (counted[size_t(cpu)]) continue;
+        const std::filesystem::path base = folder / ("cpu" + std::to_string(cpu)) / "topology";
+        auto text = ReadSmallFile(base / "core_cpus_list");
+        if (!text) text = ReadSmallFile(base / "thread_siblings_list");  // kernels before 5.3
+        const auto siblings = text ? ParseCpuList(*text) : std::nullopt;
+        if (!siblings || std::find(siblings->begin(), siblings->end(), cpu) == siblings->end())
+            return CountPackageCorePairs(folder, cpus);
+        for (int c : *siblings) counted[size_t(c)] = true;
+        ++cores;
+    }
+    return cores;
+}
+
+namespace {
+
+// The physical cores of the processors in `set`; `logical` when the
+// topology cannot be read.
+uint32_t CountPhysicalCores(const cpu_set_t& set, uint32_t logical) {
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+    const uint32_t cores = CountPhysicalCoresIn("/sys/devices/system/cpu", cpus);
+    if (cores == 0) return logical;
+    return std::min(cores, logical);
 }
 
 }  // namespace

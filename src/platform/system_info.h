@@ -1,6 +1,8 @@
 #pragma once
 // Processor and memory information.
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 namespace platform {
 
@@ -9,6 +11,9 @@ uint32_t GetLogicalProcessorCount();
 // Physical cores among them, from the CPU topology; the logical count when
 // the topology cannot be read.
 uint32_t GetPhysicalCoreCount();
+// The physical cores among `cpus`, read from a folder laid out as
+// /sys/devices/system/cpu; 0 when its topology cannot be read.
+uint32_t CountPhysicalCoresIn(const std::filesystem::path& cpuFolder, const std::vector<int>& cpus);
 // Physical memory in bytes, capped by a cgroup memory limit.
 uint64_t GetTotalPhysicalMemory();
 // Memory available for new allocations in bytes, capped by what the cgroup

@@ -171,14 +171,19 @@ std::filesystem::path GetOptionsIniPath() {
 
 void LoadOptions(TProgramOptions& o, const std::filesystem::path& path, const TOptionsWarning& warn,
                  uint64_t physicalMemory) {
+    LoadOptions(o, platform::IniFileView(path), warn, physicalMemory);
+}
+
+void LoadOptions(TProgramOptions& o, const platform::IniFileView& file, const TOptionsWarning& warn,
+                 uint64_t physicalMemory) {
     for (const TOptionEntry& e : kEntries) {
-        const int32_t read = platform::GetPrivateProfileInt(kSection, e.m_szKey, e.m_nDefault, path);
+        const int32_t read = file.GetInt(kSection, e.m_szKey, e.m_nDefault);
         e.m_pfnSet(o, Convert(e.m_kind, read));
         if (std::string(e.m_szKey) == "UseDataPackedForRandomAccess") {
-            o.PrecalcPath = platform::GetPrivateProfileString(kSection, "PrecalcPath", "", path, 255);
-            o.YacpdbHost = platform::GetPrivateProfileString(kSection, "YacpdbHost", o.YacpdbHost.c_str(), path, 255);
-            o.PdbHost = platform::GetPrivateProfileString(kSection, "PdbHost", o.PdbHost.c_str(), path, 255);
-            o.MessageServer = platform::GetPrivateProfileString(kSection, "MessageServer", "", path, 255);
+            o.PrecalcPath = file.GetString(kSection, "PrecalcPath", "", 255);
+            o.YacpdbHost = file.GetString(kSection, "YacpdbHost", o.YacpdbHost, 255);
+            o.PdbHost = file.GetString(kSection, "PdbHost", o.PdbHost, 255);
+            o.MessageServer = file.GetString(kSection, "MessageServer", "", 255);
             if (o.UseDataPackedForRandomAccess.load() < o.AskForGlobalRegisterRecompression.load()) {
                 if (warn) warn(WarningText(o.LanguageId, false));
                 o.AskForGlobalRegisterRecompression = o.UseDataPackedForRandomAccess.load();
@@ -261,10 +266,11 @@ void ApplyOptionsToProblem(const TProgramOptions& o, TChessProblem& p, bool spec
 
 void LoadOptionsForRun(const TOptionsWarning& warn) {
     TProgramOptions& o = ProgramOptions();
-    LoadOptions(o, GetOptionsIniPath(), warn);
+    const platform::IniFileView file(GetOptionsIniPath());
+    LoadOptions(o, file, warn);
     ApplyProcessorDefaults(o, platform::GetPhysicalCoreCount(), platform::GetLogicalProcessorCount());
     ApplyOptionsToEngine(o);
-    LoadLichessSettings(GetOptionsIniPath());
+    LoadLichessSettings(file);
 }
 
 void StartRegisterPreallocation(const TProgramOptions& options, bool onlyInstance) {

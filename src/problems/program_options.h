@@ -11,6 +11,10 @@
 #include <mutex>
 #include <string>
 
+namespace platform {
+class IniFileView;
+}
+
 struct TProblemCollection;
 
 class TChessProblem;
@@ -87,6 +91,9 @@ using TOptionsWarning = std::function<void(const std::string& text)>;
 // default), then derives the budgets from `physicalMemory` (0: the
 // machine's). A saved MultithreadingLevels keeps its number (1..64).
 void LoadOptions(TProgramOptions& options, const std::filesystem::path& path, const TOptionsWarning& warn = {},
+                 uint64_t physicalMemory = 0);
+// The same from a file read once (the tablebase settings read the same copy).
+void LoadOptions(TProgramOptions& options, const platform::IniFileView& file, const TOptionsWarning& warn = {},
                  uint64_t physicalMemory = 0);
 // Writes the keys the options dialog changes, in the program's order; every
 // other line and comment of the file stays. False when the file could not

@@ -547,7 +547,14 @@ TMoveList SolveProblem(TChessProblem& problem, TMoveList& keys, void* owner, uin
 
 namespace {
 thread_local TKeyMoveThreadPool* t_pSharedKeyMoveThreads = nullptr;
+
+// The pools left to the end of the process, still reachable from here.
+std::mutex g_leftPoolsMutex;
+std::vector<TKeyMoveThreadPool*>& PoolsLeftToProcessEnd() {
+    static auto* const pools = new std::vector<TKeyMoveThreadPool*>;
+    return *pools;
 }
+}  // namespace
 
 TSharedKeyMoveThreads::TSharedKeyMoveThreads()
     : m_pPool(new TKeyMoveThreadPool), m_pPrevious(t_pSharedKeyMoveThreads) {
@@ -556,7 +563,12 @@ TSharedKeyMoveThreads::TSharedKeyMoveThreads()
 
 TSharedKeyMoveThreads::~TSharedKeyMoveThreads() {
     t_pSharedKeyMoveThreads = m_pPrevious;
-    delete m_pPool;
+    if (!m_bLeftToProcessEnd) {
+        delete m_pPool;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_leftPoolsMutex);
+    PoolsLeftToProcessEnd().push_back(m_pPool);
 }
 
 TKeyMoveThreadPool* TSharedKeyMoveThreads::Current() { return t_pSharedKeyMoveThreads; }

@@ -72,9 +72,15 @@ public:
     // The threads of this thread's solves now, null none.
     static TKeyMoveThreadPool* Current();
 
+    // The threads are neither woken nor joined when this goes: they wait
+    // for a job until the process ends. For a process that ends right
+    // after, which would otherwise wait for each of them to wake up.
+    void LeaveThreadsToProcessEnd() { m_bLeftToProcessEnd = true; }
+
 private:
     TKeyMoveThreadPool* m_pPool;
     TKeyMoveThreadPool* m_pPrevious;
+    bool m_bLeftToProcessEnd = false;
 };
 
 // With dbLookup (and not `regression`) a start position solved before under

@@ -9,11 +9,15 @@
 // (the sanitizer builds run it), the slow one every problem on 16 threads.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "engine/heuristics/special_heuristic.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -416,6 +420,39 @@ TEST(MultiThreadedSolve, SolvesUnderSharedThreadsStartNoneTheyHaveAlready) {
     }
     EXPECT_EQ(TSharedKeyMoveThreads::Current(), nullptr);
     EXPECT_LE(platform::RunningThreadCount(), before) << "the threads end with the scope";
+}
+
+// Shared threads left to the end of the process are neither woken nor
+// joined when their scope ends: they still run, waiting for a job (a
+// console run's process then ends without waiting for each to wake up).
+// In a child process, a fresh run of this test alone, which ends with them;
+// a pass of two jobs there starts one thread of the pool.
+[[noreturn]] void LeaveSharedThreadsAndEnd() {
+    ::alarm(static_cast<unsigned>(solve_test::kDeadline.count()));
+    uint32_t running = 0;
+    {
+        TSharedKeyMoveThreads shared;
+        shared.LeaveThreadsToProcessEnd();
+        TKeyMoveThreadPool* const pool = TSharedKeyMoveThreads::Current();
+        std::atomic<uint64_t> threads[2] = {0, 0};
+        const unsigned ran = pool->Run(2, platform::kMinThreadStackSize, 0, [] { return true; },
+                                       [&](unsigned i) { threads[i] = platform::CurrentThreadId(); });
+        if (ran != 2 || pool->ThreadsStarted() != 1 || threads[1] == platform::CurrentThreadId()) {
+            std::fprintf(stderr, "the pass did not start a thread\n");
+            std::_Exit(2);
+        }
+        running = platform::RunningThreadCount();
+    }
+    if (TSharedKeyMoveThreads::Current() != nullptr || platform::RunningThreadCount() != running) {
+        std::fprintf(stderr, "the thread ended with the scope\n");
+        std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+TEST(MultiThreadedSolve, SharedThreadsLeftToTheProcessEndAreNotJoined) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LeaveSharedThreadsAndEnd(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MultiThreadedSolve, ARunsWatchStartsNoThreadOfItsOwn) {

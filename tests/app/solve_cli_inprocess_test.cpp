@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/solve_test_support.h"
@@ -203,6 +206,60 @@ TEST(SolveCliInProcess, ThePoolsFillInAdvanceOnlyForARunThatStores) {
               0);
     EXPECT_TRUE(IsRegisterPreallocationStarted()) << "a mate in six uses the register";
     StopRegisterPreallocation();
+}
+
+}  // namespace
+
+#include "platform/thread.h"
+
+namespace {
+
+// The nice value of every thread that counted a position of the run.
+struct SearchThreads {
+    static inline std::mutex s_mutex;
+    static inline std::set<std::pair<uint64_t, int>> s_seen;
+    static void Hook(const TChessboard&) {
+        const std::pair<uint64_t, int> here{platform::CurrentThreadId(), platform::GetCurrentThreadNice()};
+        std::lock_guard<std::mutex> lock(s_mutex);
+        s_seen.insert(here);
+    }
+};
+
+// A run on several threads searches one step below normal priority. The
+// console's thread takes that priority before such a run and searches a
+// first move itself instead of waiting for a thread of the pool; every
+// search thread keeps the priority it had. A run on one thread keeps the
+// calling thread's. Run on threads of their own: the priority taken stays.
+TEST(SolveCliInProcess, TheCallingThreadSearchesAtTheSearchPriority) {
+    struct Case {
+        const char* threads;
+        int niceStep;  // of the searching threads over the calling thread's at the start
+    };
+    const Case cases[] = {{"2", 1}, {"4", 1}, {"1", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.threads);
+        SearchThreads::s_seen.clear();
+        g_pfnPositionCountedHook = &SearchThreads::Hook;
+        uint64_t caller = 0;
+        int callerNice = 0;
+        auto run = std::async(std::launch::async, [&] {
+            caller = platform::CurrentThreadId();
+            callerNice = platform::GetCurrentThreadNice();
+            return RunCli({"quorvel-solve", "--quiet", "--threads", c.threads, "--fen",
+                           "3R3B/Q7/5nK1/3n4/3NkNR1/2p2p2/2P2P2/8 w - - 0 1", "--moves", "2"});
+        });
+        ASSERT_EQ(run.wait_for(solve_test::kDeadline), std::future_status::ready);
+        const CliRun result = run.get();
+        g_pfnPositionCountedHook = nullptr;
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "1. #2 3R3B/Q7/5nK1/3n4/3NkNR1/2p2p2/2P2P2/8 w - - 0 1: Qa7-h7");
+        bool callerSearched = false;
+        for (const auto& [thread, nice] : SearchThreads::s_seen) {
+            EXPECT_EQ(nice, std::min(callerNice + c.niceStep, 19)) << "thread " << thread;
+            callerSearched = callerSearched || thread == caller;
+        }
+        EXPECT_TRUE(callerSearched) << "the calling thread waited for a thread of the pool";
+    }
 }
 
 }  // namespace

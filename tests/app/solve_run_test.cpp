@@ -524,3 +524,39 @@ TEST(MoveTexts, WithoutParentThePieceOnTheTargetAndNoCaptureSign) {
 }
 
 }  // namespace
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "engine/run/solve_root.h"
+
+namespace {
+
+// The watch thread is left to end with the process: a process ends without
+// waiting for it. A child whose watch thread is held in a progress report
+// (it never returns) ends at once; were the thread stopped and joined at the
+// end, the child would wait for it until its alarm ends it. The child is a
+// fresh run of this test alone, with no thread of this process.
+TEST(SolveRun, TheProcessEndsWithoutWaitingForTheWatchThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::alarm(static_cast<unsigned>(solve_test::kDeadline.count()));
+            platform::ManualClock clock(5000);
+            static std::atomic<bool> reporting{false};
+            g_pfnProgressTextCallback = [](TChessboard*, const void*) {
+                reporting = true;
+                for (;;) ::pause();
+            };
+            auto* watch = new solve_root::TRunWatch(nullptr, -1, 5000);
+            watch->SetLine(TChessboard(false));
+            clock.Advance(1000);
+            while (!reporting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/atomic_file.h"
+#include "platform/ini_file.h"
 #include "platform/temp_folder.h"
 #include "engine/run/multithread_solve.h"
 #include "stores/tablebase/lichess_settings.h"
@@ -39,6 +40,20 @@ TEST(ProgramOptions, MissingFileGivesTheDefaults) {
     EXPECT_EQ(o.SchedulerThreadLimit, 3276u);
     EXPECT_TRUE(warnings.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "options.ini"));
+}
+
+// The forty keys of section "chess" come from one read of the file, not one
+// each: the console reads options.ini for every short solve it runs.
+TEST(ProgramOptions, EveryKeyComesFromOneReadOfTheFile) {
+    platform_test::TempFolder dir;
+    platform::WriteFileAtomic(dir / "options.ini", "[chess]\nLanguageId=0\nAutoSaveMinutes=30\nPdbHost=pdb.example\n");
+    TProgramOptions o;
+    const uint64_t before = platform::IniFileReadCount();
+    LoadOptions(o, dir / "options.ini", {}, k16GiB);
+    EXPECT_EQ(platform::IniFileReadCount(), before + 1);
+    EXPECT_EQ(o.LanguageId, 0);
+    EXPECT_EQ(o.AutoSaveMinutes, 30);
+    EXPECT_EQ(o.PdbHost, "pdb.example");
 }
 
 TEST(ProgramOptions, ReadingRulesOfTheKeys) {

@@ -105,6 +105,43 @@ TEST_F(IniFile, ReadsStringsExactly) {
     EXPECT_EQ(GetPrivateProfileString("chess", "Missing", "longdefault", m_path, 5), "long");
 }
 
+// A view reads the file once: every lookup answers from that copy, as the
+// calls above answered on it, and the file is not read again.
+TEST_F(IniFile, AViewReadsTheFileOnceAndAnswersFromThatCopy) {
+    const uint64_t before = IniFileReadCount();
+    const IniFileView view(m_path);
+    EXPECT_EQ(IniFileReadCount(), before + 1);
+    WriteFileAtomic(m_path, "[chess]\nLanguageId=7\nPrecalcPath=elsewhere\n");
+    struct Case {
+        const char* key;
+        int32_t number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"LanguageId", 2, "2"},
+        {"Odd", 12, "12abc"},
+        {"Quoted", 0, " spaced "},
+        {"PrecalcPath", 0, "D:\\precalc\\data"},
+        {"Missing", -5, "default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(view.GetInt("CHESS", c.key, -5), c.number);
+        EXPECT_EQ(view.GetString("chess", c.key, "default"), c.text);
+    }
+    EXPECT_EQ(view.GetString("chess", "Unicode", "", 3), "żó");
+    EXPECT_EQ(IniFileReadCount(), before + 1) << "the lookups read the file again";
+    // The calls themselves read the file as it is now.
+    EXPECT_EQ(GetPrivateProfileInt("chess", "LanguageId", 1, m_path), 7);
+    // A missing file and one that cannot be read give the defaults.
+    const IniFileView missing(m_dir / "none.ini");
+    const IniFileView folder(m_dir.path());
+    for (const IniFileView* v : {&missing, &folder}) {
+        EXPECT_EQ(v->GetInt("chess", "LanguageId", 1), 1);
+        EXPECT_EQ(v->GetString("chess", "PrecalcPath", "d"), "d");
+    }
+}
+
 TEST_F(IniFile, MissingFileGivesDefaultsAndWriteCreatesIt) {
     const auto path = m_dir / "new.ini";
     EXPECT_EQ(GetPrivateProfileInt("chess", "LanguageId", 1, path), 1);

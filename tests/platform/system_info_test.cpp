@@ -4,8 +4,14 @@
 #include <sched.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -37,6 +43,58 @@ TEST(SystemInfo, ProcessorCountsFollowTheAffinityMask) {
     }).join();
     EXPECT_EQ(narrowedLogical, 1u);
     EXPECT_EQ(narrowedPhysical, 1u);
+}
+
+// The core count from a folder laid out as /sys/devices/system/cpu: one
+// list of core siblings per core read, the older (package, core) files where
+// a kernel has no such list, nothing at all where neither can be read.
+TEST(SystemInfo, PhysicalCoresComeFromTheTopologyFiles) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> files;  // "cpuN/topology/name" -> text
+        std::vector<int> cpus;
+        uint32_t cores;
+    };
+    const Case cases[] = {
+        {"one core each",
+         {{"cpu0/topology/core_cpus_list", "0\n"}, {"cpu1/topology/core_cpus_list", "1\n"},
+          {"cpu2/topology/core_cpus_list", "2\n"}},
+         {0, 1, 2}, 3},
+        {"two threads a core",
+         {{"cpu0/topology/core_cpus_list", "0,2\n"}, {"cpu1/topology/core_cpus_list", "1,3\n"},
+          {"cpu2/topology/core_cpus_list", "0,2\n"}, {"cpu3/topology/core_cpus_list", "1,3\n"}},
+         {0, 1, 2, 3}, 2},
+        {"ranges, siblings need no file",
+         {{"cpu0/topology/core_cpus_list", "0-1\n"}, {"cpu2/topology/core_cpus_list", "2-3\n"},
+          {"cpu4/topology/core_cpus_list", "4-5,12\n"}},
+         {0, 1, 2, 3, 4, 5}, 3},
+        {"a mask with one thread of a core",
+         {{"cpu0/topology/core_cpus_list", "0,2\n"}, {"cpu1/topology/core_cpus_list", "1,3\n"}},
+         {0, 1}, 2},
+        {"an older kernel's sibling list",
+         {{"cpu0/topology/thread_siblings_list", "0-1\n"}, {"cpu2/topology/thread_siblings_list", "2-3\n"}},
+         {0, 1, 2, 3}, 2},
+        {"no list: package and core numbers",
+         {{"cpu0/topology/physical_package_id", "0\n"}, {"cpu0/topology/core_id", "0\n"},
+          {"cpu1/topology/physical_package_id", "1\n"}, {"cpu1/topology/core_id", "0\n"},
+          {"cpu2/topology/physical_package_id", "0\n"}, {"cpu2/topology/core_id", "0\n"}},
+         {0, 1, 2}, 2},
+        {"a list without its own processor",
+         {{"cpu0/topology/core_cpus_list", "1\n"}, {"cpu0/topology/physical_package_id", "0\n"},
+          {"cpu0/topology/core_id", "4\n"}},
+         {0}, 1},
+        {"a list that is none", {{"cpu0/topology/core_cpus_list", "zero\n"}}, {0}, 0},
+        {"nothing to read", {}, {0, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform_test::TempFolder folder;
+        for (const auto& [name, text] : c.files) {
+            std::filesystem::create_directories((folder / name).parent_path());
+            WriteFileAtomic(folder / name, text);
+        }
+        EXPECT_EQ(CountPhysicalCoresIn(folder.path(), c.cpus), c.cores);
+    }
 }
 
 TEST(SystemInfo, MemoryFiguresAreConsistent) {

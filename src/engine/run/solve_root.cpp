@@ -40,24 +40,17 @@ TRootSolveCount::~TRootSolveCount() {
 
 // The process's watch thread: started at the first watch, it sleeps while
 // no watch is alive and polls them all every 10 ms while any is.
+// Never destroyed: at the end of the process the thread, asleep with no
+// watch left, ends with it; joining it would wait for it to wake up first,
+// a wait that a busy machine makes long, at the end of every short solve.
 class TRunWatchThread {
 public:
     static TRunWatchThread& Get() {
-        static TRunWatchThread instance;
-        return instance;
+        static TRunWatchThread* const instance = new TRunWatchThread;
+        return *instance;
     }
-    ~TRunWatchThread() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_bStop = true;
-        }
-        m_cv.notify_all();
-        // A child process of fork() has the object but not the thread.
-        if (m_pThread && m_nPid == ::getpid())
-            m_pThread->join();
-        else
-            (void)m_pThread.release();
-    }
+    TRunWatchThread(const TRunWatchThread&) = delete;
+    TRunWatchThread& operator=(const TRunWatchThread&) = delete;
 
     void Add(TRunWatch& watch) {
         {
@@ -88,9 +81,9 @@ private:
 
     void Loop() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_bStop) {
+        for (;;) {
             if (m_vWatches.empty()) {
-                m_cv.wait(lock, [this] { return m_bStop || !m_vWatches.empty(); });
+                m_cv.wait(lock, [this] { return !m_vWatches.empty(); });
                 continue;
             }
             const uint64_t now = platform::GetTickCount64();
@@ -111,7 +104,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     std::vector<TRunWatch*> m_vWatches;
-    bool m_bStop = false;
     pid_t m_nPid = 0;
     std::unique_ptr<platform::Thread> m_pThread;
 };

@@ -17,17 +17,19 @@ TLichessProblemServices& GetLichessProblemServices() {
     return services;
 }
 
-void LoadLichessSettings(const std::filesystem::path& optionsIni) {
+void LoadLichessSettings(const std::filesystem::path& optionsIni) { LoadLichessSettings(platform::IniFileView(optionsIni)); }
+
+void LoadLichessSettings(const platform::IniFileView& optionsIni) {
     TLichessSettings& s = GetLichessSettings();
-    const int32_t levels = platform::GetPrivateProfileInt("chess", "LichessLevels", 1, optionsIni);
+    const int32_t levels = optionsIni.GetInt("chess", "LichessLevels", 1);
     s.m_shLichessLevels = int16_t(std::clamp<int32_t>(levels, -32768, 32767));
     s.m_bWarningOnLichessDataRepetition =
-        platform::GetPrivateProfileInt("chess", "WarningOnLichessDataRepetition", 0, optionsIni) != 0;
+        optionsIni.GetInt("chess", "WarningOnLichessDataRepetition", 0) != 0;
 
     platform::THttpOptions options = LichessClient().Options();
-    options.m_sBaseUrl = platform::GetPrivateProfileString("chess", "LichessUrl", kDefaultLichessUrl, optionsIni);
+    options.m_sBaseUrl = optionsIni.GetString("chess", "LichessUrl", kDefaultLichessUrl);
     const int32_t seconds = std::clamp<int32_t>(
-        platform::GetPrivateProfileInt("chess", "LichessTimeoutSeconds", 20, optionsIni), 1, 600);
+        optionsIni.GetInt("chess", "LichessTimeoutSeconds", 20), 1, 600);
     options.m_nTimeoutMs = uint32_t(seconds) * 1000;
     options.m_nConnectTimeoutMs = std::min<uint32_t>(5000, options.m_nTimeoutMs);
     LichessClient().Configure(options);

@@ -9,6 +9,7 @@
 #include "engine/predicates/chessboard.h"
 
 namespace platform {
+class IniFileView;
 class SingleInstanceLock;
 }
 
@@ -30,6 +31,8 @@ TLichessSettings& GetLichessSettings();
 // WarningOnLichessDataRepetition (0), LichessUrl (the service's address)
 // and LichessTimeoutSeconds (20), and configures the client with them.
 void LoadLichessSettings(const std::filesystem::path& optionsIni);
+// The same from options.ini read once.
+void LoadLichessSettings(const platform::IniFileView& optionsIni);
 
 // Marks this process as a second instance when another one holds `lock`.
 void SetLichessInstanceFromLock(const platform::SingleInstanceLock& lock);
