@@ -1295,6 +1295,24 @@ TEST_F(Collection, AFailedReloadLeavesTheProblemChanged) {
     EXPECT_EQ(window->Session().CurrentId(), 1u);
 }
 
+// The error box of a failed reload has its caption in the chosen language.
+TEST_F(Collection, AFailedReloadTellsItsErrorInTheChosenLanguage) {
+    Load(Records);
+    LeaveSetup();
+    ProgramOptions().LanguageId = 0;
+    const auto path = dir / "problems.cp";
+    std::ofstream(path, std::ios::trunc) << "UTF-8\n";
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    port->m_answers.push_back(TAnswer::Yes);  // reload
+    ASSERT_TRUE(WaitUntil([&] {
+        window->CheckFileWatch();
+        return port->WasShown(QStringLiteral("File cannot be empty."));
+    }));
+    const auto& shown = port->m_vShown.back();
+    EXPECT_EQ(shown.m_sText, QStringLiteral("File cannot be empty."));
+    EXPECT_EQ(shown.m_sCaption, QStringLiteral("Wystąpił błąd"));
+}
+
 // Opening a file: the tag names known are those of its problems; a file
 // without a readable problem leaves the default problem, untitled.
 TEST_F(Collection, OpeningAFileStartsItsOwnTagNamesOrAnUntitledCollection) {
