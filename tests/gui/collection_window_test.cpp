@@ -1139,6 +1139,27 @@ TEST_F(Collection, ProblemTypeCommands) {
     EXPECT_EQ(window->Session().DisplayedBoard()->m_shPliesLeft, 3);
 }
 
+// A change of the problem type changes what the searched positions mean:
+// they go. A command that leaves the type as it was keeps them.
+TEST_F(Collection, ProblemTypeChangeEmptiesTheTemporaryRegister) {
+    struct Case {
+        int command;
+        bool emptied;
+    };
+    Load(Records);
+    LeaveSetup();
+    // Problem 1 starts as a direct mate; the rows run in order on it.
+    for (const Case& c : {Case{195, false}, Case{196, true}, Case{196, false}, Case{195, true}}) {
+        SCOPED_TRACE(c.command);
+        TAggregatedTemporaryChessboardRegister& reg = Problem(1).TemporaryRegister();
+        reg.SetBucketCount(0x4000, true);
+        reg.InsertLoaded(3, Problem(1).GetRootBoard()->m_aBoard, true);
+        ASSERT_GT(reg.GetElementsIn(), 0u);
+        window->RunCommand(c.command);
+        EXPECT_EQ(reg.GetElementsIn() == 0, c.emptied);
+    }
+}
+
 // The problem-type popup stays the first item of the Problem menu in every
 // language, with its own title, however the menu bar wraps; it is never a
 // menu of the bar itself.
