@@ -746,7 +746,9 @@ void TMainWindow::CheckFileWatch() {
         m_session.MarkProblemChanged();
         m_session.ClearHistory();
         m_session.ClearTakenBackLists();
-        ShowError(ExceptionText(), true);
+        // Unlike the fixed English caption of the first open, the reload's
+        // caption follows the language.
+        m_pPort->ShowMessage(this, Tr(texts::ReadErrorCaption), ExceptionText(), TBoxKind::Warning);
         m_progress.m_report.m_vLines.clear();
         SetStatusText(QString());
         UpdateMenuState();

@@ -45,6 +45,10 @@ THeuristicsAnswer AnalyseProblemHeuristics(TChessProblem& problem, bool release)
         a.m_bSafeMode = false;
         return a;
     }
+    // The choice starts as a solve in quick mode would: safe mode only by the
+    // problem's own option, so that what is on afterwards is forced by the
+    // position, not left from an earlier solve with the quick mode off.
+    problem.m_bSafeMode = (problem.m_nOptions & OPT_SAFEMODE) != 0;
     problem.SetRunState(RUNSTATE_RUN, RUNSTATE_ALL_THREADS);
     problem.TemporaryRegister().SetBucketCount(BucketCountFor(problem.m_shPlies), false);
     problem.m_vKeyMoves.clear();

@@ -149,6 +149,9 @@ TEST(LetterCaseCode, Table) {
     // The group starting at bit 20 holds 15; bit 24 is in no group.
     const uint8_t b[] = {0x00, 0x00, 0xF0, 0x01, 0x00};
     EXPECT_EQ(ToAlphanum5(b, 30), "0000f0");
+    // The group starting at bit 15 takes one bit of its byte and four of the next.
+    const uint8_t c[] = {0x00, 0x80, 0x0F, 0x00};
+    EXPECT_EQ(ToAlphanum5(c, 20), "000v");
     EXPECT_EQ(LetterCaseToAlphanum5("A1b-C"), "5");
     EXPECT_EQ(LetterCaseToAlphanum5("12()"), "");
     // Six letters: the second group spans two bytes.

@@ -1139,6 +1139,27 @@ TEST_F(Collection, ProblemTypeCommands) {
     EXPECT_EQ(window->Session().DisplayedBoard()->m_shPliesLeft, 3);
 }
 
+// A change of the problem type changes what the searched positions mean:
+// they go. A command that leaves the type as it was keeps them.
+TEST_F(Collection, ProblemTypeChangeEmptiesTheTemporaryRegister) {
+    struct Case {
+        int command;
+        bool emptied;
+    };
+    Load(Records);
+    LeaveSetup();
+    // Problem 1 starts as a direct mate; the rows run in order on it.
+    for (const Case& c : {Case{195, false}, Case{196, true}, Case{196, false}, Case{195, true}}) {
+        SCOPED_TRACE(c.command);
+        TAggregatedTemporaryChessboardRegister& reg = Problem(1).TemporaryRegister();
+        reg.SetBucketCount(0x4000, true);
+        reg.InsertLoaded(3, Problem(1).GetRootBoard()->m_aBoard, true);
+        ASSERT_GT(reg.GetElementsIn(), 0u);
+        window->RunCommand(c.command);
+        EXPECT_EQ(reg.GetElementsIn() == 0, c.emptied);
+    }
+}
+
 // The problem-type popup stays the first item of the Problem menu in every
 // language, with its own title, however the menu bar wraps; it is never a
 // menu of the bar itself.
@@ -1293,6 +1314,24 @@ TEST_F(Collection, AFailedReloadLeavesTheProblemChanged) {
     window->RunCommand(145);
     EXPECT_TRUE(port->WasShown(QStringLiteral("There are changes in the current problem.\nDo you want to save them?")));
     EXPECT_EQ(window->Session().CurrentId(), 1u);
+}
+
+// The error box of a failed reload has its caption in the chosen language.
+TEST_F(Collection, AFailedReloadTellsItsErrorInTheChosenLanguage) {
+    Load(Records);
+    LeaveSetup();
+    ProgramOptions().LanguageId = 0;
+    const auto path = dir / "problems.cp";
+    std::ofstream(path, std::ios::trunc) << "UTF-8\n";
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::seconds(2));
+    port->m_answers.push_back(TAnswer::Yes);  // reload
+    ASSERT_TRUE(WaitUntil([&] {
+        window->CheckFileWatch();
+        return port->WasShown(QStringLiteral("File cannot be empty."));
+    }));
+    const auto& shown = port->m_vShown.back();
+    EXPECT_EQ(shown.m_sText, QStringLiteral("File cannot be empty."));
+    EXPECT_EQ(shown.m_sCaption, QStringLiteral("Wystąpił błąd"));
 }
 
 // Opening a file: the tag names known are those of its problems; a file

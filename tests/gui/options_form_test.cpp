@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/temp_folder.h"
@@ -103,6 +105,76 @@ TEST(OptionsDialog, ThreadsAndLevels) {
         EXPECT_EQ(opt.o.MultithreadingLevels, r.levelCount) << r.threads << "^" << r.levels;
         EXPECT_EQ(Told(messages, "value truncated/adjusted"), r.notice) << r.threads << "^" << r.levels;
         EXPECT_EQ(Told(messages, "Too many threads and/or multithreading levels."), !accepted);
+    }
+}
+
+// Each choice of the dialog shows its setting on its own button or box and
+// gives it back on OK: a button of one group answering for another value,
+// or a box for another setting, fails here.
+TEST(OptionsDialog, ChoicesShowAndGiveBackTheirSettings) {
+    using TAtom = std::atomic<uint8_t> TProgramOptions::*;
+    using TFlag = std::atomic<bool> TProgramOptions::*;
+    struct Group {
+        TAtom setting;
+        std::vector<int> buttons;
+        int value, checked, back;
+    };
+    const Group groups[] = {
+        {&TProgramOptions::MinimizeToTray, {982, 983, 984}, 0, 982, 0},
+        {&TProgramOptions::MinimizeToTray, {982, 983, 984}, 1, 983, 1},
+        {&TProgramOptions::MinimizeToTray, {982, 983, 984}, 2, 984, 2},
+        {&TProgramOptions::MinimizeToTray, {982, 983, 984}, 7, 984, 2},
+        {&TProgramOptions::WarnAboutSecondInstanceOfProgram, {989, 990, 991}, 0, 989, 0},
+        {&TProgramOptions::WarnAboutSecondInstanceOfProgram, {989, 990, 991}, 2, 990, 2},
+        {&TProgramOptions::WarnAboutSecondInstanceOfProgram, {989, 990, 991}, 1, 991, 1},
+        {&TProgramOptions::UseMainVariantAsSortIndications, {976, 977, 978}, 0, 976, 0},
+        {&TProgramOptions::UseMainVariantAsSortIndications, {976, 977, 978}, 1, 977, 1},
+        {&TProgramOptions::UseMainVariantAsSortIndications, {976, 977, 978}, 3, 978, 2},
+        {&TProgramOptions::UsePredefinedIndications, {997, 998, 999}, 0, 997, 0},
+        {&TProgramOptions::UsePredefinedIndications, {997, 998, 999}, 1, 998, 1},
+        {&TProgramOptions::UsePredefinedIndications, {997, 998, 999}, 2, 999, 2},
+    };
+    for (const Group& g : groups) {
+        SCOPED_TRACE(g.checked);
+        Options opt;
+        (opt.o.*g.setting) = uint8_t(g.value);
+        TOptionsForm form = FillOptionsForm(opt.o, k16GiB, 1);
+        for (int b : g.buttons) EXPECT_EQ(form.Checked(b), b == g.checked) << b;
+        (opt.o.*g.setting) = uint8_t(g.value == 0 ? 1 : 0);
+        bool changed = false;
+        std::vector<TOptionsMessage> messages;
+        ASSERT_TRUE(ApplyOptionsDialog(form, opt.o, k16GiB, changed, messages, 1));
+        EXPECT_EQ((opt.o.*g.setting).load(), g.back);
+    }
+    struct Flag {
+        TFlag setting;
+        int on, off;  // the box, or the two buttons of a yes/no choice (off 0: a box)
+    };
+    const Flag flags[] = {
+        {&TProgramOptions::QuickMode, 921, 922},
+        {&TProgramOptions::EnableManualEngineControl, 994, 995},
+        {&TProgramOptions::CustomScheduler, 972, 0},
+        {&TProgramOptions::ClearRegisterOnStartSolving, 966, 0},
+        {&TProgramOptions::PromptHeuristics, 940, 0},
+        {&TProgramOptions::ShowMainVariant, 973, 0},
+        {&TProgramOptions::LogMoves, 986, 0},
+    };
+    for (const Flag& f : flags) {
+        for (const bool value : {false, true}) {
+            SCOPED_TRACE(std::to_string(f.on) + (value ? " on" : " off"));
+            Options opt;
+            (opt.o.*f.setting) = value;
+            TOptionsForm form = FillOptionsForm(opt.o, k16GiB, 1);
+            EXPECT_EQ(form.Checked(f.on), value);
+            if (f.off != 0) {
+                EXPECT_EQ(form.Checked(f.off), !value);
+            }
+            (opt.o.*f.setting) = !value;
+            bool changed = false;
+            std::vector<TOptionsMessage> messages;
+            ASSERT_TRUE(ApplyOptionsDialog(form, opt.o, k16GiB, changed, messages, 1));
+            EXPECT_EQ((opt.o.*f.setting).load(), value);
+        }
     }
 }
 

@@ -3,6 +3,9 @@
 // a game problem.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "gui/engine_move.h"
@@ -27,6 +30,37 @@ int16_t ResultOf(const TMoveResultMap& map, const TMove& move) {
         for (const TMoveText& m : moves)
             if (TMove::IsSameMove(m.m_Move, move)) return result;
     return 12345;
+}
+
+// Inside a quicker-mate search a progress line shows the mask of the first
+// position of the same side above it that is outside one; when the line
+// ends first, that of the last position reached.
+TEST(PositionRoutines, ReportedMaskWalksUpTheSameSide) {
+    TChessboard outsideOwner(true), insideOwner(true);
+    TSearchContext* outside = outsideOwner.m_pSearchContext;
+    TSearchContext* inside = insideOwner.m_pSearchContext;
+    inside->m_byQuickerMateNesting = 1;
+    struct Case {
+        const char* line;  // from the reporting board up: 'o' outside, 'i' inside
+        int shown;         // index of the board whose mask is shown
+    };
+    const Case cases[] = {
+        {"o", 0},       {"oi", 0},     {"i", 0},     {"ii", 0},      {"iio", 2},
+        {"iii", 2},     {"iiii", 2},   {"iiiio", 4}, {"iioio", 2},   {"iiiii", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const size_t n = std::strlen(c.line);
+        std::vector<TChessboard> boards(n, TChessboard(false));
+        for (size_t i = 0; i < n; ++i) {
+            boards[i].m_pSearchContext = c.line[i] == 'i' ? inside : outside;
+            boards[i].m_nHeuristics = 1u << i;
+            boards[i].m_pParent = i + 1 < n ? &boards[i + 1] : nullptr;
+        }
+        EXPECT_EQ(GetReportedHeuristicsMask(boards[0]), 1u << c.shown);
+    }
+    FreeSearchContext(outsideOwner);
+    FreeSearchContext(insideOwner);
 }
 
 TEST(PositionRoutines, LinePositionsPawnsOnTheLastRankAndPlausibleFields) {
