@@ -79,6 +79,37 @@ TEST_F(Recompression, ZerosCodeTwoBytesPer128Entries) {
     EXPECT_EQ(image.size(), 36 * blocks + 8);
 }
 
+// Two blocks: 2048 zeros (sixteen full runs), then a run of two and a
+// single entry. The header holds the size, the block count and each block's
+// offset into the stream.
+TEST_F(Recompression, TheRunLengthImageIsLaidOutByBlock) {
+    std::vector<uint8_t> data(2048, 0);
+    data.insert(data.end(), {1, 1, 2});
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(BuildRunLengthImage(data.data(), data.size(), image));
+    std::vector<uint8_t> expected = {51, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0};
+    for (int run = 0; run < 16; ++run) expected.insert(expected.end(), {0x00, 0xFE});
+    expected.insert(expected.end(), {0x01, 0x80, 0x02});
+    EXPECT_EQ(image, expected);
+}
+
+// Entries from 0x80 to 0xFE would read as run codes: such data has no image.
+TEST_F(Recompression, TheRunLengthImageRefusesEntriesThatReadAsRunCodes) {
+    const struct {
+        uint8_t value;
+        bool coded;
+    } cases[] = {{0x7F, true}, {0x80, false}, {0xC0, false}, {0xFE, false}, {0xFF, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.value));
+        const std::vector<uint8_t> data = {3, c.value, 3};
+        std::vector<uint8_t> image;
+        ASSERT_EQ(BuildRunLengthImage(data.data(), data.size(), image), c.coded);
+        if (c.coded) {
+            EXPECT_EQ(image, (std::vector<uint8_t>{15, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, c.value, 3}));
+        }
+    }
+}
+
 TEST_F(Recompression, SmallTypesAreOfferedNothing) {
     WriteBytes(Precalc("Q.precalc"), PlainData(TGlobalRegister(2), 0, [](uint64_t) { return uint8_t(1); }));
     GetGlobalRegisterSettings().m_nAskForGlobalRegisterRecompression = 3;

@@ -159,7 +159,7 @@ TEST(PrecalcSurvey, TypeNamesInOrder) {
     EXPECT_FALSE(NextPositionTypeString(2, t, true));
 
     for (const char* exempt : {"B", "N", "NN", "Bp", "NNr", "Brp", "Bqq", "Nbp"}) EXPECT_TRUE(IsTypeWithoutPrecalcData(exempt)) << exempt;
-    for (const char* needed : {"Q", "P", "BB", "BN", "Np", "NNp", "BBq", "Bpq", "QRBN"})
+    for (const char* needed : {"Q", "P", "BB", "BN", "Np", "NNp", "BBq", "Bpq", "QRBN", "Bqrb", "Nqrbn"})
         EXPECT_FALSE(IsTypeWithoutPrecalcData(needed)) << needed;
 }
 
@@ -191,6 +191,40 @@ TEST_F(RegisterTools, SurveyListsMissingTypesAndVerifiesThePresentOnes) {
     Board rook({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_ROOK, Sq("d4")}});
     ShowPrecalcFilesStatus(true, &rook.board, shown.board, job);
     EXPECT_TRUE(log.empty());
+}
+
+// Resumed from the shown type: the types before it are looked up but not
+// verified, the shown type and those after it are.
+TEST_F(RegisterTools, ResumedSurveyVerifiesFromTheShownType) {
+    const std::vector<uint8_t> rook = GeneratedData("R");
+    WriteQueenData();
+    WriteBytes(Precalc("R.precalc"), rook);
+    std::vector<std::string> log;
+    TRegisterJob job = Job();
+    job.m_fnLog = [&log](const std::string& line) { log.push_back(line); };
+    Board shown({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("d4")}});
+    Board start({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}, {WHITE_ROOK, Sq("d4")}});
+    ShowPrecalcFilesStatus(true, &start.board, shown.board, job);
+    EXPECT_EQ(log, (std::vector<std::string>{"Starting verification of precalculated data for position type R",
+                                             "Verification of precalculated data for position type R complete - all OK"}));
+}
+
+// Every group's box but the last asks whether to look further; the last
+// (seven men with pawns) only tells.
+TEST_F(RegisterTools, SurveyOfAnEmptyFolderAsksAtEveryGroupButTheLast) {
+    Prompts::Get().decide = [](const std::string&) { return true; };
+    TRegisterJob job = Job();
+    Board shown({{WHITE_KING, Sq("a1")}, {BLACK_KING, Sq("h8")}});
+    ShowPrecalcFilesStatus(false, nullptr, shown.board, job);
+    const std::vector<std::string> asked = Prompts::Get().asked, told = Prompts::Get().shown;
+    Prompts::Get().decide = nullptr;
+    Prompts::Get().Clear();
+    ASSERT_EQ(asked.size(), 9u);
+    EXPECT_EQ(asked.back().rfind("List of missing precalculated data for positions with 7 pieces without pawns:\n", 0), 0u);
+    ASSERT_EQ(told.size(), 1u);
+    const std::string head = "Information: List of missing precalculated data for positions with 7 pieces with pawns:\n";
+    EXPECT_EQ(told[0].rfind(head, 0), 0u);
+    EXPECT_EQ(told[0].find("Should program look"), std::string::npos);
 }
 
 // A type whose check a failure ends (its promotions need the missing "Q")

@@ -31,8 +31,9 @@ struct TAdditionalMovesLevel {
 };
 
 constexpr TAdditionalMovesLevel kLevel0{&FindMate, &FindMateBlackToMove, &FindMateWithoutRegisterLookup, true};
-constexpr TAdditionalMovesLevel kLevel2{&FindMateLevel2, &FindMateBlackToMoveLevel2, &FindMateGeneral, true};
-// The level-1 loop never asks for the move.
+// Only the level-0 member hands the mating move out; the loops of the
+// multithreading levels never ask for it.
+constexpr TAdditionalMovesLevel kLevel2{&FindMateLevel2, &FindMateBlackToMoveLevel2, &FindMateGeneral, false};
 constexpr TAdditionalMovesLevel kLevel1{&FindMateLevel1, &FindMateBlackToMoveLevel1, &FindMateGeneralB, false};
 
 // The queen on a diagonal of the black king, not next to it, with only black

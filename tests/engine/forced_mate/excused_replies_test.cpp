@@ -133,6 +133,9 @@ TEST(ExcusedReplySolvers, Answers) {
         {"a stored no-mate does not answer", shutIn, true, REG_NO_MATE, 2, 2, 0},
         {"a stored mate answers", shutIn, true, REG_MATE, 1, 1, 1},
         {"a later first move mates: 1", mateLater, true, REG_NOTHING, 1, 1, 1},
+        // Re8+ leaves the single quiet reply Nf8, not mated (Rxf8+ Kh7).
+        {"the only check's single reply excused", "n6k/2p3pn/1p6/8/8/8/8/K3R3 w", true, REG_NOTHING, 2, 2, 2},
+        {"the same reply unexcused without a list", "n6k/2p3pn/1p6/8/8/8/8/K3R3 w", false, REG_NOTHING, 0, 0, 0},
     };
     for (const SolverCase& c : kCases) {
         SCOPED_TRACE(c.about);

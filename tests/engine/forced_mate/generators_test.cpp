@@ -168,7 +168,9 @@ TEST(GeneratorSteps, LevelFiveChoosesItsFilterByDepth) {
         uint16_t total, left;
         const char* filter;
     };
-    const Case cases[] = {{23, 23, "filter1V"}, {23, 19, "filter1V"}, {23, 17, "filter5V"}, {21, 21, "filter5V"}};
+    // Five half-moves played is still early; a search of 22 is never long.
+    const Case cases[] = {{23, 23, "filter1V"}, {23, 19, "filter1V"}, {23, 18, "filter1V"},
+                          {23, 17, "filter5V"}, {22, 22, "filter5V"}, {21, 21, "filter5V"}};
     for (const Case& c : cases) {
         TestPosition pos(kQuiet, 5);
         pos.Board().m_shPliesTotal = c.total;

@@ -281,6 +281,8 @@ TEST_F(RegisterData, WriteQueueBatchesInOrder) {
         if (width == 2) {
             EXPECT_EQ(file[7 * width + 1], 0x0B);
         }
+        // A one-byte entry writes the low byte alone: its neighbour keeps its value.
+        EXPECT_EQ(file[8 * width], uint8_t(0x100 + 8));
         EXPECT_EQ(file[16384 * width], uint8_t(0x100 + 16384 % 250));
     }
 }

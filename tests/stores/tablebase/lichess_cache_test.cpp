@@ -189,7 +189,9 @@ TEST_F(LichessCache, RefusedRecordEndsTheLoadAndKeepsTheEarlierOnes) {
         {"square 64", [&] { auto r = EncodeLichessRecord(kLossKey, base); r[move1 + 1] = 64; return r; }()},
         {"from equals to", [&] { auto r = EncodeLichessRecord(kLossKey, base); r[move1 + 1] = r[move1]; return r; }()},
         {"move result 2", [&] { auto r = EncodeLichessRecord(kLossKey, base); r[move1 + 4] = 2; return r; }()},
+        {"move result -3", [&] { auto r = EncodeLichessRecord(kLossKey, base); r[move1 + 4] = char(-3); return r; }()},
         {"position result 5", [&] { auto r = EncodeLichessRecord(kLossKey, base); r[2 + L] = 5; return r; }()},
+        {"position result -3", [&] { auto r = EncodeLichessRecord(kLossKey, base); r[2 + L] = char(-3); return r; }()},
         {"count differs from its byte", [&] { auto r = EncodeLichessRecord(kLossKey, base); r[2 + L + 4] = 3; return r; }()},
         {"key is no position", EncodeLichessRecord("8/8/8/8/8/8/8/8_w_-_-_0_64", base)},
         {"key with blanks", EncodeLichessRecord("4k3/8/4K3/8/8/8/8/7Q b - - 0 64", base)},
@@ -215,8 +217,11 @@ TEST_F(LichessCache, LaterRecordWinsAndDuplicatesAreReportedOnRequest) {
     const TLichessAnswer first = AnswerWithMoves(1, 1, 1, 3);
     TLichessAnswer sameButReserved = first;
     sameButReserved.m_vMoves[1].m_byReserved = 9;  // not compared
+    sameButReserved.m_vMoves[2].m_byPromotion |= 0x20;  // only the kind's five bits count
     TLichessAnswer other = first;
     other.m_vMoves[2].m_shDtm = 77;
+    TLichessAnswer otherKind = first;
+    otherKind.m_vMoves[0].m_byPromotion ^= 0x01;
     const fs::path path = m_folder->path() / "dup.lichess";
     int owner = 0;
 
@@ -228,6 +233,7 @@ TEST_F(LichessCache, LaterRecordWinsAndDuplicatesAreReportedOnRequest) {
         {false, &other, nullptr},
         {true, &sameButReserved, "\n\nBoth entries are the same"},
         {true, &other, "\n\nEntries differ"},
+        {true, &otherKind, "\n\nEntries differ"},
     };
     for (const Case& c : cases) {
         GetLichessSettings().m_bWarningOnLichessDataRepetition = c.warn;
