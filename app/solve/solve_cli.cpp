@@ -181,6 +181,8 @@ void WipeProgressLine() {
 // ------------------------------------------------------------ solving
 
 // A description over several lines, joined by blanks: one problem, one line.
+// Other control bytes are shown as \xNN: the description comes from the file,
+// and an escape sequence would act on the terminal, a NUL cut the line.
 std::string OneLine(std::string text) {
     std::string out;
     bool blank = false;
@@ -191,7 +193,13 @@ std::string OneLine(std::string text) {
         }
         if (blank) out += ' ';
         blank = false;
-        out += c;
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7F) {
+            static const char digits[] = "0123456789ABCDEF";
+            out += {'\\', 'x', digits[u >> 4], digits[u & 15]};
+        } else {
+            out += c;
+        }
     }
     return out;
 }

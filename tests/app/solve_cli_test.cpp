@@ -71,6 +71,19 @@ TEST_F(SolveCli, SolvesAProblemWhoseDescriptionLineStartsWithANumber) {
     EXPECT_EQ(out, "1. #2 Paul Morphy 1999 tourney: Ra1-a6 (t sec.)\n");
 }
 
+// A description is printed as one line that cannot drive the terminal: its
+// control bytes escaped, a NUL not ending the line.
+TEST_F(SolveCli, ADescriptionsControlBytesArePrintedEscaped) {
+    {
+        std::ofstream f("control.cp", std::ios::binary);
+        f << "UTF-8\n1 #1\n{Back\x1B]0;title\x07 rank" << '\0' << "tail\ttab}\n"
+          << "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n";
+    }
+    const RunResult r = RunSolver("control.cp --quiet");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(WithoutSeconds(r.out), "1. #1 Back\\x1B]0;title\\x07 rank\\x00tail\ttab: Ra1-a8 (t sec.)\n");
+}
+
 TEST_F(SolveCli, SolvesTheNamedProblemsOnly) {
     const RunResult r = RunSolver(Quote((kFixtures / "solve.cp").string()) + " 2 1 --threads 4 --quiet");
     EXPECT_EQ(r.status, 0) << r.err;
