@@ -180,9 +180,24 @@ void WipeProgressLine() {
 
 // ------------------------------------------------------------ solving
 
+// Text from a collection as printed: control bytes other than line ends and
+// tabs shown as \xNN, since an escape sequence would act on the terminal and
+// a NUL would cut the line.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\n') || u == 0x7F) {
+            static const char digits[] = "0123456789ABCDEF";
+            out += {'\\', 'x', digits[u >> 4], digits[u & 15]};
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // A description over several lines, joined by blanks: one problem, one line.
-// Other control bytes are shown as \xNN: the description comes from the file,
-// and an escape sequence would act on the terminal, a NUL cut the line.
 std::string OneLine(std::string text) {
     std::string out;
     bool blank = false;
@@ -193,15 +208,9 @@ std::string OneLine(std::string text) {
         }
         if (blank) out += ' ';
         blank = false;
-        const unsigned char u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t') || u == 0x7F) {
-            static const char digits[] = "0123456789ABCDEF";
-            out += {'\\', 'x', digits[u >> 4], digits[u & 15]};
-        } else {
-            out += c;
-        }
+        out += c;
     }
-    return out;
+    return Printable(out);
 }
 
 // The threads of a run: --threads N as the processor rule lays out N
@@ -350,7 +359,7 @@ int RunAll(const TOptions& o) {
     }
     const TRegressionSummary s = RunRegressionTest(collection, true, o.m_bQuick, [](const std::string& line) {
         WipeProgressLine();
-        std::fputs(line.c_str(), g_pOut);
+        std::fputs(Printable(line).c_str(), g_pOut);
         std::fflush(g_pOut);
     });
     std::fprintf(g_pOut, "Solved: %d, failed: %d, skipped: %d (%s sec.)\n", s.m_nSolved, s.m_nFailed, s.m_nSkipped,

@@ -52,6 +52,8 @@ std::string WithoutSeconds(const std::string& text) {
     return std::regex_replace(text, std::regex(R"(\(\d+(\.\d+)? sec\.\))"), "(t sec.)");
 }
 
+using namespace std::string_literals;
+
 class SolveCli : public solve_test::InTempDirectory {};
 
 TEST_F(SolveCli, SolvesEveryProblemOfAFileInIdOrder) {
@@ -82,6 +84,12 @@ TEST_F(SolveCli, ADescriptionsControlBytesArePrintedEscaped) {
     const RunResult r = RunSolver("control.cp --quiet");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(WithoutSeconds(r.out), "1. #1 Back\\x1B]0;title\\x07 rank\\x00tail\ttab: Ra1-a8 (t sec.)\n");
+    // The regression run prints its lines the same way; its log keeps the bytes.
+    const RunResult all = RunSolver("--all control.cp --quiet");
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find("1. #1 Back\\x1B]0;title\\x07 rank\\x00tail\ttab: "), std::string::npos) << all.out;
+    EXPECT_NE(solve_test::ReadFile("RegressionTest.log").find("Back\x1B]0;title\x07 rank"s + '\0' + "tail"),
+              std::string::npos);
 }
 
 TEST_F(SolveCli, SolvesTheNamedProblemsOnly) {
