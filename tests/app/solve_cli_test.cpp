@@ -108,6 +108,18 @@ TEST_F(SolveCli, OneThreadAndSixteenGiveTheSameLines) {
     EXPECT_EQ(WithoutSeconds(many.out), WithoutSeconds(one.out));
 }
 
+// A file whose name begins with a dash is named after "--"; without it the
+// name is refused as an option, with the way out in the message.
+TEST_F(SolveCli, AFileNamedLikeAnOptionComesAfterTheEndOfOptions) {
+    fs::copy_file(kFixtures / "solve.cp", "-d.cp");
+    RunResult r = RunSolver("--quiet -- -d.cp 2");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(WithoutSeconds(r.out), "2. #2 Morphy: Ra1-a6 (t sec.)\n");
+    r = RunSolver("-d.cp");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "quorvel-solve: unknown option: -d.cp (a file of that name goes after --)\n");
+}
+
 TEST_F(SolveCli, AStoredAnswerNotMetGivesStatusOne) {
     const RunResult r = RunSolver(Quote((kFixtures / "regression.cp").string()) + " 2");
     EXPECT_EQ(r.status, 1) << r.err;
