@@ -49,6 +49,7 @@ const char* const USAGE =
     "         --forced-mate LEVEL  each pass first tries the forcing lines of forced-mate\n"
     "                      level LEVEL (0 checks only, 2 \"CheckOnly\" ... 9 \"#5\")\n"
     "         --quiet      no progress lines on standard error\n"
+    "         --           the words after it are files and ids, even one that begins with -\n"
     "         --version, --self-check, --help\n"
     "exit status: 0 every stored answer met, 1 a stored answer not met, 2 bad input\n"
     "             (or the results, or with --all RegressionTest.log, could not be written)\n";
@@ -81,16 +82,34 @@ bool ParseNumber(const char* text, long low, long high, long& out) {
     return true;
 }
 
+// The problem file, the first time; a problem id after it.
+void AddFileOrId(TOptions& o, const std::string& arg) {
+    long n = 0;
+    if (o.m_sFile.empty() && !o.m_bFen) {
+        o.m_sFile = arg;
+        return;
+    }
+    if (!ParseNumber(arg.c_str(), 0, 0xFFFFFFFFL, n)) throw TUsageError{"bad problem id: " + arg};
+    o.m_vIds.push_back(uint32_t(n));
+}
+
 TOptions ParseArguments(int argc, char** argv) {
     TOptions o;
+    bool optionsEnded = false;  // after "--" every word is a file or an id, "-x.cp" too
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
         auto value = [&](const char* name) -> const char* {
             if (i + 1 >= argc) throw TUsageError{std::string(name) + " needs a value"};
             return argv[++i];
         };
         long n = 0;
-        if (arg == "--all") {
+        if (optionsEnded) {
+            AddFileOrId(o, arg);
+        } else if (arg == "--all") {
             o.m_bAll = true;
         } else if (arg == "--quick") {
             o.m_bQuick = true;
@@ -112,12 +131,9 @@ TOptions ParseArguments(int argc, char** argv) {
             if (!ParseNumber(v, 0, 9, n)) throw TUsageError{std::string("bad forced-mate level: ") + v};
             o.m_nForcedMateLevel = int(n);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            throw TUsageError{"unknown option: " + arg};
-        } else if (o.m_sFile.empty() && !o.m_bFen) {
-            o.m_sFile = arg;
+            throw TUsageError{"unknown option: " + arg + (arg[1] == '-' ? "" : " (a file of that name goes after --)")};
         } else {
-            if (!ParseNumber(arg.c_str(), 0, 0xFFFFFFFFL, n)) throw TUsageError{"bad problem id: " + arg};
-            o.m_vIds.push_back(uint32_t(n));
+            AddFileOrId(o, arg);
         }
     }
     if (o.m_bFen) {
@@ -185,6 +201,23 @@ void WipeProgressLine() {
 
 // ------------------------------------------------------------ solving
 
+// Text from a collection as printed: control bytes other than line ends and
+// tabs shown as \xNN, since an escape sequence would act on the terminal and
+// a NUL would cut the line.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\n') || u == 0x7F) {
+            static const char digits[] = "0123456789ABCDEF";
+            out += {'\\', 'x', digits[u >> 4], digits[u & 15]};
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // A description over several lines, joined by blanks: one problem, one line.
 std::string OneLine(std::string text) {
     std::string out;
@@ -198,7 +231,7 @@ std::string OneLine(std::string text) {
         blank = false;
         out += c;
     }
-    return out;
+    return Printable(out);
 }
 
 // The threads of a run: --threads N as the processor rule lays out N
@@ -376,7 +409,7 @@ int RunAll(const TOptions& o) {
     }
     const TRegressionSummary s = RunRegressionTest(collection, true, o.m_bQuick, [](const std::string& line) {
         WipeProgressLine();
-        std::fputs(line.c_str(), g_pOut);
+        std::fputs(Printable(line).c_str(), g_pOut);
         std::fflush(g_pOut);
     });
     std::fprintf(g_pOut, "Solved: %d, failed: %d, skipped: %d (%s sec.)\n", s.m_nSolved, s.m_nFailed, s.m_nSkipped,

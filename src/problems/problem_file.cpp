@@ -89,6 +89,32 @@ bool LooksLikeHeader(std::string_view line) {
     return i > 0 && i < line.size() && IsBlank(line[i]);
 }
 
+// File text quoted in a message, as it may be printed to a terminal: control
+// bytes as \xNN (an escape sequence would act on the terminal, a NUL would
+// end the printed line there) and at most maxBytes, cut between characters.
+std::string Shown(std::string_view text, size_t maxBytes) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        length = std::min(length, text.size() - i);
+        std::string piece;
+        if (c < 0x20 || c == 0x7F) {
+            static const char digits[] = "0123456789ABCDEF";
+            piece = {'\\', 'x', digits[c >> 4], digits[c & 15]};
+        } else {
+            piece = std::string(text.substr(i, length));
+        }
+        if (out.size() + piece.size() > maxBytes) return out + "...";
+        out += piece;
+        i += length;
+    }
+    return out;
+}
+
+// A message of the reader: its own words and what it quotes of the file.
+constexpr size_t kMaxMessageBytes = 200;
+
 enum class TStipulationKind { DirectMate, Selfmate, Game };
 struct TStipulation {
     TStipulationKind m_kind;
@@ -189,7 +215,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& message, size_t lineNumber) const {
-        throw TProblemParseError(TProblemFileError{m_nId, lineNumber, message});
+        throw TProblemParseError(TProblemFileError{m_nId, lineNumber, Shown(message, kMaxMessageBytes)});
     }
     [[noreturn]] void FailHere(const std::string& message) const {
         Fail(message, m_nPos < m_lines.size() ? m_lines[m_nPos].m_nNumber : LastLineNumber());
@@ -748,7 +774,7 @@ std::vector<TProblemFileError> ReadProblemFileText(std::string_view bytes, TProb
                 errors.push_back({0, line.m_nNumber, "Invalid UTF-8 byte at column " + std::to_string(bad + 1)});
             else if (!comment)
                 errors.push_back(
-                    {0, line.m_nNumber, "Text outside a problem: " + std::string(Trim(line.m_sText).substr(0, 40))});
+                    {0, line.m_nNumber, "Text outside a problem: " + Shown(Trim(line.m_sText), 40)});
             if (comment) {
                 pending.emplace_back(line.m_sText);
                 ++pos;

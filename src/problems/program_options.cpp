@@ -26,7 +26,9 @@ enum class TKind : uint8_t {
     Bool,        // any non-zero number is 1
     PlusOne,     // held as read + 1, written as held - 1
     Tristate,    // 0, 1, or 2 for anything else (compared unsigned)
-    ThreadLevels // the number, clamped to 1..64
+    ThreadLevels,// the number, clamped to 1..64
+    Percent      // a share of the memory: kept as read, but a byte above 100
+                 // (a negative number reads as 255) takes the default
 };
 
 struct TOptionEntry {
@@ -65,9 +67,9 @@ const TOptionEntry kEntries[] = {
     OPTION(LichessLevels, 1, Number, true),
     OPTION(WarnAboutSecondInstanceOfProgram, 2, Number, true),
     OPTION(PromptHeuristics, 0, Bool, true),
-    OPTION(MaxMemRatioForTempReg, 20, Number, true),
+    OPTION(MaxMemRatioForTempReg, 20, Percent, true),
     OPTION(ClearRegisterOnStartSolving, 0, Bool, true),
-    OPTION(MaxMemRatioForPrecalculatedData, 20, Number, true),
+    OPTION(MaxMemRatioForPrecalculatedData, 20, Percent, true),
     OPTION(LetAnalyzeTheSameMoveInTwoThreads, 1, Bool, true),
     OPTION(CommentCompatibilityMode, 0, Bool, true),
     OPTION(ShowMainVariant, 1, Bool, true),
@@ -115,7 +117,8 @@ int32_t Convert(TKind kind, int32_t read) {
     case TKind::PlusOne: return read + 1;
     case TKind::Tristate: return uint32_t(read) <= 1 ? read : 2;
     case TKind::ThreadLevels: return std::clamp<int32_t>(read, 1, 64);
-    case TKind::Number: break;
+    case TKind::Number:
+    case TKind::Percent: break;
     }
     return read;
 }
@@ -178,7 +181,16 @@ void LoadOptions(TProgramOptions& o, const platform::IniFileView& file, const TO
                  uint64_t physicalMemory) {
     for (const TOptionEntry& e : kEntries) {
         const int32_t read = file.GetInt(kSection, e.m_szKey, e.m_nDefault);
-        e.m_pfnSet(o, Convert(e.m_kind, read));
+        // Budgets above the machine's memory would only end in swapping or
+        // a failed allocation; the options dialog refuses them as well.
+        if (e.m_kind == TKind::Percent && uint8_t(read) > 100) {
+            if (warn)
+                warn("options.ini: " + std::string(e.m_szKey) + "=" + std::to_string(read) +
+                     " is no percentage of the memory (0 to 100); " + std::to_string(e.m_nDefault) + " is used");
+            e.m_pfnSet(o, e.m_nDefault);
+        } else {
+            e.m_pfnSet(o, Convert(e.m_kind, read));
+        }
         if (std::string(e.m_szKey) == "UseDataPackedForRandomAccess") {
             o.PrecalcPath = file.GetString(kSection, "PrecalcPath", "", 255);
             o.YacpdbHost = file.GetString(kSection, "YacpdbHost", o.YacpdbHost, 255);

@@ -52,6 +52,8 @@ std::string WithoutSeconds(const std::string& text) {
     return std::regex_replace(text, std::regex(R"(\(\d+(\.\d+)? sec\.\))"), "(t sec.)");
 }
 
+using namespace std::string_literals;
+
 class SolveCli : public solve_test::InTempDirectory {};
 
 TEST_F(SolveCli, SolvesEveryProblemOfAFileInIdOrder) {
@@ -71,6 +73,25 @@ TEST_F(SolveCli, SolvesAProblemWhoseDescriptionLineStartsWithANumber) {
     EXPECT_EQ(out, "1. #2 Paul Morphy 1999 tourney: Ra1-a6 (t sec.)\n");
 }
 
+// A description is printed as one line that cannot drive the terminal: its
+// control bytes escaped, a NUL not ending the line.
+TEST_F(SolveCli, ADescriptionsControlBytesArePrintedEscaped) {
+    {
+        std::ofstream f("control.cp", std::ios::binary);
+        f << "UTF-8\n1 #1\n{Back\x1B]0;title\x07 rank" << '\0' << "tail\ttab}\n"
+          << "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n";
+    }
+    const RunResult r = RunSolver("control.cp --quiet");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(WithoutSeconds(r.out), "1. #1 Back\\x1B]0;title\\x07 rank\\x00tail\ttab: Ra1-a8 (t sec.)\n");
+    // The regression run prints its lines the same way; its log keeps the bytes.
+    const RunResult all = RunSolver("--all control.cp --quiet");
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find("1. #1 Back\\x1B]0;title\\x07 rank\\x00tail\ttab: "), std::string::npos) << all.out;
+    EXPECT_NE(solve_test::ReadFile("RegressionTest.log").find("Back\x1B]0;title\x07 rank"s + '\0' + "tail"),
+              std::string::npos);
+}
+
 TEST_F(SolveCli, SolvesTheNamedProblemsOnly) {
     const RunResult r = RunSolver(Quote((kFixtures / "solve.cp").string()) + " 2 1 --threads 4 --quiet");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -85,6 +106,18 @@ TEST_F(SolveCli, OneThreadAndSixteenGiveTheSameLines) {
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(many.status, 0) << many.err;
     EXPECT_EQ(WithoutSeconds(many.out), WithoutSeconds(one.out));
+}
+
+// A file whose name begins with a dash is named after "--"; without it the
+// name is refused as an option, with the way out in the message.
+TEST_F(SolveCli, AFileNamedLikeAnOptionComesAfterTheEndOfOptions) {
+    fs::copy_file(kFixtures / "solve.cp", "-d.cp");
+    RunResult r = RunSolver("--quiet -- -d.cp 2");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(WithoutSeconds(r.out), "2. #2 Morphy: Ra1-a6 (t sec.)\n");
+    r = RunSolver("-d.cp");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "quorvel-solve: unknown option: -d.cp (a file of that name goes after --)\n");
 }
 
 TEST_F(SolveCli, AStoredAnswerNotMetGivesStatusOne) {

@@ -78,6 +78,36 @@ TEST(ProgramOptions, ReadingRulesOfTheKeys) {
     EXPECT_NE(warnings[1].find("log of full analysis"), std::string::npos);
 }
 
+// A memory share read from the file never budgets more than the machine has:
+// what lands above 100 after the byte is taken gives the default and a warning.
+TEST(ProgramOptions, MemorySharesAbove100TakeTheDefault) {
+    struct TCase {
+        const char* m_szValue;
+        uint8_t m_byHeld;
+        bool m_bWarned;
+    };
+    const TCase cases[] = {{"0", 0, false}, {"100", 100, false}, {"101", 20, true},
+                           {"-1", 20, true}, {"255", 20, true},  {"356", 100, false}};
+    for (const char* key : {"MaxMemRatioForTempReg", "MaxMemRatioForPrecalculatedData"})
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(key) + "=" + c.m_szValue);
+            platform_test::TempFolder dir;
+            platform::WriteFileAtomic(dir / "options.ini", std::string("[chess]\n") + key + "=" + c.m_szValue + "\n");
+            TProgramOptions o;
+            std::vector<std::string> warnings;
+            LoadOptions(o, dir / "options.ini", [&](const std::string& w) { warnings.push_back(w); }, k16GiB);
+            const auto& field = std::string(key) == "MaxMemRatioForTempReg" ? o.MaxMemRatioForTempReg
+                                                                           : o.MaxMemRatioForPrecalculatedData;
+            EXPECT_EQ(field.load(), c.m_byHeld);
+            ASSERT_EQ(warnings.size(), c.m_bWarned ? 1u : 0u);
+            if (c.m_bWarned) {
+                EXPECT_NE(warnings[0].find(key), std::string::npos);
+            }
+            EXPECT_LE(o.TempRegBudgetMB.load(), uint32_t(k16GiB >> 20));
+            EXPECT_LE(o.PrecalcBudgetBytes.load(), k16GiB);
+        }
+}
+
 TEST(ProgramOptions, SaveKeepsOtherLinesAndRoundTrips) {
     platform_test::TempFolder dir;
     const auto path = dir / "options.ini";

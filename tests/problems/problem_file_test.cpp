@@ -189,6 +189,47 @@ TEST(ProblemFile, ALoadedRecordTakesAFewKilobytes) {
     EXPECT_LT((after - before) / kRecords, size_t(4096)) << "bytes a record";
 }
 
+// A message quotes the file as it may be printed to a terminal: control bytes
+// escaped, a long word cut between characters. The record itself is kept
+// byte for byte.
+TEST(ProblemFile, MessagesQuoteTheFileSafely) {
+    using namespace std::string_literals;
+    const std::string record = "\n{a}\nWhite: Ke1\nBlack: Ke8\n";
+    const std::string longWord(1000, 'A');
+    struct TCase {
+        const char* m_szName;
+        std::string m_sFile;
+        std::string m_sText;  // the whole error, or its start when m_bCut
+        bool m_bCut;
+    };
+    const TCase cases[] = {
+        {"escape sequence", "UTF-8\n1 #2 \x1B[31mRED\x07" + record,
+         "Problem 1, line 2: Unknown option: \\x1B[31mRED\\x07", false},
+        {"NUL", "UTF-8\n1 #2 AB\0CD"s + record, "Problem 1, line 2: Unknown option: AB\\x00CD", false},
+        {"long word", "UTF-8\n1 #2 " + longWord + record, "Problem 1, line 2: Unknown option: AAAA", true},
+        {"stray escape", "UTF-8\n\x1B[2Jhello\n", "Line 2: Text outside a problem: \\x1B[2Jhello", false},
+        {"stray text cut before a two-byte letter",
+         "UTF-8\n" + std::string(39, 'x') + "\xC3\xA9tude\n",
+         "Line 2: Text outside a problem: " + std::string(39, 'x') + "...", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.m_szName);
+        TProblemCollection collection;
+        const auto errors = ReadProblemFileText(c.m_sFile, collection);
+        ASSERT_EQ(errors.size(), 1u);
+        const std::string text = errors[0].Text();
+        if (c.m_bCut) {
+            EXPECT_EQ(text.rfind(c.m_sText, 0), 0u) << text;
+            EXPECT_LE(errors[0].m_sMessage.size(), 203u);
+            EXPECT_EQ(text.substr(text.size() - 3), "...");
+        } else {
+            EXPECT_EQ(text, c.m_sText);
+        }
+        for (char ch : text) EXPECT_GE(static_cast<unsigned char>(ch), 0x20u) << text;
+        EXPECT_EQ(ProblemFileText(collection), c.m_sFile);
+    }
+}
+
 TEST(ProblemFile, TruncatedFileAndStrayText) {
     TProblemCollection collection;
     const std::string truncated = "UTF-8\n1 #2\n{a}\nWhite: Ke1\nBlack: Ke8\n2 #3\n{cut";

@@ -282,6 +282,14 @@ bool TGlobalRegister::Load(bool bGenerating, bool bPreferMemory) {
 
 bool TGlobalRegister::LoadLz4File(const std::filesystem::path& name) {
     const uint64_t n = GetIndexCount();
+    // No packing of n entries comes near twice their size: a larger file
+    // (a damaged or foreign one, even sparse gigabytes) is refused unread
+    // rather than taken whole into memory.
+    const int64_t fileSize = FileSizeOf(name);
+    if (fileSize > 0 && uint64_t(fileSize) > 2 * n + (1u << 20)) {
+        ShowSizeWarning(name, uint64_t(fileSize), n);
+        return false;
+    }
     if (n > RegisterLoadBudget() || !ReserveRegisterMemory(n, m_nTypeCode)) return false;
     FreeData();
     std::vector<uint8_t> buffer;

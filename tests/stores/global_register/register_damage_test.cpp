@@ -77,4 +77,28 @@ TEST_F(DamagedFiles, AreRefusedWithAReport) {
     }
 }
 
+// A packed file far larger than any packing of the type's entries is no such
+// file: refused by its size, before it is read into memory.
+TEST_F(DamagedFiles, APackedFileFarTooLargeIsRefusedUnread) {
+    const std::vector<uint8_t> data = PlainData(TGlobalRegister(2), 0, [](uint64_t i) { return uint8_t(i % 3); });
+    std::vector<uint8_t> lz4;
+    ASSERT_TRUE(PackLZ4eBlock(data.data(), data.size(), lz4));
+    GetGlobalRegisterSettings().m_nGlobalRegisterForceDiskAccess = 0;
+    Board probe({{WHITE_KING, Sq("f6")}, {BLACK_KING, Sq("h8")}, {WHITE_QUEEN, Sq("g1")}});
+    struct TCase {
+        uint64_t m_nTail;  // zero bytes after the packed data
+        bool m_bLoads;
+    };
+    for (const TCase& c : {TCase{0, true}, TCase{2 * data.size() + (2u << 20), false}}) {
+        SCOPED_TRACE(c.m_nTail);
+        WriteBytes(Precalc("Q.precalc.lz4"), lz4);
+        std::filesystem::resize_file(Precalc("Q.precalc.lz4"), lz4.size() + c.m_nTail);
+        GetGlobalRegisterCache().UnloadAll(false);
+        Prompts::Get().Clear();
+        TGlobalRegisterAccessGuard g(FindGlobalRegisterByMaterial(probe.board));
+        EXPECT_EQ(g.Get() != nullptr, c.m_bLoads);
+        EXPECT_EQ(Prompts::Get().Shown("seems improper"), !c.m_bLoads);
+    }
+}
+
 }  // namespace
