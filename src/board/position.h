@@ -419,44 +419,6 @@ public:
     // piece kind, the queen included.
     bool DoesWhiteMoveUncoverCheck(const TMove& move) const;
 
-    // --- white-king square safety and route maps (engine/predicates/white_king_route_maps.cpp) ---
-    // The instances differ only in the mate test behind each black reply (A
-    // to C ever shallower; D the capture-or-quiet-win test of the sea-snake
-    // lines). 1: the white king may stand on the square; the
-    // pawn flag (when given) gets the verdict the square would have once its
-    // attacking black pawns are taken.
-    uint8_t IsSquareSafeForWhiteKingA(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
-                                      TSmallSquareList& continuations, uint8_t* pawnFlag);
-    uint8_t IsSquareSafeForWhiteKingB(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
-                                      TSmallSquareList& continuations, uint8_t* pawnFlag);
-    uint8_t IsSquareSafeForWhiteKingC(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
-                                      TSmallSquareList& continuations, uint8_t* pawnFlag);
-    uint8_t IsSquareSafeForWhiteKingD(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
-                                      TSmallSquareList& continuations, uint8_t* pawnFlag);
-    // The king's square map for the pattern, stored in the problem's region
-    // cache with the route-step map filled here; the record's route step
-    // (m_byKingTarget2) gets the king's next route square, 255 none.
-    TWhiteKingRouteMap& BuildWhiteKingRouteMapA(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
-                                                const std::shared_ptr<TRouteStepMap>& steps);
-    TWhiteKingRouteMap& BuildWhiteKingRouteMapB(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
-                                                const std::shared_ptr<TRouteStepMap>& steps);
-    TWhiteKingRouteMap& BuildWhiteKingRouteMapC(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
-                                                const std::shared_ptr<TRouteStepMap>& steps);
-    // White to move after the black reply `reply`: White forces a mate,
-    // first by the mate tests of the half-moves left, then by a move after
-    // which every black reply is met (see HasWhiteShortForcedMate; the
-    // list, when given, gets the king steps that force it). Deep and Mid
-    // (the rungs of the deeper safety tests) test up to five half-moves
-    // with the three-move solver, WithinFive with the fast two-move solver
-    // and, above five, the four-move solver capped at nine half-moves.
-    // Deep also takes a capture of any black man (whatever the reply took)
-    // after which every black reply, none excused, is mated within two.
-    bool HasWhiteForcedMateAfterKingStepDeep(TMove reply, TSmallSquareList* kingSquares,
-                                             const TSeaSnakeRecord* state);
-    bool HasWhiteForcedMateAfterKingStepMid(TMove reply, TSmallSquareList* kingSquares,
-                                            const TSeaSnakeRecord* state);
-    bool HasWhiteForcedMateWithinFive(TMove reply, TSmallSquareList* kingSquares, const TSeaSnakeRecord* state);
-
     // --- escapes from short mates (engine/mate/short_mate_escapes.cpp) ---
     // Black to move: every reply but the quiet moves of the pendulum piece
     // (the context's pattern under SH_SEASNAKE, else the state's) is met by

@@ -14,6 +14,7 @@
 #include "engine/mate/move_lists.h"
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/candidate_expansion.h"
+#include "engine/predicates/white_king_route_maps.h"
 
 using namespace node_support;
 using namespace forced_mate;
@@ -60,7 +61,7 @@ bool AskKingSafety(TChessboard& g, uint8_t square, const TMarkedPiece* marked, T
     if constexpr (C == AnswerCopy::Second) {
         TSeaSnakeRecord record = AsSnakeRecord(marked);
         TSmallSquareList scratch{};
-        return g.IsSquareSafeForWhiteKingA(FileOf(square), RankOf(square), record, squares ? *squares : scratch,
+        return IsSquareSafeForWhiteKingA(g, FileOf(square), RankOf(square), record, squares ? *squares : scratch,
                                            nullptr) != 0;
     } else {
         return IsSquareSafeForWhiteKingD(g, FileOf(square), RankOf(square), marked, squares, nullptr);

@@ -33,6 +33,7 @@
 #include "engine/predicates/unstoppable_pawns.h"
 #include "engine/predicates/white_king_region_cache.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/predicates/white_king_route_maps.h"
 
 using namespace core::detail;
 
@@ -147,7 +148,7 @@ int RouteRunOf(const std::vector<TSeaSnakeRoute>& routes, uint8_t square) {
 bool IsWhiteKingSquareSafe(TChessboard& b, TSeaSnakeRecord& pattern, uint8_t q) {
     TSmallSquareList continuations{};
     return !b.IsSquareAttackedByBlack(FileOf(q), RankOf(q)) &&
-           b.IsSquareSafeForWhiteKingA(FileOf(q), RankOf(q), pattern, continuations, nullptr);
+           IsSquareSafeForWhiteKingA(b, FileOf(q), RankOf(q), pattern, continuations, nullptr);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "engine/mate/quicker_mate.h"
 #include "engine/sea_snake/sea_snake_generator.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/predicates/white_king_route_maps.h"
 
 using node_support::Context;
 
@@ -333,11 +334,11 @@ void RefreshKingRouteMap(TChessboard& b) {
     TWhiteKingRouteMap map;
     auto steps = std::make_shared<TRouteStepMap>();
     if (ctx.m_chSeaSnakeKind == 0)
-        b.BuildWhiteKingRouteMapC(map, ctx.m_SeaSnake, steps);
+        BuildWhiteKingRouteMapC(b, map, ctx.m_SeaSnake, steps);
     else if (ctx.m_chSeaSnakeKind >= 2)
-        b.BuildWhiteKingRouteMapA(map, ctx.m_SeaSnake, steps);
+        BuildWhiteKingRouteMapA(b, map, ctx.m_SeaSnake, steps);
     else
-        b.BuildWhiteKingRouteMapB(map, ctx.m_SeaSnake, steps);
+        BuildWhiteKingRouteMapB(b, map, ctx.m_SeaSnake, steps);
     TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(b);
     if (cache == nullptr || ctx.m_SeaSnake.m_byKingTarget2 > 63) return;
     int8_t allowed[64];
@@ -578,7 +579,7 @@ TPhaseEnd KingCandidates(TChessboard& b, uint8_t p, TMove* moves, const TSavedLi
             TSmallSquareList continuations{};
             continuations.Clear();
             local[s] = !b.IsSquareAttackedByBlack(FileOf(s), RankOf(s)) &&
-                               b.IsSquareSafeForWhiteKingC(FileOf(s), RankOf(s), copy, continuations, nullptr) == 1
+                               IsSquareSafeForWhiteKingC(b, FileOf(s), RankOf(s), copy, continuations, nullptr) == 1
                            ? 1
                            : 0;
         }

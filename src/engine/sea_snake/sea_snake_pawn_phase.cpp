@@ -23,6 +23,7 @@
 #include "engine/mate/quicker_mate.h"
 #include "engine/sea_snake/sea_snake_generator.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/predicates/white_king_route_maps.h"
 
 using node_support::Context;
 
@@ -133,7 +134,7 @@ uint8_t AdmittedPendulumCaptures(TChessboard& b, uint8_t p, TMove* moves, bool k
         TSmallSquareList continuations{};
         continuations.Clear();
         if (kingSafety && moves[i].m_byFrom == b.WhiteKingSquare() &&
-            !b.IsSquareSafeForWhiteKingD(FileOf(p), RankOf(p), record, continuations, nullptr))
+            !IsSquareSafeForWhiteKingD(b, FileOf(p), RankOf(p), record, continuations, nullptr))
             continue;
         moves[kept++] = moves[i];
     }
