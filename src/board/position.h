@@ -31,8 +31,10 @@
 //
 // Playing a move into a child slot (engine/run/search_context.h):
 //   TChessboard* child = PrepareChild(board);   // nullptr: no slot left
-//   if (child && child->MakeWhiteMove(move)) ... // 0 = refused, drop the child
-//   Black: child->MakeBlackMove(move, legalityKnown) -> 1 made, 0 refused,
+//   if (child && MakeWhiteMove(*child, move)) ... // 0 = refused, drop the child
+//   Black: MakeBlackMove(*child, move, legalityKnown) -> 1 made, 0 refused,
+//   255 made but Black escapes (engine/bookkeeping/make_move.h). The rules
+//   alone, without the engine's bookkeeping: board/make_move.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -222,27 +224,6 @@ public:
     uint8_t FilterLegalBlackMoves(TMove* list, uint8_t count);
     bool CanBlackEscapeCheck();
 
-    // --- making moves (on a copy placed by PrepareChild) ---
-    // The search's pair: rules, refusals, material verdicts, special-
-    // heuristics bookkeeping and the global-register flag.
-    uint8_t MakeWhiteMove(TMove& move);
-    uint8_t MakeBlackMove(TMove& move, bool bLegalityKnown);
-    // Reduced members of the same family (each leaves steps out, adds none):
-    // the mate-in-one tests' light move (ends after the decrement) ...
-    uint8_t MakeWhiteMoveLight(TMove& move);
-    // ... the window's moves, which refuse no legal move for material or
-    // heuristic reasons (perft and the user's moves go through these) ...
-    uint8_t MakeWhiteMoveForGui(TMove& move);
-    uint8_t MakeBlackMoveForGui(TMove& move, bool bLegalityKnown);  // never 255
-    uint8_t MakeWhiteMoveLightForGui(TMove& move);
-    // ... the register generator's pair (rules, knight endings, its own
-    // minor-piece classification) ...
-    uint8_t MakeWhiteMoveForGenerator(TMove& move);
-    uint8_t MakeBlackMoveForGenerator(TMove& move);
-    // ... and the replay of a stored variant (no verdicts, never 255).
-    uint8_t MakeBlackMoveForVariant(TMove& move);
-    bool MakeNullMove();
-
     // --- services of the material verdicts and the heuristic bookkeeping ---
     // The black piece on the square began the line as a black pawn (this
     // position is the one before White's move).
@@ -258,9 +239,6 @@ public:
     void AddWhitePromotedPiece(const TMove& move);
     void AddBlackPromotedPiece(const TMove& move);
 
-    // White has no queen or rook, one minor piece at most and a pawn, and
-    // fewer than two black men stand next to the black king (none in a corner).
-    bool HasBlackKingFewOwnNeighbours() const;
 
     // --- bishop colours, lone minor ---
     bool AreWhiteBishopsOnSameColour() const;
@@ -552,9 +530,6 @@ public:
     bool MatchesQueenRookPattern(const uint8_t* pattern) const;
 
     // --- passes and the white king's flights (engine/bookkeeping/make_move.cpp, engine/predicates/king_flight.cpp) ---
-    // Black's pass on a copy in the next ply slot (Black to move there);
-    // refused (nothing changed) when the parent has Black in check.
-    bool MakeBlackNullMove();
 
     // --- unstoppable white pawns (engine/predicates/unstoppable_pawn.cpp) ---
     // Black pawns ahead of a white pawn on its file (from rank + 1) and the

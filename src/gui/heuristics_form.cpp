@@ -22,6 +22,7 @@
 #include "engine/heuristics/relaxation.h"
 #include "engine/run/solve_run.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -607,7 +608,7 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
                         TMove m = ParseMoveNotation(position, word);
                         TChessboard* after = PrepareChild(position);
                         if (after == nullptr) throw 0;
-                        after->MakeWhiteMoveForGui(m);
+                        MakeWhiteMoveForGui(*after, m);
                         std::array<uint8_t, 64> squares{};
                         std::copy(std::begin(after->m_aBoard), std::end(after->m_aBoard), squares.begin());
                         // The pawns are judged under the routine's own mask, not

@@ -13,6 +13,7 @@
 #include "engine/predicates/pawn_structure.h"
 #include "engine/predicates/promotion_races.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -167,7 +168,7 @@ void WrongBishopCleanUp(TChessboard& b) {
 }
 
 void MarkFewBlackKingNeighbours(TChessboard& b) {
-    if (!(b.m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) && b.HasBlackKingFewOwnNeighbours())
+    if (!(b.m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) && HasBlackKingFewOwnNeighbours(b))
         b.m_shSearchFlags = static_cast<int16_t>(b.m_shSearchFlags | SF_FEW_BLACK_KING_NEIGHBOURS);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
 #include "engine/forced_mate/line_tests.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 using namespace forced_mate;
@@ -97,7 +98,7 @@ bool IsCheckUncapturable(TChessboard& b, const TMove& m) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
         TMove played = m;
-        if (!child->MakeWhiteMove(played)) return false;
+        if (!MakeWhiteMove(*child, played)) return false;
         if (NextToBlackKing(*child, t) && !AttackedByWhite(*child, t)) return false;  // the king takes it
         const int8_t d = child->m_chBlackChecker;
         if (d == SEVERAL_SQUARES) return c == NO_SQUARE || !NextToBlackKing(*child, c) || AttackedByWhite(*child, c);
@@ -121,7 +122,7 @@ bool IsEvasionUncapturableCheck(TChessboard& b, const TMove& m) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
         TMove played = m;
-        if (!child->MakeWhiteMove(played)) return false;
+        if (!MakeWhiteMove(*child, played)) return false;
         return !(NextToBlackKing(*child, t) && !AttackedByWhite(*child, t));
     }
     if (mover == WHITE_KING) return false;
@@ -184,7 +185,7 @@ bool ChecksWithSingleRepliesT(TChessboard& b, int budget) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) return false;
         TMove played = checks[i];
-        if (!c->MakeWhiteMove(played)) continue;
+        if (!MakeWhiteMove(*c, played)) continue;
         TMove reply{};
         const uint8_t g = FindOnlyBlackReplyWithKingConfined(*c, reply, NO_SQUARE);
         if (g == 0) continue;
@@ -192,7 +193,7 @@ bool ChecksWithSingleRepliesT(TChessboard& b, int budget) {
         if (Safe && !mayTake && reply.m_byTo == checks[i].m_byTo) continue;
         TChessboard* grand = PrepareChild(*c);
         if (grand == nullptr) return false;
-        if (grand->MakeBlackMove(reply, false) != MOVE_MADE) continue;
+        if (MakeBlackMove(*grand, reply, false) != MOVE_MADE) continue;
         if (ChecksWithSingleRepliesT<Safe>(*grand, m - 2)) return true;
     }
     return false;
@@ -243,7 +244,7 @@ bool FindSingleCheckWithAtMostOneReply(TChessboard& b, TMove* out) {
     TChessboard* c = PrepareChild(b);
     if (c == nullptr) return false;
     TMove played = checks[0];
-    if (!c->MakeWhiteMove(played)) return false;
+    if (!MakeWhiteMove(*c, played)) return false;
     const uint8_t k = c->BlackKingSquare();
     c->m_aBoard[k] = NO_PIECE;
     const uint8_t f = ListBlackKingFlightSquares(*c);
@@ -297,7 +298,7 @@ uint8_t ListSafeNonRepeatingChecks(TChessboard& b, TMove* out) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) break;
         TMove played = m;
-        if (!c->MakeWhiteMove(played) || ffm::IsPositionRepeated(*c)) continue;
+        if (!MakeWhiteMove(*c, played) || ffm::IsPositionRepeated(*c)) continue;
         const int8_t d = c->m_chBlackChecker;
         if (d < 0 || d == int8_t(t)) {
             if (NextToBlackKing(*c, t) && !AttackedByWhite(*c, t)) continue;

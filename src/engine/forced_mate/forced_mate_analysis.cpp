@@ -23,6 +23,7 @@
 #include "engine/predicates/uncapturable_checks.h"
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 using core::detail::OnBoard;
 using core::detail::PlayOnChild;
@@ -227,7 +228,7 @@ uint8_t CountUntakeableBlackChecks(TChessboard& b) {
     uint8_t count = 0;
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
-        if (child == nullptr || child->MakeBlackMoveForGui(checks[i], true) == 0) continue;
+        if (child == nullptr || MakeBlackMoveForGui(*child, checks[i], true) == 0) continue;
         if (child->m_chWhiteChecker >= 0 && !CanWhiteTakeChecker(*child)) ++count;
     }
     return count;

@@ -12,6 +12,7 @@
 #include "engine/predicates/only_defence.h"
 #include "engine/predicates/reach_lists.h"
 #include "engine/mate/quicker_mate.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -115,7 +116,7 @@ void OrderMovesTowardPosition(TChessboard& board, TMove* moves, uint8_t count, c
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard* child = PrepareChild(board);
         TMove trial = moves[i];
-        if (!child || !child->MakeWhiteMove(trial)) {
+        if (!child || !MakeWhiteMove(*child, trial)) {
             moves[i].m_chScore = 127;
             continue;
         }
@@ -142,7 +143,7 @@ bool CanReachIndicatedPosition(TChessboard& board, uint16_t budget, const uint8_
             TChessboard* child = PrepareChild(board);
             if (!child) return false;
             TMove reply = moves[i];
-            const uint8_t result = child->MakeBlackMove(reply, false);
+            const uint8_t result = MakeBlackMove(*child, reply, false);
             if (result == MOVE_REFUSED) continue;
             if (static_cast<int8_t>(result) < 0) return false;
             const bool capture = !moves[i].IsPass() && board.m_aBoard[moves[i].m_byTo] != NO_PIECE;
@@ -159,7 +160,7 @@ bool CanReachIndicatedPosition(TChessboard& board, uint16_t budget, const uint8_
         TChessboard* child = PrepareChild(board);
         if (!child) return false;
         TMove move = moves[i];
-        if (!child->MakeWhiteMove(move)) continue;
+        if (!MakeWhiteMove(*child, move)) continue;
         if (MatchesIndicatedPosition(*child, indicated, pawns)) return true;
         if (budget != 1) {
             if (CanReachIndicatedPosition(*child, uint16_t(budget - 1), indicated, pawns, checksOnly, quickerMate))

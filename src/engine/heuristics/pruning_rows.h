@@ -10,6 +10,7 @@
 #include "engine/run/search_context.h"
 #include "engine/forced_mate/services.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 // What a row hands back to the frame.
 struct TRowOutcome {
@@ -80,7 +81,7 @@ bool AnyWhiteCheck(TChessboard& b, Test&& test) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
         TMove check = checks[i];
-        if (child->MakeWhiteMove(check) != MOVE_REFUSED && test(*child)) return true;
+        if (MakeWhiteMove(*child, check) != MOVE_REFUSED && test(*child)) return true;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include "board/detail/side_traits.h"
 #include "engine/heuristics/material_counts.h"
 #include "board/geometry.h"
+#include "engine/bookkeeping/make_move.h"
 
 using core::detail::OnBoard;
 #include "engine/predicates/black_king_flight_predicates.h"
@@ -36,7 +37,7 @@ uint8_t CountSafeMovesOfWhitePiece(TChessboard& b, uint8_t square) {
     uint8_t safe = 0;
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
-        if (child == nullptr || child->MakeWhiteMoveForGui(moves[i]) == 0) continue;
+        if (child == nullptr || MakeWhiteMoveForGui(*child, moves[i]) == 0) continue;
         TMove replies[256];
         const uint8_t m = GenerateLegalBlackMoves(*child, replies);
         bool taken = false;

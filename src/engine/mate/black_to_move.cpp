@@ -38,6 +38,7 @@
 #include "engine/mate/temporary_register_link.h"
 #include "engine/run/problem_access.h"
 #include "stores/registers/temporary_register.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 
@@ -314,7 +315,7 @@ int8_t FindMateBlackT(TChessboard& board) {
             // c. Play the reply.
             TChessboard* child = PrepareChild(board);
             if (child == nullptr) return NODE_NO_MATE;
-            const uint8_t made = child->MakeBlackMove(reply, fullMode && !reply.IsPass());
+            const uint8_t made = MakeBlackMove(*child, reply, fullMode && !reply.IsPass());
             if (made == MOVE_REFUSED) continue;
             legal = true;
             ctx.m_aPlyMoveIndex[r] = i;

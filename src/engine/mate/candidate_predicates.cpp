@@ -13,6 +13,7 @@
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace candidate_predicates {
 
@@ -69,7 +70,7 @@ bool HasSingleBlackDefence(TChessboard& board, TMove* defence) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* next = PrepareChild(board);
         if (next == nullptr) return false;
-        const uint8_t made = next->MakeBlackMove(replies[i], false);
+        const uint8_t made = MakeBlackMove(*next, replies[i], false);
         if (made == MOVE_REFUSED) continue;
         if (made != MOVE_MADE) return false;  // ruled an escape
         if (IsMateInOne(*next)) continue;

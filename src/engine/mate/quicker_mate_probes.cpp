@@ -20,6 +20,7 @@
 #include "engine/predicates/threat_moves.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/quicker_mate.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -231,7 +232,7 @@ bool ProbeForcingLines(TChessboard& b) {
                 TMove replies[kMoveRoom];
                 if (LegalBlackReplies(*c, replies) == 1) {
                     TChessboard* d = PrepareChild(*c);
-                    if (d && d->MakeBlackMove(replies[0], true) == MOVE_MADE && LookForQuickerMate15(*d)) return true;
+                    if (d && MakeBlackMove(*d, replies[0], true) == MOVE_MADE && LookForQuickerMate15(*d)) return true;
                 }
             }
         }

@@ -17,6 +17,7 @@
 #include "engine/predicates/white_captures.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -125,7 +126,7 @@ bool TestBlackFigureMoves(TChessboard& board, uint8_t square, uint8_t depth, TSm
         TChessboard* p = PrepareChild(board);
         if (!p) break;
         TMove made = m;
-        if (p->MakeBlackMove(made, false) != MOVE_MADE) continue;
+        if (MakeBlackMove(*p, made, false) != MOVE_MADE) continue;
         if (IsMateInOneSweepingRook(*p)) {
             const TMove mate = ctx->m_LastMateMove;
             CollectMateSupportingWhitePieces(*p, keys, mate);

@@ -21,6 +21,7 @@
 #include "engine/run/search_context.h"
 #include "engine/predicates/uncapturable_checks.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -163,7 +164,7 @@ uint8_t TestBlackCaptureAgainstHiddenMate(TChessboard& board, uint8_t to, uint8_
     TChessboard* child = PrepareChild(board);
     if (!child) return 2;
     TMove m{from, to, promotion, 0};
-    result = child->MakeBlackMove(m, false);
+    result = MakeBlackMove(*child, m, false);
     if (result == MOVE_REFUSED) return 2;
     if (IsEscape(result)) return 0;
     if (IsMateInOne(*child)) return 2;

@@ -7,6 +7,7 @@
 #include "engine/predicates/move_chain.h"
 #include "engine/predicates/run_queries.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
 
 uint8_t TraceSquareBackToRoot(const TChessboard& board, uint8_t square) {
     uint8_t s = square;
@@ -57,7 +58,7 @@ bool WasQueenPromotedRecently(const TChessboard& board) {
 
 bool MakeWhiteNullMove(TChessboard& board) {
     if (board.m_pParent && board.m_pParent->m_chWhiteChecker >= 0) return false;
-    return board.MakeNullMove();
+    return MakeNullMove(board);
 }
 
 uint8_t TraceSquareForwardFromSecondMove(const TChessboard& board, uint8_t square) {

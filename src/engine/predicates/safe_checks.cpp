@@ -9,6 +9,7 @@
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -66,7 +67,7 @@ int TryCheck(TChessboard& b, const TMove& m, bool needCheck) {
     TChessboard* child = PrepareChild(b);
     if (!child) return 0;
     TMove played = m;
-    if (!child->MakeWhiteMove(played)) return 0;
+    if (!MakeWhiteMove(*child, played)) return 0;
     const bool inCheck = child->m_chBlackChecker >= 0;
     if (needCheck && !inCheck) return 0;
     return IsSafeCheck(*child, m, !inCheck) ? 2 : 1;

@@ -14,6 +14,7 @@
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
 #include "engine/predicates/uncapturable_checks.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -25,7 +26,7 @@ template <class Test>
 uint8_t AfterBlackPass(TChessboard& b, Test&& test) {
     if (b.m_chBlackChecker >= 0) return 0;
     TChessboard* copy = PrepareChild(b);
-    if (!copy || !copy->MakeBlackNullMove()) return 0;
+    if (!copy || !MakeBlackNullMove(*copy)) return 0;
     return test(*copy);
 }
 
@@ -33,7 +34,7 @@ uint8_t AfterBlackPass(TChessboard& b, Test&& test) {
 template <class Test>
 uint8_t AfterWhitePass(TChessboard& b, Test&& test) {
     TChessboard* copy = PrepareChild(b);
-    if (!copy || !copy->MakeNullMove()) return 0;
+    if (!copy || !MakeNullMove(*copy)) return 0;
     return test(*copy);
 }
 

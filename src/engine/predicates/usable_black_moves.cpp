@@ -6,6 +6,7 @@
 #include "board/legal_moves.h"
 #include "engine/predicates/small_position_tests.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -20,7 +21,7 @@ bool HasUsableBlackMove(TChessboard& b, bool anyLegal) {
         TChessboard* child = PrepareChild(b);
         if (!child) return false;
         TMove move = moves[i];
-        const uint8_t made = child->MakeBlackMove(move, true);
+        const uint8_t made = MakeBlackMove(*child, move, true);
         if (made == MOVE_REFUSED) continue;
         if (anyLegal || IsEscape(made)) return true;
         if (child->m_shPliesLeft > 0 && IsMateInOne(*child)) continue;
@@ -40,6 +41,6 @@ bool TChessboard::HasLegalBlackMove() {
         return HasUsableBlackMove(*this, afterPassInCheck);
     }
     TChessboard* pass = PrepareChild(*this);
-    if (!pass || !pass->MakeNullMove()) return false;
+    if (!pass || !MakeNullMove(*pass)) return false;
     return HasUsableBlackMove(*pass, m_chWhiteChecker >= 0);
 }

@@ -5,6 +5,7 @@
 #include "board/geometry.h"
 #include "engine/predicates/reach_and_region.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -22,7 +23,7 @@ bool QueenStandsSafely(TChessboard& b, const TMove& m, uint8_t square) {
     TChessboard* child = PrepareChild(b);
     if (!child) return false;
     TMove played = m;
-    if (!child->MakeWhiteMove(played)) return false;
+    if (!MakeWhiteMove(*child, played)) return false;
     const uint8_t f = FileOf(square), r = RankOf(square);
     uint8_t found;
     if (child->FindBlackNonKingPieceCapturingOnSquare(f, r, &found)) return false;

@@ -30,6 +30,7 @@
 #include "engine/run/solve_stages.h"
 #include "engine/analysis/tablebase_keys.h"
 #include "engine/run/thread_split.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) break;
         bool mate = false, doubtful = false;
-        bool made = child->MakeWhiteMove(move) != MOVE_REFUSED;
+        bool made = MakeWhiteMove(*child, move) != MOVE_REFUSED;
         if (made) {
             ctx.m_LineKeyMove = move;
             // The line's first move opens the moves log with the pass line.

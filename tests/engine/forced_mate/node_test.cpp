@@ -16,6 +16,7 @@
 #include "engine/run/solve_run.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ bool ChecksOnlyMate(TChessboard& b, int depth) {
     }
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
-        if (child->MakeWhiteMove(moves[i]) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
+        if (MakeWhiteMove(*child, moves[i]) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
         TMove replies[256];
         const uint8_t r = child->GenerateBlackCheckEvasions(replies);
         bool any = false, all = true;
         for (uint8_t j = 0; j < r && all; ++j) {
             TChessboard* reply = PrepareChild(*child);
-            if (reply->MakeBlackMove(replies[j], false) == MOVE_REFUSED) continue;
+            if (MakeBlackMove(*reply, replies[j], false) == MOVE_REFUSED) continue;
             any = true;
             all = depth >= 3 && ChecksOnlyMate(*reply, depth - 2);
         }

@@ -14,6 +14,7 @@
 #include "engine/predicates/winning_captures.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST(LineMobility, HeavyPieceAndOwnNeighbours) {
         {"White has two minor pieces", "8/k7/p7/8/8/8/P7/KBN5 w", false},
         {"White has no pawn", "8/k7/p7/8/8/8/8/KB6 w", false},
     };
-    ExpectTable(neighbours, [](TChessboard& b, const NamedCase&) { return b.HasBlackKingFewOwnNeighbours(); });
+    ExpectTable(neighbours, [](TChessboard& b, const NamedCase&) { return HasBlackKingFewOwnNeighbours(b); });
 }
 
 TEST(KingPressure, Scores) {

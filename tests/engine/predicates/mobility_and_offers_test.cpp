@@ -14,6 +14,7 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -291,7 +292,7 @@ TEST(ShortMateSearchesOracle, BlackChecksMatchTheLegalChecks) {
         for (const TMove& m : LegalMoves(b)) {
             TChessboard* child = PrepareChild(b);
             TMove made = m;
-            ASSERT_NE(child->MakeBlackMove(made, true), MOVE_REFUSED);
+            ASSERT_NE(MakeBlackMove(*child, made, true), MOVE_REFUSED);
             ASSERT_EQ(listed.count(m.AsUInt32() & 0x1FFFFF) == 1, child->m_chWhiteChecker >= 0)
                 << NodeText(b) << " " << m.ToText(b.m_aBoard[m.m_byFrom], false);
         }

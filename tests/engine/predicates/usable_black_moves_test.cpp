@@ -10,6 +10,7 @@
 #include "engine/predicates/small_position_tests.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(UsableBlackMoves, Table) {
 bool ExpectedUsable(TChessboard& b) {
     for (TMove m : LegalMoves(b)) {
         TChessboard* child = PrepareChild(b);
-        if (!child || child->MakeBlackMove(m, true) == MOVE_REFUSED) continue;
+        if (!child || MakeBlackMove(*child, m, true) == MOVE_REFUSED) continue;
         if (BruteWhiteMates(*child, 1)) continue;
         if (CanSideToMoveWinLastMovedPiece(*child) || TestBlackQueenOnVacatedDiagonal(*child)) continue;
         return true;

@@ -14,6 +14,7 @@
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string Text(const TMove& m) { return MovesAsText(&m, 1); }
 bool IsLegalCheck(TChessboard& b, const TMove& move) {
     TChessboard* child = PrepareChild(b);
     TMove m = move;
-    return child && child->MakeWhiteMoveForGui(m) != MOVE_REFUSED && child->m_chBlackChecker >= 0;
+    return child && MakeWhiteMoveForGui(*child, m) != MOVE_REFUSED && child->m_chBlackChecker >= 0;
 }
 
 void ExpectChecksMatchLegalChecks(TChessboard& b) {
@@ -46,7 +47,7 @@ void ExpectChecksMatchLegalChecks(TChessboard& b) {
         ASSERT_TRUE(listed.insert(Text(list[i])).second) << "doubled " << Text(list[i]);
         TChessboard* child = PrepareChild(b);
         TMove m = list[i];
-        if (child->MakeWhiteMoveForGui(m) == MOVE_REFUSED) {
+        if (MakeWhiteMoveForGui(*child, m) == MOVE_REFUSED) {
             continue;  // pseudo-legal: pins are the caller's
         }
         ASSERT_GE(child->m_chBlackChecker, 0) << "no check: " << Text(list[i]);
