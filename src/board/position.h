@@ -228,13 +228,8 @@ public:
     // The black piece on the square began the line as a black pawn (this
     // position is the one before White's move).
     bool IsPieceFromPromotedBlackPawn(uint8_t square) const;
-    // Two black pawns that can still make the rook pawn on p a win.
-    bool HasBlackPawnPairInReach(uint8_t p) const;
 
     // --- sea-snake finder and its forcing lines ---
-    // The sea snake after one of White's `count` moves (or after Black's
-    // only defence to it); the chosen one goes to the context and problem.
-    bool FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves);
     // --- forcing services of the sea-snake lines (engine/forced_mate/sea_snake_forcing.cpp) ---
     void AddWhitePromotedPiece(const TMove& move);
     void AddBlackPromotedPiece(const TMove& move);
@@ -332,7 +327,6 @@ public:
     bool IsWhitePawnNextToBlackKing() const;
 
     // --- pawn structure (engine/predicates/pawn_structure.cpp) ---
-    uint8_t CountBlackPawnsAheadOnFileAndNeighbours(uint8_t file, uint8_t rank) const;
 
     // --- node numbering of the split search (engine/run/node_numbering.cpp) ---
 
@@ -360,14 +354,8 @@ public:
     bool TestBlackPromotionsAgainstWhitePiece(uint8_t square);
 
     // --- promotion tests (engine/predicates/promotion_tests.cpp) ---
-    // Pin-legal captures on the square by pieces other than the king (in
-    // check only of the checker); a pawn reaching the last rank takes as a knight.
-    uint8_t GenerateWhiteRecapturesOnSquare(uint8_t square, TMove* out) const;
-    uint8_t GenerateBlackRecapturesOnSquare(uint8_t square, TMove* out) const;
 
     // --- single-piece mobility (engine/predicates/piece_mobility.cpp) ---
-    // Diagonal neighbours on the board holding no man of the colour on `square`.
-    uint8_t CountDiagonalStepSquares(uint8_t square) const;
 
     // --- short mate searches around a reply (engine/mate/short_mate_searches.cpp) ---
     // 0, or the first non-zero answer of the compact search over budgets
@@ -389,8 +377,6 @@ public:
     bool DoesFigureBearOnBlackKingZone(uint8_t square) const;
 
     // --- material balance (engine/predicates/material_balance.cpp) ---
-    // m_pfnPositionTest (alias m_pfnMaterialLineTest) of the pruning test.
-    static bool IsBlackKingZoneOverwhelmed(TChessboard* position);
 
     // --- stopping a black pawn on the second rank (engine/predicates/pawn_stop.cpp) ---
     // The move (not made) uncovers a white slider on the black king; every
@@ -398,10 +384,6 @@ public:
     bool DoesWhiteMoveUncoverCheck(const TMove& move) const;
 
     // --- escapes from short mates (engine/mate/short_mate_escapes.cpp) ---
-    // Black to move: every reply but the quiet moves of the pendulum piece
-    // (the context's pattern under SH_SEASNAKE, else the state's) is met by
-    // a short mate or is a harmless pawn push.
-    bool AreOtherBlackRepliesMated(const TSeaSnakeRecord* state);
 
     // --- single-queen mate search (engine/mate/single_queen_search.cpp) ---
 
@@ -413,17 +395,11 @@ public:
     // --- White's answers to a check, captures on a square (engine/predicates/check_answers.cpp) ---
     // White king's flights with the king lifted (0..8).
     uint8_t CountWhiteKingFlights();
-    // White takes the black piece on the square with the king, or with a
-    // check Black cannot simply answer by taking back.
-    bool CanWhiteTakeOnSquareWithCheck(uint8_t file, uint8_t rank);
-    // The same test under the name the king-step scoring uses.
-    bool CanWhiteKingStepTo(uint8_t file, uint8_t rank) { return CanWhiteTakeOnSquareWithCheck(file, rank); }
 
     // --- replies against short mates (engine/mate/quicker_mate_escapes.cpp) ---
     // CountBlackPiecesWithMoveAvoidingMateInOne: core/short_mate_escapes.cpp.
 
     // --- answers to a black promotion (engine/predicates/promotion_answers.cpp) ---
-    bool CanBlackTakeMovedWhitePiece(const TMove& move);
 
     // --- pins and king steps against a promotion (engine/predicates/promotion_pins.cpp) ---
 
@@ -437,14 +413,6 @@ public:
     // and the other way round. Nothing here allocates.
 
     // --- moves onto a square (engine/predicates/moves_to_square.cpp) ---
-    // Pin-legal captures on the square (in check only of the checker); a
-    // pawn reaching the last rank takes as a knight. The recapture lists.
-    uint8_t ListBlackCapturesOfSquare(uint8_t square, TMove* out) const {
-        return GenerateBlackRecapturesOnSquare(square, out);
-    }
-    uint8_t ListWhiteCapturesOfSquare(uint8_t square, TMove* out) const {
-        return GenerateWhiteRecapturesOnSquare(square, out);
-    }
 
     // --- safe white checks (engine/predicates/safe_white_checks.cpp) ---
     bool HasSafeNonRepeatingMoveOfWhitePiece(uint8_t square, uint8_t flag = 0);
@@ -453,9 +421,6 @@ public:
     uint8_t HasMobileBlackFigure();
 
     // --- white rooks and queens at the black king (engine/predicates/white_lines_at_black_king.cpp) ---
-    // The squares between the two ends (on one line) are empty, or the one
-    // man between them can get out of the way with one White move.
-    bool CanLineBeCleared(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) const;
 
     // ================================================================
     // Checks, king-zone counts, guards and material probes. Read-only unless
@@ -473,7 +438,6 @@ public:
     // The queen on `square` has a pin-legal move from which it checks (the
     // white member is CanWhiteQueenCheckFromSquare, board/check_tests.cpp).
     bool HasBlackQueenCheckingMove(uint8_t square) const;
-    bool HasWhiteQueenCheckingMove(uint8_t square) const { return CanWhiteQueenCheckFromSquare(square); }
 
     // --- attack scans and captures onto a square (core/attacks.cpp) ---
     // IsSquareAttackedByBlack / ...ExceptKing with `squareToEmpty` emptied.
@@ -488,26 +452,12 @@ public:
     uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* out);
 
     // --- defences of a square (engine/predicates/black_defence.cpp) ---
-    // Some black move lands where White cannot simply take the moved piece:
-    // a legal move of the piece on the square (not a pawn), or a move that
-    // brings another black piece (not frozen by a pin) to guard the square.
-    // "Cannot take": no white man but the king takes there, and beside the
-    // white king Black still covers the square once the piece has left.
-    bool HasSafeBlackMoveForSquare(uint8_t file, uint8_t rank);
-    bool CanBlackDefendPieceOnSquare(uint8_t file, uint8_t rank) { return HasSafeBlackMoveForSquare(file, rank); }
-    // The same question for `asked` with the piece on `from` shifted to `to`
-    // for the call (legality ignored, whatever stood on `to` put back).
-    bool CanBlackDefendSquareAfterShift(uint8_t asked, uint8_t from, uint8_t to);
-    bool TestWithPieceRemoved(uint8_t asked, uint8_t from, uint8_t to) {
-        return CanBlackDefendSquareAfterShift(asked, from, to);
-    }
 
     // --- king-zone and box counts (engine/predicates/king_zone_counts.cpp) ---
     // White pawns on files kf-2..kf+2, ranks 2-7 from kr-2 to kr+1.
     uint8_t CountWhitePawnsNearBlackKing() const;
 
     // --- single-piece counts and the mobile black figure (engine/predicates/king_zone_counts.cpp) ---
-    uint8_t CountOpenDiagonalNeighbours(uint8_t square) const { return CountDiagonalStepSquares(square); }
 
     // --- move-chain walks (engine/predicates/move_chain.cpp; the square trace is in engine/predicates/pawn_patterns.cpp) ---
     // White to move: the last n (or more) move pairs were white checks, a
@@ -517,8 +467,6 @@ public:
     bool IsCheckingKnightTourRepetition(int16_t n) const;
 
     // --- blockade and trap tests (engine/predicates/blockade_tests.cpp) ---
-    // The owner's name of HasBlackPawnPairInReach (engine/bookkeeping/material_verdicts.cpp).
-    bool HasBlackPawnPairAheadOfSquare(uint8_t square) const { return HasBlackPawnPairInReach(square); }
 
     // --- line mobility, material and pressure (engine/predicates/line_mobility.cpp) ---
     // Squares a line piece on `square` reaches: every empty one and the first
@@ -526,54 +474,20 @@ public:
     uint8_t CountDiagonalMobilityForWhite(uint8_t square) const;
 
     // --- predicates of the heuristic choice (engine/heuristics/heuristic_choice_tests.cpp) ---
-    // `pattern`: 4 queen squares, 3 rook squares, a spare byte, 64 squares.
-    bool MatchesQueenRookPattern(const uint8_t* pattern) const;
 
     // --- passes and the white king's flights (engine/bookkeeping/make_move.cpp, engine/predicates/king_flight.cpp) ---
 
     // --- unstoppable white pawns (engine/predicates/unstoppable_pawn.cpp) ---
-    // Black pawns ahead of a white pawn on its file (from rank + 1) and the
-    // neighbouring files (from rank + 2), up to the 7th rank.
-    uint8_t CountBlackPawnsAheadOfWhitePawn(uint8_t file, uint8_t rank) const {
-        return CountBlackPawnsAheadOnFileAndNeighbours(file, rank);
-    }
 
     // --- white figures trapped by black pawns (engine/predicates/trapped_pieces.cpp) ---
-    // No white king, pawn or trapped figure bearing on the file in the box
-    // below (file, rank), and no pinned black man on the file.
-    bool AreWhiteFiguresBelowSquareUntrappedStrict(uint8_t file, uint8_t rank);
-    // A black pawn thought on the square could run down its file: the
-    // strict test, whose box below is the pawn's way and its guards.
-    bool CanBlackPawnRunFromSquare(uint8_t file, uint8_t rank) { return AreWhiteFiguresBelowSquareUntrappedStrict(file, rank); }
 
     // --- Black's only defence (engine/predicates/only_defence.cpp) ---
-    uint8_t FindOnlyBlackDefenceAgainstCheckLines(TMove& out);
-    uint8_t FindOnlyBlackDefenceStrict(TMove& out) { return FindOnlyBlackDefenceAgainstCheckLines(out); }
 
     // --- pins on the black king, line attacks, pawn answers (engine/predicates/pin_lines.cpp) ---
-    // Legal queen promotions (at most 3) of the white pawn on the seventh
-    // rank (alias GenerateQueenPromotionsOfPawn).
-    uint8_t GenerateWhitePawnQueenPromotions(TMove* out, uint8_t square) const;
-    uint8_t GenerateQueenPromotionsOfPawn(TMove* out, uint8_t square) const {
-        return GenerateWhitePawnQueenPromotions(out, square);
-    }
 
     // --- single-piece reach and checks (engine/predicates/single_piece_reach.cpp) ---
-    // The first white man but the king that can take on the square (pawns,
-    // knights, diagonals, lines), +64 when pinned off that capture; the
-    // capture scan's first-marked answer.
-    bool FindWhiteNonKingPieceReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const {
-        return FindWhiteNonKingPieceCapturingOnSquareAlt(file, rank, out);
-    }
 
     // --- move trials and line tests (engine/predicates/move_trials.cpp) ---
-    // `to` is a knight's jump from `from`, or on one of its lines with every
-    // square between empty, the lifted square counted as empty.
-    bool IsPathClearWithSquareLifted(uint8_t liftedFile, uint8_t liftedRank, uint8_t fromFile, uint8_t fromRank,
-                                     uint8_t toFile, uint8_t toRank) const;
-    bool IsPathClearWithSquareLifted(uint8_t lifted, uint8_t from, uint8_t to) const {
-        return IsPathClearWithSquareLifted(lifted & 7, lifted >> 3, from & 7, from >> 3, to & 7, to >> 3);
-    }
 
     // --- forcing check lines (engine/predicates/forcing_check_lines.cpp) ---
     // White to move: a chain of checks, each leaving Black one reply that

@@ -53,7 +53,7 @@ TSeaSnakeRecord AsSnakeRecord(const TMarkedPiece* marked) {
 
 bool AreOtherBlackRepliesMated(TChessboard& h, const TMarkedPiece* marked) {
     const TSeaSnakeRecord record = AsSnakeRecord(marked);
-    return h.AreOtherBlackRepliesMated(marked ? &record : nullptr);
+    return AreOtherBlackRepliesMated(h, marked ? &record : nullptr);
 }
 
 // The king-safety copy an answer search asks about a checking pawn.

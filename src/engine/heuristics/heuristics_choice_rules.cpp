@@ -64,7 +64,7 @@ bool FindSeaSnakeAlongForcedLine(TChessboard& b) {
     if (!b.m_pSearchContext->m_bSeaSnakeOption || b.m_shPliesLeft < 17) return false;
     TMove moves[256];
     const uint8_t n = b.GenerateWhiteMoveList(moves);
-    return b.FindSeaSnakeAlongForcedLine(n, moves) || (b.m_shPliesLeft > 15 && FindSeaSnakeFallback(b));
+    return FindSeaSnakeAlongForcedLine(b, n, moves) || (b.m_shPliesLeft > 15 && FindSeaSnakeFallback(b));
 }
 
 // A white figure (not the key figure) has a legal move after which Black

@@ -35,6 +35,7 @@
 #include "engine/ordering/reply_ordering.h"
 #include "engine/mate/threat_tests.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/moves_to_square.h"
 
 namespace {
 
@@ -568,7 +569,7 @@ bool CanWhiteSecurePromotionNearSquare(TChessboard& b, uint8_t square) {
         TMove capture = captures[i];
         if (MakeWhiteMove(*c, capture) == MOVE_REFUSED) continue;
         TMove retakes[NODE_MOVE_LIST_SIZE];
-        const uint8_t m = c->ListBlackCapturesOfSquare(square, retakes);
+        const uint8_t m = ListBlackCapturesOfSquare(*c, square, retakes);
         bool secured = true;
         for (uint8_t j = 0; j < m && secured; ++j) {
             TChessboard* g = PrepareChild(*c);

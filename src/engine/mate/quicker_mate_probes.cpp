@@ -21,6 +21,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/quicker_mate.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/pin_lines.h"
 
 using namespace core::detail;
 
@@ -79,7 +80,7 @@ bool ProbeQueenPromotions(TChessboard& b) {
     for (uint8_t s = 48; s < 56; ++s) {
         if (b.m_aBoard[s] != WHITE_PAWN) continue;
         TMove promotions[4];
-        const uint8_t n = b.GenerateQueenPromotionsOfPawn(promotions, s);
+        const uint8_t n = GenerateQueenPromotionsOfPawn(b, promotions, s);
         for (uint8_t i = 0; i < n; ++i)
             if (IsWhiteMoveForcingMateInAllReplies(b, promotions[i])) return true;
     }

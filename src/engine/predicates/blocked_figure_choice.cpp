@@ -284,7 +284,7 @@ void ExtendForForcingLine(TChessboard& b, TChoice& c) {
         if (child) {
             TMove defence{};
             const uint8_t found = child->m_chBlackChecker >= 0 ? FindOnlyBlackDefence(*child, defence)
-                                                               : child->FindOnlyBlackDefenceStrict(defence);
+                                                               : FindOnlyBlackDefenceStrict(*child, defence);
             if (found == 1 && child->m_aBoard[defence.m_byFrom] != BLACK_KING) spared = defence.m_byFrom;
         }
     }
@@ -441,7 +441,7 @@ bool FindWhiteForcingLineMove(TChessboard& board, TMove& out) {
         TMove defence{};
         bool qualifies;
         if (c->m_chBlackChecker < 0) {
-            const uint8_t found = c->FindOnlyBlackDefenceStrict(defence);
+            const uint8_t found = FindOnlyBlackDefenceStrict(*c, defence);
             qualifies = found == 2 || (found == 1 && c->m_aBoard[defence.m_byFrom] == BLACK_KING);
         } else {
             const uint8_t found = FindOnlyBlackDefence(*c, defence);

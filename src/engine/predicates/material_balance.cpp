@@ -98,7 +98,7 @@ uint8_t SearchMaterialBalance(TChessboard& board, uint8_t halfMoves, int16_t thr
     return successes;
 }
 
-bool TChessboard::IsBlackKingZoneOverwhelmed(TChessboard* position) {
+bool IsBlackKingZoneOverwhelmed(TChessboard* position) {
     return CountWhiteFiguresReachingBlackKingZone(*position) > 2 &&
            !HasLegallyMobileBlackFigure(*position);
 }
@@ -107,7 +107,7 @@ bool HasWhiteGainWithBlackKingZoneOverwhelmed(TChessboard& board) {
     if (board.m_shPliesLeft < 5 || !board.m_pSearchContext) return false;
     auto& test = board.m_pSearchContext->m_pfnPositionTest;
     const auto saved = test;
-    test = &TChessboard::IsBlackKingZoneOverwhelmed;
+    test = &IsBlackKingZoneOverwhelmed;
     const bool gain = SearchWhiteMaterialGainWithTest(board, 3, 0) != 0;
     test = saved;
     return gain;

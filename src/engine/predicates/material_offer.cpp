@@ -22,6 +22,7 @@
 #include "engine/predicates/uncapturable_checks.h"
 #include "engine/mate/mate_search.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/trapped_pieces.h"
 
 using namespace core::detail;
 
@@ -145,11 +146,11 @@ void AssessMaterialOffer(TChessboard& board, TCandidateEvaluation& e, const TMov
                 Justify(e);
         } else {
             bool pawnRuns = false;
-            if (tr == 1 && !board.CanBlackPawnRunFromSquare(tf, 1)) {
+            if (tr == 1 && !CanBlackPawnRunFromSquare(board, tf, 1)) {
                 int pf = -1;
                 if (tf > 0 && board.m_aBoard[SquareOf(tf - 1, 2)] == BLACK_PAWN) pf = tf - 1;
                 else if (tf < 7 && board.m_aBoard[SquareOf(tf + 1, 2)] == BLACK_PAWN) pf = tf + 1;
-                pawnRuns = pf >= 0 && board.CanBlackPawnRunFromSquare(uint8_t(pf), 2);
+                pawnRuns = pf >= 0 && CanBlackPawnRunFromSquare(board, uint8_t(pf), 2);
             }
             if (pawnRuns) Justify(e);
             else if (!e.m_bSkipOfferTests && after && DoAllBlackCapturesAllowSafeCheck(*after, c)) Justify(e);

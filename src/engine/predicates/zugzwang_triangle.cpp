@@ -15,6 +15,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/heuristics/heuristic_choice_tests.h"
 
 using namespace core::detail;
 
@@ -99,7 +100,7 @@ bool DoesTriangleMoveKeepPattern(TChessboard& board, uint32_t move) {
         TMove reply = replies[i];
         const uint8_t result = MakeBlackMove(*after, reply, false);
         if (result == MOVE_MADE_BLACK_ESCAPES) return false;
-        if (result == MOVE_MADE && !after->MatchesQueenRookPattern(pattern)) broken = after;
+        if (result == MOVE_MADE && !MatchesQueenRookPattern(*after, pattern)) broken = after;
     }
     if (!broken) return true;
     // The first reply that breaks the pattern must be mated quickly.

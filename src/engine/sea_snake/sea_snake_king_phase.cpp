@@ -94,7 +94,7 @@ uint8_t HasBlackReplyAfterRecapture(TChessboard& b, const TMove& blackMove) {
     // With the checking figure taken back, only the pendulum's swing may be
     // left to Black: lost when every other reply is mated.
     const uint8_t taken = b.m_pParent != nullptr ? b.m_pParent->m_aBoard[b.m_LastMove.m_byTo] : uint8_t(NO_PIECE);
-    if ((taken & COLOUR_BLACK) && (taken & KIND_MASK) > KIND_PAWN && b.AreOtherBlackRepliesMated(&Context(b).m_SeaSnake))
+    if ((taken & COLOUR_BLACK) && (taken & KIND_MASK) > KIND_PAWN && AreOtherBlackRepliesMated(b, &Context(b).m_SeaSnake))
         return 0;
     return HasBlackReplyAvoidingShortMate(b, blackMove) ? 1 : 0;
 }

@@ -25,6 +25,7 @@
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/predicates/white_king_route_maps.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/mate/short_mate_escapes.h"
 
 using node_support::Context;
 
@@ -581,7 +582,7 @@ void CollectFigureCaptures(TChessboard& b, TSavedLists& saved) {
         TChessboard* child = PrepareChild(b);
         TMove m = captures[i];
         if (child == nullptr || MakeWhiteMove(*child, m) == MOVE_REFUSED) continue;
-        if (child->AreOtherBlackRepliesMated(&rec)) {
+        if (AreOtherBlackRepliesMated(*child, &rec)) {
             saved.m_aFigureCaptures[saved.m_byFigureCaptures++] = captures[i];
             continue;
         }

@@ -19,6 +19,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/quicker_mate.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/mate/short_mate_escapes.h"
 
 using namespace core::detail;
 
@@ -165,7 +166,7 @@ bool DoesCaptureWin(TChessboard& child, bool tookFigure, const TSeaSnakeRecord* 
         judged = true;
         if (MateTestByLadder(*after)) continue;
         if (tookFigure && FindMateIn4WithTempRegister(*after)) continue;
-        if (tookFigure && (taken & KIND_MASK) <= KIND_PAWN && child.AreOtherBlackRepliesMated(state)) continue;
+        if (tookFigure && (taken & KIND_MASK) <= KIND_PAWN && AreOtherBlackRepliesMated(child, state)) continue;
         return false;
     }
     return judged || child.m_chBlackChecker >= 0;
@@ -310,7 +311,7 @@ uint8_t HasWhiteForcingWinAfterCaptures(TChessboard& board, uint16_t blackMove, 
         if (!child) continue;
         // Stalemate leaves no reply to escape with, yet it is no win.
         if (child->m_chBlackChecker < 0 && !HasLegalBlackReply(*child)) continue;
-        if (IsBlackFigure(taken) && child->AreOtherBlackRepliesMated(state)) return 1;
+        if (IsBlackFigure(taken) && AreOtherBlackRepliesMated(*child, state)) return 1;
         if (HasBlackReplyEscapingShortMateExcept(*child, blackMove)) continue;
         if (!kingSquares) return 1;
         found = 1;

@@ -92,7 +92,7 @@ TEST(CheckAnswers, TakingOnASquareWithCheck) {
         {"a battery on the king's diagonal", "7k/8/6p1/5p2/3N4/8/1B6/K7 w", "f5", true},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
-        return b.CanWhiteTakeOnSquareWithCheck(F(c.square), R(c.square));
+        return CanWhiteTakeOnSquareWithCheck(b, F(c.square), R(c.square));
     });
 }
 

@@ -369,17 +369,17 @@ TEST(HeuristicChoiceTests, PatternFrozenAndFlags) {
     pattern[1] = Sq("d4");
     pattern[4] = Sq("c1");
     std::copy(q.board.m_aBoard, q.board.m_aBoard + 64, pattern + 8);
-    EXPECT_TRUE(q.board.MatchesQueenRookPattern(pattern));
+    EXPECT_TRUE(MatchesQueenRookPattern(q.board, pattern));
     TestBoard listed("6k1/8/8/8/3Q4/8/8/K1r5 w");
-    EXPECT_TRUE(listed.board.MatchesQueenRookPattern(pattern)) << "the queen on another listed square";
+    EXPECT_TRUE(MatchesQueenRookPattern(listed.board, pattern)) << "the queen on another listed square";
     TestBoard moved("6k1/8/8/8/8/8/3Q4/K1r5 w");
-    EXPECT_FALSE(moved.board.MatchesQueenRookPattern(pattern)) << "the queen on an unlisted square";
+    EXPECT_FALSE(MatchesQueenRookPattern(moved.board, pattern)) << "the queen on an unlisted square";
     // The squares would match (c1 is a listed rook square, d4 a listed
     // queen square), but the material does not.
     TestBoard noRook("6k1/8/8/8/8/2Q5/8/K7 w");
-    EXPECT_FALSE(noRook.board.MatchesQueenRookPattern(pattern)) << "Black without a rook";
+    EXPECT_FALSE(MatchesQueenRookPattern(noRook.board, pattern)) << "Black without a rook";
     TestBoard twoQueens("6k1/8/8/8/3Q4/2Q5/8/K1r5 w");
-    EXPECT_FALSE(twoQueens.board.MatchesQueenRookPattern(pattern)) << "two white queens";
+    EXPECT_FALSE(MatchesQueenRookPattern(twoQueens.board, pattern)) << "two white queens";
 
     TestBoard frozen("8/8/8/8/8/4k3/4p3/K7 w");
     EXPECT_FALSE(IsBlackPieceFrozen(frozen.board, Sq("e2"))) << "the square below is empty";

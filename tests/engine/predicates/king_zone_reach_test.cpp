@@ -14,6 +14,7 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/predicates/king_zone_counts.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST(PieceCounts, SmallScans) {
 
     TestBoard rook("7k/8/8/8/8/8/p7/rN5K w");
     EXPECT_EQ(CountOpenOrthogonalNeighbours(rook.board, Sq("a1")), 1);
-    EXPECT_EQ(rook.board.CountOpenDiagonalNeighbours(Sq("a1")), 1);
+    EXPECT_EQ(CountOpenDiagonalNeighbours(rook.board, Sq("a1")), 1);
     TestBoard empty("7k/8/8/8/8/8/8/K7 w");
     EXPECT_EQ(CountOpenOrthogonalNeighbours(empty.board, Sq("d4")), 4) << "an empty square: every neighbour";
 }

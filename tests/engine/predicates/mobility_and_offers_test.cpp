@@ -62,8 +62,8 @@ TEST(PieceMobility, BlackPawns) {
     TestBoard takes("4k3/8/8/8/3p4/4N3/8/4K3 b");
     EXPECT_TRUE(CanBlackPawnCaptureWhitePiece(takes.board)) << "d4xe3";
     TestBoard steps("4k3/8/8/8/8/2P1p3/3B4/4K3 w");
-    EXPECT_EQ(steps.board.CountDiagonalStepSquares(Sq("d2")), 2) << "c3 and e1 hold White's own men";
-    EXPECT_EQ(steps.board.CountDiagonalStepSquares(Sq("d4")), 4) << "an empty square";
+    EXPECT_EQ(CountDiagonalStepSquares(steps.board, Sq("d2")), 2) << "c3 and e1 hold White's own men";
+    EXPECT_EQ(CountDiagonalStepSquares(steps.board, Sq("d4")), 4) << "an empty square";
 }
 
 bool IsEnPassant(const TChessboard& b, const TMove& m) {

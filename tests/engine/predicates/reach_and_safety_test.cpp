@@ -53,7 +53,7 @@ TEST(MovesToSquare, BlackMovesAndCaptures) {
     for (const ListCase& c : captures) {
         TestBoard t(c.fen);
         TMove out[64];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.ListBlackCapturesOfSquare(Sq(c.square), out); });
+        const uint8_t n = Unchanged(t.board, [&] { return ListBlackCapturesOfSquare(t.board, Sq(c.square), out); });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
 }

@@ -98,7 +98,7 @@ void ExpectAllUnchanged(TChessboard& b) {
                 if (b.m_aBoard[white[i].m_byFrom] == WHITE_PAWN) DoesWhitePawnMoveCheckByPromotionOrDiscovery(b, white[i]);
             });
             same("ClassifyWhiteMoveLegality", [&] { ClassifyWhiteMoveLegality(b, white[i]); });
-            same("CanBlackTakeMovedWhitePiece", [&] { b.CanBlackTakeMovedWhitePiece(white[i]); });
+            same("CanBlackTakeMovedWhitePiece", [&] { CanBlackTakeMovedWhitePiece(b, white[i]); });
         }
     } else {
         same("GenerateBlackChecks", [&] { GenerateBlackChecks(b, moves); });
