@@ -48,6 +48,7 @@
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/mate/temporary_register_link.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/safe_white_checks.h"
 
 using namespace core::detail;
 using namespace node_support;
@@ -156,7 +157,7 @@ bool IsCheckingQueenHarassed(TChessboard& C, TChessboard& R, uint8_t q, uint8_t 
     const bool guarded = R.FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &guard) ||
                          (KingDistance(t, R.BlackKingSquare()) <= 1 &&
                           C.ListWhiteAttackersOfSquareFlagged(FileOf(t), RankOf(t), attackers) <= 1);
-    return guarded && !R.HasSafeNonRepeatingMoveOfWhitePiece(q) && !CanWhitePieceCaptureBlackFigure(R, q) &&
+    return guarded && !HasSafeNonRepeatingMoveOfWhitePiece(R, q) && !CanWhitePieceCaptureBlackFigure(R, q) &&
            DidLastBlackMoveUnblockFigure(R);
 }
 

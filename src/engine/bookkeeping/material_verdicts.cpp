@@ -14,6 +14,7 @@
 #include "engine/predicates/promotion_races.h"
 #include "engine/run/search_context.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/move_chain.h"
 
 using namespace core::detail;
 
@@ -114,7 +115,7 @@ bool WhiteCaptureMaterialSteps(TChessboard& b, uint8_t captured, uint8_t mover, 
     // Promoted-piece count.
     const unsigned promoted = b.m_shBoardFlags & BF_PROMOTED_BLACK_COUNT;
     if (captured != BLACK_PAWN && (promoted == 1 || promoted == 2) && b.m_pParent &&
-        b.m_pParent->IsPieceFromPromotedBlackPawn(to))
+        IsPieceFromPromotedBlackPawn(*b.m_pParent, to))
         --b.m_shBoardFlags;
     // Bare black king: bishops of one colour cannot mate it.
     if (n[PC_BP] == 0 && BlackFigures(b) == 0) {

@@ -16,6 +16,7 @@
 #include "engine/mate/move_lists.h"
 #include "engine/forced_mate/line_tests.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace node_support;
 using namespace forced_mate;
@@ -176,7 +177,7 @@ bool ChecksWithSingleRepliesT(TChessboard& b, int budget) {
     const int m = budget < b.m_shPliesLeft ? budget : b.m_shPliesLeft;
     if (m <= 1) return false;
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = b.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(b, checks);
     for (uint8_t i = 0; i < n; ++i) {
         bool mayTake = true;
         if constexpr (Safe) {
@@ -227,7 +228,7 @@ uint8_t FindDiscoveredCheckerForWhiteMove(TChessboard& b, const TMove& m) {
 uint8_t ListChecksWithUncapturableChecker(TChessboard& b, TMove* out) {
     const bool inCheck = b.m_chWhiteChecker >= 0;
     TMove candidates[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = inCheck ? b.GenerateWhiteCheckEvasions(candidates) : b.GenerateWhiteChecks(candidates);
+    const uint8_t n = inCheck ? b.GenerateWhiteCheckEvasions(candidates) : GenerateWhiteChecks(b, candidates);
     uint8_t count = 0;
     for (uint8_t i = 0; i < n; ++i) {
         const bool accepted = inCheck ? IsEvasionUncapturableCheck(b, candidates[i]) : IsCheckUncapturable(b, candidates[i]);
@@ -287,7 +288,7 @@ uint8_t ListBlackPawnInterpositions(const TChessboard& b, uint8_t a, uint8_t k, 
 
 uint8_t ListSafeNonRepeatingChecks(TChessboard& b, TMove* out) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = b.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(b, checks);
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n; ++i) {
         const TMove m = checks[i];
@@ -323,7 +324,7 @@ bool FindCheckForcingReturn(TChessboard& b, TMove* out) {
         return r.m_byTo == f0 && g.m_shPliesLeft != 1 && CountBlackDefencesAfterReturn(g) == 0;
     };
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = b.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(b, checks);
     bool found = false;
     PlayEachWhiteMoveOf(b, checks, n, [&](const TMove& check, TChessboard& c, uint8_t) {
         if (!PlayEachBlackReply(c, returns)) return true;

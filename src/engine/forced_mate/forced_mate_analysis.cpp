@@ -24,6 +24,7 @@
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/mate/mate_search.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using core::detail::OnBoard;
 using core::detail::PlayOnChild;
@@ -676,7 +677,7 @@ uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights
         bool manyChecks = false;
         OnMirroredChild(b, [&](TChessboard& m) {
             TMove checks[WHITE_CHECKS_ROOM];
-            manyChecks = m.FilterLegalWhiteMoves(checks, m.GenerateWhiteChecks(checks)) >= 2;
+            manyChecks = m.FilterLegalWhiteMoves(checks, GenerateWhiteChecks(m, checks)) >= 2;
         });
         if (manyChecks) return FallbackScore(b, O, N, o);
     }

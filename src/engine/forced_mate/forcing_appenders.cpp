@@ -13,6 +13,7 @@
 #include "engine/mate/threat_tests.h"
 #include "engine/predicates/white_captures.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/candidate_filter_tests.h"
 
 using candidate_predicates::IsListed;
 
@@ -108,7 +109,7 @@ uint8_t ForcingT(TChessboard& p, uint8_t n, TMove* list) {
         if (c == nullptr) continue;
         // The rules from the cheapest on; the first that passes decides.
         bool passes = c->m_chBlackChecker >= 0;
-        if (!passes && M.m_bSingleReply) passes = c->HasBlackExactlyOneLegalMove();
+        if (!passes && M.m_bSingleReply) passes = HasBlackExactlyOneLegalMove(*c);
         if (!passes)
             passes = p.m_aBoard[m.m_byTo] != NO_PIECE && c->m_aBoard[m.m_byTo] != WHITE_PAWN &&
                      IsLineToBlackKingClear(*c, m.m_byTo);

@@ -14,6 +14,7 @@
 #include "engine/mate/move_lists.h"
 #include "engine/forced_mate/services.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace node_support;
 using namespace forced_mate;
@@ -120,7 +121,7 @@ bool FindSecondMove(TChessboard& g, bool& escapeSeen) {
         n = GenerateAllWhiteMoves(g, moves);
         allMoves = true;
     } else {
-        n = g.GenerateWhiteChecks(moves);
+        n = GenerateWhiteChecks(g, moves);
         if constexpr (M.second != SecondMoves::Checks) {
             for (uint8_t sq = 0; sq < 64; ++sq) {
                 if (!(g.m_aBoard[sq] & COLOUR_WHITE)) continue;
@@ -255,7 +256,7 @@ uint8_t CheckSingleReplyT(TChessboard& b) {
     if (stored == REG_MATE) return 1;
     if (!Excuse && stored == REG_NO_MATE) return 0;
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = b.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(b, checks);
     bool excusable = false;
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* c = PrepareChild(b);

@@ -19,6 +19,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/white_forcing_moves.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ bool CanWhiteKingMarchToBlackKing(TChessboard& b, bool listFlag) {
 bool CanForceWhiteKingMarch(TChessboard& b, uint8_t depth) {
     if (b.m_shPliesLeft <= 3) return false;
     TMove moves[NODE_MOVE_LIST_SIZE];
-    const uint8_t count = depth <= 1 ? b.GenerateWhiteChecks(moves) : GenerateWhiteForcingMoves(b, moves);
+    const uint8_t count = depth <= 1 ? GenerateWhiteChecks(b, moves) : GenerateWhiteForcingMoves(b, moves);
     for (int i = 0; i < count; ++i) {
         TChessboard* afterWhite = PrepareChild(b);
         if (!afterWhite || MakeWhiteMove(*afterWhite, moves[i]) == MOVE_REFUSED) continue;

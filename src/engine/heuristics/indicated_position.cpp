@@ -13,6 +13,7 @@
 #include "engine/predicates/reach_lists.h"
 #include "engine/mate/quicker_mate.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -153,7 +154,7 @@ bool CanReachIndicatedPosition(TChessboard& board, uint16_t budget, const uint8_
         }
         return true;
     }
-    const uint8_t n = budget > 1 && checksOnly ? board.GenerateWhiteChecks(moves) : board.GenerateWhiteMoveList(moves);
+    const uint8_t n = budget > 1 && checksOnly ? GenerateWhiteChecks(board, moves) : board.GenerateWhiteMoveList(moves);
     OrderMovesTowardPosition(board, moves, n, indicated, pawns);
     for (uint8_t i = 0; i < n; ++i) {
         if (moves[i].m_chScore == 127) continue;

@@ -24,6 +24,7 @@
 #include "engine/mate/move_lists.h"
 #include "engine/heuristics/pruning_rows.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ bool IsEighthRankTrap(TChessboard& b) {
 
 bool FindCheckWithSingleReply(TChessboard& b, TMove* out) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t count = b.GenerateWhiteChecks(checks);
+    const uint8_t count = GenerateWhiteChecks(b, checks);
     TMove found{};
     int legal = 0;
     for (uint8_t i = 0; i < count && legal < 2; ++i) {
@@ -323,7 +324,7 @@ bool CanLoneWhiteQueenWinBlackFigure(TChessboard& b, uint8_t t) {
         b.m_byWhiteQueenSquare = queen;
     }
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t count = b.FilterLegalWhiteMoves(checks, b.GenerateWhiteChecks(checks));
+    const uint8_t count = b.FilterLegalWhiteMoves(checks, GenerateWhiteChecks(b, checks));
     for (uint8_t i = 0; i < count; ++i) {
         if (checks[i].m_byFrom != queen) continue;
         if (checks[i].m_byTo == t) {
@@ -342,7 +343,7 @@ bool CanLoneWhiteQueenWinBlackFigure(TChessboard& b, uint8_t t) {
 
 bool FindCheckForcingRepetition(TChessboard& b, TMove* out) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t count = b.GenerateWhiteChecks(checks);
+    const uint8_t count = GenerateWhiteChecks(b, checks);
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) return false;

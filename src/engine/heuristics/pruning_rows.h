@@ -11,6 +11,7 @@
 #include "engine/forced_mate/services.h"
 #include "engine/mate/mate_search.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/king_zone_bearing.h"
 
 // What a row hands back to the frame.
 struct TRowOutcome {
@@ -195,10 +196,6 @@ bool HasRealBlackFigure(const TChessboard& board);
 bool HasAdvancedWhitePawn(TChessboard& board);
 bool IsQueenNet(const TChessboard& board);
 bool IsRecaptureExempt(const TChessboard& p0, bool seaSnakeClause);
-// TChessboard::DoesFigureBearOnBlackKingZone (engine/predicates/king_zone_bearing.cpp).
-inline bool DoesFigureBearOnBlackKingZone(const TChessboard& board, uint8_t square) {
-    return board.DoesFigureBearOnBlackKingZone(square);
-}
 // Rows 16, SH_CAPTUREKNIGHT, and 17, SH_KEYWHITEFIGURE
 // (pruning_figure_rows.cpp).
 TRowOutcome CaptureKnightRow(TPruneFrame& frame);

@@ -39,6 +39,7 @@
 #include "engine/run/problem_access.h"
 #include "stores/registers/temporary_register.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/safe_white_checks.h"
 
 using namespace node_support;
 
@@ -94,7 +95,7 @@ void NoteQueenAgainstRook(TChessboard& board) {
     // Black passes: the copy in the next slot, one half-move less.
     TChessboard* pass = MakeBlackPassOnCopy(board);
     if (pass == nullptr) return;
-    if (pass->HasSafeNonRepeatingMoveOfWhitePiece(q)) ctx.m_byTriangleQueenSquare = q;
+    if (HasSafeNonRepeatingMoveOfWhitePiece(*pass, q)) ctx.m_byTriangleQueenSquare = q;
 }
 
 // One-colour play: with one bishop each on squares of opposite colours, no

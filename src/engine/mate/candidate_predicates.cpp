@@ -57,8 +57,6 @@ uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t cou
     return kept;
 }
 
-bool HasLegalBlackMove(TChessboard& board) { return board.HasLegalBlackMove(); }
-
 bool DoesBlackFigureGuardKingZone(const TChessboard& board, uint8_t square) {
     return ffm::CanBlackPieceReachKingZone(board, int8_t(FileOf(square)), int8_t(RankOf(square)));
 }

@@ -10,6 +10,7 @@
 #include "engine/mate/temporary_register_link.h"
 #include "engine/predicates/white_captures.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr TProbeMember kIn2Or3AllMoves{TProbeCandidates::AllMoves, 5, true, true
 // one, or none while in check.
 bool CheckForcesMateInOne(TChessboard& next) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t nc = next.GenerateWhiteChecks(checks);
+    const uint8_t nc = GenerateWhiteChecks(next, checks);
     for (uint8_t i = 0; i < nc; ++i) {
         TChessboard* checked = PrepareChild(next);
         if (checked == nullptr || MakeWhiteMove(*checked, checks[i]) == MOVE_REFUSED) continue;
@@ -103,7 +104,7 @@ bool SearchMate(TChessboard& board, const TMove* list, uint8_t count, bool exten
 
 uint8_t CandidateList(TChessboard& board, TProbeCandidates kind, TMove* out) {
     switch (kind) {
-    case TProbeCandidates::Checks: return board.GenerateWhiteChecks(out);
+    case TProbeCandidates::Checks: return GenerateWhiteChecks(board, out);
     case TProbeCandidates::Wide: return BuildWideMateProbeList(board, out);
     case TProbeCandidates::AllMoves: return node_support::GenerateAllWhiteMoves(board, out);
     }
@@ -136,7 +137,7 @@ bool ProbeT(TChessboard& board) {
 }  // namespace
 
 uint8_t BuildWideMateProbeList(TChessboard& board, TMove* out) {
-    uint8_t n = board.GenerateWhiteChecks(out);
+    uint8_t n = GenerateWhiteChecks(board, out);
     if (KingDistance(board.WhiteKingSquare(), board.BlackKingSquare()) <= 3)
         n = candidate_predicates::AppendKingApproachMoves(board, out, n);
     TMove captures[NODE_MOVE_LIST_SIZE];

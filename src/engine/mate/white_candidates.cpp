@@ -11,6 +11,7 @@
 #include "engine/mate/move_lists.h"
 #include "engine/mate/repetition.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace node_support;
 
@@ -68,7 +69,7 @@ bool RepeatsLine(const TChessboard& pos) {
 
 uint8_t ListWhiteMovesWithRepetitionReplies(TChessboard& board, TMove* out) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = board.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(board, checks);
     const uint8_t f = board.m_LastMove.m_byFrom, t = board.m_LastMove.m_byTo;
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n; ++i) {

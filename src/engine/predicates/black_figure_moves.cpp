@@ -18,6 +18,7 @@
 #include "engine/forced_mate/quick_mate_solvers.h"
 #include "engine/mate/mate_search.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/usable_black_moves.h"
 
 using namespace core::detail;
 
@@ -32,7 +33,7 @@ bool FindMateInOneMove(TChessboard& b, TMove& found) {
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* after = PlayOnChild<Side::White>(b, moves[i], result);
-        if (after && after->m_chBlackChecker >= 0 && !after->HasLegalBlackMove()) {
+        if (after && after->m_chBlackChecker >= 0 && !HasLegalBlackMove(*after)) {
             found = moves[i];
             return true;
         }

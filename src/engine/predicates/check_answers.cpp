@@ -59,14 +59,14 @@ bool HasLegalWhiteCheckEvasion(TChessboard& b) {
 
 // ---------------------------------------------------------------- flights
 
-uint8_t TChessboard::CountWhiteKingFlights() {
-    const int kf = m_byWhiteKingFile, kr = m_byWhiteKingRank;
-    return WithSquareEmptied(*this, WhiteKingSquare(), [&] {
+uint8_t CountWhiteKingFlights(TChessboard& b) {
+    const int kf = b.m_byWhiteKingFile, kr = b.m_byWhiteKingRank;
+    return WithSquareEmptied(b, b.WhiteKingSquare(), [&] {
         uint8_t n = 0;
         for (const auto& d : kNeighbours) {
             const int f = kf + d[0], r = kr + d[1];
-            if (!OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_WHITE)) continue;
-            if (!IsSquareAttackedByBlack(uint8_t(f), uint8_t(r))) ++n;
+            if (!OnBoard(f, r) || (b.m_aBoard[SquareOf(f, r)] & COLOUR_WHITE)) continue;
+            if (!b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r))) ++n;
         }
         return n;
     });

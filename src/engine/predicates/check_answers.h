@@ -27,3 +27,6 @@ bool FindUnpinnedWhitePieceCapturingOnSquare(const TChessboard& board, uint8_t f
 bool CanWhiteTakeOnSquareWithCheck(TChessboard& board, uint8_t file, uint8_t rank);
 // The same test under the name the king-step scoring uses.
 inline bool CanWhiteKingStepTo(TChessboard& b, uint8_t file, uint8_t rank) { return CanWhiteTakeOnSquareWithCheck(b, file, rank); }
+
+// White king's flights with the king lifted (0..8).
+uint8_t CountWhiteKingFlights(TChessboard& board);

@@ -15,6 +15,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/threat_tests.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/candidate_filter_tests.h"
 
 using namespace core::detail;
 
@@ -42,7 +43,7 @@ bool KeepsBlackBound(TChessboard& b, TMove& move) {
     const uint8_t captured = b.m_aBoard[move.m_byTo];
     TChessboard* c = PrepareChild(b);
     if (!c || MakeWhiteMove(*c, move) == MOVE_REFUSED) return false;
-    if (c->m_chBlackChecker >= 0 || c->HasBlackExactlyOneLegalMove()) return true;
+    if (c->m_chBlackChecker >= 0 || HasBlackExactlyOneLegalMove(*c)) return true;
     bool threat;
     if (!captured || !(b.m_aPieceCounts[PC_WQ] || b.m_aPieceCounts[PC_WR]) || Figures(b, 1) > 4)
         threat = HasWhiteMateInOneThreat(*c);

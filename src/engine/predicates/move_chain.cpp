@@ -39,8 +39,8 @@ bool TracesBackToBlackPawn(const TChessboard& b, uint8_t square, int earlier) {
 
 }  // namespace
 
-bool TChessboard::IsPieceFromPromotedBlackPawn(uint8_t square) const {
-    return TracesBackToBlackPawn(*this, square, PLY_STACK_SLOTS);
+bool IsPieceFromPromotedBlackPawn(const TChessboard& b, uint8_t square) {
+    return TracesBackToBlackPawn(b, square, PLY_STACK_SLOTS);
 }
 
 bool IsPieceFromRecentBlackPawn(const TChessboard& board, uint8_t square) { return TracesBackToBlackPawn(board, square, 6); }

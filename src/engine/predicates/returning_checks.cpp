@@ -10,6 +10,7 @@
 #include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -51,7 +52,7 @@ uint8_t ListWhiteMovesWithoutRepetitionReply(TChessboard& board, TMove* moves) {
     const TChessboard saved[2] = {slots[board.m_shPliesLeft], slots[board.m_shPliesLeft - 1]};
     const uint8_t U = board.m_LastMove.m_byTo, V = board.m_LastMove.m_byFrom;
     TMove checks[256];
-    const uint8_t n = board.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(board, checks);
     uint8_t found = 0;
     for (uint8_t i = 0; i < n && !found; ++i) {
         TChessboard* p1 = PrepareChild(board);

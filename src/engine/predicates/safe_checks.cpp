@@ -10,6 +10,7 @@
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -86,7 +87,7 @@ uint8_t FilterSafeChecksInHandedOverList(TChessboard& board, const TMove* moves,
 
 uint8_t CountSafeWhiteChecks(TChessboard& board) {
     TMove checks[WHITE_CHECKS_ROOM];
-    const uint8_t count = board.GenerateWhiteChecks(checks);
+    const uint8_t count = GenerateWhiteChecks(board, checks);
     uint8_t n = 0;
     for (uint8_t i = 0; i < count; ++i) n += TryCheck(board, checks[i], false) == 2;
     return n;

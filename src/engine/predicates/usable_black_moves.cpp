@@ -7,6 +7,7 @@
 #include "engine/predicates/small_position_tests.h"
 #include "engine/mate/mate_search.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/usable_black_moves.h"
 
 using namespace core::detail;
 
@@ -34,13 +35,13 @@ bool HasUsableBlackMove(TChessboard& b, bool anyLegal) {
 
 }  // namespace
 
-bool TChessboard::HasLegalBlackMove() {
-    if (!IsWhiteToMove()) {
-        const bool afterPassInCheck = m_pParent && m_LastMove.m_byFrom == m_LastMove.m_byTo &&
-                                      m_LastMove.m_byTo == WhiteKingSquare() && m_pParent->m_chWhiteChecker >= 0;
-        return HasUsableBlackMove(*this, afterPassInCheck);
+bool HasLegalBlackMove(TChessboard& b) {
+    if (!b.IsWhiteToMove()) {
+        const bool afterPassInCheck = b.m_pParent && b.m_LastMove.m_byFrom == b.m_LastMove.m_byTo &&
+                                      b.m_LastMove.m_byTo == b.WhiteKingSquare() && b.m_pParent->m_chWhiteChecker >= 0;
+        return HasUsableBlackMove(b, afterPassInCheck);
     }
-    TChessboard* pass = PrepareChild(*this);
+    TChessboard* pass = PrepareChild(b);
     if (!pass || !MakeNullMove(*pass)) return false;
-    return HasUsableBlackMove(*pass, m_chWhiteChecker >= 0);
+    return HasUsableBlackMove(*pass, b.m_chWhiteChecker >= 0);
 }

@@ -19,6 +19,7 @@
 #include "engine/predicates/winning_checks.h"
 #include "engine/mate/mate_search.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -113,7 +114,7 @@ bool HasWhiteCheckingCaptureOnSquare(TChessboard& board, uint8_t square) {
 bool CanWhiteWinPieceWithCheck(TChessboard& board, uint8_t square) {
     const int v = Value(board.m_aBoard[square]);
     TMove checks[256];
-    const uint8_t nc = board.GenerateWhiteChecks(checks);
+    const uint8_t nc = GenerateWhiteChecks(board, checks);
     for (uint8_t i = 0; i < nc; ++i) {
         TMove c = checks[i];
         const int g = CapturedValue(board, c);

@@ -20,6 +20,7 @@
 #include "engine/mate/quicker_mate.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/mate/short_mate_escapes.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -194,7 +195,7 @@ uint8_t KeepBlackRepliesEscapingMate(TChessboard& board, TMove* moves, uint8_t c
 
 bool HasWhiteCheckForcingReply(TChessboard& board, uint8_t from, uint8_t to) {
     TMove checks[WHITE_CHECKS_ROOM];
-    const uint8_t n = board.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(board, checks);
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* child = PlayOnChild<Side::White>(board, checks[i], result);

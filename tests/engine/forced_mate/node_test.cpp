@@ -17,6 +17,7 @@
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/support/search_test_support.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/knight_tour_repetition.h"
 
 namespace {
 
@@ -527,7 +528,7 @@ TEST(ForcedMateNode, TheLevelSevenFallbackRetriesAtLevelThreeInAKnightTour) {
             b.m_pParent = &history.front();
             b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 2 * 7);
         }
-        ASSERT_EQ(PlayLine(b, {"d1d5", "a8a7"})->IsCheckingKnightTourRepetition(ffm::kKnightTourPairs), tour);
+        ASSERT_EQ(IsCheckingKnightTourRepetition(*PlayLine(b, {"d1d5", "a8a7"}), ffm::kKnightTourPairs), tour);
         EntryCounter::s_counts.clear();
         ffm::g_pfnNodeEntryHook = &EntryCounter::Hook;
         ffm::ForcedMateProvesKeyMove(b, key);

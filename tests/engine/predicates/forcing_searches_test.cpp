@@ -13,6 +13,7 @@
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/king_zone_bearing.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST(ForcingSearches, PiecesBearingOnBlackKingZone) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.DoesFigureBearOnBlackKingZone(Sq(c.square)), c.expected) << c.name;
+        EXPECT_EQ(DoesFigureBearOnBlackKingZone(t.board, Sq(c.square)), c.expected) << c.name;
     }
 }
 

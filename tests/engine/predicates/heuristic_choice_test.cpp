@@ -22,7 +22,7 @@ TEST(LineMobility, CountsAndFinders) {
     TestBoard rook("7k/8/3p4/8/3R4/8/8/K7 w");
     EXPECT_EQ(CountOrthogonalMobilityForWhite(rook.board, Sq("d4")), 12) << "2 up to the black pawn, 10 elsewhere";
     EXPECT_EQ(CountOrthogonalMobilityForBlack(rook.board, Sq("d4")), 11) << "its own pawn not counted";
-    EXPECT_EQ(rook.board.CountDiagonalMobilityForWhite(Sq("d4")), 12);
+    EXPECT_EQ(CountDiagonalMobilityForWhite(rook.board, Sq("d4")), 12);
 
     TestBoard diagonal("k7/8/8/8/3B4/8/1p6/7K w");
     EXPECT_EQ(FindWhitePieceOnDiagonals(diagonal.board, Sq("a1")), Sq("d4")) << "the black pawn is passed over";
@@ -40,7 +40,7 @@ TEST(LineMobility, CountsAndFinders) {
     // A bishop's reach counts the first man of the other colour at the end.
     TestBoard bishop("7k/8/8/8/3b4/8/5P2/K7 w");
     EXPECT_EQ(CountDiagonalMobilityForBlack(bishop.board, Sq("d4")), 11) << "a1 and f2 counted, h8 not";
-    EXPECT_EQ(bishop.board.CountDiagonalMobilityForWhite(Sq("d4")), 10) << "h8 counted, a1 and f2 not";
+    EXPECT_EQ(CountDiagonalMobilityForWhite(bishop.board, Sq("d4")), 10) << "h8 counted, a1 and f2 not";
 
     TestBoard material("k7/8/8/8/8/8/8/KRRQQ3 w");
     EXPECT_EQ(WhiteFigureMaterial(material.board), 28);

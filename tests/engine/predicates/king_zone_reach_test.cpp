@@ -15,6 +15,7 @@
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 #include "engine/predicates/king_zone_counts.h"
+#include "engine/predicates/knight_tour_repetition.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ TEST(CheckingKnightTour, CaptureMakesTheCycle) {
         TestBoard t(c.fen);
         TChessboard* p = PlayLineText(t.board, c.line);
         ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(p->IsCheckingKnightTourRepetition(c.pairs), c.expected) << c.name;
+        EXPECT_EQ(IsCheckingKnightTourRepetition(*p, c.pairs), c.expected) << c.name;
     }
 }
 

@@ -89,7 +89,7 @@ TEST(KingNeighbourhood, Tests) {
     EXPECT_FALSE(HasBlackPieceNearBlackKing(knight.board, 0));  // the 3 x 3 box
     EXPECT_TRUE(HasBlackPieceNearBlackKing(knight.board, 1));   // the 5 x 5 box
     TestBoard pawns("8/8/4k3/3P4/4P3/8/8/K7 b");
-    EXPECT_TRUE(pawns.board.IsWhitePawnNextToBlackKing());
+    EXPECT_TRUE(IsWhitePawnNextToBlackKing(pawns.board));
     EXPECT_TRUE(HasProtectedWhitePawnNextToBlackKing(pawns.board));
     TestBoard lone("8/8/4k3/3P4/8/8/8/K7 b");
     EXPECT_FALSE(HasProtectedWhitePawnNextToBlackKing(lone.board));

@@ -386,7 +386,7 @@ TEST(IncrementalGenerationOracle, PiecesInTurnConcatenateToTheFullList) {
             uint8_t count = 0, cursor = 0;
             int calls = 0;
             while (true) {
-                const bool more = b.GenerateNextWhitePieceMoves(buffer, count, cursor);
+                const bool more = GenerateNextWhitePieceMoves(b, buffer, count, cursor);
                 if (more || b.m_chWhiteChecker >= 0) pieces.insert(pieces.end(), buffer, buffer + count);
                 if (!more) break;
                 ASSERT_LT(++calls, 64);

@@ -365,7 +365,7 @@ TEST(SafeWhiteMoves, SafetyRepetitionAndTheSideToMove) {
         const uint8_t square = *c.piece ? Sq(c.piece) : NO_SQUARE;
         EXPECT_EQ(Unchanged(*p, [&] { return HasSafeNonRepeatingWhiteMove(*p, square, 0); }), c.safe) << c.name;
         if (*c.piece) {
-            EXPECT_EQ(p->HasSafeNonRepeatingMoveOfWhitePiece(square), c.safe) << c.name;
+            EXPECT_EQ(HasSafeNonRepeatingMoveOfWhitePiece(*p, square), c.safe) << c.name;
         } else {
             EXPECT_EQ(Unchanged(*p, [&] { return HasWhiteMoveWithUncapturablePiece(*p); }), c.uncapturable) << c.name;
         }

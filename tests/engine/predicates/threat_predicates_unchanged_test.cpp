@@ -53,7 +53,7 @@ void ExpectAllUnchanged(TChessboard& b) {
                 CanBlackPieceMoveOffLine(b, f, r, 1, 1);
             });
             same("CollectBlackPieceMovesOffLine", [&] { CollectBlackPieceMovesOffLine(b, f, r, 0, 1, moves); });
-            same("IsPieceFromPromotedBlackPawn", [&] { b.IsPieceFromPromotedBlackPawn(sq); });
+            same("IsPieceFromPromotedBlackPawn", [&] { IsPieceFromPromotedBlackPawn(b, sq); });
         }
         if (code & COLOUR_WHITE) {
             same("HasWhitePieceSafeSquareOnRays", [&] { HasWhitePieceSafeSquareOnRays(b, sq); });

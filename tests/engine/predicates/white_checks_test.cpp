@@ -15,6 +15,7 @@
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void ExpectChecksMatchLegalChecks(TChessboard& b) {
     TMove list[WHITE_CHECKS_ROOM];
     for (TMove& m : list) m.m_chScore = kUntouched;
     const TChessboard before = b;
-    const uint8_t n = b.GenerateWhiteChecks(list);
+    const uint8_t n = GenerateWhiteChecks(b, list);
     ASSERT_EQ(std::memcmp(&before, &b, sizeof b), 0);
     std::set<std::string> listed, legal;
     for (int i = 0; i < n; ++i) {
@@ -87,7 +88,7 @@ struct ChecksCase {
 
 std::string ChecksOf(TChessboard& b) {
     TMove list[WHITE_CHECKS_ROOM];
-    const uint8_t n = b.GenerateWhiteChecks(list);
+    const uint8_t n = GenerateWhiteChecks(b, list);
     return MoveOrder(list, n);
 }
 
