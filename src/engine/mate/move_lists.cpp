@@ -4,6 +4,23 @@
 
 namespace node_support {
 
+bool GenerateNextWhitePieceMoves(const TChessboard& board, TMove* out, uint8_t& count, uint8_t& cursor) {
+    if (board.m_chWhiteChecker >= 0) {
+        count = static_cast<uint8_t>(count + board.GenerateWhiteCheckEvasions(out));
+        return false;
+    }
+    for (unsigned sq = cursor; sq < 64; ++sq) {
+        if ((board.m_aBoard[sq] & COLOUR_WHITE) == 0) continue;
+        const uint8_t n = board.GenerateWhitePieceMoves(static_cast<uint8_t>(sq), out);
+        if (n > 0) {
+            count = n;
+            cursor = static_cast<uint8_t>(sq + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 namespace {
 // Room one more piece's moves may need (a queen 27, a pawn's promotions 12).
 constexpr unsigned kPieceRoom = 32;

@@ -8,13 +8,12 @@
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
 #include "engine/bookkeeping/make_move.h"
-#include "engine/predicates/incremental_generation.h"
 
 namespace node_support {
 
 // Moves of the next white piece from `cursor` on (all evasions at once in
 // check, then false). Writes from the start of `out`.
-using ::GenerateNextWhitePieceMoves;
+bool GenerateNextWhitePieceMoves(const TChessboard& board, TMove* out, uint8_t& count, uint8_t& cursor);
 // White's moves (evasions in check, else every piece a1..h8), pseudo-legal,
 // into a list of NODE_MOVE_LIST_SIZE; a position whose moves could overflow
 // it throws ChessException "Too many moves in the position.".
