@@ -45,6 +45,7 @@
 #include "problems/solving_driver.h"
 #include "stores/registers/temporary_register.h"
 #include "engine/run/solve_run.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace fs = std::filesystem;
 
@@ -200,14 +201,14 @@ void SolveFromRegisters(const TMateTask& task) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(root);
         TMove m = moves[i];
-        if (!child || !child->MakeWhiteMoveForGui(m)) continue;
+        if (!child || !MakeWhiteMoveForGui(*child, m)) continue;
         TMove replies[MAX_MOVES];
         const uint8_t r = CollectLegalMoves(*child, replies);
         bool mates = r > 0 || child->m_chBlackChecker >= 0;
         for (uint8_t j = 0; j < r && mates; ++j) {
             TChessboard* next = PrepareChild(*child);
             TMove reply = replies[j];
-            if (!next || !next->MakeBlackMoveForGui(reply, false)) continue;
+            if (!next || !MakeBlackMoveForGui(*next, reply, false)) continue;
             TGlobalRegisterAccessGuard reg(FindGlobalRegisterByMaterial(*next));
             ++lookups;
             const uint16_t v = reg.Get() ? reg.Get()->IsMateByIndex(*next) : kNoRegisterAnswer;

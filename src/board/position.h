@@ -2,11 +2,14 @@
 // The position record TChessboard. The move record, the piece and square
 // coding and the square lists are in board/move.h, board/squares.h and
 // board/square_lists.h; engine/predicates/chessboard.h adds the engine's free helpers.
-// The engine's predicates on the record are free functions declared in the
-// header of their family, named after its .cpp (engine/predicates/pawn_structure.h for
-// engine/predicates/pawn_structure.cpp). The engine members still here are the make-move
-// bookkeeping, the members reached through member pointers or named like a
-// free function, and the callees of the inline members below.
+// The record holds the chess rules and the node's state. The engine's
+// predicates and make-moves on it are free functions declared in the header
+// of their family, named after its .cpp (engine/predicates/pawn_structure.h
+// for engine/predicates/pawn_structure.cpp); the few engine members left are
+// listed at the end of the class, with the reason they stay.
+// Some fields are the engine's (heuristic words, search flags, the blocked
+// squares, the pass): the record is the search node's state, copied every
+// ply, and the board's rule steps carry them along unread.
 //
 // Main entry points for other code
 // --------------------------------
@@ -31,8 +34,10 @@
 //
 // Playing a move into a child slot (engine/run/search_context.h):
 //   TChessboard* child = PrepareChild(board);   // nullptr: no slot left
-//   if (child && child->MakeWhiteMove(move)) ... // 0 = refused, drop the child
-//   Black: child->MakeBlackMove(move, legalityKnown) -> 1 made, 0 refused,
+//   if (child && MakeWhiteMove(*child, move)) ... // 0 = refused, drop the child
+//   Black: MakeBlackMove(*child, move, legalityKnown) -> 1 made, 0 refused,
+//   255 made but Black escapes (engine/bookkeeping/make_move.h). The rules
+//   alone, without the engine's bookkeeping: board/make_move.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -222,47 +227,11 @@ public:
     uint8_t FilterLegalBlackMoves(TMove* list, uint8_t count);
     bool CanBlackEscapeCheck();
 
-    // --- making moves (on a copy placed by PrepareChild) ---
-    // The search's pair: rules, refusals, material verdicts, special-
-    // heuristics bookkeeping and the global-register flag.
-    uint8_t MakeWhiteMove(TMove& move);
-    uint8_t MakeBlackMove(TMove& move, bool bLegalityKnown);
-    // Reduced members of the same family (each leaves steps out, adds none):
-    // the mate-in-one tests' light move (ends after the decrement) ...
-    uint8_t MakeWhiteMoveLight(TMove& move);
-    // ... the window's moves, which refuse no legal move for material or
-    // heuristic reasons (perft and the user's moves go through these) ...
-    uint8_t MakeWhiteMoveForGui(TMove& move);
-    uint8_t MakeBlackMoveForGui(TMove& move, bool bLegalityKnown);  // never 255
-    uint8_t MakeWhiteMoveLightForGui(TMove& move);
-    // ... the register generator's pair (rules, knight endings, its own
-    // minor-piece classification) ...
-    uint8_t MakeWhiteMoveForGenerator(TMove& move);
-    uint8_t MakeBlackMoveForGenerator(TMove& move);
-    // ... and the replay of a stored variant (no verdicts, never 255).
-    uint8_t MakeBlackMoveForVariant(TMove& move);
-    bool MakeNullMove();
-
-    // --- services of the material verdicts and the heuristic bookkeeping ---
-    // The black piece on the square began the line as a black pawn (this
-    // position is the one before White's move).
-    bool IsPieceFromPromotedBlackPawn(uint8_t square) const;
-    // Two black pawns that can still make the rook pawn on p a win.
-    bool HasBlackPawnPairInReach(uint8_t p) const;
-
-    // --- sea-snake finder and its forcing lines ---
-    // The sea snake after one of White's `count` moves (or after Black's
-    // only defence to it); the chosen one goes to the context and problem.
-    bool FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves);
-    // --- forcing services of the sea-snake lines (engine/forced_mate/sea_snake_forcing.cpp) ---
+    // --- piece counts and tracked squares of a promotion (board/make_move.cpp) ---
     void AddWhitePromotedPiece(const TMove& move);
     void AddBlackPromotedPiece(const TMove& move);
 
-    // White has no queen or rook, one minor piece at most and a pawn, and
-    // fewer than two black men stand next to the black king (none in a corner).
-    bool HasBlackKingFewOwnNeighbours() const;
-
-    // --- bishop colours, lone minor ---
+    // --- bishop colours, lone minor (board/position.cpp) ---
     bool AreWhiteBishopsOnSameColour() const;
     bool HasWhiteBishopsOnBothColours() const;
     uint8_t LiftSingleWhiteMinorPiece(uint8_t* outSquare);
@@ -342,200 +311,8 @@ public:
     bool DoesWhiteEnPassantUncoverCheck(uint8_t file, uint8_t rank);
     bool DoesBlackEnPassantUncoverCheck(uint8_t file, uint8_t rank);
 
-    // --- incremental white generation, black move lists (engine/predicates/incremental_generation.cpp) ---
-    // White's moves one piece at a time from square `cursor` on: true with
-    // `count` moves written (cursor past that piece); in check all evasions
-    // at once, ADDED to count, and false; false when no piece is left.
-    bool GenerateNextWhitePieceMoves(TMove* moves, uint8_t& count, uint8_t& cursor) const;
-    // White's moves a1..h8, or the check evasions, without the filter.
-    uint8_t GenerateWhiteMoveList(TMove* moves) const;
-
-    // --- pawn races and king-and-pawn patterns (engine/predicates/pawn_patterns.cpp) ---
-    bool IsWhitePawnNextToBlackKing() const;
-
-    // --- pawn structure (engine/predicates/pawn_structure.cpp) ---
-    uint8_t CountBlackPawnsAheadOnFileAndNeighbours(uint8_t file, uint8_t rank) const;
-
-    // --- node numbering of the split search (engine/run/node_numbering.cpp) ---
-
-    // ================================================================
-    // Safety, blocking and candidate-support predicates. Unless a comment
-    // says otherwise they leave the record as they found it (squares emptied
-    // or pieces lifted for a test are put back exactly) and trial moves go
-    // to the ply-stack slots below the position. Nothing here allocates.
-
-    // --- piece geometry and pawn-move counting (engine/predicates/piece_geometry.cpp) ---
-    // The move fits the movement rules of its piece (castling by the squares
-    // only, en passant by the last move; checks and pins not looked at).
-    bool CanPieceMakeMove(const TMove& move) const;
+    // --- attack scans with a square lifted, pins, captures onto a square (board/attacks.cpp) ---
     bool IsBlackPieceFrozenByPin(uint8_t file, uint8_t rank) const;
-
-    // --- white candidate appenders (engine/predicates/candidate_appenders.cpp) ---
-    // Each appends to moves[0..count) and returns the new count (score
-    // bytes not set); the caller leaves room for the appended moves.
-    uint8_t AppendWhitePawnMovesFromSeventhRank(uint8_t count, TMove* moves) const;
-    uint8_t AppendWhiteEvasionsWithCheckOrPromotionThreat(uint8_t count, TMove* moves);
-    uint8_t AppendWhitePawnMovesFromSixthRank(uint8_t count, TMove* moves);
-
-    // --- tests behind the white candidate filters (engine/predicates/candidate_filter_tests.cpp) ---
-    bool HasBlackExactlyOneLegalMove();
-    bool TestBlackPromotionsAgainstWhitePiece(uint8_t square);
-
-    // --- promotion tests (engine/predicates/promotion_tests.cpp) ---
-    // Pin-legal captures on the square by pieces other than the king (in
-    // check only of the checker); a pawn reaching the last rank takes as a knight.
-    uint8_t GenerateWhiteRecapturesOnSquare(uint8_t square, TMove* out) const;
-    uint8_t GenerateBlackRecapturesOnSquare(uint8_t square, TMove* out) const;
-
-    // --- single-piece mobility (engine/predicates/piece_mobility.cpp) ---
-    // Diagonal neighbours on the board holding no man of the colour on `square`.
-    uint8_t CountDiagonalStepSquares(uint8_t square) const;
-
-    // --- short mate searches around a reply (engine/mate/short_mate_searches.cpp) ---
-    // 0, or the first non-zero answer of the compact search over budgets
-    // first, first + 2, ... last.
-    uint8_t FindShortMateIterative(uint16_t first, uint16_t last, bool skipMateInOne);
-
-    // ================================================================
-    // Attack, capture and mobility predicates around a threat: Black's
-    // checks, threats and reply strength, guard moves, answers to a double
-    // attack or a promotion, piece routes. Unless a comment says otherwise
-    // they leave the record as they found it, play trial moves on the ply
-    // slots below it, and allocate nothing. Move lists are caller buffers
-    // whose score bytes are left alone unless stated.
-
-    // --- counts around the black king (engine/predicates/king_zone_counts.cpp) ---
-    // The bishop, rook, queen or knight on the square (either colour) stands
-    // by the black king's zone or reaches a square next to the king along a
-    // clear line (engine/predicates/king_zone_bearing.cpp; alias DoesPieceBearOnBlackKingZone).
-    bool DoesFigureBearOnBlackKingZone(uint8_t square) const;
-
-    // --- material balance (engine/predicates/material_balance.cpp) ---
-    // m_pfnPositionTest (alias m_pfnMaterialLineTest) of the pruning test.
-    static bool IsBlackKingZoneOverwhelmed(TChessboard* position);
-
-    // --- stopping a black pawn on the second rank (engine/predicates/pawn_stop.cpp) ---
-    // The move (not made) uncovers a white slider on the black king; every
-    // piece kind, the queen included.
-    bool DoesWhiteMoveUncoverCheck(const TMove& move) const;
-
-    // --- white-king square safety and route maps (engine/predicates/white_king_route_maps.cpp) ---
-    // The instances differ only in the mate test behind each black reply (A
-    // to C ever shallower; D the capture-or-quiet-win test of the sea-snake
-    // lines). 1: the white king may stand on the square; the
-    // pawn flag (when given) gets the verdict the square would have once its
-    // attacking black pawns are taken.
-    uint8_t IsSquareSafeForWhiteKingA(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
-                                      TSmallSquareList& continuations, uint8_t* pawnFlag);
-    uint8_t IsSquareSafeForWhiteKingB(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
-                                      TSmallSquareList& continuations, uint8_t* pawnFlag);
-    uint8_t IsSquareSafeForWhiteKingC(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
-                                      TSmallSquareList& continuations, uint8_t* pawnFlag);
-    uint8_t IsSquareSafeForWhiteKingD(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
-                                      TSmallSquareList& continuations, uint8_t* pawnFlag);
-    // The king's square map for the pattern, stored in the problem's region
-    // cache with the route-step map filled here; the record's route step
-    // (m_byKingTarget2) gets the king's next route square, 255 none.
-    TWhiteKingRouteMap& BuildWhiteKingRouteMapA(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
-                                                const std::shared_ptr<TRouteStepMap>& steps);
-    TWhiteKingRouteMap& BuildWhiteKingRouteMapB(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
-                                                const std::shared_ptr<TRouteStepMap>& steps);
-    TWhiteKingRouteMap& BuildWhiteKingRouteMapC(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
-                                                const std::shared_ptr<TRouteStepMap>& steps);
-    // White to move after the black reply `reply`: White forces a mate,
-    // first by the mate tests of the half-moves left, then by a move after
-    // which every black reply is met (see HasWhiteShortForcedMate; the
-    // list, when given, gets the king steps that force it). Deep and Mid
-    // (the rungs of the deeper safety tests) test up to five half-moves
-    // with the three-move solver, WithinFive with the fast two-move solver
-    // and, above five, the four-move solver capped at nine half-moves.
-    // Deep also takes a capture of any black man (whatever the reply took)
-    // after which every black reply, none excused, is mated within two.
-    bool HasWhiteForcedMateAfterKingStepDeep(TMove reply, TSmallSquareList* kingSquares,
-                                             const TSeaSnakeRecord* state);
-    bool HasWhiteForcedMateAfterKingStepMid(TMove reply, TSmallSquareList* kingSquares,
-                                            const TSeaSnakeRecord* state);
-    bool HasWhiteForcedMateWithinFive(TMove reply, TSmallSquareList* kingSquares, const TSeaSnakeRecord* state);
-
-    // --- escapes from short mates (engine/mate/short_mate_escapes.cpp) ---
-    // Black to move: every reply but the quiet moves of the pendulum piece
-    // (the context's pattern under SH_SEASNAKE, else the state's) is met by
-    // a short mate or is a harmless pawn push.
-    bool AreOtherBlackRepliesMated(const TSeaSnakeRecord* state);
-
-    // --- single-queen mate search (engine/mate/single_queen_search.cpp) ---
-
-    // ================================================================
-    // Scoring tests of the black-reply ordering, asked on the position
-    // before a black reply (the node) or after it (White to move). Pieces
-    // lifted for a test are put back; trial moves go to the slots below.
-
-    // --- White's answers to a check, captures on a square (engine/predicates/check_answers.cpp) ---
-    // White king's flights with the king lifted (0..8).
-    uint8_t CountWhiteKingFlights();
-    // White takes the black piece on the square with the king, or with a
-    // check Black cannot simply answer by taking back.
-    bool CanWhiteTakeOnSquareWithCheck(uint8_t file, uint8_t rank);
-    // The same test under the name the king-step scoring uses.
-    bool CanWhiteKingStepTo(uint8_t file, uint8_t rank) { return CanWhiteTakeOnSquareWithCheck(file, rank); }
-
-    // --- replies against short mates (engine/mate/quicker_mate_escapes.cpp) ---
-    // CountBlackPiecesWithMoveAvoidingMateInOne: core/short_mate_escapes.cpp.
-
-    // --- answers to a black promotion (engine/predicates/promotion_answers.cpp) ---
-    bool CanBlackTakeMovedWhitePiece(const TMove& move);
-
-    // --- pins and king steps against a promotion (engine/predicates/promotion_pins.cpp) ---
-
-    // ================================================================
-    // Reach, safety and mobility predicates: moves onto a square, pawn
-    // paths, the SH_DONTLETFIGUREUNBLOCK list's additions and unblock test,
-    // safe checks, guards, blocked pieces and the mobility counts of both
-    // sides. They leave the record as they found it (a piece lifted for a
-    // test is put back) and play trial moves and passes on the ply slots
-    // below it; with White to move a black-side count lets White pass first,
-    // and the other way round. Nothing here allocates.
-
-    // --- moves onto a square (engine/predicates/moves_to_square.cpp) ---
-    // Pin-legal captures on the square (in check only of the checker); a
-    // pawn reaching the last rank takes as a knight. The recapture lists.
-    uint8_t ListBlackCapturesOfSquare(uint8_t square, TMove* out) const {
-        return GenerateBlackRecapturesOnSquare(square, out);
-    }
-    uint8_t ListWhiteCapturesOfSquare(uint8_t square, TMove* out) const {
-        return GenerateWhiteRecapturesOnSquare(square, out);
-    }
-
-    // --- safe white checks (engine/predicates/safe_white_checks.cpp) ---
-    bool HasSafeNonRepeatingMoveOfWhitePiece(uint8_t square, uint8_t flag = 0);
-
-    // --- mobile black pieces (engine/predicates/black_mobility.cpp) ---
-    uint8_t HasMobileBlackFigure();
-
-    // --- white rooks and queens at the black king (engine/predicates/white_lines_at_black_king.cpp) ---
-    // The squares between the two ends (on one line) are empty, or the one
-    // man between them can get out of the way with one White move.
-    bool CanLineBeCleared(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) const;
-
-    // ================================================================
-    // Checks, king-zone counts, guards and material probes. Read-only unless
-    // a comment says otherwise (squares emptied for a test are put back);
-    // trial moves and passes go to the ply-stack slots below the position.
-    // Nothing here allocates.
-
-    // --- White's checking moves (engine/predicates/white_checks.cpp) ---
-    // Pseudo-legal, per white piece a1..h8 its direct checks then the moves
-    // that uncover a white line piece behind it; each move once; score bytes
-    // left as they were; at most WHITE_CHECKS_ROOM moves.
-    uint8_t GenerateWhiteChecks(TMove* out) const;
-
-    // --- does a side have a checking move (engine/predicates/checking_move_tests.cpp) ---
-    // The queen on `square` has a pin-legal move from which it checks (the
-    // white member is CanWhiteQueenCheckFromSquare, board/check_tests.cpp).
-    bool HasBlackQueenCheckingMove(uint8_t square) const;
-    bool HasWhiteQueenCheckingMove(uint8_t square) const { return CanWhiteQueenCheckFromSquare(square); }
-
-    // --- attack scans and captures onto a square (core/attacks.cpp) ---
     // IsSquareAttackedByBlack / ...ExceptKing with `squareToEmpty` emptied.
     bool IsSquareAttackedByBlackIgnoringSquare(uint8_t file, uint8_t rank, uint8_t squareToEmpty);
     bool IsSquareAttackedByBlackNonKingIgnoringSquare(uint8_t file, uint8_t rank, uint8_t squareToEmpty);
@@ -547,116 +324,43 @@ public:
     // `out` needs room for 16 moves.
     uint8_t GenerateLegalWhiteCapturesOnSquare(uint8_t target, TMove* out);
 
-    // --- defences of a square (engine/predicates/black_defence.cpp) ---
-    // Some black move lands where White cannot simply take the moved piece:
-    // a legal move of the piece on the square (not a pawn), or a move that
-    // brings another black piece (not frozen by a pin) to guard the square.
-    // "Cannot take": no white man but the king takes there, and beside the
-    // white king Black still covers the square once the piece has left.
-    bool HasSafeBlackMoveForSquare(uint8_t file, uint8_t rank);
-    bool CanBlackDefendPieceOnSquare(uint8_t file, uint8_t rank) { return HasSafeBlackMoveForSquare(file, rank); }
-    // The same question for `asked` with the piece on `from` shifted to `to`
-    // for the call (legality ignored, whatever stood on `to` put back).
-    bool CanBlackDefendSquareAfterShift(uint8_t asked, uint8_t from, uint8_t to);
-    bool TestWithPieceRemoved(uint8_t asked, uint8_t from, uint8_t to) {
-        return CanBlackDefendSquareAfterShift(asked, from, to);
-    }
+    // --- more check tests (board/check_tests.cpp) ---
+    // The move (not made) uncovers a white slider on the black king; every
+    // piece kind, the queen included.
+    bool DoesWhiteMoveUncoverCheck(const TMove& move) const;
+    // The queen on `square` has a pin-legal move from which it checks (the
+    // white member is CanWhiteQueenCheckFromSquare).
+    bool HasBlackQueenCheckingMove(uint8_t square) const;
 
-    // --- king-zone and box counts (engine/predicates/king_zone_counts.cpp) ---
-    // White pawns on files kf-2..kf+2, ranks 2-7 from kr-2 to kr+1.
+    // ================================================================
+    // Engine members still here: each shares its name and parameters with a
+    // different free function of another engine family, so a free function
+    // of the same name would clash or be picked silently by overloading.
+    // They can leave once one of the two carries another name.
+
+    // White's moves a1..h8, or the check evasions, without the filter; throws
+    // ChessException past 256 moves (engine/predicates/incremental_generation.cpp;
+    // core::detail's twin in board/detail/rules.h does not throw).
+    uint8_t GenerateWhiteMoveList(TMove* moves) const;
+    // 0, or the first non-zero answer of the compact search over budgets
+    // first, first + 2, ... last (engine/mate/short_mate_searches.cpp; the
+    // forced-mate services' one of that name ignores the budgets).
+    uint8_t FindShortMateIterative(uint16_t first, uint16_t last, bool skipMateInOne);
+    // A black figure with a legal move, White passing first when it is to
+    // move (engine/predicates/black_mobility.cpp; the analysis family's one
+    // asks the position as it stands).
+    uint8_t HasMobileBlackFigure();
+    // White pawns on files kf-2..kf+2, ranks 2-7 from kr-2 to kr+1
+    // (engine/predicates/king_zone_reach.cpp; the analysis family's one
+    // counts pawns within two king steps).
     uint8_t CountWhitePawnsNearBlackKing() const;
-
-    // --- single-piece counts and the mobile black figure (engine/predicates/king_zone_counts.cpp) ---
-    uint8_t CountOpenDiagonalNeighbours(uint8_t square) const { return CountDiagonalStepSquares(square); }
-
-    // --- move-chain walks (engine/predicates/move_chain.cpp; the square trace is in engine/predicates/pawn_patterns.cpp) ---
-    // White to move: the last n (or more) move pairs were white checks, a
-    // knight among the checkers, at least one white capture and no black
-    // one, and the position n pairs back matches this one but for black men
-    // taken since.
-    bool IsCheckingKnightTourRepetition(int16_t n) const;
-
-    // --- blockade and trap tests (engine/predicates/blockade_tests.cpp) ---
-    // The owner's name of HasBlackPawnPairInReach (engine/bookkeeping/material_verdicts.cpp).
-    bool HasBlackPawnPairAheadOfSquare(uint8_t square) const { return HasBlackPawnPairInReach(square); }
-
-    // --- line mobility, material and pressure (engine/predicates/line_mobility.cpp) ---
-    // Squares a line piece on `square` reaches: every empty one and the first
-    // occupied one of each ray when it holds a man of the other colour.
-    uint8_t CountDiagonalMobilityForWhite(uint8_t square) const;
-
-    // --- predicates of the heuristic choice (engine/heuristics/heuristic_choice_tests.cpp) ---
-    // `pattern`: 4 queen squares, 3 rook squares, a spare byte, 64 squares.
-    bool MatchesQueenRookPattern(const uint8_t* pattern) const;
-
-    // --- passes and the white king's flights (engine/bookkeeping/make_move.cpp, engine/predicates/king_flight.cpp) ---
-    // Black's pass on a copy in the next ply slot (Black to move there);
-    // refused (nothing changed) when the parent has Black in check.
-    bool MakeBlackNullMove();
-
-    // --- unstoppable white pawns (engine/predicates/unstoppable_pawn.cpp) ---
-    // Black pawns ahead of a white pawn on its file (from rank + 1) and the
-    // neighbouring files (from rank + 2), up to the 7th rank.
-    uint8_t CountBlackPawnsAheadOfWhitePawn(uint8_t file, uint8_t rank) const {
-        return CountBlackPawnsAheadOnFileAndNeighbours(file, rank);
-    }
-
-    // --- white figures trapped by black pawns (engine/predicates/trapped_pieces.cpp) ---
-    // No white king, pawn or trapped figure bearing on the file in the box
-    // below (file, rank), and no pinned black man on the file.
-    bool AreWhiteFiguresBelowSquareUntrappedStrict(uint8_t file, uint8_t rank);
-    // A black pawn thought on the square could run down its file: the
-    // strict test, whose box below is the pawn's way and its guards.
-    bool CanBlackPawnRunFromSquare(uint8_t file, uint8_t rank) { return AreWhiteFiguresBelowSquareUntrappedStrict(file, rank); }
-
-    // --- Black's only defence (engine/predicates/only_defence.cpp) ---
-    uint8_t FindOnlyBlackDefenceAgainstCheckLines(TMove& out);
-    uint8_t FindOnlyBlackDefenceStrict(TMove& out) { return FindOnlyBlackDefenceAgainstCheckLines(out); }
-
-    // --- pins on the black king, line attacks, pawn answers (engine/predicates/pin_lines.cpp) ---
-    // Legal queen promotions (at most 3) of the white pawn on the seventh
-    // rank (alias GenerateQueenPromotionsOfPawn).
-    uint8_t GenerateWhitePawnQueenPromotions(TMove* out, uint8_t square) const;
-    uint8_t GenerateQueenPromotionsOfPawn(TMove* out, uint8_t square) const {
-        return GenerateWhitePawnQueenPromotions(out, square);
-    }
-
-    // --- single-piece reach and checks (engine/predicates/single_piece_reach.cpp) ---
-    // The first white man but the king that can take on the square (pawns,
-    // knights, diagonals, lines), +64 when pinned off that capture; the
-    // capture scan's first-marked answer.
-    bool FindWhiteNonKingPieceReachingSquare(uint8_t file, uint8_t rank, uint8_t* out) const {
-        return FindWhiteNonKingPieceCapturingOnSquareAlt(file, rank, out);
-    }
-
-    // --- move trials and line tests (engine/predicates/move_trials.cpp) ---
-    // `to` is a knight's jump from `from`, or on one of its lines with every
-    // square between empty, the lifted square counted as empty.
-    bool IsPathClearWithSquareLifted(uint8_t liftedFile, uint8_t liftedRank, uint8_t fromFile, uint8_t fromRank,
-                                     uint8_t toFile, uint8_t toRank) const;
-    bool IsPathClearWithSquareLifted(uint8_t lifted, uint8_t from, uint8_t to) const {
-        return IsPathClearWithSquareLifted(lifted & 7, lifted >> 3, from & 7, from >> 3, to & 7, to >> 3);
-    }
-
-    // --- forcing check lines (engine/predicates/forcing_check_lines.cpp) ---
     // White to move: a chain of checks, each leaving Black one reply that
     // does not lose at once, ends in a mate within min(half-moves left,
     // depth) half-moves (callers pass 7; 1 tries nothing). Checks whose
-    // checking or discovering piece Black can simply take are skipped.
-    // ...WithoutParry asks FindOnlyBlackReplyToMateInOne of each check,
-    // ...ForcingOnlyReply FindOnlyBlackReplyWithKingConfined (none excluded).
-    // The Continue members first try a mate in one.
+    // checking or discovering piece Black can simply take are skipped
+    // (engine/predicates/forcing_check_lines.cpp; the pruning rows' one,
+    // taking an int limit, asks for checks Black cannot parry).
     bool HasWhiteCheckWithoutParry(uint8_t depth);
-
-    // --- usable black moves (engine/predicates/usable_black_moves.cpp) ---
-    // Black has a move the make-move accepts that a special heuristic rules
-    // an escape, or after which White has no immediate success: no mate in
-    // one, no win of the moved man (CanSideToMoveWinLastMovedPiece), no
-    // queen on the vacated diagonal. After a white pass made while White
-    // was in check any legal move counts. With White to move, asked after a
-    // white pass (false when no pass can be made). The record is unchanged.
-    bool HasLegalBlackMove();
-
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

@@ -17,6 +17,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/quicker_mate.h"
 #include "engine/run/solve_run.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ int8_t PlayBlack(TChessboard& board, const TMove& move, TChessboard** slot) {
     *slot = PrepareChild(board);
     if (*slot == nullptr) return 0;
     TMove m = move;
-    return int8_t((*slot)->MakeBlackMove(m, false));
+    return int8_t(MakeBlackMove(*(*slot), m, false));
 }
 
 std::string LastText(const TChessboard& slot) {
@@ -211,7 +212,7 @@ bool LeadsToForcedLine(TChessboard& board, const TMove& move) {
     TChessboard* slot = PrepareChild(board);
     if (slot == nullptr) return false;
     TMove m = move;
-    if (slot->MakeWhiteMove(m) == MOVE_REFUSED) return false;
+    if (MakeWhiteMove(*slot, m) == MOVE_REFUSED) return false;
     return HasReplyToForcedLine(*slot);
 }
 
@@ -341,7 +342,7 @@ bool IsMateInNineHalfMoves(TChessboard& board) {
         TChessboard* after = PrepareChild(board);
         if (after == nullptr) return false;
         TMove m = moves[i];
-        if (after->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*after, m) == MOVE_REFUSED) continue;
         TMove replies[256];
         const uint8_t n = ListBlackMovesForAnalysis(*after, replies);
         bool made = false, rejected = false;

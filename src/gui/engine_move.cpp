@@ -2,6 +2,7 @@
 
 #include "engine/run/search_context.h"
 #include "problems/mate_kinds.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int SideMaterial(const TChessboard& b, uint8_t colour) {
 // longer mate (255): for a game that is a move like any other, and taking
 // White's last piece must not look impossible.
 bool MakeMoveForEngine(TChessboard& after, TMove& move, bool white) {
-    return white ? after.MakeWhiteMove(move) != MOVE_REFUSED : after.MakeBlackMove(move, false) != MOVE_REFUSED;
+    return white ? MakeWhiteMove(after, move) != MOVE_REFUSED : MakeBlackMove(after, move, false) != MOVE_REFUSED;
 }
 
 template <bool White>

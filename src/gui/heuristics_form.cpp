@@ -22,6 +22,8 @@
 #include "engine/heuristics/relaxation.h"
 #include "engine/run/solve_run.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/sea_snake/sea_snake_finder.h"
 
 namespace {
 
@@ -329,7 +331,7 @@ THeuristicsForm FillHeuristicsForm(TChessboard& position) {
         // With the heuristic off, look for a sea snake after White's moves.
         std::vector<TMove> moves(256);
         const uint8_t n = position.GenerateWhiteMoveList(moves.data());
-        position.FindSeaSnakeAlongForcedLine(n, moves.data());
+        FindSeaSnakeAlongForcedLine(position, n, moves.data());
     }
     f.SetText(1362, SquareToText(c.m_bySeaSnakeApproachSquare));
     f.SetText(1366, SquareToText(c.m_bySeaSnakeTurnBackSquare));
@@ -607,7 +609,7 @@ bool ApplySelection(const THeuristicsForm& f, TChessboard& position, std::vector
                         TMove m = ParseMoveNotation(position, word);
                         TChessboard* after = PrepareChild(position);
                         if (after == nullptr) throw 0;
-                        after->MakeWhiteMoveForGui(m);
+                        MakeWhiteMoveForGui(*after, m);
                         std::array<uint8_t, 64> squares{};
                         std::copy(std::begin(after->m_aBoard), std::end(after->m_aBoard), squares.begin());
                         // The pawns are judged under the routine's own mask, not
@@ -718,7 +720,7 @@ std::string HeuristicsRelaxationPath(TChessboard& position, std::vector<std::str
         // only; the pass without it follows as 1b.
         std::vector<TMove> moves(256);
         const uint8_t n = position.GenerateWhiteMoveList(moves.data());
-        position.FindSeaSnakeAlongForcedLine(n, moves.data());
+        FindSeaSnakeAlongForcedLine(position, n, moves.data());
         const std::set<uint32_t>& after = problem->m_setSeaSnakeAfterMoves;
         if (!after.empty()) {
             std::string list;

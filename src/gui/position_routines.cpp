@@ -17,6 +17,7 @@
 #include "engine/mate/quicker_mate.h"
 #include "engine/mate/repetition.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 bool IsEnPassantPending(const TChessboard& board) {
     if (board.m_pParent == nullptr) return false;
@@ -73,7 +74,7 @@ uint8_t ListBlackPawnsWithSafeMoves(TChessboard& board, TSmallSquareList& list) 
         for (uint8_t i = 0; i < n; ++i) {
             TChessboard* after = PrepareChild(board);
             if (after == nullptr) return list.m_byCount;
-            const int8_t made = int8_t(after->MakeBlackMove(moves[i], false));
+            const int8_t made = int8_t(MakeBlackMove(*after, moves[i], false));
             if (made == 0) continue;
             if (made < 0 || !LookForQuickerMate11(*after)) {
                 list.AddUnique(sq);
@@ -93,7 +94,7 @@ bool HasMateInOneOrSafeQueenPromotion(TChessboard& board) {
         TChessboard* after = PrepareChild(board);
         if (after == nullptr) return false;
         TMove m = moves[i];
-        if (after->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*after, m) == MOVE_REFUSED) continue;
         const uint8_t q = moves[i].m_byTo;
         const uint8_t k = after->BlackKingSquare();
         const bool nextToKing = std::max(std::abs(FileOf(q) - FileOf(k)), std::abs(RankOf(q) - RankOf(k))) <= 1;

@@ -12,6 +12,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/run/solve_run.h"
 #include "stores/tablebase/lichess_answer.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ uint8_t GroupWhiteToMove(TChessboard& board, TMoveResultMap& map) {
         TChessboard* after = PrepareChild(board);
         if (after == nullptr) break;
         TMove m = moves[i];
-        if (after->MakeWhiteMoveForGui(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMoveForGui(*after, m) == MOVE_REFUSED) continue;
         TMove replies[256];
         const uint8_t nr = ListBlackMovesForAnalysis(*after, replies);
         int w = 1;
@@ -77,7 +78,7 @@ uint8_t GroupWhiteToMove(TChessboard& board, TMoveResultMap& map) {
         for (uint8_t r = 0; r < nr && w != 0 && !undecided; ++r) {
             TChessboard* reply = PrepareChild(*after);
             if (reply == nullptr) break;
-            const int8_t made = int8_t(reply->MakeBlackMoveForGui(replies[r], false));
+            const int8_t made = int8_t(MakeBlackMoveForGui(*reply, replies[r], false));
             if (made < 0) {
                 w = 0;
                 continue;
@@ -132,7 +133,7 @@ uint8_t GroupBlackToMove(TChessboard& board, TMoveResultMap& map) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* after = PrepareChild(board);
         if (after == nullptr) break;
-        const int8_t made = int8_t(after->MakeBlackMoveForGui(moves[i], false));
+        const int8_t made = int8_t(MakeBlackMoveForGui(*after, moves[i], false));
         if (made == 0) continue;
         const TMoveText entry{moves[i], FormatMoveOnBoard(board, moves[i])};
         if (made < 0) {
@@ -183,7 +184,7 @@ uint8_t GroupBlackToMove(TChessboard& board, TMoveResultMap& map) {
                         answered = false;
                         break;
                     }
-                    const int8_t r = int8_t(next->MakeBlackMoveForGui(mm[k], false));
+                    const int8_t r = int8_t(MakeBlackMoveForGui(*next, mm[k], false));
                     if (r == 0) continue;
                     anyMade = true;
                     if (r < 0) {

@@ -35,6 +35,7 @@
 #include "engine/run/scheduler.h"
 #include "engine/run/solve_run.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ bool FindKeyMovesByGlobalRegister(TChessboard& position, uint16_t stipulationPli
         TChessboard* after = PrepareChild(position);
         if (after == nullptr) return false;
         TMove m = moves[i];
-        if (after->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*after, m) == MOVE_REFUSED) continue;
         TMove replies[256];
         const uint8_t nr = ListBlackMovesForAnalysis(*after, replies);
         bool noMate = false, replyMade = false;
@@ -312,7 +313,7 @@ bool FindKeyMovesByGlobalRegister(TChessboard& position, uint16_t stipulationPli
             TChessboard* reply = PrepareChild(*after);
             if (reply == nullptr) return false;
             TMove rm = replies[r];
-            const uint8_t made = reply->MakeBlackMove(rm, false);
+            const uint8_t made = MakeBlackMove(*reply, rm, false);
             if (made == MOVE_REFUSED) continue;
             replyMade = true;
             if (made == MOVE_MADE_BLACK_ESCAPES) {
@@ -610,7 +611,7 @@ TRunOutcome RunBlackDefence(TChessProblem& p, TChessboard& board, bool quick, bo
                     threat = &threats.begin()->second.m_vItems.front().m_Move;
                 TChessboard* after = PrepareChild(board);
                 TMove first = excluded.front();
-                if (after != nullptr && after->MakeBlackMove(first, false) != MOVE_REFUSED) {
+                if (after != nullptr && MakeBlackMove(*after, first, false) != MOVE_REFUSED) {
                     const uint16_t l = after->m_shPliesLeft;
                     uint16_t bound = l;
                     if (l == 1 || IsMateInOne(*after)) bound = 1;

@@ -41,6 +41,7 @@
 #include "stores/registers/auto_save.h"
 #include "stores/registers/temporary_register.h"
 #include "stores/tablebase/lichess_settings.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 TRunProblemFields::TCalls ProblemRunCalls();
@@ -506,7 +507,7 @@ void TChessProblem::StoreRootMoveResult(const TChessboard& root, const TMove& mo
         TChessboard* child = PrepareChild(root);
         if (child == nullptr) return;
         TMove made = move;
-        if (child->MakeWhiteMove(made) == MOVE_REFUSED) return;
+        if (MakeWhiteMove(*child, made) == MOVE_REFUSED) return;
         after = *child;
     }
     const uint32_t key = TMove{move.m_byFrom, move.m_byTo, move.PromotionKind(), 0}.AsUInt32();

@@ -14,6 +14,7 @@
 #include "stores/registers/temporary_register.h"
 #include "engine/mate/mate_search.h"
 #include "engine/run/solve_run.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ uint8_t GetCheckmateKind(TChessboard& board, bool classify) {
         for (uint8_t i = 0; i < n; ++i) {
             TChessboard* copy = PrepareChild(board);
             if (copy == nullptr) return MATE_KIND_NONE;
-            if (copy->MakeWhiteMove(evasions[i]) != MOVE_REFUSED) return MATE_KIND_NONE;
+            if (MakeWhiteMove(*copy, evasions[i]) != MOVE_REFUSED) return MATE_KIND_NONE;
         }
         return MATE_KIND_CHECKMATE;
     }
@@ -168,7 +169,7 @@ uint8_t GetMoveMateKind(const TChessboard& board, const TMove& move) {
     TChessboard* copy = PrepareChild(board);
     if (copy == nullptr) return MATE_KIND_NONE;
     TMove m = move;
-    const uint8_t made = board.m_shPliesLeft == 1 ? copy->MakeWhiteMoveLightForGui(m) : copy->MakeWhiteMoveForGui(m);
+    const uint8_t made = board.m_shPliesLeft == 1 ? MakeWhiteMoveLightForGui(*copy, m) : MakeWhiteMoveForGui(*copy, m);
     if (made == MOVE_REFUSED) return MATE_KIND_NONE;
     return GetCheckmateKind(*copy, true);
 }
@@ -205,7 +206,7 @@ uint16_t CollectMatingMoves(TChessboard& board, uint16_t bound, TMatingMovesMap&
             TChessboard* after = PrepareChild(board);
             if (after == nullptr) return 0;
             TMove move = moves[m];
-            if (after->MakeWhiteMove(move) == MOVE_REFUSED) continue;
+            if (MakeWhiteMove(*after, move) == MOVE_REFUSED) continue;
             bool mating;
             if (i == 1) {
                 mating = after->m_chBlackChecker != -1 && !after->CanBlackEscapeCheck();
@@ -219,7 +220,7 @@ uint16_t CollectMatingMoves(TChessboard& board, uint16_t bound, TMatingMovesMap&
                     TChessboard* reply = PrepareChild(*after);
                     if (reply == nullptr) return 0;
                     TMove rm = replies[r];
-                    const int8_t result = int8_t(reply->MakeBlackMove(rm, true));
+                    const int8_t result = int8_t(MakeBlackMove(*reply, rm, true));
                     if (result < 0) {
                         mating = false;
                         break;
@@ -259,7 +260,7 @@ uint16_t FindThreatsAfterMove(TChessboard& board, const TMove& move, TMatingMove
     TChessboard* after = PrepareChild(board);
     if (after == nullptr) return 0;
     TMove m = move;
-    if (after->MakeWhiteMove(m) == MOVE_REFUSED || GetCheckmateKind(*after, false) != MATE_KIND_NONE) return 0;
+    if (MakeWhiteMove(*after, m) == MOVE_REFUSED || GetCheckmateKind(*after, false) != MATE_KIND_NONE) return 0;
     return CollectRepliesMatedWithin(*after, 7, map);
 }
 

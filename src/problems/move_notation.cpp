@@ -8,6 +8,7 @@
 #include "board/legal_moves.h"
 #include "engine/run/search_context.h"
 #include "engine/run/solve_run.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TChessboard* TryGeneratedMove(const TChessboard& board, TMove move) {
         TMove m = legal[i];
         // The window's make-moves: the search's refuse captures into material that
         // cannot mate, which are legal moves all the same.
-        const uint8_t made = board.IsWhiteToMove() ? child->MakeWhiteMoveForGui(m) : child->MakeBlackMoveForGui(m, false);
+        const uint8_t made = board.IsWhiteToMove() ? MakeWhiteMoveForGui(*child, m) : MakeBlackMoveForGui(*child, m, false);
         return made != MOVE_REFUSED ? child : nullptr;
     }
     return nullptr;

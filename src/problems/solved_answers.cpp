@@ -12,6 +12,7 @@
 #include "engine/mate/mate_search.h"
 #include "problems/solving_driver.h"
 #include "engine/run/solve_run.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TSolvedProblemsRegister* OpenDatabase(TChessProblem& problem) {
 // The position after White's move from the root, in the root's ply stack.
 TChessboard* PlayFromRoot(TChessboard& root, TMove move) {
     TChessboard* child = PrepareChild(root);
-    if (!child || child->MakeWhiteMove(move) == MOVE_REFUSED) return nullptr;
+    if (!child || MakeWhiteMove(*child, move) == MOVE_REFUSED) return nullptr;
     return child;
 }
 

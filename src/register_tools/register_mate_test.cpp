@@ -13,6 +13,7 @@
 #include "stores/global_register/position_type.h"
 #include "stores/global_register/register_cache.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ bool BlackLosesT(TChessboard& b, TGlobalRegister* reg, int16_t a, uint64_t index
                 continue;  // castling: the register's positions hold no such right
             TChessboard* next = PrepareChild(b);
             if (!next) return false;
-            const uint8_t made = next->MakeBlackMoveForGenerator(reply);
+            const uint8_t made = MakeBlackMoveForGenerator(*next, reply);
             if (made == MOVE_REFUSED) continue;
             if (int8_t(made) < 0) return false;
             ++counted;
@@ -197,7 +198,7 @@ bool BlackEnPassantRefutes(TChessboard& next, const TMove& reply) {
         TChessboard* ep = PrepareChild(next);
         if (!ep) continue;
         TMove capture{uint8_t(to + side), uint8_t(to + 8), 0, 0};
-        if (ep->MakeWhiteMoveForGenerator(capture) == MOVE_REFUSED) continue;
+        if (MakeWhiteMoveForGenerator(*ep, capture) == MOVE_REFUSED) continue;
         bool refuted;
         if (ep->m_shPliesLeft == 0)
             refuted = ep->m_chBlackChecker >= 0 && !ep->CanBlackEscapeCheck();
@@ -223,7 +224,7 @@ bool WhiteDoubleStepSurvivesEnPassant(TChessboard& next, const TMove& m, int16_t
         TChessboard* ep = PrepareChild(next);
         if (!ep) return false;
         TMove capture{uint8_t(to + side), uint8_t(to - 8), 0, 0};
-        const uint8_t made = ep->MakeBlackMoveForGenerator(capture);
+        const uint8_t made = MakeBlackMoveForGenerator(*ep, capture);
         if (int8_t(made) < 0) return false;
         if (made == MOVE_REFUSED) continue;
         const uint8_t material = IsMatePossibleWithMaterial(*ep);
@@ -287,7 +288,7 @@ bool WhiteMatesT(TChessboard& b, TGlobalRegister& reg, int16_t a, uint64_t index
         TChessboard* next = PrepareChild(b);
         if (!next) return false;
         TMove m = moves[i];
-        if (next->MakeWhiteMoveForGenerator(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMoveForGenerator(*next, m) == MOVE_REFUSED) continue;
         if (m.PromotionKind() != 0) {
             const int r = PromotionResult<Pawns>(*next, m, a);
             if (r == 2) return true;
@@ -414,7 +415,7 @@ bool CustomBlackLoses(TChessboard& b, int16_t n, const TCustomRules& rules) {
             continue;
         TChessboard* next = PrepareChild(b);
         if (!next) return false;
-        const uint8_t made = next->MakeBlackMoveForGenerator(reply);
+        const uint8_t made = MakeBlackMoveForGenerator(*next, reply);
         if (made == MOVE_REFUSED) continue;
         if (int8_t(made) < 0) return false;
         const uint8_t* c = next->m_aPieceCounts;
@@ -457,7 +458,7 @@ bool CustomBlackLoses(TChessboard& b, int16_t n, const TCustomRules& rules) {
                     TChessboard* ep = PrepareChild(*next);
                     if (!ep) continue;
                     TMove capture{uint8_t(to + side), uint8_t(to + 8), 0, 0};
-                    if (ep->MakeWhiteMoveForGenerator(capture) == MOVE_REFUSED) continue;
+                    if (MakeWhiteMoveForGenerator(*ep, capture) == MOVE_REFUSED) continue;
                     refuted = ep->m_shPliesLeft == 0 ? ep->m_chBlackChecker >= 0 && !ep->CanBlackEscapeCheck()
                                                      : CustomBlackLoses(*ep, int16_t(n - 1), rules);
                 }
@@ -484,7 +485,7 @@ bool CustomWhiteMates(TChessboard& b, int16_t n, const TCustomRules& rules) {
         if (!rules.Allows(m)) continue;
         TChessboard* next = PrepareChild(b);
         if (!next) return false;
-        if (next->MakeWhiteMoveForGenerator(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMoveForGenerator(*next, m) == MOVE_REFUSED) continue;
         // A fixed black man would take the moved man, unless another man checks.
         const int checker = next->m_chBlackChecker;
         const bool otherChecks = checker == SEVERAL_SQUARES || (checker >= 0 && checker != m.m_byTo);

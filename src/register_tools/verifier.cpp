@@ -32,6 +32,7 @@
 #include "platform/system_info.h"
 #include "platform/thread.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace fs = std::filesystem;
 
@@ -133,7 +134,7 @@ uint16_t Recompute(TChessboard& P, TGlobalRegister& R) {
         }
         TChessboard* S = PrepareChild(P);
         if (!S) break;
-        if (S->MakeWhiteMoveForGenerator(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMoveForGenerator(*S, m) == MOVE_REFUSED) continue;
         THeldRegisters held;
         TGlobalRegister* R1 = &R;
         if (P.m_aBoard[m.m_byTo] != 0 || m.PromotionKind() != 0 || S->m_LastMove.m_chScore != 0)
@@ -158,7 +159,7 @@ uint16_t Recompute(TChessboard& P, TGlobalRegister& R) {
                 fails = true;
                 break;
             }
-            const uint8_t made = T->MakeBlackMoveForGenerator(reply);
+            const uint8_t made = MakeBlackMoveForGenerator(*T, reply);
             if (made == MOVE_REFUSED) continue;
             if (int8_t(made) < 0) {
                 fails = true;

@@ -12,6 +12,7 @@
 #include "engine/run/key_proof.h"
 #include "engine/mate/mate_search.h"
 #include "stores/tablebase/lichess_settings.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -85,13 +86,13 @@ TEST(KeyProof, ItReadsNothingThePassesStored) {
     // have left it: the plain search now takes the move for a key.
     TChessboard* child = PrepareChild(root);
     TMove played = quiet;
-    ASSERT_NE(child->MakeWhiteMove(played), MOVE_REFUSED);
+    ASSERT_NE(MakeWhiteMove(*child, played), MOVE_REFUSED);
     TMove replies[MAX_MOVES];
     const uint8_t n = CollectLegalBlackMoves(*child, replies);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* next = PrepareChild(*child);
         TMove reply = replies[i];
-        ASSERT_NE(next->MakeBlackMove(reply, true), MOVE_REFUSED);
+        ASSERT_NE(MakeBlackMove(*next, reply, true), MOVE_REFUSED);
         problem->TemporaryRegister().Insert(9, *next, true);
         ASSERT_EQ(problem->TemporaryRegister().Find(9, *next, next->m_nHeuristics, next->m_nHeurParams), 1)
             << "the fixture: the entry is stored";

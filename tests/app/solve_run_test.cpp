@@ -21,6 +21,7 @@
 #include "engine/run/key_proof.h"
 #include "engine/run/solve_run.h"
 #include "engine/run/solve_stages.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -445,7 +446,7 @@ TEST(ConsoleProgress, PrintsTheLineAsItIsAndNothingForANullBoard) {
     TChessboard* child = PrepareChild(root);
     ASSERT_NE(child, nullptr);
     TMove key{0, 40, 0, 0};  // Ra1-a6
-    ASSERT_EQ(child->MakeWhiteMove(key), MOVE_MADE);
+    ASSERT_EQ(MakeWhiteMove(*child, key), MOVE_MADE);
 
     const std::string line = BuildConsoleProgressLine(*child);
     EXPECT_EQ(line.rfind("Pass 1, 00000000 ", 0), 0u) << line;
@@ -504,7 +505,7 @@ TEST(MoveTexts, FormatOnTheBoardAndAsTheLastMove) {
         TChessboard* child = PrepareChild(root);
         ASSERT_NE(child, nullptr);
         TMove m = c.move;
-        ASSERT_EQ(child->MakeWhiteMove(m), MOVE_MADE);
+        ASSERT_EQ(MakeWhiteMove(*child, m), MOVE_MADE);
         std::string text;
         const TMove last = LastMoveText(*child, text);
         EXPECT_EQ(text, c.text);

@@ -23,6 +23,7 @@
 #include "engine/run/engine_threads.h"
 #include "engine/run/solve_run.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace soundness {
 
@@ -38,7 +39,7 @@ inline bool OracleBlackLoses(TChessboard& b, int plies) {
     if (plies <= 0) return false;
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
-        if (child == nullptr || child->MakeBlackMoveForGui(moves[i], true) == MOVE_REFUSED) continue;
+        if (child == nullptr || MakeBlackMoveForGui(*child, moves[i], true) == MOVE_REFUSED) continue;
         if (!OracleWhiteMates(*child, plies - 1)) return false;
     }
     return true;
@@ -50,7 +51,7 @@ inline bool OracleWhiteMates(TChessboard& b, int plies) {
     const uint8_t n = CollectLegalMoves(b, moves);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
-        if (child == nullptr || child->MakeWhiteMoveForGui(moves[i]) == MOVE_REFUSED) continue;
+        if (child == nullptr || MakeWhiteMoveForGui(*child, moves[i]) == MOVE_REFUSED) continue;
         if (OracleBlackLoses(*child, plies - 1)) return true;
     }
     return false;
@@ -78,7 +79,7 @@ inline std::string OracleKeys(const std::string& fen, int moves) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(board);
         TMove m = first[i];
-        if (child == nullptr || child->MakeWhiteMoveForGui(m) == MOVE_REFUSED) continue;
+        if (child == nullptr || MakeWhiteMoveForGui(*child, m) == MOVE_REFUSED) continue;
         if (OracleBlackLoses(*child, plies - 1)) keys.push_back(first[i]);
     }
     return solve_test::SortedMoveTexts(board, keys);

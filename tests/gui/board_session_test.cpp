@@ -22,6 +22,7 @@
 #include "problems/program_options.h"
 #include "problems/solving_driver.h"
 #include "problems/sort_indications.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -638,7 +639,7 @@ TEST(SessionStatus, WhiteMovesTellThreatsMatesAndStalemate) {
         TBoardFixture f(r.fen);
         TChessboard* after = PrepareChild(f.board);
         TMove move = MoveOf(r.from, r.to);
-        ASSERT_EQ(after->MakeWhiteMoveForGui(move), MOVE_MADE) << r.fen;
+        ASSERT_EQ(MakeWhiteMoveForGui(*after, move), MOVE_MADE) << r.fen;
         EXPECT_EQ(WhiteMoveStatus(*after), r.status) << r.fen;
     }
 }

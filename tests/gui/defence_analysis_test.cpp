@@ -16,6 +16,7 @@
 #include "problems/board_fixture.h"
 #include "problems/chess_problem.h"
 #include "stores/registers/temporary_register.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ struct StoredReplies {
     void Store(const char* from, const char* to, uint16_t plies, bool mate) {
         TChessboard* slot = PrepareChild(f.board);
         TMove m = MoveOf(from, to);
-        ASSERT_EQ(slot->MakeBlackMove(m, false), MOVE_MADE);
+        ASSERT_EQ(MakeBlackMove(*slot, m, false), MOVE_MADE);
         problem.TemporaryRegister().InsertSquares(plies, slot->m_aBoard, mate, 1, false);
     }
 };
@@ -266,7 +267,7 @@ TEST(RegisterDefences, EnPassantAfterAReplyLeavesTheRegisterUndecided) {
                                               std::tuple{"h7", "h6", 9}, std::tuple{"h7", "h5", 9}}) {
             TChessboard* slot = PrepareChild(f.board);
             TMove m = MoveOf(from, to);
-            ASSERT_EQ(slot->MakeBlackMove(m, false), MOVE_MADE);
+            ASSERT_EQ(MakeBlackMove(*slot, m, false), MOVE_MADE);
             problem.TemporaryRegister().InsertSquares(uint16_t(plies), slot->m_aBoard, true, 1, false);
         }
         TMoveTextList list;

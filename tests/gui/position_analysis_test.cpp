@@ -14,13 +14,14 @@
 #include "gui/precalculated_results.h"
 #include "problems/board_fixture.h"
 #include "stores/tablebase/lichess_answer.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
 TChessboard* Play(TChessboard& board, const char* from, const char* to, uint8_t promotion = 0) {
     TChessboard* after = PrepareChild(board);
     TMove m = MoveOf(from, to, promotion);
-    const uint8_t made = board.IsWhiteToMove() ? after->MakeWhiteMove(m) : after->MakeBlackMove(m, false);
+    const uint8_t made = board.IsWhiteToMove() ? MakeWhiteMove(*after, m) : MakeBlackMove(*after, m, false);
     EXPECT_EQ(made, MOVE_MADE) << from << to;
     return after;
 }
@@ -375,7 +376,7 @@ TEST(EngineMove, FirstOfEqualMovesWins) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* after = PrepareChild(f.board);
         TMove m = moves[i];
-        if (after->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*after, m) == MOVE_REFUSED) continue;
         const int32_t score = EvaluateMove(*after, moves[i]);
         if (score > best) best = score, first = i, equals = 1;
         else if (score == best) ++equals;

@@ -22,6 +22,7 @@
 #include "problems/chess_problem.h"
 #include "problems/program_options.h"
 #include "stores/registers/temporary_register.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ TEST(BestDefence, OnlyReplyTextsByRegisterAndMode) {
         if (r.stored) {
             TChessboard* slot = PrepareChild(s.f.board);
             TMove m = MoveOf(r.from, r.to);
-            ASSERT_EQ(slot->MakeBlackMove(m, false), MOVE_MADE);
+            ASSERT_EQ(MakeBlackMove(*slot, m, false), MOVE_MADE);
             s.problem.TemporaryRegister().InsertSquares(3, slot->m_aBoard, true, 1, false);
         }
         const TRunOutcome out = RunBlackDefence(s.problem, s.f.board, r.quick, false, 1, {});

@@ -10,6 +10,7 @@
 #include "engine/predicates/chessboard.h"
 #include "board/legal_moves.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
 
 class TMateOracle {
 public:
@@ -22,7 +23,7 @@ public:
         for (uint8_t i = 0; i < count; ++i) {
             TChessboard* child = PrepareChild(root);
             TMove move = moves[i];
-            if (!child || child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
+            if (!child || MakeWhiteMove(*child, move) == MOVE_REFUSED) continue;
             if (BlackLoses(*child, n)) keys.push_back(moves[i]);
         }
         return keys;
@@ -85,7 +86,7 @@ private:
         for (uint8_t i = 0; i < count && !mates; ++i) {
             TChessboard* child = PrepareChild(b);
             TMove move = moves[i];
-            if (!child || child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
+            if (!child || MakeWhiteMove(*child, move) == MOVE_REFUSED) continue;
             mates = BlackLoses(*child, n);
         }
         Entry& f = m_memo[key];  // the map may have grown
@@ -105,7 +106,7 @@ private:
             TChessboard* child = PrepareChild(b);
             TMove move = moves[i];
             if (!child) return false;
-            const uint8_t made = child->MakeBlackMove(move, true);
+            const uint8_t made = MakeBlackMove(*child, move, true);
             if (made == MOVE_REFUSED) continue;
             if (made == MOVE_MADE_BLACK_ESCAPES) return false;
             if (!WhiteMates(*child, n - 1)) return false;

@@ -12,6 +12,7 @@
 #include "problems/problem_file.h"
 #include "engine/mate/mate_search.h"
 #include "engine/support/pruning_row_bits.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::set<std::string> SearchedKeys(TChessboard& root) {
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard* child = PrepareChild(root);
         TMove move = moves[i];
-        if (child == nullptr || child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
+        if (child == nullptr || MakeWhiteMove(*child, move) == MOVE_REFUSED) continue;
         if (FindMateBlackToMove(*child) == NODE_MATE) keys.insert(Text(moves[i]));
     }
     return keys;

@@ -16,6 +16,7 @@
 #include "engine/run/search_context.h"
 #include "mate_oracle.h"
 #include "problems/problem_file.h"
+#include "engine/bookkeeping/make_move.h"
 
 #ifndef QUORVEL_SAMPLE_MIN_MOVES
 #define QUORVEL_SAMPLE_MIN_MOVES 2
@@ -141,7 +142,7 @@ TEST(QUORVEL_SAMPLE_SUITE, CastlingAndEnPassantOfTheFenReachTheMoves) {
         TChessboard* child = PrepareChild(root);
         ASSERT_NE(child, nullptr);
         TMove rook{0, 1, 0, 0};
-        ASSERT_NE(child->MakeWhiteMove(rook), MOVE_REFUSED);
+        ASSERT_NE(MakeWhiteMove(*child, rook), MOVE_REFUSED);
         EXPECT_EQ(MoveSetText(*child, special(*child)), c.black);
     }
 }

@@ -10,6 +10,7 @@
 #include "problems/sort_indication_matching.h"
 #include "problems/sort_indications.h"
 #include "board_fixture.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TChessboard* Play(TChessboard& from, const std::vector<const char*>& moves) {
         TChessboard* child = PrepareChild(*at);
         TMove move = MoveOf(text, text + 2);
         if (text[4]) move.m_byPromotion = FigureLetterToCode(char(text[4] - 'a' + 'A'));
-        const uint8_t made = at->IsWhiteToMove() ? child->MakeWhiteMove(move) : child->MakeBlackMove(move, false);
+        const uint8_t made = at->IsWhiteToMove() ? MakeWhiteMove(*child, move) : MakeBlackMove(*child, move, false);
         EXPECT_NE(made, MOVE_REFUSED) << text;
         at = child;
     }

@@ -13,6 +13,7 @@
 #include "engine/run/search_context.h"
 #include "engine/mate/short_mate_tests.h"
 #include "engine/predicates/white_legal_steps.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -266,7 +267,7 @@ bool KeepsSquareAttackedAfterCheck(TChessboard& b, uint8_t target, const TMove& 
 
 bool HasSafeCheckingCapture(TChessboard& b, int8_t target) {
     TMove checks[WHITE_CHECKS_ROOM];
-    uint8_t n = b.GenerateWhiteChecks(checks);
+    uint8_t n = GenerateWhiteChecks(b, checks);
     n = b.FilterLegalWhiteMoves(checks, n);
     const uint8_t king = b.BlackKingSquare();
     for (uint8_t i = 0; i < n; ++i) {

@@ -47,6 +47,8 @@
 #include "engine/run/run_problem_fields.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/mate/temporary_register_link.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/safe_white_checks.h"
 
 using namespace core::detail;
 using namespace node_support;
@@ -155,7 +157,7 @@ bool IsCheckingQueenHarassed(TChessboard& C, TChessboard& R, uint8_t q, uint8_t 
     const bool guarded = R.FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &guard) ||
                          (KingDistance(t, R.BlackKingSquare()) <= 1 &&
                           C.ListWhiteAttackersOfSquareFlagged(FileOf(t), RankOf(t), attackers) <= 1);
-    return guarded && !R.HasSafeNonRepeatingMoveOfWhitePiece(q) && !CanWhitePieceCaptureBlackFigure(R, q) &&
+    return guarded && !HasSafeNonRepeatingMoveOfWhitePiece(R, q) && !CanWhitePieceCaptureBlackFigure(R, q) &&
            DidLastBlackMoveUnblockFigure(R);
 }
 
@@ -202,7 +204,7 @@ int LookCloserAtTwoReplies(TChessboard& n, TChessboard& c, TCandidateMoveInfo& i
         TChessboard* rp = PrepareChild(c);
         if (!rp) return k;
         TMove rm = open[first];
-        const uint8_t made = rp->MakeBlackMove(rm, false);
+        const uint8_t made = MakeBlackMove(*rp, rm, false);
         if (made != MOVE_REFUSED && static_cast<int8_t>(made) >= 0)
             info.m_bKingReplyAnswered = HasWhiteCandidateMoveForExpansion(*rp, open[1 - first].m_byTo);
         return k;
@@ -220,7 +222,7 @@ int LookCloserAtTwoReplies(TChessboard& n, TChessboard& c, TCandidateMoveInfo& i
         TChessboard* rp = PrepareChild(c);
         if (!rp) break;
         TMove rm = r;
-        const uint8_t made = rp->MakeBlackMove(rm, false);
+        const uint8_t made = MakeBlackMove(*rp, rm, false);
         if (made == MOVE_REFUSED || static_cast<int8_t>(made) < 0) continue;
         if (ffm::FindForcedMateNoSplitLevel2(*rp, deep ? 8 : 6) != 1) continue;
         if (top) InsertProblemPosition(n, *rp, deep ? 15 : 11);
@@ -284,7 +286,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     info.m_pAfterMove = c;
     if (!c) return CANDIDATE_REFUSED;
     TMove made = move;
-    if (move.IsPass() ? !c->MakeNullMove() : !c->MakeWhiteMove(made)) return CANDIDATE_REFUSED;
+    if (move.IsPass() ? !MakeNullMove(*c) : !MakeWhiteMove(*c, made)) return CANDIDATE_REFUSED;
 
     // 3. Checks and unpinned figures.
     info.m_bGivesCheck = c->m_chBlackChecker != -1;
@@ -389,7 +391,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         TChessboard* rp = PrepareChild(*c);
         if (!rp) break;
         TMove rm = r;
-        const uint8_t made = rp->MakeBlackMove(rm, false);
+        const uint8_t made = MakeBlackMove(*rp, rm, false);
         if (made == MOVE_REFUSED) continue;
         ++info.m_byLegalReplies;
         if (made == MOVE_MADE_BLACK_ESCAPES) {
@@ -570,7 +572,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         if (!capture) {
             TChessboard* rp = PrepareChild(*c);
             TMove rm = r;
-            const uint8_t made = rp ? rp->MakeBlackMove(rm, false) : MOVE_REFUSED;
+            const uint8_t made = rp ? MakeBlackMove(*rp, rm, false) : MOVE_REFUSED;
             info.m_bSingleReplyTest =
                 static_cast<int8_t>(made) < 0 || (made != MOVE_REFUSED && TestReplyUnderDontLetFigureUnblock(*rp));
         }
@@ -603,7 +605,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
                 TChessboard* rp = PrepareChild(*c);
                 if (!rp) break;
                 TMove rm = r;
-                const uint8_t made = rp->MakeBlackMove(rm, false);
+                const uint8_t made = MakeBlackMove(*rp, rm, false);
                 if (made == MOVE_REFUSED) continue;
                 refuted = static_cast<int8_t>(made) >= 0 && IsMateInOne(*rp);
             } else if (piece == BLACK_KING || !IsBlackFigureBlocked(*c, r.m_byFrom, true, true)) {

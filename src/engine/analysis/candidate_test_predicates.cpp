@@ -28,6 +28,7 @@
 #include "engine/predicates/white_promotion_paths.h"
 #include "engine/predicates/winning_captures.h"
 #include "engine/mate/mate_search.h"
+#include "engine/predicates/check_answers.h"
 
 using namespace core::detail;
 
@@ -385,22 +386,6 @@ bool AreAllBlackRepliesPunished(TChessboard& b) {
     return made || b.m_chBlackChecker >= 0;
 }
 
-uint8_t CountDiagonalMobilityForWhite(const TChessboard& b, uint8_t square) {
-    uint8_t n = 0;
-    for (const int df : {-1, 1})
-        for (const int dr : {-1, 1})
-            for (int f = FileOf(square) + df, r = RankOf(square) + dr; OnBoard(f, r); f += df, r += dr) {
-                const uint8_t code = b.m_aBoard[SquareOf(unsigned(f), unsigned(r))];
-                if (code == NO_PIECE) {
-                    ++n;
-                    continue;
-                }
-                if (code & COLOUR_BLACK) ++n;
-                break;
-            }
-    return n;
-}
-
 // ---------------------------------------------------------------- small material searches
 
 uint8_t CountBlackPawnsAboutToPromote(const TChessboard& b) {
@@ -681,23 +666,6 @@ int QuickRaceVerdict(TChessboard& b, int D) {
     }
     if (!ask) return -1;
     return CanWhiteWinMaterialLeavingNoFigures(b, 3, int16_t(D), 0, 255) ? 1 : 0;
-}
-
-// The white king's neighbours, the king lifted, that hold no white piece
-// and that Black does not attack.
-uint8_t CountWhiteKingFlights(TChessboard& b) {
-    const uint8_t wk = b.WhiteKingSquare();
-    return WithSquareEmptied(b, wk, [&] {
-        uint8_t n = 0;
-        for (int df = -1; df <= 1; ++df)
-            for (int dr = -1; dr <= 1; ++dr) {
-                const int f = FileOf(wk) + df, r = RankOf(wk) + dr;
-                if ((!df && !dr) || !OnBoard(f, r)) continue;
-                if (b.m_aBoard[SquareOf(unsigned(f), unsigned(r))] & COLOUR_WHITE) continue;
-                n += !b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r));
-            }
-        return n;
-    });
 }
 
 // Room of the race's move lists (a byte count).

@@ -34,8 +34,6 @@ bool AreAllBlackRepliesPunished(TChessboard& board);
 // White's queen and rook moves onto `file`, from a1 upward; none when the
 // black king stands within one file of it.
 uint8_t ListWhiteHeavyPieceMovesToFile(const TChessboard& board, uint8_t file, TMove* out);
-// Squares along the diagonals of `square` a white piece there would reach.
-uint8_t CountDiagonalMobilityForWhite(const TChessboard& board, uint8_t square);
 // The first black queen checks the white king or can move to a square from
 // which it does.
 bool CanBlackQueenCheckWhiteKing(TChessboard& board);

@@ -18,6 +18,7 @@
 #include "engine/ordering/reply_ordering.h"
 #include "engine/mate/temporary_register_link.h"
 #include "engine/analysis/white_move_analysis.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 
@@ -155,7 +156,7 @@ int8_t NestedSearchWhiteToMove(TChessboard& board, uint16_t d, TMove* out, bool 
         if (child == nullptr) break;
         TMove move = moves[i];
         const uint8_t taken = board.m_aBoard[move.m_byTo];
-        if (!child->MakeWhiteMove(move)) continue;
+        if (!MakeWhiteMove(*child, move)) continue;
         auto candidate = node ? std::make_unique<TMoveTree>() : nullptr;
         if (candidate) candidate->m_Move = moves[i];
         bool proved = false;
@@ -200,7 +201,7 @@ bool NestedSearchBlackToMove(TChessboard& board, uint16_t d, bool full, TMoveTre
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) return fail();
         TMove reply = replies[i];
-        const uint8_t result = child->MakeBlackMove(reply, false);
+        const uint8_t result = MakeBlackMove(*child, reply, false);
         if (result == MOVE_REFUSED) continue;
         if (result != MOVE_MADE) return fail();  // an escape ruled by the material verdicts
         made = true;

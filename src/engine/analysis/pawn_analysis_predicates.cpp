@@ -16,6 +16,7 @@
 #include "engine/predicates/small_position_tests.h"
 #include "engine/analysis/square_lines.h"
 #include "engine/predicates/white_promotion_paths.h"
+#include "engine/predicates/white_lines_at_black_king.h"
 
 using namespace core::detail;
 
@@ -49,7 +50,7 @@ bool IsDefendedByUnpinnedBlackPawn(const TChessboard& b, int f, int r) {
 }
 
 bool CanLineBeCleared(const TChessboard& b, uint8_t a, uint8_t c) {
-    return b.CanLineBeCleared(FileOf(a), RankOf(a), FileOf(c), RankOf(c));
+    return CanLineBeCleared(b, FileOf(a), RankOf(a), FileOf(c), RankOf(c));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "engine/mate/register_probes.h"
 #include "engine/analysis/white_move_analysis_deep.h"
 #include "engine/analysis/white_move_analysis_frame.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 using namespace node_support;
@@ -517,7 +518,7 @@ uint8_t RunMainPath(TAnalysisFrame& f) {
             m.m_chScore = 0;  // no slot to judge it in: kept, unjudged
             continue;
         }
-        if (!after->MakeWhiteMove(made)) {
+        if (!MakeWhiteMove(*after, made)) {
             m.m_chScore = 127;
             --kept;
             continue;

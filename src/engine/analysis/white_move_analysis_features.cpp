@@ -30,6 +30,7 @@
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/analysis/white_move_analysis.h"
 #include "engine/analysis/white_move_analysis_frame.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -405,7 +406,7 @@ void CollectBlackReachSquares(TChessboard& p, const TMoveNodes& nodes, TSquareLi
             c->m_LastMove = m;
             --c->m_shPliesLeft;
             c->m_pSearchContext->m_aSlotDepth[c->m_shPliesLeft + 1] = 0;
-        } else if ((white ? c->MakeWhiteMove(m) : c->MakeBlackMove(m, false)) == MOVE_REFUSED) {
+        } else if ((white ? MakeWhiteMove(*c, m) : MakeBlackMove(*c, m, false)) == MOVE_REFUSED) {
             continue;
         }
         if (white && c->m_chBlackChecker < 0) {

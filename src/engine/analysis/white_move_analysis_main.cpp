@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "engine/predicates/line_mobility.h"
 #include "engine/predicates/active_material.h"
 #include "engine/analysis/analysis_node_predicates.h"
 #include "engine/predicates/black_guards.h"

@@ -11,6 +11,7 @@
 #include "engine/predicates/returning_checks.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -169,7 +170,7 @@ struct TBookkeeping {
         if constexpr (M.promotionFlags) {
             if (promotion == KIND_QUEEN) b.m_shBoardFlags |= BF_WHITE_QUEEN_PROMOTED;
             if ((promotion & KIND_ROOK) ||
-                ((b.m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) && !b.HasBlackKingFewOwnNeighbours()))
+                ((b.m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) && !HasBlackKingFewOwnNeighbours(b)))
                 b.m_shSearchFlags = static_cast<int16_t>(b.m_shSearchFlags & ~SF_FEW_BLACK_KING_NEIGHBOURS);
         }
     }
@@ -318,31 +319,31 @@ uint8_t MakeMove(TChessboard& b, TMove& move, bool legalityKnown) {
 
 }  // namespace
 
-uint8_t TChessboard::MakeWhiteMove(TMove& move) { return MakeMove<Side::White, kSearchMember>(*this, move, false); }
-uint8_t TChessboard::MakeWhiteMoveLight(TMove& move) {
-    return MakeMove<Side::White, kLightMember>(*this, move, false);
+uint8_t MakeWhiteMove(TChessboard& b, TMove& move) { return MakeMove<Side::White, kSearchMember>(b, move, false); }
+uint8_t MakeWhiteMoveLight(TChessboard& b, TMove& move) {
+    return MakeMove<Side::White, kLightMember>(b, move, false);
 }
-uint8_t TChessboard::MakeWhiteMoveForGui(TMove& move) {
-    return MakeMove<Side::White, kGuiWhiteMember>(*this, move, false);
+uint8_t MakeWhiteMoveForGui(TChessboard& b, TMove& move) {
+    return MakeMove<Side::White, kGuiWhiteMember>(b, move, false);
 }
-uint8_t TChessboard::MakeWhiteMoveLightForGui(TMove& move) {
-    return MakeMove<Side::White, kLightGuiMember>(*this, move, false);
+uint8_t MakeWhiteMoveLightForGui(TChessboard& b, TMove& move) {
+    return MakeMove<Side::White, kLightGuiMember>(b, move, false);
 }
-uint8_t TChessboard::MakeWhiteMoveForGenerator(TMove& move) {
-    return MakeMove<Side::White, kGeneratorMember>(*this, move, false);
+uint8_t MakeWhiteMoveForGenerator(TChessboard& b, TMove& move) {
+    return MakeMove<Side::White, kGeneratorMember>(b, move, false);
 }
 
-uint8_t TChessboard::MakeBlackMove(TMove& move, bool bLegalityKnown) {
-    return MakeMove<Side::Black, kSearchMember>(*this, move, bLegalityKnown);
+uint8_t MakeBlackMove(TChessboard& b, TMove& move, bool bLegalityKnown) {
+    return MakeMove<Side::Black, kSearchMember>(b, move, bLegalityKnown);
 }
-uint8_t TChessboard::MakeBlackMoveForGui(TMove& move, bool bLegalityKnown) {
-    return MakeMove<Side::Black, kGuiBlackMember>(*this, move, bLegalityKnown);
+uint8_t MakeBlackMoveForGui(TChessboard& b, TMove& move, bool bLegalityKnown) {
+    return MakeMove<Side::Black, kGuiBlackMember>(b, move, bLegalityKnown);
 }
-uint8_t TChessboard::MakeBlackMoveForGenerator(TMove& move) {
-    return MakeMove<Side::Black, kGeneratorMember>(*this, move, false);
+uint8_t MakeBlackMoveForGenerator(TChessboard& b, TMove& move) {
+    return MakeMove<Side::Black, kGeneratorMember>(b, move, false);
 }
-uint8_t TChessboard::MakeBlackMoveForVariant(TMove& move) {
-    return MakeMove<Side::Black, kVariantMember>(*this, move, false);
+uint8_t MakeBlackMoveForVariant(TChessboard& b, TMove& move) {
+    return MakeMove<Side::Black, kVariantMember>(b, move, false);
 }
 
 namespace {
@@ -367,19 +368,19 @@ bool MakePass(TChessboard& b) {
 }
 }  // namespace
 
-bool TChessboard::MakeNullMove() { return MakePass<Side::White>(*this); }
-bool TChessboard::MakeBlackNullMove() { return MakePass<Side::Black>(*this); }
+bool MakeNullMove(TChessboard& b) { return MakePass<Side::White>(b); }
+bool MakeBlackNullMove(TChessboard& b) { return MakePass<Side::Black>(b); }
 
-bool TChessboard::HasBlackKingFewOwnNeighbours() const {
-    if (m_aPieceCounts[PC_WQ] || m_aPieceCounts[PC_WR]) return false;
-    if (m_aPieceCounts[PC_WB] + m_aPieceCounts[PC_WN] > 1 || m_aPieceCounts[PC_WP] == 0) return false;
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+bool HasBlackKingFewOwnNeighbours(const TChessboard& b) {
+    if (b.m_aPieceCounts[PC_WQ] || b.m_aPieceCounts[PC_WR]) return false;
+    if (b.m_aPieceCounts[PC_WB] + b.m_aPieceCounts[PC_WN] > 1 || b.m_aPieceCounts[PC_WP] == 0) return false;
+    const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
     const bool corner = (kf == 0 || kf == 7) && (kr == 0 || kr == 7);
     int count = 0;
     for (int r = kr - 1; r <= kr + 1; ++r)
         for (int f = kf - 1; f <= kf + 1; ++f) {
             if (!OnBoard(f, r) || (f == kf && r == kr)) continue;
-            if (m_aBoard[r * 8 + f] & COLOUR_BLACK) ++count;
+            if (b.m_aBoard[r * 8 + f] & COLOUR_BLACK) ++count;
         }
     if (corner && count > 0) return false;
     return count < 2;

@@ -6,6 +6,7 @@
 #include "engine/predicates/incremental_generation.h"
 #include "engine/bookkeeping/material_test.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ bool IsMateInOneForMaterialTest(TChessboard& board) {
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) return false;  // no half-move left: no mate within it
         TMove move = moves[i];
-        if (!child->MakeWhiteMoveLight(move) || child->m_chBlackChecker < 0) continue;
+        if (!MakeWhiteMoveLight(*child, move) || child->m_chBlackChecker < 0) continue;
         if (child->CanBlackEscapeCheck()) continue;
         board.m_pSearchContext->m_MateInOneMove = moves[i];
         return true;
@@ -37,7 +38,7 @@ bool IsMateInTwoForMaterialTest(TChessboard& board) {
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) return false;
         TMove move = moves[i];
-        if (!child->MakeWhiteMove(move)) continue;
+        if (!MakeWhiteMove(*child, move)) continue;
         TMove replies[MAX_MOVES];
         const uint8_t replyCount = GenerateBlackMoveList(*child, replies);
         bool legal = false, refuted = false;
@@ -48,7 +49,7 @@ bool IsMateInTwoForMaterialTest(TChessboard& board) {
                 break;
             }
             TMove reply = replies[j];
-            const uint8_t made = next->MakeBlackMove(reply, false);
+            const uint8_t made = MakeBlackMove(*next, reply, false);
             if (made == MOVE_REFUSED) continue;
             legal = true;
             // 255 is an escape ruled by the material verdicts.

@@ -13,6 +13,8 @@
 #include "engine/predicates/pawn_structure.h"
 #include "engine/predicates/promotion_races.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/move_chain.h"
 
 using namespace core::detail;
 
@@ -80,7 +82,7 @@ uint8_t WrongBishopCorner(TChessboard& b) {
     const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
     if (kr < 6 || std::abs(kf - (p & 7)) > 1) return VERDICT_NONE;
     if (BlackNeighbours(b) != 0 || b.CanSomeWhitePawnCapture()) return VERDICT_NONE;
-    if (kr != 7 || b.m_aPieceCounts[PC_BP] < 2 || !b.HasBlackPawnPairInReach(uint8_t(p))) return VERDICT_ESCAPE;
+    if (kr != 7 || b.m_aPieceCounts[PC_BP] < 2 || !HasBlackPawnPairInReach(b, uint8_t(p))) return VERDICT_ESCAPE;
     return VERDICT_NONE;
 }
 
@@ -113,7 +115,7 @@ bool WhiteCaptureMaterialSteps(TChessboard& b, uint8_t captured, uint8_t mover, 
     // Promoted-piece count.
     const unsigned promoted = b.m_shBoardFlags & BF_PROMOTED_BLACK_COUNT;
     if (captured != BLACK_PAWN && (promoted == 1 || promoted == 2) && b.m_pParent &&
-        b.m_pParent->IsPieceFromPromotedBlackPawn(to))
+        IsPieceFromPromotedBlackPawn(*b.m_pParent, to))
         --b.m_shBoardFlags;
     // Bare black king: bishops of one colour cannot mate it.
     if (n[PC_BP] == 0 && BlackFigures(b) == 0) {
@@ -167,7 +169,7 @@ void WrongBishopCleanUp(TChessboard& b) {
 }
 
 void MarkFewBlackKingNeighbours(TChessboard& b) {
-    if (!(b.m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) && b.HasBlackKingFewOwnNeighbours())
+    if (!(b.m_shSearchFlags & SF_FEW_BLACK_KING_NEIGHBOURS) && HasBlackKingFewOwnNeighbours(b))
         b.m_shSearchFlags = static_cast<int16_t>(b.m_shSearchFlags | SF_FEW_BLACK_KING_NEIGHBOURS);
 }
 
@@ -271,18 +273,18 @@ uint8_t WrongBishopTest(TChessboard& b, bool cornerVerdicts) {
 
 // IsPieceFromPromotedBlackPawn: with the other move-chain walks (engine/predicates/move_chain.cpp).
 
-bool TChessboard::HasBlackPawnPairInReach(uint8_t p) const {
-    const int spare = m_aPieceCounts[PC_WP] + m_aPieceCounts[PC_WN] + m_aPieceCounts[PC_WB] +
-                      m_aPieceCounts[PC_WR] + m_aPieceCounts[PC_WQ] - 2;
+bool HasBlackPawnPairInReach(const TChessboard& b, uint8_t p) {
+    const int spare = b.m_aPieceCounts[PC_WP] + b.m_aPieceCounts[PC_WN] + b.m_aPieceCounts[PC_WB] +
+                      b.m_aPieceCounts[PC_WR] + b.m_aPieceCounts[PC_WQ] - 2;
     const int k = std::max(spare, 0);
     const int pf = p & 7, pr = p >> 3;
     const int nextFile = pf == 0 ? 1 : 6;
     for (int i = 8; i < 56; ++i) {
-        if (m_aBoard[i] != BLACK_PAWN || (i >> 3) <= pr) continue;
+        if (b.m_aBoard[i] != BLACK_PAWN || (i >> 3) <= pr) continue;
         const int e = std::abs((i & 7) - pf);
         if (e > (i >> 3) - pr || std::abs(e - 1) > k) continue;
         for (int j = 8; j < 56; ++j) {
-            if (j == i || m_aBoard[j] != BLACK_PAWN || (j >> 3) < pr + 2) continue;
+            if (j == i || b.m_aBoard[j] != BLACK_PAWN || (j >> 3) < pr + 2) continue;
             const int g = std::abs((j & 7) - nextFile);
             if (g <= (j >> 3) - pr - 2 && g <= k - std::abs(e - 1)) return true;
         }

@@ -10,3 +10,6 @@
 // --- services of the material verdicts and the heuristic bookkeeping ---
 // Black pawns in the 5 x 5 box around the black king.
 uint8_t CountBlackPawnsNearBlackKing(const TChessboard& board);
+
+// Two black pawns that can still make the rook pawn on p a win.
+bool HasBlackPawnPairInReach(const TChessboard& board, uint8_t p);

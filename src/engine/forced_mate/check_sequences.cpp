@@ -15,6 +15,8 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
 #include "engine/forced_mate/line_tests.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace node_support;
 using namespace forced_mate;
@@ -97,7 +99,7 @@ bool IsCheckUncapturable(TChessboard& b, const TMove& m) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
         TMove played = m;
-        if (!child->MakeWhiteMove(played)) return false;
+        if (!MakeWhiteMove(*child, played)) return false;
         if (NextToBlackKing(*child, t) && !AttackedByWhite(*child, t)) return false;  // the king takes it
         const int8_t d = child->m_chBlackChecker;
         if (d == SEVERAL_SQUARES) return c == NO_SQUARE || !NextToBlackKing(*child, c) || AttackedByWhite(*child, c);
@@ -121,7 +123,7 @@ bool IsEvasionUncapturableCheck(TChessboard& b, const TMove& m) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
         TMove played = m;
-        if (!child->MakeWhiteMove(played)) return false;
+        if (!MakeWhiteMove(*child, played)) return false;
         return !(NextToBlackKing(*child, t) && !AttackedByWhite(*child, t));
     }
     if (mover == WHITE_KING) return false;
@@ -175,7 +177,7 @@ bool ChecksWithSingleRepliesT(TChessboard& b, int budget) {
     const int m = budget < b.m_shPliesLeft ? budget : b.m_shPliesLeft;
     if (m <= 1) return false;
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = b.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(b, checks);
     for (uint8_t i = 0; i < n; ++i) {
         bool mayTake = true;
         if constexpr (Safe) {
@@ -184,7 +186,7 @@ bool ChecksWithSingleRepliesT(TChessboard& b, int budget) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) return false;
         TMove played = checks[i];
-        if (!c->MakeWhiteMove(played)) continue;
+        if (!MakeWhiteMove(*c, played)) continue;
         TMove reply{};
         const uint8_t g = FindOnlyBlackReplyWithKingConfined(*c, reply, NO_SQUARE);
         if (g == 0) continue;
@@ -192,7 +194,7 @@ bool ChecksWithSingleRepliesT(TChessboard& b, int budget) {
         if (Safe && !mayTake && reply.m_byTo == checks[i].m_byTo) continue;
         TChessboard* grand = PrepareChild(*c);
         if (grand == nullptr) return false;
-        if (grand->MakeBlackMove(reply, false) != MOVE_MADE) continue;
+        if (MakeBlackMove(*grand, reply, false) != MOVE_MADE) continue;
         if (ChecksWithSingleRepliesT<Safe>(*grand, m - 2)) return true;
     }
     return false;
@@ -226,7 +228,7 @@ uint8_t FindDiscoveredCheckerForWhiteMove(TChessboard& b, const TMove& m) {
 uint8_t ListChecksWithUncapturableChecker(TChessboard& b, TMove* out) {
     const bool inCheck = b.m_chWhiteChecker >= 0;
     TMove candidates[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = inCheck ? b.GenerateWhiteCheckEvasions(candidates) : b.GenerateWhiteChecks(candidates);
+    const uint8_t n = inCheck ? b.GenerateWhiteCheckEvasions(candidates) : GenerateWhiteChecks(b, candidates);
     uint8_t count = 0;
     for (uint8_t i = 0; i < n; ++i) {
         const bool accepted = inCheck ? IsEvasionUncapturableCheck(b, candidates[i]) : IsCheckUncapturable(b, candidates[i]);
@@ -243,7 +245,7 @@ bool FindSingleCheckWithAtMostOneReply(TChessboard& b, TMove* out) {
     TChessboard* c = PrepareChild(b);
     if (c == nullptr) return false;
     TMove played = checks[0];
-    if (!c->MakeWhiteMove(played)) return false;
+    if (!MakeWhiteMove(*c, played)) return false;
     const uint8_t k = c->BlackKingSquare();
     c->m_aBoard[k] = NO_PIECE;
     const uint8_t f = ListBlackKingFlightSquares(*c);
@@ -286,7 +288,7 @@ uint8_t ListBlackPawnInterpositions(const TChessboard& b, uint8_t a, uint8_t k, 
 
 uint8_t ListSafeNonRepeatingChecks(TChessboard& b, TMove* out) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = b.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(b, checks);
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n; ++i) {
         const TMove m = checks[i];
@@ -297,7 +299,7 @@ uint8_t ListSafeNonRepeatingChecks(TChessboard& b, TMove* out) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) break;
         TMove played = m;
-        if (!c->MakeWhiteMove(played) || ffm::IsPositionRepeated(*c)) continue;
+        if (!MakeWhiteMove(*c, played) || ffm::IsPositionRepeated(*c)) continue;
         const int8_t d = c->m_chBlackChecker;
         if (d < 0 || d == int8_t(t)) {
             if (NextToBlackKing(*c, t) && !AttackedByWhite(*c, t)) continue;
@@ -322,7 +324,7 @@ bool FindCheckForcingReturn(TChessboard& b, TMove* out) {
         return r.m_byTo == f0 && g.m_shPliesLeft != 1 && CountBlackDefencesAfterReturn(g) == 0;
     };
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = b.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(b, checks);
     bool found = false;
     PlayEachWhiteMoveOf(b, checks, n, [&](const TMove& check, TChessboard& c, uint8_t) {
         if (!PlayEachBlackReply(c, returns)) return true;

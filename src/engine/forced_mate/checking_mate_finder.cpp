@@ -7,13 +7,14 @@
 #include "engine/forced_mate/gathered_services.h"
 #include "engine/mate/mate_search.h"
 #include "engine/forced_mate/services.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
 // The move made on the scratch slot, or null when refused (or no slot).
 TChessboard* MadeOnScratch(TChessboard& b, TMove move) {
     TChessboard* child = PrepareChild(b);
-    return child != nullptr && child->MakeWhiteMove(move) ? child : nullptr;
+    return child != nullptr && MakeWhiteMove(*child, move) ? child : nullptr;
 }
 
 bool Mates(TChessboard& b, TMove move) {

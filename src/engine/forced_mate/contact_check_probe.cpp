@@ -8,6 +8,7 @@
 #include "engine/forced_mate/trial_moves.h"
 #include "engine/mate/move_lists.h"
 #include "engine/mate/quicker_mate.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 using namespace forced_mate;
@@ -69,7 +70,7 @@ bool ControlsLineNextToBlackKing(const TChessboard& b, uint8_t file, uint8_t ran
 
 bool ThreatensMateAfterBlackPass(TChessboard& p) {
     TChessboard* pass = PrepareChild(p);
-    if (pass == nullptr || !pass->MakeBlackNullMove()) return false;
+    if (pass == nullptr || !MakeBlackNullMove(*pass)) return false;
     return pass->m_shPliesLeft > 0 && FindMatePlainDeep(*pass);
 }
 
@@ -88,7 +89,7 @@ bool ContactCandidateProvesMate(TChessboard& n, const TMove& candidate) {
     TChessboard* c = PrepareChild(n);
     if (c == nullptr) return false;
     TMove move = candidate;
-    if (!c->MakeWhiteMove(move)) return false;
+    if (!MakeWhiteMove(*c, move)) return false;
     if (!ffm::IsWhitePieceSafe(*c, candidate.m_byTo)) return false;
     if (c->m_chBlackChecker < 0 && !ThreatensMateAfterBlackPass(*c)) return false;
     return AreAllRepliesQuicklyMated(*c);

@@ -14,6 +14,9 @@
 #include "engine/forced_mate/forcing_appenders.h"
 #include "engine/mate/candidate_predicates.h"
 #include "engine/run/run_problem_fields.h"
+#include "engine/predicates/white_checks.h"
+#include "engine/predicates/candidate_appenders.h"
+#include "engine/predicates/piece_geometry.h"
 
 namespace {
 
@@ -75,15 +78,15 @@ uint8_t GenerateT(TChessboard& b, TMove* list, uint8_t flag) {
     if (O && n) return n
     if constexpr (T <= 2) {  // S1
         TMove checks[kCandidateListRoom];
-        n = b.GenerateWhiteChecks(checks);
+        n = GenerateWhiteChecks(b, checks);
         std::copy(checks, checks + n, list);
         if (n) n = b.FilterLegalWhiteMoves(list, n);
         QUORVEL_STAGE_RETURNS;
     }
     if constexpr (T >= 1) {
-        if (KingFlightsWithKingLifted(b) <= 2) n = b.AppendWhitePawnMovesFromSixthRank(n, list);  // S2
+        if (KingFlightsWithKingLifted(b) <= 2) n = AppendWhitePawnMovesFromSixthRank(b, n, list);  // S2
         QUORVEL_STAGE_RETURNS;
-        if (b.m_chWhiteChecker >= 0) n = b.AppendWhiteEvasionsWithCheckOrPromotionThreat(n, list);  // S3
+        if (b.m_chWhiteChecker >= 0) n = AppendWhiteEvasionsWithCheckOrPromotionThreat(b, n, list);  // S3
         QUORVEL_STAGE_RETURNS;
     }
     if constexpr (T == 1 || T == 2) {  // S4, variant A
@@ -125,7 +128,7 @@ uint8_t GenerateT(TChessboard& b, TMove* list, uint8_t flag) {
     if constexpr (T >= 1) {  // S7
         const uint8_t* c = b.m_aPieceCounts;
         if (c[PC_WQ] == 0 || (c[PC_WQ] == 1 && c[PC_WR] + c[PC_WB] + c[PC_WN] < 3))
-            n = b.AppendWhitePawnMovesFromSeventhRank(n, list);
+            n = AppendWhitePawnMovesFromSeventhRank(b, n, list);
     }
     return AppendIndicatedMove(b, n, list);  // S8
 }
@@ -259,7 +262,7 @@ uint8_t AppendIndicatedMove(TChessboard& b, uint8_t n, TMove* list) {
     // The chosen entry is not replaced by another when its move is rejected.
     if (chosen == nullptr || chosen->m_byFrom == NO_SQUARE || chosen->m_byFrom == chosen->m_byTo) return n;
     const TMove m{chosen->m_byFrom, chosen->m_byTo, uint8_t(chosen->m_byPromotion & KIND_MASK), 0};
-    if (candidate_predicates::IsListed(list, n, m) || !b.CanPieceMakeMove(m) || n >= kCandidateListRoom - 1) return n;
+    if (candidate_predicates::IsListed(list, n, m) || !CanPieceMakeMove(b, m) || n >= kCandidateListRoom - 1) return n;
     list[n++] = m;
     return n;
 }

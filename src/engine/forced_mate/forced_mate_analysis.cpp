@@ -23,6 +23,8 @@
 #include "engine/predicates/uncapturable_checks.h"
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using core::detail::OnBoard;
 using core::detail::PlayOnChild;
@@ -227,7 +229,7 @@ uint8_t CountUntakeableBlackChecks(TChessboard& b) {
     uint8_t count = 0;
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
-        if (child == nullptr || child->MakeBlackMoveForGui(checks[i], true) == 0) continue;
+        if (child == nullptr || MakeBlackMoveForGui(*child, checks[i], true) == 0) continue;
         if (child->m_chWhiteChecker >= 0 && !CanWhiteTakeChecker(*child)) ++count;
     }
     return count;
@@ -675,7 +677,7 @@ uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights
         bool manyChecks = false;
         OnMirroredChild(b, [&](TChessboard& m) {
             TMove checks[WHITE_CHECKS_ROOM];
-            manyChecks = m.FilterLegalWhiteMoves(checks, m.GenerateWhiteChecks(checks)) >= 2;
+            manyChecks = m.FilterLegalWhiteMoves(checks, GenerateWhiteChecks(m, checks)) >= 2;
         });
         if (manyChecks) return FallbackScore(b, O, N, o);
     }

@@ -12,6 +12,8 @@
 #include "engine/mate/candidate_predicates.h"
 #include "engine/mate/threat_tests.h"
 #include "engine/predicates/white_captures.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/candidate_filter_tests.h"
 
 using candidate_predicates::IsListed;
 
@@ -21,7 +23,7 @@ namespace {
 // The move gets the score byte the make-move writes.
 TChessboard* Play(TChessboard& p, TMove& move) {
     TChessboard* c = PrepareChild(p);
-    if (c == nullptr || c->MakeWhiteMove(move) == MOVE_REFUSED) return nullptr;
+    if (c == nullptr || MakeWhiteMove(*c, move) == MOVE_REFUSED) return nullptr;
     return c;
 }
 
@@ -107,7 +109,7 @@ uint8_t ForcingT(TChessboard& p, uint8_t n, TMove* list) {
         if (c == nullptr) continue;
         // The rules from the cheapest on; the first that passes decides.
         bool passes = c->m_chBlackChecker >= 0;
-        if (!passes && M.m_bSingleReply) passes = c->HasBlackExactlyOneLegalMove();
+        if (!passes && M.m_bSingleReply) passes = HasBlackExactlyOneLegalMove(*c);
         if (!passes)
             passes = p.m_aBoard[m.m_byTo] != NO_PIECE && c->m_aBoard[m.m_byTo] != WHITE_PAWN &&
                      IsLineToBlackKingClear(*c, m.m_byTo);
@@ -196,7 +198,7 @@ bool EveryReplyKeepsThreat(TChessboard& c) {
     for (uint8_t i = 0; i < nr; ++i) {
         TChessboard* d = PrepareChild(c);
         if (d == nullptr) return false;
-        const uint8_t made = d->MakeBlackMove(replies[i], false);
+        const uint8_t made = MakeBlackMove(*d, replies[i], false);
         if (made == MOVE_REFUSED) continue;
         if (made & 0x80) return false;  // ruled an escape
         TMove answers[NODE_MOVE_LIST_SIZE];

@@ -9,6 +9,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 using namespace forced_mate;
@@ -159,7 +160,7 @@ uint8_t TestMateAfterRelocatingPiece(TChessboard& b, uint8_t fromFile, uint8_t f
     if (!b.IsWhiteToMove()) {
         if (b.m_chBlackChecker >= 0) return 0;
         w = PrepareChild(b);
-        if (w == nullptr || !w->MakeBlackNullMove()) return 0;
+        if (w == nullptr || !MakeBlackNullMove(*w)) return 0;
     }
     if (b.m_chWhiteChecker == int8_t(to) && CanWhiteOccupySquareSafely(b, toFile, toRank)) return FindMatePlain(*w) ? 1 : 0;
     if (w->m_shPliesLeft <= 1) return IsMateInOne(*w) ? 1 : 0;

@@ -14,6 +14,8 @@
 #include "engine/mate/move_lists.h"
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/candidate_expansion.h"
+#include "engine/predicates/white_king_route_maps.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 using namespace forced_mate;
@@ -51,7 +53,7 @@ TSeaSnakeRecord AsSnakeRecord(const TMarkedPiece* marked) {
 
 bool AreOtherBlackRepliesMated(TChessboard& h, const TMarkedPiece* marked) {
     const TSeaSnakeRecord record = AsSnakeRecord(marked);
-    return h.AreOtherBlackRepliesMated(marked ? &record : nullptr);
+    return AreOtherBlackRepliesMated(h, marked ? &record : nullptr);
 }
 
 // The king-safety copy an answer search asks about a checking pawn.
@@ -60,7 +62,7 @@ bool AskKingSafety(TChessboard& g, uint8_t square, const TMarkedPiece* marked, T
     if constexpr (C == AnswerCopy::Second) {
         TSeaSnakeRecord record = AsSnakeRecord(marked);
         TSmallSquareList scratch{};
-        return g.IsSquareSafeForWhiteKingA(FileOf(square), RankOf(square), record, squares ? *squares : scratch,
+        return IsSquareSafeForWhiteKingA(g, FileOf(square), RankOf(square), record, squares ? *squares : scratch,
                                            nullptr) != 0;
     } else {
         return IsSquareSafeForWhiteKingD(g, FileOf(square), RankOf(square), marked, squares, nullptr);
@@ -94,7 +96,7 @@ bool AnswerByWinningCapture(TChessboard& b, TSmallSquareList* squares, const TMa
             TChessboard* h = PrepareChild(b);
             if (h == nullptr) return false;
             TMove capture = captures[i];
-            if (!h->MakeWhiteMove(capture)) continue;
+            if (!MakeWhiteMove(*h, capture)) continue;
             if (h->m_chBlackChecker == -1) {
                 uint8_t capturer = NO_SQUARE;
                 if (taken == NO_PIECE || (taken & KIND_MASK) == KIND_PAWN) continue;
@@ -151,7 +153,7 @@ bool DefenceT(TChessboard& h, TMove previous) {
         if (r.m_byFrom == previous.m_byTo && r.m_byTo == previous.m_byFrom) continue;  // the move taken back
         TChessboard* g = PrepareChild(h);
         if (g == nullptr) return true;  // no half-move left to mate with
-        const uint8_t made = g->MakeBlackMove(replies[i], false);
+        const uint8_t made = MakeBlackMove(*g, replies[i], false);
         if (made == MOVE_REFUSED) continue;
         if (made != MOVE_MADE) return true;
         if (IsMateInOne(*g)) continue;
@@ -239,7 +241,7 @@ bool IsSquareSafeForWhiteKingD(TChessboard& b, uint8_t file, uint8_t rank, const
     if (b.IsWhiteToMove()) {
         // Black moves first against the king on its new square.
         pos = PrepareChild(b);
-        if (pos == nullptr || !pos->MakeNullMove()) return false;
+        if (pos == nullptr || !MakeNullMove(*pos)) return false;
     }
     const uint8_t sq = SquareOf(file, rank), code = pos->m_aBoard[sq];
     const bool markedOnSecond = marked != nullptr && code == marked->m_byPiece && sq == marked->m_bySecondSquare;

@@ -6,6 +6,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
 #include "engine/mate/quicker_mate.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace ffm {
 
@@ -78,7 +79,7 @@ bool AnswersEveryReplyWithThreatT(TChessboard& board) {
     for (int i = 0; i < count; ++i) {
         TChessboard* reply = PrepareChild(board);
         if (reply == nullptr) return false;
-        const uint8_t made = reply->MakeBlackMove(replies[i], false);
+        const uint8_t made = MakeBlackMove(*reply, replies[i], false);
         if (made == MOVE_REFUSED) continue;
         if (made != MOVE_MADE) return false;
         TMove answers[NODE_MOVE_LIST_SIZE];
@@ -87,7 +88,7 @@ bool AnswersEveryReplyWithThreatT(TChessboard& board) {
         for (int j = 0; j < n && !met; ++j) {
             TChessboard* answer = PrepareChild(*reply);
             if (answer == nullptr) return false;
-            met = answer->MakeWhiteMove(answers[j]) != MOVE_REFUSED && ThreatensMateAfterPass<T>(*answer);
+            met = MakeWhiteMove(*answer, answers[j]) != MOVE_REFUSED && ThreatensMateAfterPass<T>(*answer);
         }
         if (!met) return false;
     }

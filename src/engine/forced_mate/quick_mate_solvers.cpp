@@ -13,6 +13,8 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
 #include "engine/forced_mate/services.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace node_support;
 using namespace forced_mate;
@@ -119,7 +121,7 @@ bool FindSecondMove(TChessboard& g, bool& escapeSeen) {
         n = GenerateAllWhiteMoves(g, moves);
         allMoves = true;
     } else {
-        n = g.GenerateWhiteChecks(moves);
+        n = GenerateWhiteChecks(g, moves);
         if constexpr (M.second != SecondMoves::Checks) {
             for (uint8_t sq = 0; sq < 64; ++sq) {
                 if (!(g.m_aBoard[sq] & COLOUR_WHITE)) continue;
@@ -133,7 +135,7 @@ bool FindSecondMove(TChessboard& g, bool& escapeSeen) {
         TChessboard* h = PrepareChild(g);
         if (h == nullptr) return false;
         TMove w = moves[i];
-        if (!h->MakeWhiteMove(w)) continue;
+        if (!MakeWhiteMove(*h, w)) continue;
         const bool check = h->m_chBlackChecker >= 0;
         if (!check) {
             if (M.second == SecondMoves::Checks) continue;
@@ -163,14 +165,14 @@ bool IsDeferredReplyAnswered(TChessboard& c, const TMove& deferred) {
     TChessboard* g = PrepareChild(c);
     if (g == nullptr) return false;
     TMove reply = deferred;
-    if (g->MakeBlackMove(reply, false) != MOVE_MADE) return false;
+    if (MakeBlackMove(*g, reply, false) != MOVE_MADE) return false;
     TMove captures[64];
     const uint8_t n = g->m_bPieceSquaresTracked ? GenerateWhiteCapturesOnSquareTracked(*g, captures, deferred.m_byTo)
                                                 : GenerateWhiteCapturesOnSquare(*g, captures, deferred.m_byTo);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* h = PrepareChild(*g);
         if (h == nullptr) return false;
-        if (h->MakeWhiteMove(captures[i]) && AreAllBlackRepliesMatedWithinTwo(*h)) return true;
+        if (MakeWhiteMove(*h, captures[i]) && AreAllBlackRepliesMatedWithinTwo(*h)) return true;
     }
     return false;
 }
@@ -187,7 +189,7 @@ Outcome JudgeFirstMove(TChessboard& c, bool& deep, bool& escapeSeen) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* g = PrepareChild(c);
         if (g == nullptr) return Outcome::Refuted;
-        const uint8_t made = g->MakeBlackMove(replies[i], false);
+        const uint8_t made = MakeBlackMove(*g, replies[i], false);
         if (made == MOVE_REFUSED) continue;
         legal = true;
         if (made != MOVE_MADE) {
@@ -232,7 +234,7 @@ uint8_t QuickSolveT(TChessboard& b) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) break;
         TMove w = moves[i];
-        if (!c->MakeWhiteMove(w)) continue;
+        if (!MakeWhiteMove(*c, w)) continue;
         bool deep = false;
         const Outcome outcome = JudgeFirstMove<M>(*c, deep, escapeSeen);
         if (outcome == Outcome::Excused) excusable = true;
@@ -254,13 +256,13 @@ uint8_t CheckSingleReplyT(TChessboard& b) {
     if (stored == REG_MATE) return 1;
     if (!Excuse && stored == REG_NO_MATE) return 0;
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = b.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(b, checks);
     bool excusable = false;
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) break;
         TMove w = checks[i];
-        if (!c->MakeWhiteMove(w)) continue;
+        if (!MakeWhiteMove(*c, w)) continue;
         TMove replies[NODE_MOVE_LIST_SIZE];
         const uint8_t m = c->FilterLegalBlackMoves(replies, GenerateBlackReplies(*c, replies));
         if (m == 0) return 1;  // the check mates; nothing stored
@@ -273,7 +275,7 @@ uint8_t CheckSingleReplyT(TChessboard& b) {
         TChessboard* g = PrepareChild(*c);
         if (g == nullptr) break;
         TMove played = reply;
-        const uint8_t made = g->MakeBlackMove(played, false);
+        const uint8_t made = MakeBlackMove(*g, played, false);
         if (made == MOVE_MADE) {
             if (!IsMateInOne(*g)) {
                 if (Excuse && IsReplyExcused(*c, reply, *g)) excusable = true;

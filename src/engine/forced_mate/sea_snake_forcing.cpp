@@ -17,6 +17,7 @@
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/pruning_test.h"
+#include "engine/predicates/white_king_route_maps.h"
 
 using namespace core::detail;
 
@@ -127,5 +128,5 @@ bool HasBlackReplyEscapingShortMateExcept(TChessboard& board, uint16_t blackMove
 
 bool IsSeaSnakeKingSquareUsable(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnakeRecord& state,
                                 TSmallSquareList& kingSquares, uint8_t* pawnFlag) {
-    return board.IsSquareSafeForWhiteKingC(file, rank, state, kingSquares, pawnFlag) == 1;
+    return IsSquareSafeForWhiteKingC(board, file, rank, state, kingSquares, pawnFlag) == 1;
 }

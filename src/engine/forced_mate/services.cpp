@@ -21,18 +21,6 @@ namespace ffm {
 
 // ------------------------------------------------------------ candidate steps
 
-uint8_t GenerateWhiteChecks(const TChessboard& board, TMove* list) { return board.GenerateWhiteChecks(list); }
-
-uint8_t AppendWhitePawnMovesFromSixthRank(TChessboard& board, uint8_t count, TMove* list) {
-    return board.AppendWhitePawnMovesFromSixthRank(count, list);
-}
-uint8_t AppendWhitePawnMovesFromSeventhRank(TChessboard& board, uint8_t count, TMove* list) {
-    return board.AppendWhitePawnMovesFromSeventhRank(count, list);
-}
-uint8_t AppendWhiteEvasionsWithCheckOrPromotionThreat(TChessboard& board, uint8_t count, TMove* list) {
-    return board.AppendWhiteEvasionsWithCheckOrPromotionThreat(count, list);
-}
-
 // The candidate building blocks of the forcing appenders.
 uint8_t AppendSafeCapturesWithMateInOneThreat(TChessboard& b, uint8_t count, TMove* list) {
     return AppendSafeCapturesThreateningMateInOne(b, count, list);
@@ -49,12 +37,6 @@ uint8_t AppendWhitePawnAdvancesWithThreat(int type, TChessboard& b, uint8_t coun
 
 // ------------------------------------------------------------ position tests
 
-bool TestBlackPromotionsAgainstWhitePiece(TChessboard& board, uint8_t square) {
-    return board.TestBlackPromotionsAgainstWhitePiece(square);
-}
-
-bool HasBlackExactlyOneLegalMove(TChessboard& board) { return board.HasBlackExactlyOneLegalMove(); }
-
 // Only the line between the square and the black king must be clear (the
 // search's routine of that name also asks for a white slider beyond the
 // square, which these callers do not mean).
@@ -66,18 +48,6 @@ bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square) {
     for (; f != board.m_byBlackKingFile || r != board.m_byBlackKingRank; f += sf, r += sr)
         if (board.m_aBoard[SquareOf(f, r)] != NO_PIECE) return false;
     return true;
-}
-
-bool HasLegalBlackMove(TChessboard& board) { return board.HasLegalBlackMove(); }
-
-bool CanPieceMakeMove(const TChessboard& board, const TMove& move) { return board.CanPieceMakeMove(move); }
-
-bool IsCheckingKnightTourRepetition(const TChessboard& board, uint8_t pairs) {
-    return board.IsCheckingKnightTourRepetition(int16_t(pairs));
-}
-
-bool IsPieceFromPromotedBlackPawn(const TChessboard& board, uint8_t square) {
-    return board.IsPieceFromPromotedBlackPawn(square);
 }
 
 bool IsRepetitionExceptCapturedBlackPawn(const TChessboard& b) { return ::IsRepetitionExceptCapturedBlackPawn(b); }

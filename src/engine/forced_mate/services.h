@@ -15,15 +15,22 @@
 #include "engine/forced_mate/forcing_appenders.h"
 #include "engine/mate/mate_probes.h"
 #include "engine/ordering/reply_ordering.h"
+#include "engine/predicates/candidate_appenders.h"
+#include "engine/predicates/candidate_filter_tests.h"
+#include "engine/predicates/knight_tour_repetition.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/predicates/piece_geometry.h"
+#include "engine/predicates/usable_black_moves.h"
+#include "engine/predicates/white_checks.h"
 
 namespace ffm {
 
 // ------------------------------------------------------------ candidate steps
 // White's checking moves written from the start of the list (pseudo-legal).
-uint8_t GenerateWhiteChecks(const TChessboard& board, TMove* list);
-uint8_t AppendWhitePawnMovesFromSixthRank(TChessboard& board, uint8_t count, TMove* list);
-uint8_t AppendWhitePawnMovesFromSeventhRank(TChessboard& board, uint8_t count, TMove* list);
-uint8_t AppendWhiteEvasionsWithCheckOrPromotionThreat(TChessboard& board, uint8_t count, TMove* list);
+using ::GenerateWhiteChecks;
+using ::AppendWhitePawnMovesFromSixthRank;
+using ::AppendWhitePawnMovesFromSeventhRank;
+using ::AppendWhiteEvasionsWithCheckOrPromotionThreat;
 using ::AppendWhiteDiscoveredCheckMoves;
 uint8_t AppendSafeCapturesWithMateInOneThreat(TChessboard& board, uint8_t count, TMove* list);
 uint8_t AppendPawnMovesWithMateInOneThreat(TChessboard& board, uint8_t count, TMove* list);
@@ -39,14 +46,14 @@ uint8_t AppendWhitePawnAdvancesWithThreat(int type, TChessboard& board, uint8_t 
 
 // ------------------------------------------------------------ position tests
 using ::AreAllWhiteMovesToSquareStalemating;
-bool HasBlackExactlyOneLegalMove(TChessboard& board);
+using ::HasBlackExactlyOneLegalMove;
 bool IsLineToBlackKingClear(const TChessboard& board, uint8_t square);
-bool TestBlackPromotionsAgainstWhitePiece(TChessboard& board, uint8_t square);
+using ::TestBlackPromotionsAgainstWhitePiece;
 using ::FindWhitePieceEnPrise;  // 255 none
-bool HasLegalBlackMove(TChessboard& board);
-bool CanPieceMakeMove(const TChessboard& board, const TMove& move);
-bool IsCheckingKnightTourRepetition(const TChessboard& board, uint8_t pairs);
-bool IsPieceFromPromotedBlackPawn(const TChessboard& board, uint8_t square);
+using ::HasLegalBlackMove;
+using ::CanPieceMakeMove;
+using ::IsCheckingKnightTourRepetition;
+using ::IsPieceFromPromotedBlackPawn;
 bool IsRepetitionExceptCapturedBlackPawn(const TChessboard& board);
 uint8_t CountInnerBlackFiguresOutsideDlfuList(const TChessboard& board);
 bool DidCaptureLeaveBlackFiguresImmobile(TChessboard& afterWhiteMove);

@@ -14,6 +14,7 @@
 #include "engine/mate/quicker_mate.h"
 #include "engine/ordering/reply_ordering.h"
 #include "engine/mate/temporary_register_link.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace ffm {
 
@@ -68,7 +69,7 @@ bool ShallowMate(TChessboard& b, uint16_t a, int8_t followed, int8_t goal) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) return false;
         TMove m = moves[i];
-        if (c->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*c, m) == MOVE_REFUSED) continue;
         const int j = ShallowChildBudget(b, *c, m, a, Extended);
 
         TMove replies[NODE_MOVE_LIST_SIZE];
@@ -82,7 +83,7 @@ bool ShallowMate(TChessboard& b, uint16_t a, int8_t followed, int8_t goal) {
         for (int r = 0; r < count && mates; ++r) {
             TChessboard* reply = PrepareChild(*c);
             if (reply == nullptr) return false;
-            const uint8_t made = reply->MakeBlackMove(replies[r], false);
+            const uint8_t made = MakeBlackMove(*reply, replies[r], false);
             if (made == MOVE_REFUSED) continue;
             if (made != MOVE_MADE) {
                 mates = false;
@@ -155,8 +156,8 @@ bool IsMateThreatenedAfterBlackPass(TChessboard& current, TChessboard& ancestor)
         TChessboard* child = PrepareChild(*board);
         if (child == nullptr) break;
         TMove m = line[i];
-        if (child->IsWhiteToMove()) child->MakeWhiteMove(m);
-        else child->MakeBlackMove(m, false);
+        if (child->IsWhiteToMove()) MakeWhiteMove(*child, m);
+        else MakeBlackMove(*child, m, false);
         board = child;
     }
     return threat;

@@ -9,6 +9,7 @@
 #include "engine/forced_mate/services.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace ffm {
 
@@ -95,7 +96,7 @@ uint8_t AddThreatMovesT(TChessboard& n, uint8_t count, TMove* list) {
         const uint8_t t = m.m_byTo, v = n.m_aBoard[t];
         TChessboard* c = PrepareChild(n);
         if (c == nullptr) break;
-        if (c->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*c, m) == MOVE_REFUSED) continue;
 
         bool take = c->m_chBlackChecker >= 0;
         if constexpr (SingleReply) take = take || HasBlackExactlyOneLegalMove(*c);

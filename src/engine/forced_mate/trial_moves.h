@@ -8,6 +8,7 @@
 #include "engine/predicates/king_flight.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/move_lists.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace forced_mate {
 
@@ -70,7 +71,7 @@ bool PlayEach(TChessboard& b, const TMove* moves, uint8_t n, Visit&& visit, bool
             break;
         }
         TMove move = moves[i];
-        const uint8_t made = White ? child->MakeWhiteMove(move) : child->MakeBlackMove(move, false);
+        const uint8_t made = White ? MakeWhiteMove(*child, move) : MakeBlackMove(*child, move, false);
         if (made == MOVE_REFUSED) continue;
         any = true;
         completed = visit(moves[i], *child, made);

@@ -17,6 +17,7 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/predicates/white_captures.h"
 #include "engine/predicates/white_lines_at_black_king.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -37,7 +38,7 @@ bool AnyStalemates(TChessboard& b, const TMove* moves, unsigned n) {
         TChessboard* child = PrepareChild(b);
         if (!child) return false;
         TMove move = moves[i];
-        if (child->MakeWhiteMove(move) && IsStalemate(*child)) return true;
+        if (MakeWhiteMove(*child, move) && IsStalemate(*child)) return true;
     }
     return false;
 }

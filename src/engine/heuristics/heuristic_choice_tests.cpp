@@ -33,13 +33,13 @@ uint8_t AddEach(TChessboard& b, Add&& fits) {
 
 }  // namespace
 
-bool TChessboard::MatchesQueenRookPattern(const uint8_t* pattern) const {
-    if (m_aPieceCounts[PC_WQ] != 1 || !m_aPieceCounts[PC_BR]) return false;
+bool MatchesQueenRookPattern(const TChessboard& board, const uint8_t* pattern) {
+    if (board.m_aPieceCounts[PC_WQ] != 1 || !board.m_aPieceCounts[PC_BR]) return false;
     const uint8_t* queens = pattern;
     const uint8_t* rooks = pattern + 4;
     const uint8_t* stored = pattern + 8;
     for (int i = 0; i < 64; ++i) {
-        const uint8_t p = stored[i], b = m_aBoard[i];
+        const uint8_t p = stored[i], b = board.m_aBoard[i];
         if (p == b) continue;
         // A black pawn, stored or standing, matches anything but the queen.
         if ((p == BLACK_PAWN && b != WHITE_QUEEN) || b == BLACK_PAWN) continue;

@@ -21,3 +21,6 @@ uint8_t AddBlackPawnsToDontLetFigureUnblockList(TChessboard& board);
 bool TestMovedBlackFigureEscape(const TChessboard& board, const TMove& move);
 bool HasBlockedBlackPawnBackedByHeavyPiece(const TChessboard& board);
 bool IsLowWhiteMaterialCase(const TChessboard& board);
+
+// `pattern`: 4 queen squares, 3 rook squares, a spare byte, 64 squares.
+bool MatchesQueenRookPattern(const TChessboard& board, const uint8_t* pattern);

@@ -39,6 +39,7 @@
 #include "engine/run/run_problem_fields.h"
 #include "engine/heuristics/pruning_rows.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace material;
 
@@ -63,7 +64,7 @@ bool FindSeaSnakeAlongForcedLine(TChessboard& b) {
     if (!b.m_pSearchContext->m_bSeaSnakeOption || b.m_shPliesLeft < 17) return false;
     TMove moves[256];
     const uint8_t n = b.GenerateWhiteMoveList(moves);
-    return b.FindSeaSnakeAlongForcedLine(n, moves) || (b.m_shPliesLeft > 15 && FindSeaSnakeFallback(b));
+    return FindSeaSnakeAlongForcedLine(b, n, moves) || (b.m_shPliesLeft > 15 && FindSeaSnakeFallback(b));
 }
 
 // A white figure (not the key figure) has a legal move after which Black
@@ -80,7 +81,7 @@ uint8_t HasWhiteFigureWithFreeMove(TChessboard& b) {
             TChessboard* child = PrepareChild(b);
             if (!child) return 0;
             TMove m = moves[i];
-            if (child->MakeWhiteMove(m) != MOVE_REFUSED && !CanBlackWinLastMovedWhitePiece(*child)) return 1;
+            if (MakeWhiteMove(*child, m) != MOVE_REFUSED && !CanBlackWinLastMovedWhitePiece(*child)) return 1;
         }
     }
     return 0;
@@ -252,7 +253,7 @@ void ChooseMainDiagonal(TChessboard& b, TChoiceState& st) {
         if (!child) return;
         TMove m = captures[i];
         const uint8_t from = m.m_byFrom;
-        if (!child->MakeWhiteMove(m)) continue;
+        if (!MakeWhiteMove(*child, m)) continue;
         if (bishop == 0xFF && b.m_aBoard[from] == WHITE_BISHOP && OnDiagonal(from, k)) bishop = from;
         TMove replies[NODE_MOVE_LIST_SIZE];
         if (child->m_chBlackChecker != -1 || CollectLegalBlackMoves(*child, replies) > 0) return;
@@ -286,7 +287,7 @@ bool ClassifyLargerMaterial(TChessboard& b, TChoiceState& st, uint8_t figures, u
     st.m_bM = men <= 12 || whiteFigures + whitePawns <= 6 || figures - whiteFigures <= 2 || whiteFigures <= 2;
     if (!st.m_bM) return st.m_bS1 = false;
     ClassifyMaterialForHeuristics(b, false, (b.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) != 0, &st.m_TrialCache);
-    return st.m_bS1 = b.HasBlackKingFewOwnNeighbours();
+    return st.m_bS1 = HasBlackKingFewOwnNeighbours(b);
 }
 
 void ApplyLargerMaterialRules(TChessboard& b, TChoiceState& st) {

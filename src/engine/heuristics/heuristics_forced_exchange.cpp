@@ -15,6 +15,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TChessboard* FindForcedExchangePosition(TChessboard& b) {
     TChessboard* after = PrepareChild(b);
     if (!after) return nullptr;
     TMove take{c, s, 0, 0};
-    if (!after->MakeWhiteMove(take)) return nullptr;
+    if (!MakeWhiteMove(*after, take)) return nullptr;
     if (CountLiftedBlackKingFlights(*after) > startFlights) return nullptr;
     if (c == wk) {
         const int before = KingDistance(wk, b.BlackKingSquare());
@@ -156,7 +157,7 @@ TChessboard* FindForcedExchangePosition(TChessboard& b) {
     TChessboard* back = PrepareChild(*after);
     if (!back) return nullptr;
     TMove retake{taker, target, uint8_t(after->m_aBoard[taker] == BLACK_PAWN && RankOf(target) == 0 ? 12 : 0), 0};
-    if (back->MakeBlackMove(retake, false) == MOVE_REFUSED) return nullptr;
+    if (MakeBlackMove(*back, retake, false) == MOVE_REFUSED) return nullptr;
     return CountLiftedBlackKingFlights(*back) <= startFlights ? back : nullptr;
 }
 

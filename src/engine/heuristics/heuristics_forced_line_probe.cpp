@@ -17,6 +17,7 @@
 #include "engine/mate/repetition.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/analysis/white_move_analysis.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ bool AreAllRepliesAnswered(TChessboard& child, uint16_t depth) {
         TChessboard* next = PrepareChild(child);
         if (!next) return false;
         TMove reply = replies[i];
-        const uint8_t r = next->MakeBlackMove(reply, false);
+        const uint8_t r = MakeBlackMove(*next, reply, false);
         if (r == MOVE_REFUSED) continue;
         if (r == MOVE_MADE_BLACK_ESCAPES) return false;
         made = true;
@@ -84,7 +85,7 @@ bool ProbeSurroundedKingForcedLine(TChessboard& b, uint16_t depth, bool top) {
         TChessboard* child = PrepareChild(b);
         if (!child) break;
         TMove m = moves[i];
-        if (child->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, m) == MOVE_REFUSED) continue;
         if (AreAllRepliesAnswered(*child, depth)) return finish(top ? ctx.m_bDLFUSetByAnalysis : true);
     }
     return finish(false);

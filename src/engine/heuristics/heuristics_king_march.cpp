@@ -18,6 +18,8 @@
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/white_forcing_moves.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ bool FindSingleBlackReply(TChessboard& b, TMove& out) {
         TChessboard* child = PrepareChild(b);
         if (!child) return false;
         TMove m = moves[i];
-        const uint8_t made = child->MakeBlackMove(m, true);
+        const uint8_t made = MakeBlackMove(*child, m, true);
         if (made == MOVE_MADE_BLACK_ESCAPES) return false;
         if (made == MOVE_REFUSED) continue;
         const bool defence = !inCheck || m.m_byTo == uint8_t(b.m_chBlackChecker) || m.m_byFrom == bk || !IsMateInOne(*child);
@@ -104,16 +106,16 @@ bool CanWhiteKingMarchToBlackKing(TChessboard& b, bool listFlag) {
 bool CanForceWhiteKingMarch(TChessboard& b, uint8_t depth) {
     if (b.m_shPliesLeft <= 3) return false;
     TMove moves[NODE_MOVE_LIST_SIZE];
-    const uint8_t count = depth <= 1 ? b.GenerateWhiteChecks(moves) : GenerateWhiteForcingMoves(b, moves);
+    const uint8_t count = depth <= 1 ? GenerateWhiteChecks(b, moves) : GenerateWhiteForcingMoves(b, moves);
     for (int i = 0; i < count; ++i) {
         TChessboard* afterWhite = PrepareChild(b);
-        if (!afterWhite || afterWhite->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
+        if (!afterWhite || MakeWhiteMove(*afterWhite, moves[i]) == MOVE_REFUSED) continue;
         TMove defence{};
         const bool single = depth <= 1 ? FindSingleBlackReply(*afterWhite, defence)
                                        : FindSingleBlackDefence(*afterWhite, defence);
         if (!single) continue;
         TChessboard* afterBlack = PrepareChild(*afterWhite);
-        if (!afterBlack || int8_t(afterBlack->MakeBlackMove(defence, false)) <= 0) continue;
+        if (!afterBlack || int8_t(MakeBlackMove(*afterBlack, defence, false)) <= 0) continue;
         if (CanWhiteKingMarchToBlackKing(*afterBlack, true) ||
             (depth > 0 && CanForceWhiteKingMarch(*afterBlack, uint8_t(depth - 1))))
             return true;

@@ -26,6 +26,7 @@
 #include "engine/run/run_problem_fields.h"
 #include "engine/heuristics/pruning_rows.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace material;
 
@@ -154,7 +155,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
     const int Bb = Bb0 - (trapped && exchange ? 1 : 0);
     const int men = Men(n) - trapped - (trapped && exchange ? 1 : 0);
     const int wm = Material(n, 0), bm = Material(n, 1);
-    const bool fewOwn = b.HasBlackKingFewOwnNeighbours();
+    const bool fewOwn = HasBlackKingFewOwnNeighbours(b);
     const int plies = b.m_shPliesLeft;
 
     uint16_t word = 0x0002;

@@ -20,6 +20,7 @@
 #include "engine/predicates/unstoppable_pawn.h"
 #include "engine/forced_mate/forced_mate_analysis.h"
 #include "engine/heuristics/heuristics_patterns.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ uint8_t ListSafeWhiteMoves(TChessboard& b, TMove* out, uint8_t excluded) {
         if (legal[i].m_byFrom == excluded) continue;
         TChessboard* child = PrepareChild(b);
         TMove m = legal[i];
-        if (!child || child->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (!child || MakeWhiteMove(*child, m) == MOVE_REFUSED) continue;
         if (!child->IsSquareAttackedByBlack(FileOf(m.m_byTo), RankOf(m.m_byTo))) out[n++] = legal[i];
     }
     return n;
@@ -398,7 +399,7 @@ void ChooseAssertBKSStrict(TChessboard& b) {
     for (int i = 0; i < n; ++i) {
         if (CountBlackKingFlightsAfterMove(b, moves[i]) != 0) continue;
         TChessboard* child = PrepareChild(b);
-        if (!child || child->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
+        if (!child || MakeWhiteMove(*child, moves[i]) == MOVE_REFUSED) continue;
         TMove reply{};
         if (FindOnlyBlackReplyWithKingConfined(*child, reply, 255) == 1 &&
             KingDistance(reply.m_byTo, b.BlackKingSquare()) == 1) {

@@ -22,6 +22,7 @@
 #include "engine/ordering/reply_ordering.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/mate/temporary_register_link.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace material;
 
@@ -78,7 +79,7 @@ uint8_t WhiteNode(TChessboard& b) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
         if (!child) break;
-        if (child->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, moves[i]) == MOVE_REFUSED) continue;
         if (FindMateIgnoringRepeatedQueenChecks(*child) == 1) {
             if (MayStore(b)) TemporaryRegisterInsert(b, r, true);
             return 1;
@@ -102,7 +103,7 @@ uint8_t BlackNode(TChessboard& b) {
         TChessboard* child = PrepareChild(b);
         if (!child) return 0;
         TMove reply = replies[i];
-        const uint8_t made = child->MakeBlackMove(reply, ordered && !reply.IsPass());
+        const uint8_t made = MakeBlackMove(*child, reply, ordered && !reply.IsPass());
         if (made == MOVE_REFUSED) continue;
         legal = true;
         if (IsIgnoredQueenCheck(*child, made)) continue;

@@ -12,6 +12,8 @@
 #include "engine/predicates/only_defence.h"
 #include "engine/predicates/reach_lists.h"
 #include "engine/mate/quicker_mate.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -115,7 +117,7 @@ void OrderMovesTowardPosition(TChessboard& board, TMove* moves, uint8_t count, c
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard* child = PrepareChild(board);
         TMove trial = moves[i];
-        if (!child || !child->MakeWhiteMove(trial)) {
+        if (!child || !MakeWhiteMove(*child, trial)) {
             moves[i].m_chScore = 127;
             continue;
         }
@@ -142,7 +144,7 @@ bool CanReachIndicatedPosition(TChessboard& board, uint16_t budget, const uint8_
             TChessboard* child = PrepareChild(board);
             if (!child) return false;
             TMove reply = moves[i];
-            const uint8_t result = child->MakeBlackMove(reply, false);
+            const uint8_t result = MakeBlackMove(*child, reply, false);
             if (result == MOVE_REFUSED) continue;
             if (static_cast<int8_t>(result) < 0) return false;
             const bool capture = !moves[i].IsPass() && board.m_aBoard[moves[i].m_byTo] != NO_PIECE;
@@ -152,14 +154,14 @@ bool CanReachIndicatedPosition(TChessboard& board, uint16_t budget, const uint8_
         }
         return true;
     }
-    const uint8_t n = budget > 1 && checksOnly ? board.GenerateWhiteChecks(moves) : board.GenerateWhiteMoveList(moves);
+    const uint8_t n = budget > 1 && checksOnly ? GenerateWhiteChecks(board, moves) : board.GenerateWhiteMoveList(moves);
     OrderMovesTowardPosition(board, moves, n, indicated, pawns);
     for (uint8_t i = 0; i < n; ++i) {
         if (moves[i].m_chScore == 127) continue;
         TChessboard* child = PrepareChild(board);
         if (!child) return false;
         TMove move = moves[i];
-        if (!child->MakeWhiteMove(move)) continue;
+        if (!MakeWhiteMove(*child, move)) continue;
         if (MatchesIndicatedPosition(*child, indicated, pawns)) return true;
         if (budget != 1) {
             if (CanReachIndicatedPosition(*child, uint16_t(budget - 1), indicated, pawns, checksOnly, quickerMate))

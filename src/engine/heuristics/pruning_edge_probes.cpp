@@ -23,6 +23,8 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
 #include "engine/heuristics/pruning_rows.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 namespace {
 
@@ -110,7 +112,7 @@ bool DoesQueenCheckFork(TChessboard& b, const TMove& check, uint8_t t) {
     TChessboard* c = PrepareChild(b);
     if (c == nullptr) return false;
     TMove move = check;
-    if (c->MakeWhiteMove(move) == MOVE_REFUSED) return false;
+    if (MakeWhiteMove(*c, move) == MOVE_REFUSED) return false;
     uint8_t x = 0;
     if (c->FindBlackNonKingPieceCapturingOnSquare(q & 7, q >> 3, &x)) return false;
     if (KingDistance(q, k) == 1 && !c->FindWhitePieceAttackingSquare(q & 7, q >> 3, &x)) return false;
@@ -197,7 +199,7 @@ bool HasCheckingWhitePromotion(TChessboard& b) {
             TChessboard* c = PrepareChild(b);
             if (c == nullptr) return false;
             TMove promotion{s, t, KIND_QUEEN, 0};
-            if (c->MakeWhiteMove(promotion) == MOVE_REFUSED) continue;
+            if (MakeWhiteMove(*c, promotion) == MOVE_REFUSED) continue;
             if (c->m_chBlackChecker >= 0 || ThreatensMateInOne(*c)) return true;
         }
     }
@@ -221,14 +223,14 @@ bool IsEighthRankTrap(TChessboard& b) {
 
 bool FindCheckWithSingleReply(TChessboard& b, TMove* out) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t count = b.GenerateWhiteChecks(checks);
+    const uint8_t count = GenerateWhiteChecks(b, checks);
     TMove found{};
     int legal = 0;
     for (uint8_t i = 0; i < count && legal < 2; ++i) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) return false;
         TMove check = checks[i];
-        if (c->MakeWhiteMove(check) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*c, check) == MOVE_REFUSED) continue;
         ++legal;
         found = checks[i];
     }
@@ -236,7 +238,7 @@ bool FindCheckWithSingleReply(TChessboard& b, TMove* out) {
     TChessboard* c = PrepareChild(b);
     if (c == nullptr) return false;
     TMove check = found;
-    if (c->MakeWhiteMove(check) == MOVE_REFUSED) return false;
+    if (MakeWhiteMove(*c, check) == MOVE_REFUSED) return false;
     const uint8_t flights = ListFlightsKingLifted(*c);
     if (flights > 1) return false;
     if (flights == 1 && (c->m_aBoard[c->m_pSearchContext->m_aBlackKingFlightSquares[0]] & COLOUR_WHITE)) return false;
@@ -250,7 +252,7 @@ bool IsMateAfterCheckWithSingleReply(TChessboard& b) {
     TMove check{};
     if (!FindCheckWithSingleReply(b, &check)) return false;
     TChessboard* c = PrepareChild(b);
-    if (c == nullptr || c->MakeWhiteMove(check) == MOVE_REFUSED) return false;
+    if (c == nullptr || MakeWhiteMove(*c, check) == MOVE_REFUSED) return false;
     TMove replies[NODE_MOVE_LIST_SIZE];
     uint8_t n = 0;
     const uint8_t flights = ListFlightsKingLifted(*c);
@@ -262,7 +264,7 @@ bool IsMateAfterCheckWithSingleReply(TChessboard& b) {
     }
     if (n != 1) return false;
     TChessboard* g = PrepareChild(*c);
-    if (g == nullptr || int8_t(g->MakeBlackMove(replies[0], false)) <= 0) return false;
+    if (g == nullptr || int8_t(MakeBlackMove(*g, replies[0], false)) <= 0) return false;
     if (CountBlackKingFlightsKingLifted(*g) >= 2) return false;
     if (g->m_shPliesLeft <= 1) return IsMateInOne(*g);
     TChessboard* probe = ShortProbeBoard(*g, 3);
@@ -322,14 +324,14 @@ bool CanLoneWhiteQueenWinBlackFigure(TChessboard& b, uint8_t t) {
         b.m_byWhiteQueenSquare = queen;
     }
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t count = b.FilterLegalWhiteMoves(checks, b.GenerateWhiteChecks(checks));
+    const uint8_t count = b.FilterLegalWhiteMoves(checks, GenerateWhiteChecks(b, checks));
     for (uint8_t i = 0; i < count; ++i) {
         if (checks[i].m_byFrom != queen) continue;
         if (checks[i].m_byTo == t) {
             TChessboard* c = PrepareChild(b);
             if (c == nullptr) return false;
             TMove capture = checks[i];
-            if (c->MakeWhiteMove(capture) == MOVE_REFUSED) return false;
+            if (MakeWhiteMove(*c, capture) == MOVE_REFUSED) return false;
             uint8_t x = 0;
             if (c->FindBlackNonKingPieceCapturingOnSquare(t & 7, t >> 3, &x)) return false;
             return KingDistance(c->BlackKingSquare(), t) != 1 || c->FindWhitePieceAttackingSquare(t & 7, t >> 3, &x);
@@ -341,19 +343,19 @@ bool CanLoneWhiteQueenWinBlackFigure(TChessboard& b, uint8_t t) {
 
 bool FindCheckForcingRepetition(TChessboard& b, TMove* out) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t count = b.GenerateWhiteChecks(checks);
+    const uint8_t count = GenerateWhiteChecks(b, checks);
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) return false;
         TMove check = checks[i];
-        if (c->MakeWhiteMove(check) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*c, check) == MOVE_REFUSED) continue;
         TMove replies[NODE_MOVE_LIST_SIZE];
         const uint8_t n = node_support::GenerateBlackReplies(*c, replies);
         bool legal = false, repeats = true;
         for (uint8_t j = 0; j < n && repeats; ++j) {
             TChessboard* g = PrepareChild(*c);
             if (g == nullptr) return false;
-            const uint8_t made = g->MakeBlackMove(replies[j], false);
+            const uint8_t made = MakeBlackMove(*g, replies[j], false);
             if (made == MOVE_REFUSED) continue;
             legal = true;
             repeats = made == MOVE_MADE && core::detail::RepeatsEarlierPosition(*g);

@@ -25,6 +25,7 @@
 #include "engine/forced_mate/quick_mate_solvers.h"
 #include "engine/heuristics/pruning_rows.h"
 #include "engine/mate/quicker_mate.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ bool CanWhiteKeepBlackKingOnEdge(TChessboard& b) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
         TMove move = moves[i];
-        if (child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, move) == MOVE_REFUSED) continue;
         const int kf = child->m_byBlackKingFile, kr = child->m_byBlackKingRank;
         bool free = false;
         for (int g = std::max(kf - 1, 1); g <= std::min(kf + 1, 6) && !free; ++g)

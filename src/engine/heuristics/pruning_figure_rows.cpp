@@ -12,6 +12,7 @@
 #include "engine/forced_mate/services.h"
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/pruning_rows.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -83,11 +84,11 @@ bool IsCaptureByLineFigureRefuted(TChessboard& b, uint8_t a, uint8_t to, uint8_t
     TMove capture = TrialMove(b, a, to);
     if (!ffm::CanPieceMakeMove(b, capture)) return true;
     TChessboard* afterCapture = PrepareChild(b);
-    if (afterCapture == nullptr || afterCapture->MakeWhiteMove(capture) == MOVE_REFUSED) return true;
+    if (afterCapture == nullptr || MakeWhiteMove(*afterCapture, capture) == MOVE_REFUSED) return true;
     TChessboard* afterRetake = PrepareChild(*afterCapture);
     if (afterRetake == nullptr) return true;
     TMove retake = TrialMove(*afterCapture, c, to);
-    const uint8_t made = afterRetake->MakeBlackMove(retake, false);
+    const uint8_t made = MakeBlackMove(*afterRetake, retake, false);
     if (made == MOVE_REFUSED) return false;
     if (made != MOVE_MADE) return true;
     return !IsMateInOne(*afterRetake);
@@ -101,7 +102,7 @@ bool HasForcedMateByChecks(TChessboard& b, int limit) {
         const uint8_t answer = FindOnlyBlackReplyWithKingConfined(child, reply, NO_SQUARE);
         if (answer != 1) return answer >= 2;
         TChessboard* next = PrepareChild(child);
-        return next != nullptr && next->MakeBlackMove(reply, false) == MOVE_MADE && HasForcedMateByChecks(*next, d - 2);
+        return next != nullptr && MakeBlackMove(*next, reply, false) == MOVE_MADE && HasForcedMateByChecks(*next, d - 2);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/pruning_rows.h"
+#include "engine/predicates/move_chain.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ uint8_t FindDiagonalNeighbourNextToBlackKing(const TChessboard& b, uint8_t s) {
 // TChessboard::IsLastMoveByPromotedBlackPiece: the reply left the first rank
 // with a piece Black promoted there on the line.
 bool IsLastMoveByPromotedBlackPiece(const TChessboard& b) {
-    return b.m_LastMove.m_byFrom < 8 && b.IsPieceFromPromotedBlackPawn(b.m_LastMove.m_byTo);
+    return b.m_LastMove.m_byFrom < 8 && IsPieceFromPromotedBlackPawn(b, b.m_LastMove.m_byTo);
 }
 
 }  // namespace

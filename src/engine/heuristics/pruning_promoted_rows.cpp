@@ -32,7 +32,7 @@ bool IsCorner(uint8_t s) { return s == 0 || s == 7 || s == 56 || s == 63; }
 
 // TChessboard::IsPromotedBlackFigure / IsPromotedBlackPieceOnSquare: the
 // piece on the square followed back along the line started as a black pawn.
-bool IsPromotedBlackPiece(const TChessboard& b, uint8_t s) { return b.IsPieceFromPromotedBlackPawn(s); }
+bool IsPromotedBlackPiece(const TChessboard& b, uint8_t s) { return IsPieceFromPromotedBlackPawn(b, s); }
 
 uint8_t StartBlackQueens(const TChessboard& b) {
     if (const TRunProblemFields* f = ProblemFieldsOf(b)) return f->m_byStartBlackQueens;

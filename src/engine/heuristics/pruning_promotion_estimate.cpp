@@ -14,6 +14,7 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/move_lists.h"
 #include "engine/heuristics/pruning_rows.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TChessboard* PlayWhite(TChessboard& b, uint8_t from, uint8_t to, uint8_t promoti
     TChessboard* child = PrepareChild(b);
     if (child == nullptr) return nullptr;
     TMove move{from, to, promotion, 0};
-    return child->MakeWhiteMove(move) == MOVE_REFUSED ? nullptr : child;
+    return MakeWhiteMove(*child, move) == MOVE_REFUSED ? nullptr : child;
 }
 
 // The moves of a white pawn on s onto the next rank: the push when White is
@@ -150,7 +151,7 @@ uint8_t EstimateWhitePromotionMoves(TChessboard& b, bool captures) {
             for (uint8_t i = 0; i < n && next == nullptr; ++i) {
                 TChessboard* child = PrepareChild(b);
                 if (child == nullptr) return 255;
-                const uint8_t made = child->MakeBlackMove(evasions[i], false);
+                const uint8_t made = MakeBlackMove(*child, evasions[i], false);
                 if (made == MOVE_REFUSED) continue;
                 if (IsEscape(made)) return 255;
                 next = child;
@@ -246,7 +247,7 @@ bool CanBlackStopSeventhRankPawn(TChessboard& b, uint8_t s) {
     for (uint8_t i = 0; i < c; ++i) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
-        const uint8_t made = child->MakeBlackMove(checks[i], false);
+        const uint8_t made = MakeBlackMove(*child, checks[i], false);
         if (IsEscape(made)) return true;
         if (made != MOVE_REFUSED && DoesEveryWhiteAnswerLosePawn(*child, retaker)) return true;
     }
@@ -260,7 +261,7 @@ bool DoesEveryWhiteAnswerLosePawn(TChessboard& b, uint8_t s) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
-        if (child->MakeWhiteMove(moves[i]) != MOVE_REFUSED && !CanBlackTakeOn(*child, s)) return false;
+        if (MakeWhiteMove(*child, moves[i]) != MOVE_REFUSED && !CanBlackTakeOn(*child, s)) return false;
     }
     return true;
 }
@@ -273,7 +274,7 @@ bool CanBlackGuardSquareWithTempoCheck(TChessboard& b, uint8_t p) {
     for (uint8_t i = 0; i < c; ++i) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
-        const uint8_t made = child->MakeBlackMove(checks[i], false);
+        const uint8_t made = MakeBlackMove(*child, checks[i], false);
         if (IsEscape(made)) return true;
         if (made == MOVE_REFUSED || child->m_shPliesLeft <= 1) continue;
         TMove answers[NODE_MOVE_LIST_SIZE];
@@ -282,7 +283,7 @@ bool CanBlackGuardSquareWithTempoCheck(TChessboard& b, uint8_t p) {
         for (uint8_t j = 0; j < n && guarded; ++j) {
             TChessboard* next = PrepareChild(*child);
             if (next == nullptr) return false;
-            if (next->MakeWhiteMove(answers[j]) == MOVE_REFUSED) continue;
+            if (MakeWhiteMove(*next, answers[j]) == MOVE_REFUSED) continue;
             uint8_t by;
             guarded = next->FindBlackPieceCapturingOnSquare(pf, pr, &by) || HasBlackPieceGuardingSquare(*next, pf, pr);
         }

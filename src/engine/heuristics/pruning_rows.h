@@ -10,6 +10,8 @@
 #include "engine/run/search_context.h"
 #include "engine/forced_mate/services.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/king_zone_bearing.h"
 
 // What a row hands back to the frame.
 struct TRowOutcome {
@@ -80,7 +82,7 @@ bool AnyWhiteCheck(TChessboard& b, Test&& test) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
         TMove check = checks[i];
-        if (child->MakeWhiteMove(check) != MOVE_REFUSED && test(*child)) return true;
+        if (MakeWhiteMove(*child, check) != MOVE_REFUSED && test(*child)) return true;
     }
     return false;
 }
@@ -194,10 +196,6 @@ bool HasRealBlackFigure(const TChessboard& board);
 bool HasAdvancedWhitePawn(TChessboard& board);
 bool IsQueenNet(const TChessboard& board);
 bool IsRecaptureExempt(const TChessboard& p0, bool seaSnakeClause);
-// TChessboard::DoesFigureBearOnBlackKingZone (engine/predicates/king_zone_bearing.cpp).
-inline bool DoesFigureBearOnBlackKingZone(const TChessboard& board, uint8_t square) {
-    return board.DoesFigureBearOnBlackKingZone(square);
-}
 // Rows 16, SH_CAPTUREKNIGHT, and 17, SH_KEYWHITEFIGURE
 // (pruning_figure_rows.cpp).
 TRowOutcome CaptureKnightRow(TPruneFrame& frame);

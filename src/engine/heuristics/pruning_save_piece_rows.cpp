@@ -15,6 +15,7 @@
 #include "engine/ordering/reply_ordering.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/mate/temporary_register_link.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ bool HasRecaptureMatingByRegisters(TChessboard& p0) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(p0);
         if (child == nullptr) return false;
-        if (child->MakeWhiteMove(captures[i]) != MOVE_REFUSED && ProbeRegistersForNode(*child) == PROBE_ALL_REPLIES_LOSE)
+        if (MakeWhiteMove(*child, captures[i]) != MOVE_REFUSED && ProbeRegistersForNode(*child) == PROBE_ALL_REPLIES_LOSE)
             return true;
     }
     return false;
@@ -183,7 +184,7 @@ uint8_t CanWhiteLeaveBlackNearlyMoveless(TChessboard& p0) {
         for (uint8_t i = 0; i < n; ++i) {
             TChessboard* child = PrepareChild(p0);
             if (child == nullptr) return 0;
-            if (child->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
+            if (MakeWhiteMove(*child, moves[i]) == MOVE_REFUSED) continue;
             if (const uint8_t a = IsBlackNearlyMoveless(*child)) return a;
         }
         return 0;

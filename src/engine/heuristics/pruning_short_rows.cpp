@@ -17,6 +17,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/pruning_rows.h"
 #include "engine/predicates/white_captures.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ bool CanWhitePromoteAgainstLoneKing(TChessboard& b) {
         for (uint8_t i = 0; i < n; ++i) {
             TChessboard* child = PrepareChild(b);
             if (child == nullptr) return false;
-            if (child->MakeWhiteMove(captures[i]) != MOVE_REFUSED && IsPawnRaceWonAgainstLoneKing(*child)) return true;
+            if (MakeWhiteMove(*child, captures[i]) != MOVE_REFUSED && IsPawnRaceWonAgainstLoneKing(*child)) return true;
         }
     }
     return false;

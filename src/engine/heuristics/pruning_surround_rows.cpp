@@ -23,6 +23,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
 #include "engine/heuristics/pruning_rows.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -173,14 +174,14 @@ bool HasPromotionAfterCapturingChecker(TChessboard& b, uint8_t c) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) return false;
         TMove capture = captures[i];
-        if (child->MakeWhiteMove(capture) == MOVE_REFUSED || child->m_aPieceCounts[PC_WP] == 0) continue;
+        if (MakeWhiteMove(*child, capture) == MOVE_REFUSED || child->m_aPieceCounts[PC_WP] == 0) continue;
         TMove replies[NODE_MOVE_LIST_SIZE];
         const uint8_t m = node_support::GenerateBlackReplies(*child, replies);
         bool answered = false, holds = true;
         for (uint8_t j = 0; j < m && holds; ++j) {
             TChessboard* g = PrepareChild(*child);
             if (g == nullptr) return false;
-            const uint8_t made = g->MakeBlackMove(replies[j], false);
+            const uint8_t made = MakeBlackMove(*g, replies[j], false);
             if (made == MOVE_REFUSED) continue;
             answered = true;
             holds = made == MOVE_MADE && HasWhitePawnThreateningPromotion(*g) != 0;

@@ -34,6 +34,8 @@
 #include "engine/heuristics/pruning_rows.h"
 #include "engine/ordering/reply_ordering.h"
 #include "engine/mate/threat_tests.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/moves_to_square.h"
 
 namespace {
 
@@ -402,7 +404,7 @@ bool ForcedMateByCheckChain(TChessboard& b, int limit, TChainKind kind, bool mat
         TMove check = checks[i];
         const uint8_t mover = b.m_aBoard[check.m_byFrom];
         const bool occupied = b.m_aBoard[check.m_byTo] != NO_PIECE;
-        if (child->MakeWhiteMove(check) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, check) == MOVE_REFUSED) continue;
         const int8_t x = child->m_chBlackChecker;
         bool queenRule = false;
         if (kind == TChainKind::Uncapturable && x == 64) {
@@ -428,7 +430,7 @@ bool ForcedMateByCheckChain(TChessboard& b, int limit, TChainKind kind, bool mat
         if (reply.m_byTo == check.m_byTo && !queenRule) continue;
         TChessboard* next = PrepareChild(*child);
         if (next == nullptr) return false;
-        if (int8_t(next->MakeBlackMove(reply, false)) > 0 && ForcedMateByCheckChain(*next, n - 2, kind, true))
+        if (int8_t(MakeBlackMove(*next, reply, false)) > 0 && ForcedMateByCheckChain(*next, n - 2, kind, true))
             return true;
     }
     return false;
@@ -444,7 +446,7 @@ bool CanWhiteForceMateByThreats(TChessboard& b) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) return false;
         TMove move = moves[i];
-        if (c->MakeWhiteMove(move) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*c, move) == MOVE_REFUSED) continue;
         const uint8_t k = c->BlackKingSquare();
         if (HasBlackKingFlightFromSquare(*c, FileOf(k), RankOf(k))) continue;
         bool lineMoves = false;
@@ -458,7 +460,7 @@ bool CanWhiteForceMateByThreats(TChessboard& b) {
         if (r == 0 || b.m_aBoard[reply.m_byTo] != NO_PIECE) continue;
         TChessboard* d = PrepareChild(*c);
         if (d == nullptr) return false;
-        if (int8_t(d->MakeBlackMove(reply, false)) > 0 && CanWhiteForceMateByThreats(*d)) return true;
+        if (int8_t(MakeBlackMove(*d, reply, false)) > 0 && CanWhiteForceMateByThreats(*d)) return true;
     }
     return false;
 }
@@ -545,7 +547,7 @@ bool IsMateInTwoByCaptureOnSquare(TChessboard& b, uint8_t square) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) return false;
         TMove capture = moves[i];
-        if (c->MakeWhiteMove(capture) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*c, capture) == MOVE_REFUSED) continue;
         // A mate, or every reply mated at once; stalemate is no mate.
         if (node_support::AllRepliesLose(*c, [](TChessboard& after) { return IsMateInOne(after); })) return true;
     }
@@ -565,14 +567,14 @@ bool CanWhiteSecurePromotionNearSquare(TChessboard& b, uint8_t square) {
         TChessboard* c = PrepareChild(b);
         if (c == nullptr) return false;
         TMove capture = captures[i];
-        if (c->MakeWhiteMove(capture) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*c, capture) == MOVE_REFUSED) continue;
         TMove retakes[NODE_MOVE_LIST_SIZE];
-        const uint8_t m = c->ListBlackCapturesOfSquare(square, retakes);
+        const uint8_t m = ListBlackCapturesOfSquare(*c, square, retakes);
         bool secured = true;
         for (uint8_t j = 0; j < m && secured; ++j) {
             TChessboard* g = PrepareChild(*c);
             if (g == nullptr) return false;
-            const uint8_t made = g->MakeBlackMove(retakes[j], false);
+            const uint8_t made = MakeBlackMove(*g, retakes[j], false);
             if (made == MOVE_REFUSED) continue;
             secured = made == MOVE_MADE && HasWhitePawnPromotingNow(*g);
         }

@@ -6,18 +6,20 @@
 #include "board/detail/side_traits.h"
 #include "engine/heuristics/material_counts.h"
 #include "board/geometry.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/safe_white_checks.h"
+#include "engine/predicates/incremental_generation.h"
+#include "engine/predicates/move_chain.h"
+#include "engine/predicates/line_mobility.h"
 
 using core::detail::OnBoard;
 #include "engine/predicates/black_king_flight_predicates.h"
 #include "engine/predicates/black_king_surroundings.h"
 #include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/capture_tests.h"
-#include "engine/predicates/incremental_generation.h"
 #include "engine/predicates/king_flight.h"
 #include "engine/predicates/king_zone_counts.h"
 #include "engine/predicates/king_zone_reach.h"
-#include "engine/predicates/line_mobility.h"
-#include "engine/predicates/move_chain.h"
 #include "engine/predicates/promotion_threats.h"
 #include "engine/ordering/reply_strength.h"
 #include "engine/run/search_context.h"
@@ -36,7 +38,7 @@ uint8_t CountSafeMovesOfWhitePiece(TChessboard& b, uint8_t square) {
     uint8_t safe = 0;
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
-        if (child == nullptr || child->MakeWhiteMoveForGui(moves[i]) == 0) continue;
+        if (child == nullptr || MakeWhiteMoveForGui(*child, moves[i]) == 0) continue;
         TMove replies[256];
         const uint8_t m = GenerateLegalBlackMoves(*child, replies);
         bool taken = false;
@@ -47,8 +49,6 @@ uint8_t CountSafeMovesOfWhitePiece(TChessboard& b, uint8_t square) {
 }
 
 namespace {
-
-bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard& b, uint8_t square) { return b.HasSafeNonRepeatingMoveOfWhitePiece(square); }
 
 bool KingOnEdge(const TChessboard& b) { return (b.m_shBoardFlags & BF_EDGE_DISTANCE) == 0; }
 bool KingInCorner(const TChessboard& b) {

@@ -27,7 +27,7 @@ uint16_t SumMobility(TChessboard& b) {
         const uint8_t kind = uint8_t(code & ~own);
         const bool diagonal = kind == (WHITE_BISHOP & ~COLOUR_WHITE) || kind == (WHITE_QUEEN & ~COLOUR_WHITE);
         const bool straight = kind == (WHITE_ROOK & ~COLOUR_WHITE) || kind == (WHITE_QUEEN & ~COLOUR_WHITE);
-        if (diagonal) sum += White ? b.CountDiagonalMobilityForWhite(s) : CountDiagonalMobilityForBlack(b, s);
+        if (diagonal) sum += White ? CountDiagonalMobilityForWhite(b, s) : CountDiagonalMobilityForBlack(b, s);
         if (straight) sum += White ? CountOrthogonalMobilityForWhite(b, s) : CountOrthogonalMobilityForBlack(b, s);
         if (kind != (WHITE_KNIGHT & ~COLOUR_WHITE)) continue;
         for (const auto& j : kJumps) {

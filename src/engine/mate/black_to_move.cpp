@@ -39,6 +39,8 @@
 #include "engine/mate/temporary_register_link.h"
 #include "engine/run/problem_access.h"
 #include "stores/registers/temporary_register.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/safe_white_checks.h"
 
 using namespace node_support;
 
@@ -94,7 +96,7 @@ void NoteQueenAgainstRook(TChessboard& board) {
     // Black passes: the copy in the next slot, one half-move less.
     TChessboard* pass = MakeBlackPassOnCopy(board);
     if (pass == nullptr) return;
-    if (pass->HasSafeNonRepeatingMoveOfWhitePiece(q)) ctx.m_byTriangleQueenSquare = q;
+    if (HasSafeNonRepeatingMoveOfWhitePiece(*pass, q)) ctx.m_byTriangleQueenSquare = q;
 }
 
 // One-colour play: with one bishop each on squares of opposite colours, no
@@ -319,7 +321,7 @@ int8_t FindMateBlackT(TChessboard& board) {
             // c. Play the reply.
             TChessboard* child = PrepareChild(board);
             if (child == nullptr) return NODE_NO_MATE;
-            const uint8_t made = child->MakeBlackMove(reply, fullMode && !reply.IsPass());
+            const uint8_t made = MakeBlackMove(*child, reply, fullMode && !reply.IsPass());
             if (made == MOVE_REFUSED) continue;
             legal = true;
             ctx.m_aPlyMoveIndex[r] = i;

@@ -13,6 +13,7 @@
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace candidate_predicates {
 
@@ -56,8 +57,6 @@ uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t cou
     return kept;
 }
 
-bool HasLegalBlackMove(TChessboard& board) { return board.HasLegalBlackMove(); }
-
 bool DoesBlackFigureGuardKingZone(const TChessboard& board, uint8_t square) {
     return ffm::CanBlackPieceReachKingZone(board, int8_t(FileOf(square)), int8_t(RankOf(square)));
 }
@@ -69,7 +68,7 @@ bool HasSingleBlackDefence(TChessboard& board, TMove* defence) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* next = PrepareChild(board);
         if (next == nullptr) return false;
-        const uint8_t made = next->MakeBlackMove(replies[i], false);
+        const uint8_t made = MakeBlackMove(*next, replies[i], false);
         if (made == MOVE_REFUSED) continue;
         if (made != MOVE_MADE) return false;  // ruled an escape
         if (IsMateInOne(*next)) continue;

@@ -8,6 +8,7 @@
 
 #include "engine/analysis/analysis_node_predicates.h"
 #include "engine/analysis/candidate_test_predicates.h"
+#include "engine/predicates/usable_black_moves.h"
 #include "engine/predicates/chessboard.h"
 
 namespace candidate_predicates {
@@ -19,8 +20,8 @@ uint8_t AppendKingApproachMoves(TChessboard& board, TMove* list, uint8_t count);
 // squares from the black king (on both axes), or of a black bishop or
 // knight at most two; returns the new count.
 uint8_t FilterCapturesNearBlackKing(TChessboard& board, TMove* list, uint8_t count);
-// The core's TChessboard::HasLegalBlackMove (kept here for the callers' namespace).
-bool HasLegalBlackMove(TChessboard& board);
+// The predicate of engine/predicates/usable_black_moves.h, under the callers' namespace.
+using ::HasLegalBlackMove;
 // The core's FindWhitePieceEnPrise (kept here for the callers' namespace).
 using ::FindWhitePieceEnPrise;
 // The core's AreAllWhiteMovesToSquareStalemating.

@@ -32,6 +32,7 @@
 #include "engine/ordering/reply_ordering.h"
 #include "engine/mate/repetition.h"
 #include "engine/mate/temporary_register_link.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 
@@ -145,7 +146,7 @@ uint8_t FindMateFromStart(TChessboard& board, uint16_t budget) {
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) break;
         TMove move = moves[i];
-        if (child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, move) == MOVE_REFUSED) continue;
         if (const uint16_t e = RepeatedDepth(*child)) {
             pending = std::max(pending, e);
             continue;
@@ -236,7 +237,7 @@ uint8_t FindMateFromStartBlackToMove(TChessboard& board, uint16_t budget) {
         TChessboard* next = PrepareChild(board);
         if (next == nullptr) return COMPACT_NOT_REFUTED;
         TMove reply = replies[i];
-        const uint8_t made = next->MakeBlackMove(reply, false);
+        const uint8_t made = MakeBlackMove(*next, reply, false);
         if (made == MOVE_REFUSED) continue;
         legal = true;
         if (made != MOVE_MADE) return COMPACT_REFUTED_FOR_CERTAIN;

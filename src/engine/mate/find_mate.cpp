@@ -43,6 +43,7 @@
 #include "engine/run/thread_split.h"
 #include "engine/mate/white_candidates.h"
 #include "engine/analysis/white_move_analysis.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 
@@ -556,7 +557,7 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
             }
             TChessboard* child = PrepareChild(board);
             if (child == nullptr) break;
-            if (!child->MakeWhiteMove(move)) continue;
+            if (!MakeWhiteMove(*child, move)) continue;
             if constexpr (S.logging) LogMoveToMovesLogger(*child, nullptr, true);
             const bool pass1 = board.m_byPass < 2 && !SafeMode(board);
             if (CutByRepetition(board, *child, pass1, quickerProbe)) {

@@ -9,6 +9,7 @@
 #include "engine/mate/short_mate_escapes.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
 #include "engine/mate/mate_search.h"
+#include "engine/mate/king_step_forced_mates.h"
 
 using namespace core::detail;
 
@@ -69,21 +70,21 @@ bool HasCaptureMatingEveryReply(TChessboard& b, TSmallSquareList* kingSquares) {
 
 }  // namespace
 
-bool TChessboard::HasWhiteForcedMateAfterKingStepDeep(TMove reply, TSmallSquareList* kingSquares,
+bool HasWhiteForcedMateAfterKingStepDeep(TChessboard& b, TMove reply, TSmallSquareList* kingSquares,
                                                       const TSeaSnakeRecord* state) {
-    if (MatesByPliesLeft<TMateReach::ThreeMoves>(*this)) return true;
-    const bool byCapture = HasCaptureMatingEveryReply(*this, kingSquares);
+    if (MatesByPliesLeft<TMateReach::ThreeMoves>(b)) return true;
+    const bool byCapture = HasCaptureMatingEveryReply(b, kingSquares);
     if (byCapture && !kingSquares) return true;
     // With a list the other moves still add their king steps.
-    return HasWhiteShortForcedMate(*this, reply, kingSquares, state) || byCapture;
+    return HasWhiteShortForcedMate(b, reply, kingSquares, state) || byCapture;
 }
 
-bool TChessboard::HasWhiteForcedMateAfterKingStepMid(TMove reply, TSmallSquareList* kingSquares,
+bool HasWhiteForcedMateAfterKingStepMid(TChessboard& b, TMove reply, TSmallSquareList* kingSquares,
                                                      const TSeaSnakeRecord* state) {
-    return ForcedMateAfterReply<TMateReach::ThreeMoves>(*this, reply, kingSquares, state);
+    return ForcedMateAfterReply<TMateReach::ThreeMoves>(b, reply, kingSquares, state);
 }
 
-bool TChessboard::HasWhiteForcedMateWithinFive(TMove reply, TSmallSquareList* kingSquares,
+bool HasWhiteForcedMateWithinFive(TChessboard& b, TMove reply, TSmallSquareList* kingSquares,
                                                const TSeaSnakeRecord* state) {
-    return ForcedMateAfterReply<TMateReach::WithinFive>(*this, reply, kingSquares, state);
+    return ForcedMateAfterReply<TMateReach::WithinFive>(b, reply, kingSquares, state);
 }

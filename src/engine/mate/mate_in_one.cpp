@@ -11,6 +11,7 @@
 #include "engine/mate/move_lists.h"
 #include "engine/mate/detail/check_scan.h"
 #include "engine/forced_mate/pruning_position_tests.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ struct WholeMoveTests {
 struct ThoroughTester : WholeMoveTests<ThoroughTester> {
     static bool Move(TChessboard& b, TMove move) {
         TChessboard* child = PrepareChild(b);
-        if (child == nullptr || !child->MakeWhiteMove(move) || child->m_chBlackChecker < 0) return false;
+        if (child == nullptr || !MakeWhiteMove(*child, move) || child->m_chBlackChecker < 0) return false;
         if (!child->CanBlackEscapeCheck()) return true;
         if (b.m_shPliesLeft < 2) return false;
         const int checker = child->m_chBlackChecker;
@@ -228,7 +229,7 @@ struct FastReportingTester {
 struct OneColourTester : WholeMoveTests<OneColourTester> {
     static bool Move(TChessboard& b, TMove move) {
         TChessboard* child = PrepareChild(b);
-        if (child == nullptr || !child->MakeWhiteMove(move) || child->m_chBlackChecker < 0) return false;
+        if (child == nullptr || !MakeWhiteMove(*child, move) || child->m_chBlackChecker < 0) return false;
         return !child->CanBlackEscapeCheck();
     }
 };

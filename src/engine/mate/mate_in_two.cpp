@@ -4,6 +4,7 @@
 #include "engine/mate/move_lists.h"
 #include "engine/ordering/reply_ordering.h"
 #include "engine/mate/temporary_register_link.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 
@@ -21,7 +22,7 @@ bool IsMateInTwo(TChessboard& b) {
     for (uint8_t i = 0; i < n && !mate; ++i) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) break;
-        if (!child->MakeWhiteMove(moves[i])) continue;
+        if (!MakeWhiteMove(*child, moves[i])) continue;
         mate = AllRepliesLose(*child, [](TChessboard& next) { return IsMateInOne(next); });
     }
     if (MayStore(b)) TemporaryRegisterInsert(b, 3, mate);
@@ -85,7 +86,7 @@ bool FindMatePlainT(TChessboard& b) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) break;
-        if (!child->MakeWhiteMove(moves[i])) continue;
+        if (!MakeWhiteMove(*child, moves[i])) continue;
         TMove replies[NODE_MOVE_LIST_SIZE];
         const uint8_t count = GenerateBlackReplies(*child, replies);
         const int k = OrderBlackRepliesReduced(*child, count, replies);
@@ -100,7 +101,7 @@ bool FindMatePlainT(TChessboard& b) {
                 refuted = true;
                 break;
             }
-            const uint8_t result = next->MakeBlackMove(replies[j], false);
+            const uint8_t result = MakeBlackMove(*next, replies[j], false);
             if (result == MOVE_REFUSED) continue;
             if (result != MOVE_MADE) {
                 refuted = true;

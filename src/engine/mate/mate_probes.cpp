@@ -9,6 +9,8 @@
 #include "engine/mate/candidate_predicates.h"
 #include "engine/mate/temporary_register_link.h"
 #include "engine/predicates/white_captures.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 namespace {
 
@@ -31,10 +33,10 @@ constexpr TProbeMember kIn2Or3AllMoves{TProbeCandidates::AllMoves, 5, true, true
 // one, or none while in check.
 bool CheckForcesMateInOne(TChessboard& next) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t nc = next.GenerateWhiteChecks(checks);
+    const uint8_t nc = GenerateWhiteChecks(next, checks);
     for (uint8_t i = 0; i < nc; ++i) {
         TChessboard* checked = PrepareChild(next);
-        if (checked == nullptr || checked->MakeWhiteMove(checks[i]) == MOVE_REFUSED) continue;
+        if (checked == nullptr || MakeWhiteMove(*checked, checks[i]) == MOVE_REFUSED) continue;
         if (checked->m_chBlackChecker < 0) continue;
         TMove replies[NODE_MOVE_LIST_SIZE];
         const uint8_t legal = checked->FilterLegalBlackMoves(replies, checked->GenerateBlackCheckEvasions(replies));
@@ -46,7 +48,7 @@ bool CheckForcesMateInOne(TChessboard& next) {
                 answers = false;
                 break;
             }
-            const uint8_t made = last->MakeBlackMove(replies[j], false);
+            const uint8_t made = MakeBlackMove(*last, replies[j], false);
             // A reply the make-move refuses is no defence, as in the two-move
             // search; one ruled an escape (top bit) is.
             if (made == MOVE_REFUSED) continue;
@@ -69,7 +71,7 @@ bool SearchMate(TChessboard& board, const TMove* list, uint8_t count, bool exten
             return false;
         }
         TMove candidate = list[i];
-        if (child->MakeWhiteMove(candidate) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, candidate) == MOVE_REFUSED) continue;
         TMove replies[NODE_MOVE_LIST_SIZE];
         const uint8_t nr = node_support::GenerateBlackReplies(*child, replies);
         bool made = false, refuted = false, usedExtension = false;
@@ -79,7 +81,7 @@ bool SearchMate(TChessboard& board, const TMove* list, uint8_t count, bool exten
                 refuted = inconclusive = true;
                 break;
             }
-            const uint8_t answer = next->MakeBlackMove(replies[j], false);
+            const uint8_t answer = MakeBlackMove(*next, replies[j], false);
             if (answer == MOVE_REFUSED) continue;
             made = true;
             if (answer != MOVE_MADE) {
@@ -102,7 +104,7 @@ bool SearchMate(TChessboard& board, const TMove* list, uint8_t count, bool exten
 
 uint8_t CandidateList(TChessboard& board, TProbeCandidates kind, TMove* out) {
     switch (kind) {
-    case TProbeCandidates::Checks: return board.GenerateWhiteChecks(out);
+    case TProbeCandidates::Checks: return GenerateWhiteChecks(board, out);
     case TProbeCandidates::Wide: return BuildWideMateProbeList(board, out);
     case TProbeCandidates::AllMoves: return node_support::GenerateAllWhiteMoves(board, out);
     }
@@ -135,7 +137,7 @@ bool ProbeT(TChessboard& board) {
 }  // namespace
 
 uint8_t BuildWideMateProbeList(TChessboard& board, TMove* out) {
-    uint8_t n = board.GenerateWhiteChecks(out);
+    uint8_t n = GenerateWhiteChecks(board, out);
     if (KingDistance(board.WhiteKingSquare(), board.BlackKingSquare()) <= 3)
         n = candidate_predicates::AppendKingApproachMoves(board, out, n);
     TMove captures[NODE_MOVE_LIST_SIZE];

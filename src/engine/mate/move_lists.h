@@ -7,6 +7,7 @@
 #include "engine/predicates/chessboard.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace node_support {
 
@@ -32,7 +33,7 @@ bool AllRepliesLose(TChessboard& child, Leaf&& leaf) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* next = PrepareChild(child);
         if (next == nullptr) return false;
-        const uint8_t made = next->MakeBlackMove(replies[i], false);
+        const uint8_t made = MakeBlackMove(*next, replies[i], false);
         if (made == MOVE_REFUSED) continue;
         if (made != MOVE_MADE) return false;  // the make-move rules an escape
         legal = true;

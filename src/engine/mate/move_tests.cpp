@@ -6,6 +6,7 @@
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ bool IsBlackMan(uint8_t code) { return (code & COLOUR_BLACK) != 0; }
 bool TestMoveRecordOnCopy(TChessboard& board, TMove move) {
     TChessboard* child = PrepareChild(board);
     if (child == nullptr) return false;
-    if (!child->MakeWhiteMoveLight(move)) return false;
+    if (!MakeWhiteMoveLight(*child, move)) return false;
     if (child->m_chBlackChecker < 0) return false;
     return !child->CanBlackEscapeCheck();
 }

@@ -10,6 +10,7 @@
 #include "engine/mate/temporary_register_link.h"
 
 #include "engine/heuristics/heuristics_params.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 std::atomic<int64_t>* SecondCounter(const TChessboard& board) {
@@ -49,7 +50,7 @@ uint8_t AreAllBlackRepliesKnownMated(TChessboard& board, uint16_t h) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* next = PrepareChild(board);
         if (next == nullptr) return 255;
-        const uint8_t made = next->MakeBlackMove(replies[i], false);
+        const uint8_t made = MakeBlackMove(*next, replies[i], false);
         if (made == MOVE_REFUSED) continue;
         if (made != MOVE_MADE) return 0;  // the make-move rules an escape
         legal = true;
@@ -176,7 +177,7 @@ uint8_t ListKnownMatingMoves(TChessboard& board, uint16_t depth, TMove* out, uin
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) break;
         TMove move = moves[i];
-        if (child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, move) == MOVE_REFUSED) continue;
         const bool mated = child->m_chBlackChecker >= 0 && !child->CanBlackEscapeCheck();
         if (mated || AreAllBlackRepliesKnownMated(*child, static_cast<uint16_t>(r - 2)) == 1) out[found++] = moves[i];
     }

@@ -6,6 +6,7 @@
 
 #include "engine/predicates/chessboard.h"
 #include "engine/run/search_context.h"
+#include "engine/heuristics/heuristic_choice_tests.h"
 
 namespace node_support {
 
@@ -52,7 +53,7 @@ PollResult PollRunState(TChessboard& board, TMove* list, uint8_t& count, uint8_t
 inline bool MatchesQueenRookPattern(const TChessboard& board) {
     const TSearchContext* ctx = board.m_pSearchContext;
     return ctx != nullptr && ctx->m_bZugzwangTrianglePatternSet &&
-           board.MatchesQueenRookPattern(reinterpret_cast<const uint8_t*>(&ctx->m_ZugzwangTriangle));
+           MatchesQueenRookPattern(board, reinterpret_cast<const uint8_t*>(&ctx->m_ZugzwangTriangle));
 }
 
 }  // namespace node_support

@@ -7,6 +7,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/node_context.h"
 #include "engine/mate/temporary_register_link.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 
@@ -55,7 +56,7 @@ bool IsProvenMatingMove(TChessboard& board, const TMove& move, uint16_t n) {
     TChessboard* child = PrepareChild(board);
     if (child == nullptr) return false;
     TMove played = move;
-    if (!child->MakeWhiteMove(played)) return false;
+    if (!MakeWhiteMove(*child, played)) return false;
     if (child->m_chBlackChecker >= 0 && !child->CanBlackEscapeCheck()) return true;
     return n >= 3 && AreAllBlackRepliesProvenMated(*child, uint16_t(n - 2)) == PROVEN_ALL_MATED;
 }
@@ -71,7 +72,7 @@ uint8_t AreAllBlackRepliesProvenMated(TChessboard& board, uint16_t n, bool perPo
         TChessboard* next = PrepareChild(board);
         if (next == nullptr) return PROVEN_UNSETTLED;
         TMove reply = replies[i];
-        const uint8_t made = next->MakeBlackMove(reply, false);
+        const uint8_t made = MakeBlackMove(*next, reply, false);
         if (made == MOVE_REFUSED) continue;
         if (made != MOVE_MADE) return PROVEN_REFUTED;
         legal = true;

@@ -11,6 +11,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/run/run_problem_fields.h"
 #include "engine/mate/node_context.h"
+#include "engine/predicates/pawn_patterns.h"
 
 using namespace node_support;
 
@@ -208,17 +209,6 @@ bool QuickerMateT(TChessboard& board) {
 }
 
 }  // namespace
-
-bool IsWhitePawnNextToBlackKing(const TChessboard& b) {
-    const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
-    for (int df = -1; df <= 1; ++df)
-        for (int dr = -1; dr <= 1; ++dr) {
-            const int f = kf + df, r = kr + dr;
-            if ((df || dr) && f >= 0 && f < 8 && r >= 0 && r < 8 && b.m_aBoard[SquareOf(f, r)] == WHITE_PAWN)
-                return true;
-        }
-    return false;
-}
 
 uint16_t QuickerMateAutomaticDepth(const TChessboard& b, bool* pbGiveUp) {
     if (pbGiveUp) *pbGiveUp = false;

@@ -84,5 +84,3 @@ uint16_t QuickerMateAutomaticDepth(const TChessboard& board, bool* pbGiveUp);
 // min(r, automatic depth).
 uint16_t QuickerMateDriverCap(const TChessboard& board, int16_t setting, bool* pbGiveUp);
 
-// A white pawn stands on a square next to the black king.
-bool IsWhitePawnNextToBlackKing(const TChessboard& board);

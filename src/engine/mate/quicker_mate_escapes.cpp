@@ -13,6 +13,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/quicker_mate.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -56,7 +57,7 @@ uint8_t CountBlackPiecesWithMoveAvoidingMateInTwo(TChessboard& board) {
     if (board.IsWhiteToMove()) {
         // White passes first (no check test) and the question is asked there.
         TChessboard* pass = PrepareChild(board);
-        if (!pass || !pass->MakeNullMove()) return 0;
+        if (!pass || !MakeNullMove(*pass)) return 0;
         return CountBlackPiecesWithMoveAvoidingMateInTwo(*pass);
     }
     return CountBlackPiecesEscaping(board, TCheckerRule::PassedOver, [&board](TChessboard& after) {

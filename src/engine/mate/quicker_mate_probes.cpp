@@ -20,6 +20,8 @@
 #include "engine/predicates/threat_moves.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/quicker_mate.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/pin_lines.h"
 
 using namespace core::detail;
 
@@ -78,7 +80,7 @@ bool ProbeQueenPromotions(TChessboard& b) {
     for (uint8_t s = 48; s < 56; ++s) {
         if (b.m_aBoard[s] != WHITE_PAWN) continue;
         TMove promotions[4];
-        const uint8_t n = b.GenerateQueenPromotionsOfPawn(promotions, s);
+        const uint8_t n = GenerateQueenPromotionsOfPawn(b, promotions, s);
         for (uint8_t i = 0; i < n; ++i)
             if (IsWhiteMoveForcingMateInAllReplies(b, promotions[i])) return true;
     }
@@ -231,7 +233,7 @@ bool ProbeForcingLines(TChessboard& b) {
                 TMove replies[kMoveRoom];
                 if (LegalBlackReplies(*c, replies) == 1) {
                     TChessboard* d = PrepareChild(*c);
-                    if (d && d->MakeBlackMove(replies[0], true) == MOVE_MADE && LookForQuickerMate15(*d)) return true;
+                    if (d && MakeBlackMove(*d, replies[0], true) == MOVE_MADE && LookForQuickerMate15(*d)) return true;
                 }
             }
         }

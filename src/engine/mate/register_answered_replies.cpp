@@ -10,6 +10,7 @@
 #include "engine/mate/node_context.h"
 #include "engine/mate/register_answered_replies.h"
 #include "engine/mate/temporary_register_link.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 
@@ -76,7 +77,7 @@ uint8_t ClassifyBlackRepliesByRegisters(TChessboard& board, uint16_t bound) {
         TChessboard* q = PrepareChild(board);
         if (q == nullptr) return 0;
         TMove reply = replies[i];
-        const uint8_t result = q->MakeBlackMove(reply, false);
+        const uint8_t result = MakeBlackMove(*q, reply, false);
         if (result == MOVE_REFUSED) continue;
         made = true;
         if (result == MOVE_MADE_BLACK_ESCAPES) return 0;

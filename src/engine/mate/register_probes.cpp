@@ -6,6 +6,7 @@
 #include "engine/mate/move_lists.h"
 #include "engine/mate/node_context.h"
 #include "engine/mate/temporary_register_link.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 
@@ -68,7 +69,7 @@ uint8_t ProbeRegistersForNode(TChessboard& board) {
         TChessboard* next = PrepareChild(board);
         if (next == nullptr) return PROBE_UNDECIDED;
         TMove reply = replies[i];
-        const uint8_t made = next->MakeBlackMove(reply, false);
+        const uint8_t made = MakeBlackMove(*next, reply, false);
         if (made == MOVE_REFUSED) continue;
         legal = true;
         if (made != MOVE_MADE) return PROBE_ESCAPE;  // the make-move rules an escape

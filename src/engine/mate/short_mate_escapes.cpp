@@ -56,31 +56,31 @@ uint8_t CountBlackPiecesWithMoveAvoidingMateInOne(TChessboard& board) {
                                     [](TChessboard& after) { return after.m_shPliesLeft > 0 && IsMateInOne(after); });
 }
 
-bool TChessboard::AreOtherBlackRepliesMated(const TSeaSnakeRecord* state) {
+bool AreOtherBlackRepliesMated(TChessboard& b, const TSeaSnakeRecord* state) {
     uint8_t x = NO_SQUARE;
-    if (m_nHeuristics & SH_SEASNAKE) {
+    if (b.m_nHeuristics & SH_SEASNAKE) {
         // An unset square A does not end the look here: B may hold the piece.
-        const TSeaSnakeRecord& r = m_pSearchContext->m_SeaSnake;
-        if (r.m_bySquare1 < 64 && m_aBoard[r.m_bySquare1] == r.m_byPiece) x = r.m_bySquare1;
-        else if (r.m_bySquare2 < 64 && m_aBoard[r.m_bySquare2] == r.m_byPiece) x = r.m_bySquare2;
-        else x = FindAdjacentPieceOfCode(*this, r);
+        const TSeaSnakeRecord& r = b.m_pSearchContext->m_SeaSnake;
+        if (r.m_bySquare1 < 64 && b.m_aBoard[r.m_bySquare1] == r.m_byPiece) x = r.m_bySquare1;
+        else if (r.m_bySquare2 < 64 && b.m_aBoard[r.m_bySquare2] == r.m_byPiece) x = r.m_bySquare2;
+        else x = FindAdjacentPieceOfCode(b, r);
     } else if (state) {
         x = state->m_bySquare1;
-        if (x > 63 || !(m_aBoard[x] & COLOUR_BLACK)) x = state->m_bySquare2;
+        if (x > 63 || !(b.m_aBoard[x] & COLOUR_BLACK)) x = state->m_bySquare2;
     }
     TMove replies[kMoveRoom];
-    const uint8_t n = GenerateBlackMoveList(*this, replies);
+    const uint8_t n = GenerateBlackMoveList(b, replies);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& r = replies[i];
-        const uint8_t target = m_aBoard[r.m_byTo];
+        const uint8_t target = b.m_aBoard[r.m_byTo];
         // The excluded piece's quiet moves are its pendulum swing; its
         // captures are tested like any other reply.
         if (r.m_byFrom == x && target == NO_PIECE) continue;
         uint8_t result;
-        TChessboard* after = PlayOnChild<Side::Black>(*this, r, result);
+        TChessboard* after = PlayOnChild<Side::Black>(b, r, result);
         if (!after) continue;
         if (IsEscape(result)) return false;
-        const bool quietPawnMove = m_aBoard[r.m_byFrom] == BLACK_PAWN &&
+        const bool quietPawnMove = b.m_aBoard[r.m_byFrom] == BLACK_PAWN &&
                                    (target == NO_PIECE || r.m_byFrom == r.m_byTo) && r.m_byPromotion == 0;
         if (quietPawnMove) {
             // A pawn push in front of a white piece of its file is harmless
@@ -88,7 +88,7 @@ bool TChessboard::AreOtherBlackRepliesMated(const TSeaSnakeRecord* state) {
             const uint8_t file = FileOf(r.m_byTo);
             bool whiteBelow = false;
             for (uint8_t rank = 0; rank < RankOf(r.m_byTo) && !whiteBelow; ++rank)
-                whiteBelow = (m_aBoard[SquareOf(file, rank)] & COLOUR_WHITE) != 0;
+                whiteBelow = (b.m_aBoard[SquareOf(file, rank)] & COLOUR_WHITE) != 0;
             if (whiteBelow && !DoesBlackPawnMoveThreatenWhiteFigure(*after)) continue;
         }
         if (!IsShortMateAhead(*after)) return false;
@@ -137,7 +137,7 @@ bool HasWhiteShortForcedMate(TChessboard& board, TMove blackMove, TSmallSquareLi
         // stalemate, not mate: the reply tests below would find nothing to
         // refute it.
         if (after->m_chBlackChecker < 0 && !HasLegalBlackReply(*after)) continue;
-        if ((taken & COLOUR_BLACK) && IsFigureKind(taken) && after->AreOtherBlackRepliesMated(state)) return true;
+        if ((taken & COLOUR_BLACK) && IsFigureKind(taken) && AreOtherBlackRepliesMated(*after, state)) return true;
         if (HasBlackReplyAvoidingShortMate(*after, blackMove)) continue;
         if (!kingSquares) return true;
         success = true;

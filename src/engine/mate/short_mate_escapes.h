@@ -27,3 +27,8 @@ bool HasBlackReplyAvoidingShortMate(TChessboard& board, TMove blackMove);
 // White to move after blackMove: White forces a short mate. With a list
 // every move is tried and the king steps that force it are added.
 bool HasWhiteShortForcedMate(TChessboard& board, TMove blackMove, TSmallSquareList* kingSquares, const TSeaSnakeRecord* state);
+
+// Black to move: every reply but the quiet moves of the pendulum piece
+// (the context's pattern under SH_SEASNAKE, else the state's) is met by
+// a short mate or is a harmless pawn push.
+bool AreOtherBlackRepliesMated(TChessboard& board, const TSeaSnakeRecord* state);

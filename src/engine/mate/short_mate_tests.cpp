@@ -16,6 +16,7 @@
 #include "engine/mate/short_mate_tests.h"
 #include "engine/predicates/uncapturable_checks.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -36,7 +37,7 @@ bool AllBlackRepliesMatedInOne(TChessboard& b) {
     for (int i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
         if (!child) return false;  // no slot: nothing proven
-        const uint8_t r = child->MakeBlackMove(moves[i], false);
+        const uint8_t r = MakeBlackMove(*child, moves[i], false);
         if (r == MOVE_REFUSED) continue;
         if (static_cast<int8_t>(r) < 0) return false;
         if (!IsMateInOne(*child)) return false;
@@ -65,7 +66,7 @@ bool HasWhiteMateInTwoByCaptureOnSquare(TChessboard& board, uint8_t square) {
     for (int i = 0; i < nc; ++i) {
         TChessboard* child = PrepareChild(board);
         if (!child) return false;
-        if (child->MakeWhiteMove(captures[i]) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, captures[i]) == MOVE_REFUSED) continue;
         TMove replies[MOVE_ROOM];
         const uint8_t nr = GenerateBlackMoveList(*child, replies);
         const bool inCheck = child->m_chBlackChecker >= 0;
@@ -77,7 +78,7 @@ bool HasWhiteMateInTwoByCaptureOnSquare(TChessboard& board, uint8_t square) {
         for (int j = 0; j < nr && !fails; ++j) {
             TChessboard* grandchild = PrepareChild(*child);
             if (!grandchild) return false;
-            const uint8_t r = grandchild->MakeBlackMove(replies[j], false);
+            const uint8_t r = MakeBlackMove(*grandchild, replies[j], false);
             if (r == MOVE_REFUSED) continue;
             if (static_cast<int8_t>(r) < 0) {
                 fails = true;
@@ -107,7 +108,7 @@ bool CanWhiteHoldBlackKingOnEdge(TChessboard& board, uint8_t depth, bool distanc
             const uint8_t captured = board.m_aBoard[moves[i].m_byTo];
             TChessboard* child = PrepareChild(board);
             if (!child) return false;
-            if (child->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
+            if (MakeWhiteMove(*child, moves[i]) == MOVE_REFUSED) continue;
             if ((captured & KIND_MASK) >= KIND_BISHOP && hasQueen) {
                 const int q = FirstWhiteQueenSquare(*child);
                 uint8_t out;
@@ -129,7 +130,7 @@ bool CanWhiteHoldBlackKingOnEdge(TChessboard& board, uint8_t depth, bool distanc
         if (to < 9 || to > 54 || (to & 7) == 0 || (to & 7) == 7) continue;
         TChessboard* child = PrepareChild(board);
         if (!child) return false;
-        const uint8_t r = child->MakeBlackMove(moves[i], false);
+        const uint8_t r = MakeBlackMove(*child, moves[i], false);
         if (r == MOVE_REFUSED) continue;
         if (static_cast<int8_t>(r) < 0) return false;
         if (!CanWhiteHoldBlackKingOnEdge(*child, depth, distanceFlag)) return false;
@@ -146,7 +147,7 @@ bool AreAllBlackRepliesHeldOnEdge(TChessboard& board, uint8_t depth, bool distan
     for (int i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(board);
         if (!child) return false;
-        const uint8_t r = child->MakeBlackMove(replies[i], false);
+        const uint8_t r = MakeBlackMove(*child, replies[i], false);
         if (r == MOVE_REFUSED) continue;
         if (static_cast<int8_t>(r) < 0) return false;
         made = true;

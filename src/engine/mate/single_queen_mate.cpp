@@ -15,6 +15,7 @@
 #include "engine/mate/node_context.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/mate/temporary_register_link.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 
@@ -171,7 +172,7 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
             TChessboard* child = PrepareChild(board);
             if (child == nullptr) break;
             TMove move = moves[i];
-            if (!child->MakeWhiteMove(move)) continue;
+            if (!MakeWhiteMove(*child, move)) continue;
             ctx.m_aPlyMoveIndex[r] = uint8_t(i);
             ctx.m_aPlyMoveIndex2[r] = uint8_t(i);
             const int8_t result = SearchSingleQueenBlackReplies(*child, flag);

@@ -19,6 +19,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/single_queen_mate.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -92,7 +93,7 @@ bool OrderSingleQueenWhiteMoves(TChessboard& board, uint8_t count, TMove* moves,
         for (uint8_t i = 0; i < count; ++i) {
             TChessboard* trial = PrepareChild(board);
             TMove played = moves[i];
-            if (!trial || !trial->MakeWhiteMove(played)) {
+            if (!trial || !MakeWhiteMove(*trial, played)) {
                 moves[i].m_chScore = 127;
                 continue;
             }
@@ -155,7 +156,7 @@ int32_t OrderSingleQueenBlackReplies(TChessboard& board, uint8_t count, TMove* m
         TChessboard* trial = PrepareChild(board);
         if (!trial) return -1;
         TMove played = moves[i];
-        const uint8_t result = trial->MakeBlackMove(played, false);
+        const uint8_t result = MakeBlackMove(*trial, played, false);
         if (static_cast<int8_t>(result) < 0) return -1;
         if (result == MOVE_REFUSED) {
             moves[i].m_chScore = int8_t(uint8_t(255));
@@ -193,7 +194,7 @@ int8_t SearchSingleQueenBlackReplies(TChessboard& board, uint8_t flag) {
         TChessboard* child = PrepareChild(board);
         if (!child) return 0;
         TMove reply = replies[i];
-        const uint8_t result = child->MakeBlackMove(reply, false);
+        const uint8_t result = MakeBlackMove(*child, reply, false);
         if (result == MOVE_MADE_BLACK_ESCAPES) return 0;
         if (result == MOVE_REFUSED) continue;
         made = true;

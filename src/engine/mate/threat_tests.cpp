@@ -10,6 +10,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/candidate_predicates.h"
 #include "engine/mate/quicker_mate.h"
+#include "engine/predicates/candidate_filter_tests.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ bool IsConfiningT(TChessboard& c) {
     if (c.m_pParent != nullptr && !c.m_LastMove.IsPass()) {
         const uint8_t captured = c.m_pParent->m_aBoard[c.m_LastMove.m_byTo];
         if (IsBlack(captured) && (captured & KIND_MASK) >= KIND_BISHOP && (captured & KIND_MASK) != KIND_PAWN) w = 1;
-        if (captured == BLACK_PAWN && c.TestBlackPromotionsAgainstWhitePiece(c.m_LastMove.m_byTo)) w = 1;
+        if (captured == BLACK_PAWN && TestBlackPromotionsAgainstWhitePiece(c, c.m_LastMove.m_byTo)) w = 1;
     }
     if (t > w) return false;
     if (candidate_predicates::FindWhitePieceEnPrise(c) != NO_SQUARE) return false;

@@ -10,6 +10,8 @@
 #include "engine/analysis/move_hints.h"
 #include "engine/mate/move_lists.h"
 #include "engine/mate/repetition.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace node_support;
 
@@ -29,7 +31,7 @@ uint8_t PrependStoredWhiteMoves(TChessboard& board, TMove* moves, uint8_t count,
             // The generators give pseudo-legal moves: the make-move decides.
             TChessboard* child = PrepareChild(board);
             TMove trial = legal[i];
-            isLegal = child != nullptr && child->MakeWhiteMove(trial) != MOVE_REFUSED;
+            isLegal = child != nullptr && MakeWhiteMove(*child, trial) != MOVE_REFUSED;
         }
         if (!isLegal || count >= NODE_MOVE_LIST_SIZE - 8) continue;
         for (uint8_t i = count; i > 0; --i) moves[i] = moves[i - 1];
@@ -67,13 +69,13 @@ bool RepeatsLine(const TChessboard& pos) {
 
 uint8_t ListWhiteMovesWithRepetitionReplies(TChessboard& board, TMove* out) {
     TMove checks[NODE_MOVE_LIST_SIZE];
-    const uint8_t n = board.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(board, checks);
     const uint8_t f = board.m_LastMove.m_byFrom, t = board.m_LastMove.m_byTo;
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(board);
         TMove check = checks[i];
-        if (child == nullptr || !child->MakeWhiteMove(check)) continue;
+        if (child == nullptr || !MakeWhiteMove(*child, check)) continue;
         TMove replies[NODE_MOVE_LIST_SIZE];
         const uint8_t count = GenerateBlackReplies(*child, replies);
         bool rejected = false;
@@ -85,7 +87,7 @@ uint8_t ListWhiteMovesWithRepetitionReplies(TChessboard& board, TMove* out) {
             }
             const TMove reply = replies[j];
             TMove played = reply;
-            const uint8_t made = next->MakeBlackMove(played, false);
+            const uint8_t made = MakeBlackMove(*next, played, false);
             if (made == MOVE_REFUSED) continue;
             if (made != MOVE_MADE) {
                 rejected = true;

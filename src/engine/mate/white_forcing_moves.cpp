@@ -4,6 +4,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/move_lists.h"
 #include "engine/mate/threat_tests.h"
+#include "engine/bookkeeping/make_move.h"
 
 uint8_t GenerateWhiteForcingMoves(TChessboard& b, TMove* out) {
     TMove moves[NODE_MOVE_LIST_SIZE];
@@ -13,7 +14,7 @@ uint8_t GenerateWhiteForcingMoves(TChessboard& b, TMove* out) {
         TChessboard* c = PrepareChild(b);
         if (!c) break;
         TMove m = moves[i];
-        if (c->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*c, m) == MOVE_REFUSED) continue;
         if (c->m_chBlackChecker >= 0 || RunThreatChoice(&HasWhiteMateInOneThreat, &HasWhiteShortMateThreat, *c))
             out[kept++] = moves[i];
     }

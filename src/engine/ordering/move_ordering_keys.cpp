@@ -12,6 +12,7 @@
 #include "engine/ordering/move_ordering_keys.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -35,7 +36,7 @@ bool CanBlackTake(TChessboard& b, int s) {
 TChessboard* PlayForKey(TChessboard& parent, TMove& move) {
     TChessboard* child = PrepareChild(parent);
     TMove made = move;
-    if (!child || child->MakeWhiteMove(made) == MOVE_REFUSED) {
+    if (!child || MakeWhiteMove(*child, made) == MOVE_REFUSED) {
         move.m_chScore = KEY_REFUSED;
         return nullptr;
     }

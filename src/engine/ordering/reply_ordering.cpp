@@ -27,6 +27,7 @@
 #include "engine/run/run_problem_fields.h"
 #include "engine/ordering/reply_ordering_probes.h"
 #include "engine/ordering/reply_scoring.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 using namespace reply_ordering;
@@ -259,7 +260,7 @@ int VerifyKeptReplies(TChessboard& node, int n, TMove* replies) {
         TChessboard* reply = PrepareChild(node);
         if (reply == nullptr) return n;
         TMove move = replies[i];
-        if (reply->MakeBlackMove(move, false) != MOVE_MADE) continue;
+        if (MakeBlackMove(*reply, move, false) != MOVE_MADE) continue;
         const uint8_t code = TryShortMateExtension(*reply);
         if (code == 0) continue;
         if (const int v = verdict(*reply, replies[i], code, true)) return v;
@@ -280,7 +281,7 @@ int VerifyKeptReplies(TChessboard& node, int n, TMove* replies) {
         TChessboard* reply = PrepareChild(node);
         if (reply == nullptr) return n;
         TMove move = replies[i];
-        if (reply->MakeBlackMove(move, false) != MOVE_MADE) continue;
+        if (MakeBlackMove(*reply, move, false) != MOVE_MADE) continue;
         if (!IsVerificationCandidate(node, *reply, replies[i], light) || FindLoadedPositionType(*reply) != nullptr)
             continue;
         const uint8_t code = reply->FindShortMateIterative(uint16_t(start), uint16_t(budget), true);
@@ -440,7 +441,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
                 TChessboard* reply = PrepareChild(node);
                 if (reply == nullptr) break;
                 TMove move = replies[i];
-                if (reply->MakeBlackMove(move, false) == MOVE_MADE && CanBlackAvoidUncapturableCheck(*reply, 3))
+                if (MakeBlackMove(*reply, move, false) == MOVE_MADE && CanBlackAvoidUncapturableCheck(*reply, 3))
                     replies[i].m_chScore = int8_t(std::max(-128, replies[i].m_chScore - 5));
             }
         }

@@ -27,6 +27,7 @@
 #include "engine/predicates/winning_captures.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 using reply_scoring::IsPawnMoveLegal;
@@ -113,7 +114,7 @@ uint8_t ScanThirdRankPawn(TChessboard& b) {
         TChessboard* reply = PrepareChild(b);
         if (reply == nullptr) return NO_SQUARE;
         TMove step{uint8_t(s), uint8_t(t + 8), 0, 0};
-        if (reply->MakeBlackMove(step, false) == MOVE_REFUSED) continue;
+        if (MakeBlackMove(*reply, step, false) == MOVE_REFUSED) continue;
         if (!reply->IsSquareAttackedByWhite(FileOf(t), RankOf(t)) &&
             !CanWhiteMoveToGuardSquare(*reply, FileOf(t), RankOf(t)) && !HasWhiteCheckingMove(*reply))
             return uint8_t(s);

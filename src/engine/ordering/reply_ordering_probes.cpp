@@ -137,7 +137,7 @@ unsigned ProbeCheck(TChessboard& node, TChessboard& reply, bool captured, bool a
     const bool doubleCheck = checker == 64;
     const uint8_t wk = reply.WhiteKingSquare();
     const bool nearQueen = !doubleCheck && reply.m_aBoard[checker] == BLACK_QUEEN && KingDistance(uint8_t(checker), wk) <= 2;
-    if (!doubleCheck && !nearQueen && node.CountWhiteKingFlights() > 3) return sites;
+    if (!doubleCheck && !nearQueen && CountWhiteKingFlights(node) > 3) return sites;
     if (!doubleCheck && !captured) {
         const uint8_t c = uint8_t(checker), cf = FileOf(c), cr = RankOf(c);
         uint8_t taker;
@@ -148,7 +148,7 @@ unsigned ProbeCheck(TChessboard& node, TChessboard& reply, bool captured, bool a
             return sites;
     }
     if (!HasWhiteMoveWithoutDangerousBlackCheck(reply)) return sites | 1u << 3;
-    if (node.m_shPliesLeft >= 29 && node.CountWhiteKingFlights() <= 2 && !HasWhiteMoveAvoidingBlackShortMate(reply))
+    if (node.m_shPliesLeft >= 29 && CountWhiteKingFlights(node) <= 2 && !HasWhiteMoveAvoidingBlackShortMate(reply))
         sites |= 1u << 4;
     return sites;
 }

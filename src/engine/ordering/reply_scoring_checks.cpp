@@ -15,6 +15,7 @@
 #include "engine/predicates/winning_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 using namespace reply_scoring;
@@ -98,7 +99,7 @@ uint8_t ScoreSkewer(const TReplyAnalysis& a, TReplyScore& s) {
         TChessboard* after = PrepareChild(r);
         if (after == nullptr) return skewered;
         TMove step{r.WhiteKingSquare(), c, 0, 0};
-        after->MakeWhiteMove(step);
+        MakeWhiteMove(*after, step);
         if (CanBlackKnightReachSquareNearWhiteKing(*after, skewered)) {
             s.m_shMajor -= int16_t(1 + extra);
             s.m_shMajor -= int16_t(ReducedValue(r.m_aBoard[c], node, a, true));

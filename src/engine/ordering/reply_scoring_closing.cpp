@@ -24,6 +24,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
+#include "engine/predicates/knight_tour_repetition.h"
 
 using namespace core::detail;
 using namespace reply_scoring;
@@ -107,7 +108,7 @@ void ScoreForcedMateProbes(TReplyScore& s) {
         s.m_shMajor += 6;
     } else if (!HasWhiteMoveThreateningMate(r)) {
         TMove scratch[kCandidateListRoom];
-        const uint8_t tour = r.IsCheckingKnightTourRepetition(8) ? 1 : 0;
+        const uint8_t tour = IsCheckingKnightTourRepetition(r, 8) ? 1 : 0;
         if (GenerateFFMOrderingCandidates(r, scratch, tour) == 0) s.m_shMajor -= 3;
     }
 }

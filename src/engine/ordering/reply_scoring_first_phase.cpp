@@ -24,6 +24,7 @@
 #include "engine/predicates/winning_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 using namespace reply_scoring;
@@ -95,7 +96,7 @@ uint8_t BeginReplyScore(TChessboard& node, const TMove& reply, const TReplyAnaly
     s.m_pReply = PrepareChild(node);
     if (s.m_pReply == nullptr) return MOVE_REFUSED;
     TMove played = reply;
-    const uint8_t made = s.m_pReply->MakeBlackMove(played, false);
+    const uint8_t made = MakeBlackMove(*s.m_pReply, played, false);
     if (made == MOVE_REFUSED) return made;
     s.m_byMoved = node.m_aBoard[reply.m_byFrom];
     s.m_byCapturedKind = reply.IsPass() ? 0 : uint8_t(node.m_aBoard[reply.m_byTo] & KIND_MASK);

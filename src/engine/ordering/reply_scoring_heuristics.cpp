@@ -21,6 +21,7 @@
 #include "engine/predicates/white_king_region_cache.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 using namespace reply_scoring;
@@ -144,7 +145,7 @@ void ScoreKingFromCentre(const TReplyAnalysis& a, TReplyScore& s) {
                 if (after == nullptr) break;
                 const bool promotes = r.m_aBoard[attackers[i]] == WHITE_PAWN && tr == 7;
                 TMove take{attackers[i], to, uint8_t(promotes ? KIND_QUEEN : 0), 0};
-                if (after->MakeWhiteMove(take) != MOVE_REFUSED && BlackKingStepsToCentre(*after) >= steps) g = 0;
+                if (MakeWhiteMove(*after, take) != MOVE_REFUSED && BlackKingStepsToCentre(*after) >= steps) g = 0;
             }
         }
     }

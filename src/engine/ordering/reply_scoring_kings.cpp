@@ -24,6 +24,8 @@
 #include "engine/predicates/uncapturable_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
+#include "engine/predicates/white_checks.h"
+#include "engine/predicates/candidate_appenders.h"
 
 using namespace core::detail;
 using namespace reply_scoring;
@@ -302,7 +304,7 @@ void ScoreSafeChecksAfterKingStep(const TReplyAnalysis& a, TReplyScore& s) {
     if (CountWhiteFiguresNextToBlackKing(r) > 513) base -= 1;
     if (r.m_chWhiteChecker == -1) {
         TMove checks[WHITE_CHECKS_ROOM];
-        uint8_t n = r.GenerateWhiteChecks(checks);
+        uint8_t n = GenerateWhiteChecks(r, checks);
         n = r.FilterLegalWhiteMoves(checks, n);
         const uint8_t k = FilterSafeChecksInHandedOverList(r, checks, n, checks);
         if (k >= 2 || (k == 1 && (node.m_aPieceCounts[PC_WQ] != 0 || CountBlackKingFlightsAfterMove(r, checks[0]) < 4))) {
@@ -317,7 +319,7 @@ void ScoreSafeChecksAfterKingStep(const TReplyAnalysis& a, TReplyScore& s) {
         s.m_shMajor = int16_t(base + CountSafeWhiteChecks(r));
     }
     TMove pawnMoves[64];
-    if (r.AppendWhitePawnMovesFromSixthRank(0, pawnMoves) > 0) s.m_shMajor += 1;
+    if (AppendWhitePawnMovesFromSixthRank(r, 0, pawnMoves) > 0) s.m_shMajor += 1;
 }
 
 

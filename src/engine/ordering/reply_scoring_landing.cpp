@@ -15,6 +15,7 @@
 #include "engine/predicates/uncapturable_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
+#include "engine/predicates/check_answers.h"
 
 using namespace core::detail;
 using namespace reply_scoring;
@@ -60,7 +61,7 @@ bool ScorePromotion(const TReplyAnalysis& a, TReplyScore& s) {
     const int attack = a.m_bShort ? -1 : (r.IsSquareAttackedByWhite(tf, tr) ? 1 : 0);
     if (attack == 1 && !r.IsSquareAttackedByBlack(tf, tr)) {
         // The new piece is lost unless White could already take the pawn.
-        if (!CanWhiteCaptureOnSquare(node, FileOf(From(s)), RankOf(From(s))) && r.CanWhiteTakeOnSquareWithCheck(tf, tr))
+        if (!CanWhiteCaptureOnSquare(node, FileOf(From(s)), RankOf(From(s))) && CanWhiteTakeOnSquareWithCheck(r, tf, tr))
             s.m_shMinor = savedMinor;
         if (kind == KIND_QUEEN) s.m_shMinor -= 1;
         return false;

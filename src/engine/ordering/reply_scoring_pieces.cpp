@@ -23,6 +23,7 @@
 #include "engine/predicates/winning_checks.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/ordering/reply_scoring_detail.h"
+#include "engine/predicates/black_defence.h"
 
 using namespace core::detail;
 using namespace reply_scoring;
@@ -189,7 +190,7 @@ bool RookJudgedByExchange(const TReplyAnalysis& a, const TReplyScore& s) {
         int v = 0;
         const uint8_t wk = r.WhiteKingSquare();
         if (!a.m_bShort && KingDistance(t, wk) == 1 && !r.IsSquareAttackedByBlackExceptKing(FileOf(t), RankOf(t)) &&
-            !IsSquareCoveredForBlackKing(r, FileOf(t), RankOf(t)) && r.CanBlackDefendSquareAfterShift(t, wk, t))
+            !IsSquareCoveredForBlackKing(r, FileOf(t), RankOf(t)) && CanBlackDefendSquareAfterShift(r, t, wk, t))
             v = 2;
         if (B - 5 + v >= W && BlackFigureCount(r) >= 3) return false;
     }

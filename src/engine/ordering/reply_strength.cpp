@@ -20,6 +20,7 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/analysis/square_lines.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -208,7 +209,7 @@ bool HasBlackPieceGuardingSquare(TChessboard& board, uint8_t file, uint8_t rank)
 uint8_t ListMobileBlackPieces(TChessboard& board, TSmallSquareList* set) {
     if (board.IsWhiteToMove()) {
         TChessboard* pass = PrepareChild(board);
-        if (!pass || !pass->MakeNullMove()) return 0;
+        if (!pass || !MakeNullMove(*pass)) return 0;
         return ListMobileBlackPieces(*pass, set);
     }
     const int checker = board.m_LastMove.IsPass() && board.m_pParent && board.m_pParent->m_chWhiteChecker >= 0 &&

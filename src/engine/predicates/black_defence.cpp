@@ -52,34 +52,34 @@ bool LandsSafely(TChessboard& b, uint8_t from, uint8_t to) {
 
 }  // namespace
 
-bool TChessboard::HasSafeBlackMoveForSquare(uint8_t file, uint8_t rank) {
+bool HasSafeBlackMoveForSquare(TChessboard& b, uint8_t file, uint8_t rank) {
     const uint8_t s = SquareOf(file, rank);
     TMove moves[kMoveRoom];
     for (int i = 0; i < 64; ++i) {
-        const uint8_t code = m_aBoard[i];
+        const uint8_t code = b.m_aBoard[i];
         if (!(code & COLOUR_BLACK)) continue;
         uint8_t n;
         if (i == s) {
             if (code == BLACK_PAWN) continue;
-            n = FilterLegalBlackMoves(moves, GenerateBlackPieceMoves(uint8_t(i), moves));
+            n = b.FilterLegalBlackMoves(moves, b.GenerateBlackPieceMoves(uint8_t(i), moves));
         } else {
-            const bool pinTest = code != BLACK_KING && !(code == BLACK_PAWN && MayPawnSkipPinTest(*this, i));
-            if (pinTest && IsBlackPieceFrozenByPin(FileOf(uint8_t(i)), RankOf(uint8_t(i)))) continue;
-            n = GenerateBlackPieceMovesToGuardSquare(*this, uint8_t(i), s, moves);
+            const bool pinTest = code != BLACK_KING && !(code == BLACK_PAWN && MayPawnSkipPinTest(b, i));
+            if (pinTest && b.IsBlackPieceFrozenByPin(FileOf(uint8_t(i)), RankOf(uint8_t(i)))) continue;
+            n = GenerateBlackPieceMovesToGuardSquare(b, uint8_t(i), s, moves);
         }
         for (uint8_t j = 0; j < n; ++j)
-            if (LandsSafely(*this, moves[j].m_byFrom, moves[j].m_byTo)) return true;
+            if (LandsSafely(b, moves[j].m_byFrom, moves[j].m_byTo)) return true;
     }
     return false;
 }
 
-bool TChessboard::CanBlackDefendSquareAfterShift(uint8_t asked, uint8_t from, uint8_t to) {
-    if (from == to) return CanBlackDefendPieceOnSquare(FileOf(asked), RankOf(asked));
+bool CanBlackDefendSquareAfterShift(TChessboard& b, uint8_t asked, uint8_t from, uint8_t to) {
+    if (from == to) return CanBlackDefendPieceOnSquare(b, FileOf(asked), RankOf(asked));
     // The shifted piece keeps its kind (a pawn reaching the last rank is not
     // promoted): the shift only moves material.
-    const uint8_t kind = m_aBoard[from] & KIND_MASK;
-    TTemporaryPieceMove shift(*this, from, to, kind);
-    return CanBlackDefendPieceOnSquare(FileOf(asked), RankOf(asked));
+    const uint8_t kind = b.m_aBoard[from] & KIND_MASK;
+    TTemporaryPieceMove shift(b, from, to, kind);
+    return CanBlackDefendPieceOnSquare(b, FileOf(asked), RankOf(asked));
 }
 
 bool HasWhiteMoveToSquare(TChessboard& board, uint8_t file, uint8_t rank) {

@@ -20,3 +20,17 @@ int16_t AnalyzeSeventhRankWhitePawns(TChessboard& board);
 // next square is `square` before the pawn passes: jump by jump over safe
 // squares that keep it as near, while the pawn steps on.
 bool CanBlackPieceReachSquareInTime(TChessboard& board, uint8_t knight, uint8_t square);
+
+// Some black move lands where White cannot simply take the moved piece:
+// a legal move of the piece on the square (not a pawn), or a move that
+// brings another black piece (not frozen by a pin) to guard the square.
+// "Cannot take": no white man but the king takes there, and beside the
+// white king Black still covers the square once the piece has left.
+bool HasSafeBlackMoveForSquare(TChessboard& board, uint8_t file, uint8_t rank);
+// The same question for `asked` with the piece on `from` shifted to `to`
+// for the call (legality ignored, whatever stood on `to` put back).
+bool CanBlackDefendSquareAfterShift(TChessboard& board, uint8_t asked, uint8_t from, uint8_t to);
+inline bool CanBlackDefendPieceOnSquare(TChessboard& b, uint8_t file, uint8_t rank) { return HasSafeBlackMoveForSquare(b, file, rank); }
+inline bool TestWithPieceRemoved(TChessboard& b, uint8_t asked, uint8_t from, uint8_t to) {
+    return CanBlackDefendSquareAfterShift(b, asked, from, to);
+}

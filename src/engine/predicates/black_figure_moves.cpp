@@ -17,6 +17,8 @@
 #include "engine/predicates/white_captures.h"
 #include "engine/forced_mate/quick_mate_solvers.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/usable_black_moves.h"
 
 using namespace core::detail;
 
@@ -31,7 +33,7 @@ bool FindMateInOneMove(TChessboard& b, TMove& found) {
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* after = PlayOnChild<Side::White>(b, moves[i], result);
-        if (after && after->m_chBlackChecker >= 0 && !after->HasLegalBlackMove()) {
+        if (after && after->m_chBlackChecker >= 0 && !HasLegalBlackMove(*after)) {
             found = moves[i];
             return true;
         }
@@ -125,7 +127,7 @@ bool TestBlackFigureMoves(TChessboard& board, uint8_t square, uint8_t depth, TSm
         TChessboard* p = PrepareChild(board);
         if (!p) break;
         TMove made = m;
-        if (p->MakeBlackMove(made, false) != MOVE_MADE) continue;
+        if (MakeBlackMove(*p, made, false) != MOVE_MADE) continue;
         if (IsMateInOneSweepingRook(*p)) {
             const TMove mate = ctx->m_LastMateMove;
             CollectMateSupportingWhitePieces(*p, keys, mate);

@@ -7,6 +7,7 @@
 #include "engine/predicates/detail/probes.h"
 #include "board/geometry.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -16,7 +17,7 @@ bool CanBlackGuardSquareWithoutMateInOne(TChessboard& board, uint8_t square) {
         // nothing is won on this test's account.
         if (board.m_chWhiteChecker >= 0) return true;
         TChessboard* pass = PrepareChild(board);
-        if (!pass || !pass->MakeNullMove()) return true;
+        if (!pass || !MakeNullMove(*pass)) return true;
         return CanBlackGuardSquareWithoutMateInOne(*pass, square);
     }
     TMove moves[kMoveRoom];
@@ -25,7 +26,7 @@ bool CanBlackGuardSquareWithoutMateInOne(TChessboard& board, uint8_t square) {
         TChessboard* child = PrepareChild(board);
         if (!child) return true;
         TMove move = moves[i];
-        const uint8_t made = child->MakeBlackMove(move, false);
+        const uint8_t made = MakeBlackMove(*child, move, false);
         if (made == MOVE_REFUSED) continue;
         if (IsEscape(made) || child->m_shPliesLeft == 0 || !IsMateInOne(*child)) return true;
     }

@@ -15,6 +15,7 @@
 #include "board/geometry.h"
 #include "engine/predicates/guard_moves.h"
 #include "engine/analysis/square_lines.h"
+#include "engine/predicates/move_trials.h"
 
 using namespace core::detail;
 
@@ -99,7 +100,7 @@ bool TGuardTest::Pawn() const {
             const int q = c - 8 + df;
             if (df == 0 ? b.m_aBoard[q] != NO_PIECE : !IsWhite(b.m_aBoard[q])) continue;
             if (q == a || !PinAllows(q)) continue;
-            if (b.IsPathClearWithSquareLifted(uint8_t(c), uint8_t(q), uint8_t(a))) return true;
+            if (IsPathClearWithSquareLifted(b, uint8_t(c), uint8_t(q), uint8_t(a))) return true;
         }
     }
     return false;

@@ -3,6 +3,7 @@
 #include "engine/predicates/detail/probes.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -18,7 +19,7 @@ bool CanBlackOccupyWithBlackToMove(TChessboard& b, uint8_t file, uint8_t rank) {
         if (moves[i].m_byTo != target) continue;
         TChessboard* child = PrepareChild(b);
         if (!child) return false;
-        const uint8_t made = child->MakeBlackMove(moves[i], false);
+        const uint8_t made = MakeBlackMove(*child, moves[i], false);
         if (IsEscape(made)) return true;
         if (made != MOVE_REFUSED && !IsMateInOne(*child)) return true;
     }

@@ -7,6 +7,7 @@
 #include "engine/predicates/detail/probes.h"
 #include "engine/run/search_context.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -33,7 +34,7 @@ bool CanBlackPieceMoveSafely(TChessboard& board, uint8_t square) {
     if (!board.IsWhiteToMove()) return HasBlackPieceMoveAvoidingMateInOne(board, square, false);
     if (board.m_chWhiteChecker < 0) {
         TChessboard* pass = PrepareChild(board);
-        return pass && pass->MakeNullMove() && HasBlackPieceMoveAvoidingMateInOne(*pass, square, false);
+        return pass && MakeNullMove(*pass) && HasBlackPieceMoveAvoidingMateInOne(*pass, square, false);
     }
     TMove evasions[256];
     const uint8_t n = board.GenerateWhiteCheckEvasions(evasions);

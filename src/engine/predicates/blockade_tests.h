@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "engine/bookkeeping/material_verdicts.h"
 
 // --- blockade and trap tests ---
 // Values of the listed SH_DONTLETFIGUREUNBLOCK figures next to the square
@@ -22,3 +23,5 @@ bool HasBlackPawnBlockedByWhiteFigureOnSecondRank(const TChessboard& board);
 // The white queen is lost (1; *out = 1 when only the checker that attacks
 // it can take it and White covers the checker at most once), else 0.
 uint8_t IsWhiteQueenTrapped(TChessboard& board, uint8_t* out);
+// The owner's name of HasBlackPawnPairInReach (engine/bookkeeping/material_verdicts.cpp).
+inline bool HasBlackPawnPairAheadOfSquare(const TChessboard& b, uint8_t square) { return HasBlackPawnPairInReach(b, square); }

@@ -32,6 +32,7 @@
 #include "engine/predicates/square_control.h"
 #include "engine/predicates/uncapturable_checks.h"
 #include "engine/predicates/white_promotion_paths.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -283,7 +284,7 @@ void ExtendForForcingLine(TChessboard& b, TChoice& c) {
         if (child) {
             TMove defence{};
             const uint8_t found = child->m_chBlackChecker >= 0 ? FindOnlyBlackDefence(*child, defence)
-                                                               : child->FindOnlyBlackDefenceStrict(defence);
+                                                               : FindOnlyBlackDefenceStrict(*child, defence);
             if (found == 1 && child->m_aBoard[defence.m_byFrom] != BLACK_KING) spared = defence.m_byFrom;
         }
     }
@@ -408,7 +409,7 @@ void ListBlackPieceTargetSquares(TChessboard& board, TSquareList& out, uint8_t s
         b = PrepareChild(board);
         if (!b) return;
         if (board.m_chWhiteChecker < 0) {
-            if (!b->MakeNullMove()) return;
+            if (!MakeNullMove(*b)) return;
         } else {
             TMove evasions[kMoveRoom];
             const uint8_t n = board.GenerateWhiteCheckEvasions(evasions);
@@ -416,7 +417,7 @@ void ListBlackPieceTargetSquares(TChessboard& board, TSquareList& out, uint8_t s
             for (int i = 0; i < n && !made; ++i) {
                 *b = board;
                 b->m_pParent = &board;
-                made = b->MakeWhiteMove(evasions[i]) != MOVE_REFUSED;
+                made = MakeWhiteMove(*b, evasions[i]) != MOVE_REFUSED;
             }
             if (!made) return;
         }
@@ -440,14 +441,14 @@ bool FindWhiteForcingLineMove(TChessboard& board, TMove& out) {
         TMove defence{};
         bool qualifies;
         if (c->m_chBlackChecker < 0) {
-            const uint8_t found = c->FindOnlyBlackDefenceStrict(defence);
+            const uint8_t found = FindOnlyBlackDefenceStrict(*c, defence);
             qualifies = found == 2 || (found == 1 && c->m_aBoard[defence.m_byFrom] == BLACK_KING);
         } else {
             const uint8_t found = FindOnlyBlackDefence(*c, defence);
             qualifies = found == 2;
             if (found == 1) {
                 TChessboard* d = PrepareChild(*c);
-                qualifies = d && int8_t(d->MakeBlackMove(defence, false)) >= 1 && !RepeatsLine(*d) &&
+                qualifies = d && int8_t(MakeBlackMove(*d, defence, false)) >= 1 && !RepeatsLine(*d) &&
                             FindWhiteForcingLineMove(*d, defence);
             }
         }

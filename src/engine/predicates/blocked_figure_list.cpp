@@ -24,6 +24,7 @@
 #include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/predicates/move_chain.h"
 
 using namespace core::detail;
 
@@ -233,7 +234,7 @@ namespace {
 // The piece on s is a black pawn or began the line as one: such squares
 // enter the list only once pawn squares are allowed.
 bool IsPawnLike(const TChessboard& b, uint8_t s) {
-    return b.m_aBoard[s] == BLACK_PAWN || b.IsPieceFromPromotedBlackPawn(s);
+    return b.m_aBoard[s] == BLACK_PAWN || IsPieceFromPromotedBlackPawn(b, s);
 }
 
 uint8_t AddListedSquare(TChessboard& b, uint8_t s) {

@@ -79,20 +79,20 @@ bool HasBlackQueenAtMostTwoMoves(const TChessboard& board, uint8_t square) {
     return moves <= 2;
 }
 
-uint8_t TChessboard::AppendWhitePawnMovesFromSeventhRank(uint8_t count, TMove* moves) const {
-    if (m_chWhiteChecker == SEVERAL_SQUARES) return count;
-    const int checker = m_chWhiteChecker, wk = WhiteKingSquare();
+uint8_t AppendWhitePawnMovesFromSeventhRank(const TChessboard& b, uint8_t count, TMove* moves) {
+    if (b.m_chWhiteChecker == SEVERAL_SQUARES) return count;
+    const int checker = b.m_chWhiteChecker, wk = b.WhiteKingSquare();
     unsigned n = count;
     for (int s = 48; s < 56; ++s) {
-        if (m_aBoard[s] != WHITE_PAWN) continue;
+        if (b.m_aBoard[s] != WHITE_PAWN) continue;
         const int f = s & 7;
         int targets[3], nt = 0;
-        if (!m_aBoard[s + 8]) targets[nt++] = s + 8;
-        if (f != 0 && (m_aBoard[s + 7] & COLOUR_BLACK)) targets[nt++] = s + 7;
-        if (f != 7 && (m_aBoard[s + 9] & COLOUR_BLACK)) targets[nt++] = s + 9;
+        if (!b.m_aBoard[s + 8]) targets[nt++] = s + 8;
+        if (f != 0 && (b.m_aBoard[s + 7] & COLOUR_BLACK)) targets[nt++] = s + 7;
+        if (f != 7 && (b.m_aBoard[s + 9] & COLOUR_BLACK)) targets[nt++] = s + 9;
         for (int i = 0; i < nt; ++i) {
             const int t = targets[i];
-            if (!IsMovePinLegal<Side::White>(*this, s, t)) continue;
+            if (!IsMovePinLegal<Side::White>(b, s, t)) continue;
             if (checker >= 0) {
                 const bool capturesChecker = t == checker;
                 const int lo = std::min(checker & 7, wk & 7), hi = std::max(checker & 7, wk & 7);
@@ -100,9 +100,9 @@ uint8_t TChessboard::AppendWhitePawnMovesFromSeventhRank(uint8_t count, TMove* m
                 if (!capturesChecker && !blocks) continue;
             }
             uint8_t takers[kListRoom];
-            const uint8_t nb = ListBlackNonKingPiecesCapturingOnSquare(FileOf(t), RankOf(t), takers);
+            const uint8_t nb = b.ListBlackNonKingPiecesCapturingOnSquare(FileOf(t), RankOf(t), takers);
             bool dropped = false;
-            for (int j = 0; j < nb && !dropped; ++j) dropped = HasBlackQueenAtMostTwoMoves(*this, takers[j] & 63);
+            for (int j = 0; j < nb && !dropped; ++j) dropped = HasBlackQueenAtMostTwoMoves(b, takers[j] & 63);
             if (dropped) continue;
             const TMove m{uint8_t(s), uint8_t(t), KIND_QUEEN, 0};
             if (!ListHolds(moves, int(n), m)) moves[n++] = m;
@@ -148,14 +148,14 @@ uint8_t AppendWhiteBatteryRearPieceEscapes(TChessboard& board, uint8_t count, TM
     return uint8_t(n);
 }
 
-uint8_t TChessboard::AppendWhiteEvasionsWithCheckOrPromotionThreat(uint8_t count, TMove* moves) {
+uint8_t AppendWhiteEvasionsWithCheckOrPromotionThreat(TChessboard& b, uint8_t count, TMove* moves) {
     TMove evasions[kMoveRoom];
-    const uint8_t ne = GenerateWhiteCheckEvasions(evasions);
+    const uint8_t ne = b.GenerateWhiteCheckEvasions(evasions);
     unsigned n = count;
     for (int i = 0; i < ne; ++i) {
         if (ListHolds(moves, count, evasions[i])) continue;
         uint8_t result;
-        TChessboard* child = PlayOnChild<Side::White>(*this, evasions[i], result);
+        TChessboard* child = PlayOnChild<Side::White>(b, evasions[i], result);
         if (!child) continue;
         if (child->m_chBlackChecker >= 0) {
             moves[n++] = evasions[i];
@@ -194,62 +194,62 @@ bool CanWhitePawnPromoteWithSafeCheck(TChessboard& board, uint8_t pf, uint8_t pr
     return result;
 }
 
-uint8_t TChessboard::AppendWhitePawnMovesFromSixthRank(uint8_t count, TMove* moves) {
-    const int checker = m_chWhiteChecker;
-    const int k = BlackKingSquare();
+uint8_t AppendWhitePawnMovesFromSixthRank(TChessboard& b, uint8_t count, TMove* moves) {
+    const int checker = b.m_chWhiteChecker;
+    const int k = b.BlackKingSquare();
     unsigned n = count;
     for (int i = 40; i < 48; ++i) {
-        if (m_aBoard[i] != WHITE_PAWN) continue;
+        if (b.m_aBoard[i] != WHITE_PAWN) continue;
         const int f = i & 7;
         int targets[3], nt = 0;
-        if (!m_aBoard[i + 8] && checker < 0) targets[nt++] = i + 8;
+        if (!b.m_aBoard[i + 8] && checker < 0) targets[nt++] = i + 8;
         for (const int t : {i + 7, i + 9}) {
             if ((t == i + 7 && f == 0) || (t == i + 9 && f == 7)) continue;
-            if (!(m_aBoard[t] & COLOUR_BLACK)) continue;
+            if (!(b.m_aBoard[t] & COLOUR_BLACK)) continue;
             if (checker >= 0 && checker != t) continue;
             targets[nt++] = t;
         }
         for (int c = 0; c < nt; ++c) {
             const int t = targets[c];
-            const bool capture = m_aBoard[t] != 0;
-            if (!IsMovePinLegal<Side::White>(*this, i, t)) continue;
+            const bool capture = b.m_aBoard[t] != 0;
+            if (!IsMovePinLegal<Side::White>(b, i, t)) continue;
             uint8_t out;
             // Safe on arrival.
-            if (WithSquareEmptied(*this, uint8_t(i), [&] {
-                    return FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &out);
+            if (WithSquareEmptied(b, uint8_t(i), [&] {
+                    return b.FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &out);
                 }))
                 continue;
-            if (IsNextToBlackKing(*this, t) &&
-                !WithPieceLifted(*this, uint8_t(i), [&] { return FindWhitePieceAttackingSquare(FileOf(t), RankOf(t), &out); }))
+            if (IsNextToBlackKing(b, t) &&
+                !WithPieceLifted(b, uint8_t(i), [&] { return b.FindWhitePieceAttackingSquare(FileOf(t), RankOf(t), &out); }))
                 continue;
             // The threat: a promotion from t that checks and holds.
             const int g = t & 7;
             int promotions[3], np = 0;
-            if (!m_aBoard[t + 8]) promotions[np++] = t + 8;
-            if (g != 0 && IsBlackNonKing(m_aBoard[t + 7])) promotions[np++] = t + 7;
-            if (g != 7 && IsBlackNonKing(m_aBoard[t + 9])) promotions[np++] = t + 9;
+            if (!b.m_aBoard[t + 8]) promotions[np++] = t + 8;
+            if (g != 0 && IsBlackNonKing(b.m_aBoard[t + 7])) promotions[np++] = t + 7;
+            if (g != 7 && IsBlackNonKing(b.m_aBoard[t + 9])) promotions[np++] = t + 9;
             bool threat = false;
             for (int j = 0; j < np && !threat; ++j) {
                 const int p = promotions[j];
                 const int pf = p & 7, kf = k & 7, kr = k >> 3;
                 const bool shares = kr == 7 || kf == pf || std::abs(kf - pf) == std::abs(kr - 7);
                 if (!shares || p == k) continue;
-                const uint8_t savedI = m_aBoard[i], savedT = m_aBoard[t];
-                m_aBoard[i] = 0;
-                m_aBoard[t] = 0;
-                const bool clear = IsPathClear(*this, p, k) &&
-                                   !FindBlackNonKingPieceCapturingOnSquare(FileOf(p), RankOf(p), &out);
-                m_aBoard[i] = savedI;
-                m_aBoard[t] = savedT;
+                const uint8_t savedI = b.m_aBoard[i], savedT = b.m_aBoard[t];
+                b.m_aBoard[i] = 0;
+                b.m_aBoard[t] = 0;
+                const bool clear = IsPathClear(b, p, k) &&
+                                   !b.FindBlackNonKingPieceCapturingOnSquare(FileOf(p), RankOf(p), &out);
+                b.m_aBoard[i] = savedI;
+                b.m_aBoard[t] = savedT;
                 if (!clear) continue;
-                if (IsNextToBlackKing(*this, p)) {
-                    TLiftedPiece pawn(*this, uint8_t(i));
+                if (IsNextToBlackKing(b, p)) {
+                    TLiftedPiece pawn(b, uint8_t(i));
                     bool guarded;
                     if (capture) {
-                        TLiftedPiece taken(*this, uint8_t(t));
-                        guarded = FindWhitePieceAttackingSquare(FileOf(p), RankOf(p), &out);
+                        TLiftedPiece taken(b, uint8_t(t));
+                        guarded = b.FindWhitePieceAttackingSquare(FileOf(p), RankOf(p), &out);
                     } else {
-                        guarded = FindWhitePieceAttackingSquare(FileOf(p), RankOf(p), &out);
+                        guarded = b.FindWhitePieceAttackingSquare(FileOf(p), RankOf(p), &out);
                     }
                     if (!guarded) continue;
                 }

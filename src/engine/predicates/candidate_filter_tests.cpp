@@ -35,25 +35,25 @@ bool CanBlackTakeLastMovedWhitePiece(TChessboard& board) {
     return board.FindBlackNonKingPieceCapturingOnSquare(af, ar, &out);
 }
 
-bool TChessboard::HasBlackExactlyOneLegalMove() {
+bool HasBlackExactlyOneLegalMove(TChessboard& b) {
     int legal = 0;
     for (int s = 0; s < 64; ++s) {
-        const uint8_t code = m_aBoard[s];
+        const uint8_t code = b.m_aBoard[s];
         if (!(code & COLOUR_BLACK)) continue;
         TMove moves[32];
-        const uint8_t n = GenerateBlackPieceMoves(uint8_t(s), moves);
+        const uint8_t n = b.GenerateBlackPieceMoves(uint8_t(s), moves);
         for (int i = 0; i < n; ++i) {
             const int t = moves[i].m_byTo;
             bool ok;
             const bool wide = std::abs((t & 7) - (s & 7)) > 1;
-            if ((code == BLACK_KING && wide) || (code == BLACK_PAWN && (t & 7) != (s & 7) && !m_aBoard[t])) {
+            if ((code == BLACK_KING && wide) || (code == BLACK_PAWN && (t & 7) != (s & 7) && !b.m_aBoard[t])) {
                 // Castling and en passant are judged by making them.
                 uint8_t result;
-                ok = PlayOnChild<Side::Black>(*this, moves[i], result) != nullptr;
+                ok = PlayOnChild<Side::Black>(b, moves[i], result) != nullptr;
             } else if (code == BLACK_KING) {
-                ok = !IsSquareAttackedByWhite(FileOf(t), RankOf(t));
+                ok = !b.IsSquareAttackedByWhite(FileOf(t), RankOf(t));
             } else {
-                ok = IsMovePinLegal<Side::Black>(*this, s, t);
+                ok = IsMovePinLegal<Side::Black>(b, s, t);
             }
             if (ok && ++legal > 1) return false;
         }
@@ -61,25 +61,25 @@ bool TChessboard::HasBlackExactlyOneLegalMove() {
     return legal == 1;
 }
 
-bool TChessboard::TestBlackPromotionsAgainstWhitePiece(uint8_t square) {
+bool TestBlackPromotionsAgainstWhitePiece(TChessboard& b, uint8_t square) {
     const int a = square;
     for (int c = 8; c < 16; ++c) {
-        if (m_aBoard[c] != BLACK_PAWN) continue;
+        if (b.m_aBoard[c] != BLACK_PAWN) continue;
         int targets[3], nt = 0;
-        if (!m_aBoard[c - 8]) targets[nt++] = c - 8;
-        if (c != 8 && (m_aBoard[c - 9] & COLOUR_WHITE)) targets[nt++] = c - 9;
-        if (c != 15 && (m_aBoard[c - 7] & COLOUR_WHITE)) targets[nt++] = c - 7;
+        if (!b.m_aBoard[c - 8]) targets[nt++] = c - 8;
+        if (c != 8 && (b.m_aBoard[c - 9] & COLOUR_WHITE)) targets[nt++] = c - 9;
+        if (c != 15 && (b.m_aBoard[c - 7] & COLOUR_WHITE)) targets[nt++] = c - 7;
         for (int i = 0; i < nt; ++i) {
             const int d = targets[i];
             bool onlyGuard;
             {
-                TLiftedPiece pawn(*this, uint8_t(c));
+                TLiftedPiece pawn(b, uint8_t(c));
                 uint8_t out;
-                onlyGuard = DoesPieceAttackSquare(*this, uint8_t(d), uint8_t(a)) &&
-                            !WithSquareEmptied(*this, uint8_t(a), [&] {
-                                return FindBlackPieceCapturingOnSquare(FileOf(d), RankOf(d), &out);
+                onlyGuard = DoesPieceAttackSquare(b, uint8_t(d), uint8_t(a)) &&
+                            !WithSquareEmptied(b, uint8_t(a), [&] {
+                                return b.FindBlackPieceCapturingOnSquare(FileOf(d), RankOf(d), &out);
                             }) &&
-                            !WithPieceLifted(*this, uint8_t(a), [&] { return FindWhitePieceReachingSquare(*this, FileOf(d), RankOf(d), &out); });
+                            !WithPieceLifted(b, uint8_t(a), [&] { return FindWhitePieceReachingSquare(b, FileOf(d), RankOf(d), &out); });
             }
             if (!onlyGuard) continue;
             if (nt == 1) return true;
@@ -88,9 +88,9 @@ bool TChessboard::TestBlackPromotionsAgainstWhitePiece(uint8_t square) {
                 const int t = targets[j];
                 if (t == d) continue;
                 uint8_t out;
-                othersCovered = IsSquareAttackedByWhite(FileOf(t), RankOf(t)) &&
-                                !WithPieceLifted(*this, uint8_t(c), [&] {
-                                    return FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &out);
+                othersCovered = b.IsSquareAttackedByWhite(FileOf(t), RankOf(t)) &&
+                                !WithPieceLifted(b, uint8_t(c), [&] {
+                                    return b.FindBlackNonKingPieceCapturingOnSquare(FileOf(t), RankOf(t), &out);
                                 });
             }
             if (othersCovered) return true;

@@ -9,3 +9,6 @@
 
 // --- tests behind the white candidate filters ---
 bool CanBlackTakeLastMovedWhitePiece(TChessboard& board);
+
+bool HasBlackExactlyOneLegalMove(TChessboard& board);
+bool TestBlackPromotionsAgainstWhitePiece(TChessboard& board, uint8_t square);

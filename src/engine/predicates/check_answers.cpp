@@ -59,14 +59,14 @@ bool HasLegalWhiteCheckEvasion(TChessboard& b) {
 
 // ---------------------------------------------------------------- flights
 
-uint8_t TChessboard::CountWhiteKingFlights() {
-    const int kf = m_byWhiteKingFile, kr = m_byWhiteKingRank;
-    return WithSquareEmptied(*this, WhiteKingSquare(), [&] {
+uint8_t CountWhiteKingFlights(TChessboard& b) {
+    const int kf = b.m_byWhiteKingFile, kr = b.m_byWhiteKingRank;
+    return WithSquareEmptied(b, b.WhiteKingSquare(), [&] {
         uint8_t n = 0;
         for (const auto& d : kNeighbours) {
             const int f = kf + d[0], r = kr + d[1];
-            if (!OnBoard(f, r) || (m_aBoard[SquareOf(f, r)] & COLOUR_WHITE)) continue;
-            if (!IsSquareAttackedByBlack(uint8_t(f), uint8_t(r))) ++n;
+            if (!OnBoard(f, r) || (b.m_aBoard[SquareOf(f, r)] & COLOUR_WHITE)) continue;
+            if (!b.IsSquareAttackedByBlack(uint8_t(f), uint8_t(r))) ++n;
         }
         return n;
     });
@@ -74,15 +74,15 @@ uint8_t TChessboard::CountWhiteKingFlights() {
 
 // ---------------------------------------------------------------- taking on a square with check
 
-bool TChessboard::CanWhiteTakeOnSquareWithCheck(uint8_t file, uint8_t rank) {
+bool CanWhiteTakeOnSquareWithCheck(TChessboard& b, uint8_t file, uint8_t rank) {
     const uint8_t t = SquareOf(file, rank);
-    const uint8_t wk = WhiteKingSquare(), bk = BlackKingSquare();
-    if (KingDistance(wk, t) <= 1 && !WithSquareEmptied(*this, wk, [&] { return IsSquareAttackedByBlack(file, rank); }))
+    const uint8_t wk = b.WhiteKingSquare(), bk = b.BlackKingSquare();
+    if (KingDistance(wk, t) <= 1 && !WithSquareEmptied(b, wk, [&] { return b.IsSquareAttackedByBlack(file, rank); }))
         return true;
-    if (m_chWhiteChecker >= 0 && m_chWhiteChecker != t) return false;
+    if (b.m_chWhiteChecker >= 0 && b.m_chWhiteChecker != t) return false;
 
     TMove checks[64];
-    const uint8_t nc = ListWhiteCheckingMovesToSquare(*this, t, checks);
+    const uint8_t nc = ListWhiteCheckingMovesToSquare(b, t, checks);
     uint8_t candidates[64];
     int n = 0;
     for (uint8_t i = 0; i < nc; ++i) {
@@ -97,23 +97,23 @@ bool TChessboard::CanWhiteTakeOnSquareWithCheck(uint8_t file, uint8_t rank) {
     int kept = 0;
     for (int i = 0; i < n; ++i) {
         const uint8_t x = candidates[i];
-        if (m_aBoard[x] != WHITE_PAWN || RankOf(x) != rank || t + 8 > 63) {
+        if (b.m_aBoard[x] != WHITE_PAWN || RankOf(x) != rank || t + 8 > 63) {
             candidates[kept++] = x;
             continue;
         }
         const uint8_t behind = uint8_t(t + 8);
         const TMove capture{x, behind, 0, 0};
-        if (DoesWhiteMoveExposeKing(capture)) continue;
-        const bool discovered = DoesWhiteMoveDiscoverCheck(*this, capture);
-        const bool decides = WithPieceLifted(*this, x, [&] {
+        if (b.DoesWhiteMoveExposeKing(capture)) continue;
+        const bool discovered = DoesWhiteMoveDiscoverCheck(b, capture);
+        const bool decides = WithPieceLifted(b, x, [&] {
             uint8_t taker;
-            const bool unguarded = discovered || !WithSquareEmptied(*this, t, [&] {
-                return FindBlackNonKingPieceCapturingOnSquare(FileOf(behind), RankOf(behind), &taker);
+            const bool unguarded = discovered || !WithSquareEmptied(b, t, [&] {
+                return b.FindBlackNonKingPieceCapturingOnSquare(FileOf(behind), RankOf(behind), &taker);
             });
             if (!unguarded) return false;
             if (KingDistance(bk, behind) != 1) return true;
-            return WithSquareEmptied(*this, bk, [&] {
-                return WithSquareEmptied(*this, t, [&] { return IsSquareAttackedByWhiteScan(FileOf(behind), RankOf(behind)); });
+            return WithSquareEmptied(b, bk, [&] {
+                return WithSquareEmptied(b, t, [&] { return b.IsSquareAttackedByWhiteScan(FileOf(behind), RankOf(behind)); });
             });
         });
         if (decides) return true;
@@ -123,26 +123,26 @@ bool TChessboard::CanWhiteTakeOnSquareWithCheck(uint8_t file, uint8_t rank) {
 
     const int bkf = FileOf(bk), bkr = RankOf(bk);
     auto recaptureFails = [&](uint8_t from) {
-        return WithPieceLifted(*this, from, [&] {
+        return WithPieceLifted(b, from, [&] {
             uint8_t taker;
-            return !FindBlackNonKingPieceCapturingOnSquare(file, rank, &taker);
+            return !b.FindBlackNonKingPieceCapturingOnSquare(file, rank, &taker);
         });
     };
     // The walks from F: towards the black king (something between?) and
     // away from it (the first piece X behind F).
     auto judgeLine = [&](uint8_t from, uint8_t mask, bool keepsLineShut) {
         const int df = SignOf(bkf - FileOf(from)), dr = SignOf(bkr - RankOf(from));
-        if (!IsPathClear(*this, from, bk)) return recaptureFails(from);
-        const int x = FirstOccupied(*this, FileOf(from), RankOf(from), -df, -dr);
-        if (x >= 0 && (m_aBoard[x] & mask) == mask && (m_aBoard[x] & COLOUR_WHITE) && !keepsLineShut) return true;
+        if (!IsPathClear(b, from, bk)) return recaptureFails(from);
+        const int x = FirstOccupied(b, FileOf(from), RankOf(from), -df, -dr);
+        if (x >= 0 && (b.m_aBoard[x] & mask) == mask && (b.m_aBoard[x] & COLOUR_WHITE) && !keepsLineShut) return true;
         return recaptureFails(from);
     };
     for (int i = 0; i < n; ++i) {
         const uint8_t from = candidates[i];
         const int ff = FileOf(from), fr = RankOf(from);
         bool passes;
-        if (m_aBoard[from] == WHITE_PAWN && ff != file && m_aBoard[t] == NO_PIECE) {
-            passes = DoesWhiteMoveDiscoverCheck(*this, TMove{from, t, 0, 0}) || recaptureFails(from);
+        if (b.m_aBoard[from] == WHITE_PAWN && ff != file && b.m_aBoard[t] == NO_PIECE) {
+            passes = DoesWhiteMoveDiscoverCheck(b, TMove{from, t, 0, 0}) || recaptureFails(from);
         } else if (ff == bkf || fr == bkr) {
             const bool shut = (ff == bkf && file == bkf) || (fr == bkr && rank == bkr);
             passes = judgeLine(from, 0x48, shut);

@@ -21,3 +21,12 @@ uint8_t FindSkeweredWhitePiece(const TChessboard& board);
 // First white piece that takes on the square without exposing its king;
 // *out = its square, + 128 for a line piece behind a pinned white man.
 bool FindUnpinnedWhitePieceCapturingOnSquare(const TChessboard& board, uint8_t file, uint8_t rank, uint8_t* out);
+
+// White takes the black piece on the square with the king, or with a
+// check Black cannot simply answer by taking back.
+bool CanWhiteTakeOnSquareWithCheck(TChessboard& board, uint8_t file, uint8_t rank);
+// The same test under the name the king-step scoring uses.
+inline bool CanWhiteKingStepTo(TChessboard& b, uint8_t file, uint8_t rank) { return CanWhiteTakeOnSquareWithCheck(b, file, rank); }
+
+// White king's flights with the king lifted (0..8).
+uint8_t CountWhiteKingFlights(TChessboard& board);

@@ -247,7 +247,7 @@ bool PieceChecks(TChessboard& b, int s, int w) {
         break;
     case KIND_QUEEN:
         // A queen is never looked at as the front piece of a discovered check.
-        if constexpr (S == Side::White) return b.HasWhiteQueenCheckingMove(uint8_t(s));
+        if constexpr (S == Side::White) return HasWhiteQueenCheckingMove(b, uint8_t(s));
         else return b.HasBlackQueenCheckingMove(uint8_t(s));
     case KIND_KNIGHT:
         if (KnightChecks<S>(b, s, w)) return true;

@@ -24,3 +24,4 @@ bool HasBlackFigureCheckingMove(TChessboard& board);
 // (engine/predicates/checking_move_tests.cpp).
 bool DoesWhiteEnPassantDiscoverCheck(TChessboard& board, uint8_t file, uint8_t rank);
 bool DoesBlackEnPassantDiscoverCheck(TChessboard& board, uint8_t file, uint8_t rank);
+inline bool HasWhiteQueenCheckingMove(const TChessboard& b, uint8_t square) { return b.CanWhiteQueenCheckFromSquare(square); }

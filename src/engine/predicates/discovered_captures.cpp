@@ -18,6 +18,7 @@
 #include "engine/predicates/run_queries.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/analysis/square_lines.h"
+#include "engine/predicates/single_piece_reach.h"
 
 using namespace core::detail;
 
@@ -203,7 +204,7 @@ uint8_t EvaluateWhiteCaptureOnSquare(TChessboard& board, uint8_t file, uint8_t r
             return 0;
         if (IsSquareCapturableByWhitePawn(board, int8_t(a), int8_t(b))) return 0;
         uint8_t reacher;
-        if (board.FindWhiteNonKingPieceReachingSquare(file, rank, &reacher) && reacher < 64) {
+        if (FindWhiteNonKingPieceReachingSquare(board, file, rank, &reacher) && reacher < 64) {
             const uint8_t* c = board.m_aPieceCounts;
             if (board.m_aBoard[SquareOf(a, b)] != BLACK_PAWN || c[PC_WQ] + c[PC_WR] + c[PC_WB] + c[PC_WN] != 1) return 0;
             bool pawnRetakes = false;

@@ -14,6 +14,7 @@
 #include "engine/predicates/move_trials.h"
 #include "engine/predicates/only_defence.h"
 #include "engine/mate/mate_search.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -70,7 +71,7 @@ bool ContinueT(TChessboard& b, uint8_t depth);
 template <Replies R>
 bool TryChecksT(TChessboard& b, int d) {
     TMove checks[WHITE_CHECKS_ROOM];
-    const uint8_t n = b.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(b, checks);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& m = checks[i];
         if (!IsCheckWorthFollowing(b, m)) continue;

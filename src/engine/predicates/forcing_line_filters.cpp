@@ -14,6 +14,8 @@
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/threat_tests.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/candidate_filter_tests.h"
 
 using namespace core::detail;
 
@@ -40,8 +42,8 @@ bool CanWhiteTakeBlackQueen(TChessboard& b) {
 bool KeepsBlackBound(TChessboard& b, TMove& move) {
     const uint8_t captured = b.m_aBoard[move.m_byTo];
     TChessboard* c = PrepareChild(b);
-    if (!c || c->MakeWhiteMove(move) == MOVE_REFUSED) return false;
-    if (c->m_chBlackChecker >= 0 || c->HasBlackExactlyOneLegalMove()) return true;
+    if (!c || MakeWhiteMove(*c, move) == MOVE_REFUSED) return false;
+    if (c->m_chBlackChecker >= 0 || HasBlackExactlyOneLegalMove(*c)) return true;
     bool threat;
     if (!captured || !(b.m_aPieceCounts[PC_WQ] || b.m_aPieceCounts[PC_WR]) || Figures(b, 1) > 4)
         threat = HasWhiteMateInOneThreat(*c);
@@ -76,7 +78,7 @@ uint8_t SingleDefence(TChessboard& b, TMove& out, IsDefence&& isDefence) {
     for (int i = 0; i < n; ++i) {
         TChessboard* c = PrepareChild(b);
         if (!c) return 0;
-        const uint8_t result = c->MakeBlackMove(moves[i], false);
+        const uint8_t result = MakeBlackMove(*c, moves[i], false);
         if (result == MOVE_REFUSED) continue;
         if (IsEscape(result)) return 0;
         if (!isDefence(*c, moves[i])) continue;

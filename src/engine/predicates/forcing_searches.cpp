@@ -20,6 +20,8 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/predicates/trapped_pieces.h"
 #include "engine/mate/mate_search.h"
+#include "engine/predicates/white_checks.h"
+#include "engine/predicates/king_zone_bearing.h"
 
 using namespace core::detail;
 
@@ -83,7 +85,7 @@ uint8_t KeepCapturesOfKingZoneFigures(TChessboard& board, TMove* moves, uint8_t 
     unsigned n = count;
     for (int i = int(n) - 1; i >= 0; --i) {
         const uint8_t t = moves[i].m_byTo;
-        if ((board.m_aBoard[t] & KIND_MASK) >= KIND_BISHOP && board.DoesFigureBearOnBlackKingZone(t)) continue;
+        if ((board.m_aBoard[t] & KIND_MASK) >= KIND_BISHOP && DoesFigureBearOnBlackKingZone(board, t)) continue;
         std::copy(moves + i + 1, moves + n, moves + i);
         --n;
     }
@@ -150,7 +152,7 @@ bool CanBlackAvoidUncapturableCheck(TChessboard& board, uint8_t budget) {
     }
     if (budget <= 1) return !HasSafeNonRepeatingWhiteMove(board, NO_SQUARE, 0);
     TMove checks[kMoveRoom];
-    const uint8_t n = board.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(board, checks);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* c = PlayOnChild<Side::White>(board, checks[i], result);

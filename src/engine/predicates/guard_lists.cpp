@@ -12,6 +12,7 @@
 #include "engine/predicates/guard_lists.h"
 #include "engine/predicates/piece_geometry.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -122,7 +123,7 @@ uint8_t CollectSoleGuardsOfBlackKingSquares(TChessboard& board, TSmallSquareList
     TChessboard* trial = PrepareChild(board);
     if (trial) {
         TMove m = move;
-        trial->MakeWhiteMove(m);  // refused or not, the slot is only looked at
+        MakeWhiteMove(*trial, m);  // refused or not, the slot is only looked at
     }
     uint8_t result = 1;
     const int kf = board.m_byBlackKingFile, kr = board.m_byBlackKingRank;

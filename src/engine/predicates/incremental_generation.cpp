@@ -10,14 +10,14 @@
 
 using namespace core::detail;
 
-bool TChessboard::GenerateNextWhitePieceMoves(TMove* moves, uint8_t& count, uint8_t& cursor) const {
-    if (m_chWhiteChecker >= 0) {
-        count = static_cast<uint8_t>(count + GenerateWhiteCheckEvasions(moves));
+bool GenerateNextWhitePieceMoves(const TChessboard& b, TMove* moves, uint8_t& count, uint8_t& cursor) {
+    if (b.m_chWhiteChecker >= 0) {
+        count = static_cast<uint8_t>(count + b.GenerateWhiteCheckEvasions(moves));
         return false;
     }
     for (int s = cursor; s < 64; ++s) {
-        if (!(m_aBoard[s] & COLOUR_WHITE)) continue;
-        const uint8_t n = GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves);
+        if (!(b.m_aBoard[s] & COLOUR_WHITE)) continue;
+        const uint8_t n = b.GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves);
         if (n) {
             count = n;
             cursor = static_cast<uint8_t>(s + 1);

@@ -23,3 +23,8 @@ uint8_t GenerateLegalBlackMoves(TChessboard& board, TMove* moves);
 // written.
 uint8_t GenerateWhiteCapturesOnSquare(const TChessboard& board, TMove* moves, uint8_t square);
 uint8_t GenerateWhiteCapturesOnSquareTracked(const TChessboard& board, TMove* moves, uint8_t square);
+
+// White's moves one piece at a time from square `cursor` on: true with
+// `count` moves written (cursor past that piece); in check all evasions
+// at once, ADDED to count, and false; false when no piece is left.
+bool GenerateNextWhitePieceMoves(const TChessboard& board, TMove* moves, uint8_t& count, uint8_t& cursor);

@@ -12,6 +12,7 @@
 #include "board/detail/side_traits.h"
 #include "engine/predicates/king_flight.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -77,7 +78,7 @@ uint8_t CountBlackKingFlightsAfterMove(TChessboard& board, const TMove& move) {
     // No ply slot left: the most room the king can have, so nothing is cut.
     if (!child) return 8;
     TMove m = move;
-    const uint8_t result = board.IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, false);
+    const uint8_t result = board.IsWhiteToMove() ? MakeWhiteMove(*child, m) : MakeBlackMove(*child, m, false);
     if (static_cast<int8_t>(result) < 0) return 8;
     return CountFlightsKingLifted(*child);
 }
@@ -94,7 +95,7 @@ uint8_t MaxBlackKingFlightsAfterBlackReply(TChessboard& board) {
     for (int i = 0; i < count; ++i) {
         TChessboard* child = PrepareChild(board);
         if (!child) return 9;  // no slot: answer as an escape, the conservative side
-        const uint8_t result = child->MakeBlackMove(moves[i], false);
+        const uint8_t result = MakeBlackMove(*child, moves[i], false);
         if (result == MOVE_REFUSED) continue;
         if (static_cast<int8_t>(result) < 0) return 9;
         best = std::max(best, CountFlightsKingLifted(*child));
@@ -143,7 +144,7 @@ bool HasWhiteMoveConfiningBlackKingToEdge(TChessboard& board) {
         TChessboard* child = PrepareChild(board);
         if (!child) return false;
         TMove m = moves[i];
-        if (child->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, m) == MOVE_REFUSED) continue;
         bool innerFlight = false;
         for (int df = -1; df <= 1 && !innerFlight; ++df)
             for (int dr = -1; dr <= 1 && !innerFlight; ++dr) {

@@ -6,9 +6,10 @@
 #include <cstdlib>
 
 #include "engine/predicates/chessboard.h"
+#include "engine/predicates/king_zone_bearing.h"
 
-bool TChessboard::DoesFigureBearOnBlackKingZone(uint8_t s) const {
-    const TChessboard& b = *this;
+bool DoesFigureBearOnBlackKingZone(const TChessboard& board, uint8_t s) {
+    const TChessboard& b = board;
     const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
     const int df = kf - (s & 7), dr = kr - (s >> 3);
     const int adf = std::abs(df), adr = std::abs(dr), dist = std::max(adf, adr);

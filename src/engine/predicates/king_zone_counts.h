@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "engine/predicates/piece_mobility.h"
 
 // --- counts around the black king ---
 // Boxes are clipped to the board; "free" is without a black man and not
@@ -18,3 +19,4 @@ uint8_t CountBlackPiecesNearBlackKing(const TChessboard& board);  // the king no
 uint8_t CountWhitePawnsInWideBlackKingZone(const TChessboard& board);
 bool DoesWhitePieceBearOnBlackKingZone(const TChessboard& board, uint8_t file, uint8_t rank);
 uint8_t CountAdvancedBlackPawns(const TChessboard& board, uint8_t n);  // black pawns on ranks 2..n+1
+inline uint8_t CountOpenDiagonalNeighbours(const TChessboard& b, uint8_t square) { return CountDiagonalStepSquares(b, square); }

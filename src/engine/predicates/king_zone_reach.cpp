@@ -11,6 +11,7 @@
 #include "board/geometry.h"
 #include "engine/predicates/king_zone_reach.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -162,7 +163,7 @@ uint8_t CountOpenOrthogonalNeighbours(const TChessboard& board, uint8_t square) 
 bool HasLegallyMobileBlackFigure(TChessboard& board) {
     if (board.IsWhiteToMove()) {
         TChessboard* copy = PrepareChild(board);
-        return copy && copy->MakeNullMove() && HasLegallyMobileBlackFigure(*copy);
+        return copy && MakeNullMove(*copy) && HasLegallyMobileBlackFigure(*copy);
     }
     // After a white pass out of check the checking figure counts as mobile.
     int checker = -1;

@@ -2,12 +2,13 @@
 // checks, a knight among the checkers, in which White has only picked off
 // black men and otherwise returned to an earlier position.
 #include "engine/predicates/chessboard.h"
+#include "engine/predicates/knight_tour_repetition.h"
 
-bool TChessboard::IsCheckingKnightTourRepetition(int16_t n) const {
-    if (m_shPliesTotal - m_shPliesLeft < 2 * n || !m_pParent || !m_aPieceCounts[PC_WN]) return false;
+bool IsCheckingKnightTourRepetition(const TChessboard& b, int16_t n) {
+    if (b.m_shPliesTotal - b.m_shPliesLeft < 2 * n || !b.m_pParent || !b.m_aPieceCounts[PC_WN]) return false;
     bool capture = false, knight = false;
     int pairs = 0;
-    for (const TChessboard* p = this;;) {
+    for (const TChessboard* p = &b;;) {
         const TChessboard* q = p->m_pParent;  // after White's move
         if (!q) return false;
         const TMove& black = p->m_LastMove;
@@ -22,7 +23,7 @@ bool TChessboard::IsCheckingKnightTourRepetition(int16_t n) const {
         // Back in place, up to black men that have been taken since.
         bool same = true;
         for (int s = 0; s < 64 && same; ++s)
-            same = p->m_aBoard[s] == m_aBoard[s] || ((p->m_aBoard[s] & COLOUR_BLACK) && !m_aBoard[s]);
+            same = p->m_aBoard[s] == b.m_aBoard[s] || ((p->m_aBoard[s] & COLOUR_BLACK) && !b.m_aBoard[s]);
         if (same) return true;
     }
 }

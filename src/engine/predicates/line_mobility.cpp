@@ -64,8 +64,8 @@ void ForEachTrackedOrScanned(const TChessboard& b, Visit&& visit) {
 
 }  // namespace
 
-uint8_t TChessboard::CountDiagonalMobilityForWhite(uint8_t square) const {
-    return CountReach(*this, square, kDiagonals, COLOUR_BLACK);
+uint8_t CountDiagonalMobilityForWhite(const TChessboard& b, uint8_t square) {
+    return CountReach(b, square, kDiagonals, COLOUR_BLACK);
 }
 uint8_t CountDiagonalMobilityForBlack(const TChessboard& board, uint8_t square) {
     return CountReach(board, square, kDiagonals, COLOUR_WHITE);

@@ -30,3 +30,7 @@ uint16_t ScoreWhiteOrthogonalLines(const TChessboard& board, uint8_t file, uint8
 uint16_t ScoreWhiteDiagonalLines(const TChessboard& board, uint8_t file, uint8_t rank);
 uint16_t ScoreBlackOrthogonalLines(const TChessboard& board, uint8_t file, uint8_t rank);
 uint16_t ScoreBlackDiagonalLines(const TChessboard& board, uint8_t file, uint8_t rank);
+
+// Squares a line piece on `square` reaches: every empty one and the first
+// occupied one of each ray when it holds a man of the other colour.
+uint8_t CountDiagonalMobilityForWhite(const TChessboard& board, uint8_t square);

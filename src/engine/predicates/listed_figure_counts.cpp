@@ -88,7 +88,7 @@ bool DidLastBlackMoveUnblockFigure(TChessboard& board) {
     if (board.m_pParent->IsSquareAttackedByBlack(FileOf(from), RankOf(from))) return false;
     if (!board.IsSquareAttackedByBlack(FileOf(to), RankOf(to))) return false;
     if (code == BLACK_KNIGHT) return true;
-    return board.m_pParent->CountDiagonalStepSquares(uint8_t(from)) == 1 && board.CountDiagonalStepSquares(uint8_t(to)) > 1;
+    return CountDiagonalStepSquares(*board.m_pParent, uint8_t(from)) == 1 && CountDiagonalStepSquares(board, uint8_t(to)) > 1;
 }
 
 bool CanBlackPawnMoveFreeListedFigure(const TChessboard& board) {

@@ -13,6 +13,7 @@
 #include "engine/run/search_context.h"
 #include "engine/predicates/white_immediate_gains.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ uint8_t SearchMaterialBalance(TChessboard& board, uint8_t halfMoves, int16_t thr
             TChessboard* child = PrepareChild(board);
             if (!child) return 0;  // no room: nothing proven for Black
             TMove move = moves[i];
-            if (!child->MakeWhiteMove(move)) continue;
+            if (!MakeWhiteMove(*child, move)) continue;
             int gain = Value(board.m_aBoard[move.m_byTo]);
             if (move.PromotionKind()) gain += Value(move.PromotionKind()) - 1;
             if (SearchMaterialBalance(*child, uint8_t(halfMoves - 1), threshold, int16_t(balance - gain), nullptr) == 0)
@@ -70,7 +71,7 @@ uint8_t SearchMaterialBalance(TChessboard& board, uint8_t halfMoves, int16_t thr
         if (!child) return 0;
         const TMove reply = moves[i];
         TMove played = reply;
-        const uint8_t result = child->MakeBlackMove(played, false);
+        const uint8_t result = MakeBlackMove(*child, played, false);
         if (result == MOVE_REFUSED) continue;
         made = true;
         if (static_cast<int8_t>(result) < 0) {
@@ -97,7 +98,7 @@ uint8_t SearchMaterialBalance(TChessboard& board, uint8_t halfMoves, int16_t thr
     return successes;
 }
 
-bool TChessboard::IsBlackKingZoneOverwhelmed(TChessboard* position) {
+bool IsBlackKingZoneOverwhelmed(TChessboard* position) {
     return CountWhiteFiguresReachingBlackKingZone(*position) > 2 &&
            !HasLegallyMobileBlackFigure(*position);
 }
@@ -106,7 +107,7 @@ bool HasWhiteGainWithBlackKingZoneOverwhelmed(TChessboard& board) {
     if (board.m_shPliesLeft < 5 || !board.m_pSearchContext) return false;
     auto& test = board.m_pSearchContext->m_pfnPositionTest;
     const auto saved = test;
-    test = &TChessboard::IsBlackKingZoneOverwhelmed;
+    test = &IsBlackKingZoneOverwhelmed;
     const bool gain = SearchWhiteMaterialGainWithTest(board, 3, 0) != 0;
     test = saved;
     return gain;

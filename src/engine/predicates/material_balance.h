@@ -15,3 +15,6 @@
 uint8_t SearchMaterialBalance(TChessboard& board, uint8_t halfMoves, int16_t threshold, int16_t balance, TMove* out);
 // Alias CanWhiteWinMaterialNearBlackKing.
 bool HasWhiteGainWithBlackKingZoneOverwhelmed(TChessboard& board);
+
+// m_pfnPositionTest (alias m_pfnMaterialLineTest) of the pruning test.
+bool IsBlackKingZoneOverwhelmed(TChessboard* position);

@@ -21,6 +21,8 @@
 #include "engine/run/search_context.h"
 #include "engine/predicates/uncapturable_checks.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/trapped_pieces.h"
 
 using namespace core::detail;
 
@@ -144,11 +146,11 @@ void AssessMaterialOffer(TChessboard& board, TCandidateEvaluation& e, const TMov
                 Justify(e);
         } else {
             bool pawnRuns = false;
-            if (tr == 1 && !board.CanBlackPawnRunFromSquare(tf, 1)) {
+            if (tr == 1 && !CanBlackPawnRunFromSquare(board, tf, 1)) {
                 int pf = -1;
                 if (tf > 0 && board.m_aBoard[SquareOf(tf - 1, 2)] == BLACK_PAWN) pf = tf - 1;
                 else if (tf < 7 && board.m_aBoard[SquareOf(tf + 1, 2)] == BLACK_PAWN) pf = tf + 1;
-                pawnRuns = pf >= 0 && board.CanBlackPawnRunFromSquare(uint8_t(pf), 2);
+                pawnRuns = pf >= 0 && CanBlackPawnRunFromSquare(board, uint8_t(pf), 2);
             }
             if (pawnRuns) Justify(e);
             else if (!e.m_bSkipOfferTests && after && DoAllBlackCapturesAllowSafeCheck(*after, c)) Justify(e);
@@ -163,7 +165,7 @@ uint8_t TestBlackCaptureAgainstHiddenMate(TChessboard& board, uint8_t to, uint8_
     TChessboard* child = PrepareChild(board);
     if (!child) return 2;
     TMove m{from, to, promotion, 0};
-    result = child->MakeBlackMove(m, false);
+    result = MakeBlackMove(*child, m, false);
     if (result == MOVE_REFUSED) return 2;
     if (IsEscape(result)) return 0;
     if (IsMateInOne(*child)) return 2;

@@ -7,6 +7,7 @@
 #include "engine/predicates/move_chain.h"
 #include "engine/predicates/run_queries.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
 
 uint8_t TraceSquareBackToRoot(const TChessboard& board, uint8_t square) {
     uint8_t s = square;
@@ -38,8 +39,8 @@ bool TracesBackToBlackPawn(const TChessboard& b, uint8_t square, int earlier) {
 
 }  // namespace
 
-bool TChessboard::IsPieceFromPromotedBlackPawn(uint8_t square) const {
-    return TracesBackToBlackPawn(*this, square, PLY_STACK_SLOTS);
+bool IsPieceFromPromotedBlackPawn(const TChessboard& b, uint8_t square) {
+    return TracesBackToBlackPawn(b, square, PLY_STACK_SLOTS);
 }
 
 bool IsPieceFromRecentBlackPawn(const TChessboard& board, uint8_t square) { return TracesBackToBlackPawn(board, square, 6); }
@@ -57,7 +58,7 @@ bool WasQueenPromotedRecently(const TChessboard& board) {
 
 bool MakeWhiteNullMove(TChessboard& board) {
     if (board.m_pParent && board.m_pParent->m_chWhiteChecker >= 0) return false;
-    return board.MakeNullMove();
+    return MakeNullMove(board);
 }
 
 uint8_t TraceSquareForwardFromSecondMove(const TChessboard& board, uint8_t square) {

@@ -22,3 +22,7 @@ bool WasQueenPromotedRecently(const TChessboard& board);
 bool MakeWhiteNullMove(TChessboard& board);
 // The square followed from the line's second move on; 255 when taken.
 uint8_t TraceSquareForwardFromSecondMove(const TChessboard& board, uint8_t square);
+
+// The black piece on the square began the line as a black pawn (this
+// position is the one before White's move).
+bool IsPieceFromPromotedBlackPawn(const TChessboard& board, uint8_t square);

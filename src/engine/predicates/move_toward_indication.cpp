@@ -6,6 +6,7 @@
 #include "board/detail/rules.h"
 #include "engine/heuristics/indicated_position.h"
 #include "engine/predicates/move_toward_indication.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -32,7 +33,7 @@ bool FindWhiteMoveTowardIndicatedPosition(TChessboard& board, const uint8_t* ind
             TChessboard* child = PrepareChild(board);
             if (!child) return -1;
             TMove m = list[i];
-            if (!child->MakeWhiteMove(m)) continue;
+            if (!MakeWhiteMove(*child, m)) continue;
             if (reached(*child)) return i;
         }
         return -1;

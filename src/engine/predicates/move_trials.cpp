@@ -60,12 +60,12 @@ bool IsSquareAttackedByBlackAfterMove(TChessboard& board, uint8_t file, uint8_t 
     return attacked;
 }
 
-bool TChessboard::IsPathClearWithSquareLifted(uint8_t liftedFile, uint8_t liftedRank, uint8_t fromFile,
-                                              uint8_t fromRank, uint8_t toFile, uint8_t toRank) const {
+bool IsPathClearWithSquareLifted(const TChessboard& b, uint8_t liftedFile, uint8_t liftedRank, uint8_t fromFile,
+                                              uint8_t fromRank, uint8_t toFile, uint8_t toRank) {
     const int df = toFile - fromFile, dr = toRank - fromRank;
     if (std::abs(df) * std::abs(dr) == 2) return true;  // a knight's jump
     if (!AreOnOneLine(df, dr)) return false;
-    return IsWalkClear(*this, SquareOf(fromFile, fromRank), SquareOf(toFile, toRank), SquareOf(liftedFile, liftedRank));
+    return IsWalkClear(b, SquareOf(fromFile, fromRank), SquareOf(toFile, toRank), SquareOf(liftedFile, liftedRank));
 }
 
 uint8_t MakeMovesAttackingSquare(const TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank,

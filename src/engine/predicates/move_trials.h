@@ -17,3 +17,11 @@ bool IsSquareAttackedByBlackAfterMove(TChessboard& board, uint8_t file, uint8_t 
 // queen then bishop (diagonal). Score bytes untouched; the count written.
 uint8_t MakeMovesAttackingSquare(const TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank,
                                  uint8_t targetFile, uint8_t targetRank, TMove out[2]);
+
+// `to` is a knight's jump from `from`, or on one of its lines with every
+// square between empty, the lifted square counted as empty.
+bool IsPathClearWithSquareLifted(const TChessboard& board, uint8_t liftedFile, uint8_t liftedRank, uint8_t fromFile, uint8_t fromRank,
+                                 uint8_t toFile, uint8_t toRank);
+inline bool IsPathClearWithSquareLifted(const TChessboard& b, uint8_t lifted, uint8_t from, uint8_t to) {
+    return IsPathClearWithSquareLifted(b, lifted & 7, lifted >> 3, from & 7, from >> 3, to & 7, to >> 3);
+}

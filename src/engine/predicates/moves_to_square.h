@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "engine/predicates/promotion_tests.h"
 
 // --- moves onto a square ---
 // Black's moves ending on the square, pins and the king's safety not
@@ -17,3 +18,11 @@
 // black piece, castling never.
 uint8_t GenerateBlackMovesToSquare(const TChessboard& board, uint8_t square, TMove* out);
 uint8_t GenerateWhiteMovesToSquare(TChessboard& board, uint8_t square, TMove* out);
+// Pin-legal captures on the square (in check only of the checker); a
+// pawn reaching the last rank takes as a knight. The recapture lists.
+inline uint8_t ListBlackCapturesOfSquare(const TChessboard& b, uint8_t square, TMove* out) {
+    return GenerateBlackRecapturesOnSquare(b, square, out);
+}
+inline uint8_t ListWhiteCapturesOfSquare(const TChessboard& b, uint8_t square, TMove* out) {
+    return GenerateWhiteRecapturesOnSquare(b, square, out);
+}

@@ -89,8 +89,8 @@ uint8_t FindOnlyDefenceT(TChessboard& b, TMove& out) {
 
 uint8_t FindOnlyBlackReplyToMateInOne(TChessboard& board, TMove& out) { return FindOnlyDefenceT<Defence::MateInOne>(board, out); }
 uint8_t FindOnlyBlackDefence(TChessboard& board, TMove& out) { return FindOnlyDefenceT<Defence::Plain>(board, out); }
-uint8_t TChessboard::FindOnlyBlackDefenceAgainstCheckLines(TMove& out) {
-    return FindOnlyDefenceT<Defence::AgainstCheckLines>(*this, out);
+uint8_t FindOnlyBlackDefenceAgainstCheckLines(TChessboard& b, TMove& out) {
+    return FindOnlyDefenceT<Defence::AgainstCheckLines>(b, out);
 }
 uint8_t FindOnlyBlackDefenceThorough(TChessboard& board, TMove& out) { return FindOnlyDefenceT<Defence::Thorough>(board, out); }
 uint8_t FindOnlyBlackDefenceDeep(TChessboard& board, TMove& out) { return FindOnlyDefenceT<Defence::Deep>(board, out); }

@@ -30,3 +30,6 @@ uint8_t FindOnlyBlackReplyWithKingConfined(TChessboard& board, TMove& out, uint8
 // Every reply is mated within two moves (mate in one with one half-move
 // left); true for a mate, false for a stalemate.
 bool AreAllBlackRepliesMated(TChessboard& board);
+
+uint8_t FindOnlyBlackDefenceAgainstCheckLines(TChessboard& board, TMove& out);
+inline uint8_t FindOnlyBlackDefenceStrict(TChessboard& b, TMove& out) { return FindOnlyBlackDefenceAgainstCheckLines(b, out); }

@@ -114,11 +114,11 @@ bool HasListedPawnFreeRunNearFile(const TChessboard& board, uint8_t square) {
     return false;
 }
 
-bool TChessboard::IsWhitePawnNextToBlackKing() const {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+bool IsWhitePawnNextToBlackKing(const TChessboard& b) {
+    const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
     for (int df = -1; df <= 1; ++df)
         for (int dr = -1; dr <= 1; ++dr)
-            if ((df || dr) && OnBoard(kf + df, kr + dr) && m_aBoard[SquareOf(kf + df, kr + dr)] == WHITE_PAWN)
+            if ((df || dr) && OnBoard(kf + df, kr + dr) && b.m_aBoard[SquareOf(kf + df, kr + dr)] == WHITE_PAWN)
                 return true;
     return false;
 }

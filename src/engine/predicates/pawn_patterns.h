@@ -17,3 +17,5 @@ bool HasBlackPieceNearBlackKing(const TChessboard& board, uint8_t radius);
 // Follows a square of the line's first position through the moves of
 // the line: its piece's square now, or 255 when it was taken there.
 uint8_t TraceSquareThroughMoveChain(const TChessboard& board, uint8_t square);
+
+bool IsWhitePawnNextToBlackKing(const TChessboard& board);

@@ -15,6 +15,7 @@
 #include "engine/run/problem_access.h"
 #include "engine/predicates/safe_moves.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -137,7 +138,7 @@ bool IsWhiteStopMoveRefuted(TChessboard& board, const TMove& move, uint8_t a, ui
     TChessboard* c = PrepareChild(board);
     if (!c) return false;
     TMove played = move;
-    if (!c->MakeWhiteMove(played)) return true;
+    if (!MakeWhiteMove(*c, played)) return true;
     if (RepeatsEarlierPosition(*c)) return true;
     if (c->m_chBlackChecker != -1) return false;
     if (WithSquareEmptied(*c, k, [&] { return CountBlackKingFlightSquares(*c); }) <= 1) return false;
@@ -152,7 +153,7 @@ bool IsWhiteStopMoveRefuted(TChessboard& board, const TMove& move, uint8_t a, ui
             TChessboard* d = PrepareChild(*c);
             if (!d) continue;
             TMove step{k, q, 0, 0};
-            const uint8_t result = d->MakeBlackMove(step, false);
+            const uint8_t result = MakeBlackMove(*d, step, false);
             if (result == MOVE_REFUSED) continue;
             if (static_cast<int8_t>(result) < 0) return true;
             TMove stops[kMoveRoom];

@@ -17,13 +17,13 @@ bool HasBlackPawnOnFile(const TChessboard& board, uint8_t file) {
     return false;
 }
 
-uint8_t TChessboard::CountBlackPawnsAheadOnFileAndNeighbours(uint8_t file, uint8_t rank) const {
+uint8_t CountBlackPawnsAheadOnFileAndNeighbours(const TChessboard& b, uint8_t file, uint8_t rank) {
     uint8_t n = 0;
     for (int i = rank + 1; i < 7; ++i) {
-        if (m_aBoard[SquareOf(file, i)] == BLACK_PAWN) ++n;
+        if (b.m_aBoard[SquareOf(file, i)] == BLACK_PAWN) ++n;
         if (i > rank + 1) {
-            if (file > 0 && m_aBoard[SquareOf(file - 1, i)] == BLACK_PAWN) ++n;
-            if (file < 7 && m_aBoard[SquareOf(file + 1, i)] == BLACK_PAWN) ++n;
+            if (file > 0 && b.m_aBoard[SquareOf(file - 1, i)] == BLACK_PAWN) ++n;
+            if (file < 7 && b.m_aBoard[SquareOf(file + 1, i)] == BLACK_PAWN) ++n;
         }
     }
     return n;

@@ -12,3 +12,5 @@ bool HasBlackPawnOnFile(const TChessboard& board, uint8_t file);
 bool IsWhitePawnBlockedOrOpposed(const TChessboard& board, uint8_t file, uint8_t rank);
 bool IsBlackKingNearOwnAdvancedPawn(const TChessboard& board);
 bool DoesWhiteKingStepReleaseBlackPawn(TChessboard& board, uint8_t square);
+
+uint8_t CountBlackPawnsAheadOnFileAndNeighbours(const TChessboard& board, uint8_t file, uint8_t rank);

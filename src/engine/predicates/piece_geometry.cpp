@@ -69,10 +69,10 @@ bool DoesPieceAttackSquareWithSquareLifted(TChessboard& board, uint8_t target, u
     return WithSquareEmptied(board, emptied, [&] { return DoesPieceAttackSquare(board, target, from); });
 }
 
-bool TChessboard::CanPieceMakeMove(const TMove& move) const {
+bool CanPieceMakeMove(const TChessboard& b, const TMove& move) {
     const int a = move.m_byFrom, c = move.m_byTo;
-    if (a == c) return (m_byOneColorPlay & 3) != 0;
-    const uint8_t code = m_aBoard[a];
+    if (a == c) return (b.m_byOneColorPlay & 3) != 0;
+    const uint8_t code = b.m_aBoard[a];
     const int df = (c & 7) - (a & 7), dr = (c >> 3) - (a >> 3);
     const int adf = std::abs(df), adr = std::abs(dr);
     switch (code & KIND_MASK) {
@@ -83,31 +83,31 @@ bool TChessboard::CanPieceMakeMove(const TMove& move) const {
         const int home = white ? 4 : 60;
         if (a != home || dr != 0 || adf != 2) return false;
         const uint8_t rook = white ? WHITE_ROOK : BLACK_ROOK;
-        if (df > 0) return m_aBoard[home + 3] == rook && !m_aBoard[home + 1] && !m_aBoard[home + 2];
-        return m_aBoard[home - 4] == rook && !m_aBoard[home - 1] && !m_aBoard[home - 2] && !m_aBoard[home - 3];
+        if (df > 0) return b.m_aBoard[home + 3] == rook && !b.m_aBoard[home + 1] && !b.m_aBoard[home + 2];
+        return b.m_aBoard[home - 4] == rook && !b.m_aBoard[home - 1] && !b.m_aBoard[home - 2] && !b.m_aBoard[home - 3];
     }
     case KIND_PAWN: {
         const bool white = (code & COLOUR_WHITE) != 0;
         const int forward = white ? 1 : -1, rank = a >> 3;
         if (rank == 0 || rank == 7 || adf > 1) return false;
         if (adf == 0) {
-            if (dr == forward) return !m_aBoard[c];
+            if (dr == forward) return !b.m_aBoard[c];
             const int start = white ? 1 : 6;
-            return dr == 2 * forward && rank == start && !m_aBoard[c] && !m_aBoard[a + 8 * forward];
+            return dr == 2 * forward && rank == start && !b.m_aBoard[c] && !b.m_aBoard[a + 8 * forward];
         }
         if (dr != forward) return false;
-        if (m_aBoard[c]) return true;
+        if (b.m_aBoard[c]) return true;
         // En passant: the enemy pawn beside `a` has just double-stepped past c.
-        if (!m_pParent) return false;
-        const TMove& last = m_LastMove;
+        if (!b.m_pParent) return false;
+        const TMove& last = b.m_LastMove;
         const uint8_t enemyPawn = white ? BLACK_PAWN : WHITE_PAWN;
         const int victim = c - 8 * forward;
         return last.m_byTo == victim && int(last.m_byFrom) == victim + 16 * forward &&
-               m_aBoard[victim] == enemyPawn;
+               b.m_aBoard[victim] == enemyPawn;
     }
     case KIND_BISHOP:
     case KIND_ROOK:
-    case KIND_QUEEN: return SlidesTo(*this, code, a, c);
+    case KIND_QUEEN: return SlidesTo(b, code, a, c);
     case KIND_KNIGHT: return adf * adr == 2;
     default: return false;
     }

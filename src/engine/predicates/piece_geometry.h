@@ -22,3 +22,7 @@ uint8_t FindFirstBlackPieceOnLongDiagonal(const uint8_t* board, uint8_t square);
 // to its own king off that line.
 bool IsBlackStepBlockedByPin(const TChessboard& board, uint8_t square, int8_t df, int8_t dr);
 bool IsWhiteStepBlockedByPin(const TChessboard& board, uint8_t square, int8_t df, int8_t dr);
+
+// The move fits the movement rules of its piece (castling by the squares
+// only, en passant by the last move; checks and pins not looked at).
+bool CanPieceMakeMove(const TChessboard& board, const TMove& move);

@@ -117,13 +117,13 @@ bool CanBlackPawnCaptureWhitePiece(const TChessboard& board) {
     return false;
 }
 
-uint8_t TChessboard::CountDiagonalStepSquares(uint8_t square) const {
-    const uint8_t colour = m_aBoard[square] & (COLOUR_WHITE | COLOUR_BLACK);
+uint8_t CountDiagonalStepSquares(const TChessboard& b, uint8_t square) {
+    const uint8_t colour = b.m_aBoard[square] & (COLOUR_WHITE | COLOUR_BLACK);
     uint8_t n = 0;
     for (const int df : {-1, 1})
         for (const int dr : {-1, 1}) {
             const int f = FileOf(square) + df, r = RankOf(square) + dr;
-            if (OnBoard(f, r) && !(m_aBoard[SquareOf(f, r)] & colour)) ++n;
+            if (OnBoard(f, r) && !(b.m_aBoard[SquareOf(f, r)] & colour)) ++n;
         }
     return n;
 }

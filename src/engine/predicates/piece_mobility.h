@@ -13,3 +13,6 @@ bool HasMobileBlackPawn(const TChessboard& board);
 bool CanBlackPawnMoveLegally(const TChessboard& board, uint8_t square);
 bool CanBlackPawnCaptureFromSquare(const TChessboard& board, uint8_t square);
 bool CanBlackPawnCaptureWhitePiece(const TChessboard& board);
+
+// Diagonal neighbours on the board holding no man of the colour on `square`.
+uint8_t CountDiagonalStepSquares(const TChessboard& board, uint8_t square);

@@ -160,17 +160,17 @@ uint8_t GenerateWhitePawnCheckEvasions(const TChessboard& board, uint8_t file, u
     return n;
 }
 
-uint8_t TChessboard::GenerateWhitePawnQueenPromotions(TMove* out, uint8_t square) const {
+uint8_t GenerateWhitePawnQueenPromotions(const TChessboard& b, TMove* out, uint8_t square) {
     uint8_t n = 0;
-    const int P = square, K = WhiteKingSquare(), C = m_chWhiteChecker;
+    const int P = square, K = b.WhiteKingSquare(), C = b.m_chWhiteChecker;
     if (C >= 64) return 0;  // double check: only the king moves
     const bool inCheck = C >= 0;
-    if (!m_aBoard[P + 8] && (!inCheck || IsSquareBetween(uint8_t(P + 8), uint8_t(C), uint8_t(K))) &&
-        IsMovePinLegal<Side::White>(*this, P, P + 8))
+    if (!b.m_aBoard[P + 8] && (!inCheck || IsSquareBetween(uint8_t(P + 8), uint8_t(C), uint8_t(K))) &&
+        IsMovePinLegal<Side::White>(b, P, P + 8))
         WriteMove(out, n, P, P + 8, KIND_QUEEN);
     for (const int to : {P + 7, P + 9}) {
         if ((to == P + 7 && (P & 7) == 0) || (to == P + 9 && (P & 7) == 7)) continue;
-        if ((m_aBoard[to] & COLOUR_BLACK) && (!inCheck || C == to) && IsMovePinLegal<Side::White>(*this, P, to))
+        if ((b.m_aBoard[to] & COLOUR_BLACK) && (!inCheck || C == to) && IsMovePinLegal<Side::White>(b, P, to))
             WriteMove(out, n, P, to, KIND_QUEEN);
     }
     return n;

@@ -21,3 +21,10 @@ bool DoesMoveAttackSquare(const TChessboard& board, const TMove& move, uint8_t t
 // Moves of the white pawn that answer a single check (capture of the
 // checker, interposition, en passant of a checking pawn); 0 in double check.
 uint8_t GenerateWhitePawnCheckEvasions(const TChessboard& board, uint8_t file, uint8_t rank, TMove* out);
+
+// Legal queen promotions (at most 3) of the white pawn on the seventh
+// rank (alias GenerateQueenPromotionsOfPawn).
+uint8_t GenerateWhitePawnQueenPromotions(const TChessboard& board, TMove* out, uint8_t square);
+inline uint8_t GenerateQueenPromotionsOfPawn(const TChessboard& b, TMove* out, uint8_t square) {
+    return GenerateWhitePawnQueenPromotions(b, out, square);
+}

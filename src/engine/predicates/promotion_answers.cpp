@@ -68,26 +68,26 @@ int8_t ClassifyWhiteMoveLegality(TChessboard& board, const TMove& move) {
     return IsMovePinLegal<Side::White>(board, from, to) ? 1 : 0;
 }
 
-bool TChessboard::CanBlackTakeMovedWhitePiece(const TMove& move) {
-    const int s = move.m_byFrom, t = move.m_byTo, k = BlackKingSquare();
+bool CanBlackTakeMovedWhitePiece(TChessboard& b, const TMove& move) {
+    const int s = move.m_byFrom, t = move.m_byTo, k = b.BlackKingSquare();
     const uint8_t tf = FileOf(uint8_t(t)), tr = RankOf(uint8_t(t));
-    const uint8_t code = m_aBoard[s];
-    const bool bare = WithPieceLifted(*this, uint8_t(s), [&] {
-        if (IsSquareAttackedByBlackExceptKing(tf, tr)) return false;
-        return !IsNextToBlackKing(*this, t) || (code != WHITE_KING && IsSquareAttackedByWhiteScan(tf, tr));
+    const uint8_t code = b.m_aBoard[s];
+    const bool bare = WithPieceLifted(b, uint8_t(s), [&] {
+        if (b.IsSquareAttackedByBlackExceptKing(tf, tr)) return false;
+        return !IsNextToBlackKing(b, t) || (code != WHITE_KING && b.IsSquareAttackedByWhiteScan(tf, tr));
     });
     if (bare) return false;
-    if (IsNextToBlackKing(*this, t)) return true;
-    if (code == WHITE_PAWN && (s & 7) != (t & 7) && !m_aBoard[t]) return !DoesWhiteMoveDiscoverCheck(*this, move);
+    if (IsNextToBlackKing(b, t)) return true;
+    if (code == WHITE_PAWN && (s & 7) != (t & 7) && !b.m_aBoard[t]) return !DoesWhiteMoveDiscoverCheck(b, move);
     // Does the move uncover a white line piece on the black king? Then the
     // taker would leave Black in check.
-    if (!AreSquaresAligned(uint8_t(s), uint8_t(k)) || !IsPathClear(*this, s, k)) return true;
+    if (!AreSquaresAligned(uint8_t(s), uint8_t(k)) || !IsPathClear(b, s, k)) return true;
     const int lf = SignOf((s & 7) - (k & 7)), lr = SignOf((s >> 3) - (k >> 3));
     const int mf = (t & 7) - (s & 7), mr = (t >> 3) - (s >> 3);
     if (mf * lr == mr * lf) return true;  // stays on the line
-    const int beyond = FirstOccupied(*this, s & 7, s >> 3, lf, lr);
+    const int beyond = FirstOccupied(b, s & 7, s >> 3, lf, lr);
     const uint8_t mask = (lf == 0 || lr == 0) ? 0x48 : 0x44;
-    return beyond < 0 || (m_aBoard[beyond] & mask) != mask;
+    return beyond < 0 || (b.m_aBoard[beyond] & mask) != mask;
 }
 
 bool DoesWhiteMoveCoverPromotionSquare(TChessboard& board, const TMove& move, uint8_t g) {
@@ -199,13 +199,13 @@ uint8_t ListWhiteAnswersToBlackPromotion(TChessboard& board, uint8_t pf, uint8_t
             continue;
         }
         if (t == p || (t == g && g == p - 8)) {
-            add(m, strict && board.CanBlackTakeMovedWhitePiece(m) ? kRefutable : kPlain);
+            add(m, strict && CanBlackTakeMovedWhitePiece(board, m) ? kRefutable : kPlain);
             continue;
         }
         if (WithPieceLifted(board, uint8_t(p), [&] { return DoesWhiteMoveCoverPromotionSquare(board, m, uint8_t(g)); })) {
             bool refutable = false;
             if (strict) {
-                refutable = board.CanBlackTakeMovedWhitePiece(m) || WithPieceLifted(board, uint8_t(p), [&] {
+                refutable = CanBlackTakeMovedWhitePiece(board, m) || WithPieceLifted(board, uint8_t(p), [&] {
                                 return board.IsSquareAttackedByBlackExceptKing(gf, gr) ||
                                        (IsNextToBlackKing(board, g) &&
                                         WithPieceLifted(board, uint8_t(s), [&] { return !board.IsSquareAttackedByWhiteScan(gf, gr); }));
@@ -217,7 +217,7 @@ uint8_t ListWhiteAnswersToBlackPromotion(TChessboard& board, uint8_t pf, uint8_t
         if (DoesWhiteMovePinBlackPieceOnSquare(board, m, uint8_t(p), uint8_t(g)) &&
             !CanBlackKingRenewPromotionAfterPin(board, m, uint8_t(p), uint8_t(g))) {
             const bool refutable =
-                strict && (board.CanBlackTakeMovedWhitePiece(m) ||
+                strict && (CanBlackTakeMovedWhitePiece(board, m) ||
                            WithPieceLifted(board, uint8_t(p), [&] { return IsSquareContestedByBlack(board, t, false); }));
             add(m, refutable ? kRefutable : kPlain);
             continue;

@@ -15,3 +15,5 @@ uint8_t ListWhiteAnswersToBlackPromotionInCheck(TChessboard& board, uint8_t pf, 
 int8_t ClassifyWhiteMoveLegality(TChessboard& board, const TMove& move);  // 1 legal, 0 illegal, -1 to be played
 // The caller lifts the black pawn around the call.
 bool DoesWhiteMoveCoverPromotionSquare(TChessboard& board, const TMove& move, uint8_t square);
+
+bool CanBlackTakeMovedWhitePiece(TChessboard& board, const TMove& move);

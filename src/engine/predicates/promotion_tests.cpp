@@ -73,11 +73,11 @@ bool IsSafeWhitePromotion(TChessboard& board, uint8_t pf, uint8_t pr, uint8_t tf
     });
 }
 
-uint8_t TChessboard::GenerateWhiteRecapturesOnSquare(uint8_t square, TMove* out) const {
-    return GenerateRecaptures<Side::White>(*this, square, out);
+uint8_t GenerateWhiteRecapturesOnSquare(const TChessboard& b, uint8_t square, TMove* out) {
+    return GenerateRecaptures<Side::White>(b, square, out);
 }
-uint8_t TChessboard::GenerateBlackRecapturesOnSquare(uint8_t square, TMove* out) const {
-    return GenerateRecaptures<Side::Black>(*this, square, out);
+uint8_t GenerateBlackRecapturesOnSquare(const TChessboard& b, uint8_t square, TMove* out) {
+    return GenerateRecaptures<Side::Black>(b, square, out);
 }
 
 bool HasWhitePromotionMove(TChessboard& board) {
@@ -183,13 +183,13 @@ bool CanWhiteCaptureAndPromote(TChessboard& board, uint8_t square) {
     if (board.m_shPliesLeft <= 2) return false;
     if (std::none_of(board.m_aBoard + 48, board.m_aBoard + 56, [](uint8_t c) { return c == WHITE_PAWN; })) return false;
     TMove captures[kListRoom];
-    const uint8_t n = board.GenerateWhiteRecapturesOnSquare(square, captures);
+    const uint8_t n = GenerateWhiteRecapturesOnSquare(board, square, captures);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* child = PlayOnChild<Side::White>(board, captures[i], result);
         if (!child) continue;
         TMove replies[kListRoom];
-        const uint8_t nr = child->GenerateBlackRecapturesOnSquare(square, replies);
+        const uint8_t nr = GenerateBlackRecapturesOnSquare(*child, square, replies);
         bool holds = true;
         for (int j = 0; j < nr && holds; ++j) {
             TChessboard* after = PlayOnChild<Side::Black>(*child, replies[j], result);

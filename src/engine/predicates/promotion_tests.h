@@ -32,3 +32,8 @@ bool DoAllBlackRepliesAllowWhitePromotion(TChessboard& board);
 bool HasWhitePromotionThreatWithPieceLifted(TChessboard& board, uint8_t square);
 bool IsWhiteKingBesidePawnPath(const TChessboard& board, uint8_t file, uint8_t rank);
 bool IsSafeWhitePromotion(TChessboard& board, uint8_t pf, uint8_t pr, uint8_t tf, uint8_t tr);
+
+// Pin-legal captures on the square by pieces other than the king (in
+// check only of the checker); a pawn reaching the last rank takes as a knight.
+uint8_t GenerateWhiteRecapturesOnSquare(const TChessboard& board, uint8_t square, TMove* out);
+uint8_t GenerateBlackRecapturesOnSquare(const TChessboard& board, uint8_t square, TMove* out);

@@ -19,6 +19,7 @@
 #include "engine/predicates/uncapturable_checks.h"
 #include "engine/mate/mate_probes.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -37,7 +38,7 @@ TChessboard* PlayReply(TChessboard& b, const TMove& reply, bool& escaped) {
     TChessboard* child = PrepareChild(b);
     if (!child) return nullptr;
     TMove played = reply;
-    const uint8_t result = child->MakeBlackMove(played, false);
+    const uint8_t result = MakeBlackMove(*child, played, false);
     if (result == MOVE_REFUSED) return nullptr;
     escaped = static_cast<int8_t>(result) < 0;
     return child;

@@ -9,6 +9,8 @@
 #include "engine/run/search_context.h"
 #include "engine/mate/short_mate_escapes.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -23,7 +25,7 @@ bool ForcesRepliesBack(TChessboard& p1, uint8_t U, uint8_t V) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* p2 = PrepareChild(p1);
         if (!p2) return false;
-        const uint8_t result = p2->MakeBlackMove(replies[i], false);
+        const uint8_t result = MakeBlackMove(*p2, replies[i], false);
         if (result == MOVE_REFUSED) continue;
         if (result == MOVE_MADE_BLACK_ESCAPES) return false;
         const TMove& r = replies[i];
@@ -50,12 +52,12 @@ uint8_t ListWhiteMovesWithoutRepetitionReply(TChessboard& board, TMove* moves) {
     const TChessboard saved[2] = {slots[board.m_shPliesLeft], slots[board.m_shPliesLeft - 1]};
     const uint8_t U = board.m_LastMove.m_byTo, V = board.m_LastMove.m_byFrom;
     TMove checks[256];
-    const uint8_t n = board.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(board, checks);
     uint8_t found = 0;
     for (uint8_t i = 0; i < n && !found; ++i) {
         TChessboard* p1 = PrepareChild(board);
         TMove check = checks[i];
-        if (!p1 || !p1->MakeWhiteMove(check)) continue;
+        if (!p1 || !MakeWhiteMove(*p1, check)) continue;
         if (ForcesRepliesBack(*p1, U, V)) {
             moves[0] = checks[i];
             found = 1;

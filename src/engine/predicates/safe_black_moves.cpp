@@ -8,6 +8,7 @@
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -44,7 +45,7 @@ template <bool FiguresOnly>
 uint8_t CountWithSafeMove(TChessboard& b) {
     if (b.IsWhiteToMove()) {
         TChessboard* copy = PrepareChild(b);
-        return copy && copy->MakeNullMove() ? CountWithSafeMove<FiguresOnly>(*copy) : 0;
+        return copy && MakeNullMove(*copy) ? CountWithSafeMove<FiguresOnly>(*copy) : 0;
     }
     // After a white pass out of check the checking piece counts untested.
     int checker = -1;

@@ -9,6 +9,8 @@
 #include "board/detail/rules.h"
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -66,7 +68,7 @@ int TryCheck(TChessboard& b, const TMove& m, bool needCheck) {
     TChessboard* child = PrepareChild(b);
     if (!child) return 0;
     TMove played = m;
-    if (!child->MakeWhiteMove(played)) return 0;
+    if (!MakeWhiteMove(*child, played)) return 0;
     const bool inCheck = child->m_chBlackChecker >= 0;
     if (needCheck && !inCheck) return 0;
     return IsSafeCheck(*child, m, !inCheck) ? 2 : 1;
@@ -85,7 +87,7 @@ uint8_t FilterSafeChecksInHandedOverList(TChessboard& board, const TMove* moves,
 
 uint8_t CountSafeWhiteChecks(TChessboard& board) {
     TMove checks[WHITE_CHECKS_ROOM];
-    const uint8_t count = board.GenerateWhiteChecks(checks);
+    const uint8_t count = GenerateWhiteChecks(board, checks);
     uint8_t n = 0;
     for (uint8_t i = 0; i < count; ++i) n += TryCheck(board, checks[i], false) == 2;
     return n;

@@ -18,6 +18,7 @@
 #include "engine/run/problem_access.h"
 #include "engine/predicates/safe_white_checks.h"
 #include "engine/predicates/uncapturable_checks.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -47,7 +48,7 @@ bool IsDroppedKingStep(const TChessboard& b, const TMove& m) { return IsKingStep
 
 // The candidates: all of White's checks (square < 0) or one piece's.
 uint8_t CheckCandidates(const TChessboard& b, int square, TMove* out) {
-    if (square < 0) return b.GenerateWhiteChecks(out);
+    if (square < 0) return GenerateWhiteChecks(b, out);
     if (!(b.m_aBoard[square] & COLOUR_WHITE)) return 0;
     return uint8_t(AppendWhiteChecksOfPiece(b, square, out, 0, WHITE_CHECKS_ROOM));
 }
@@ -189,8 +190,8 @@ bool HasSafeNonRepeatingWhiteMove(TChessboard& board, uint8_t square, uint8_t /*
     return HasSafeMoveT<TRepetition::Excluded>(board, square);
 }
 
-bool TChessboard::HasSafeNonRepeatingMoveOfWhitePiece(uint8_t square, uint8_t flag) {
-    return HasSafeNonRepeatingWhiteMove(*this, square, flag);
+bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard& b, uint8_t square, uint8_t flag) {
+    return HasSafeNonRepeatingWhiteMove(b, square, flag);
 }
 
 bool HasWhiteMoveWithUncapturablePiece(TChessboard& board) {

@@ -36,3 +36,5 @@ uint8_t CountSafeChecksOfWhitePiece(TChessboard& board, uint8_t square);
 uint8_t CountWhiteChecksWithUncapturableChecker(TChessboard& board);
 bool HasUncapturableCheckOfWhitePiece(TChessboard& board, uint8_t square);
 uint8_t ListWhiteFiguresWithUncapturableCheck(TChessboard& board, TSmallSquareList& list);
+
+bool HasSafeNonRepeatingMoveOfWhitePiece(TChessboard& board, uint8_t square, uint8_t flag = 0);

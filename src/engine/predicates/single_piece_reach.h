@@ -13,3 +13,9 @@
 // White cannot take it, the queen lifted).
 bool CanBlackQueenGiveCheck(TChessboard& board, uint8_t square);
 bool CanBlackQueenGiveSafeCheck(TChessboard& board, uint8_t square);
+// The first white man but the king that can take on the square (pawns,
+// knights, diagonals, lines), +64 when pinned off that capture; the
+// capture scan's first-marked answer.
+inline bool FindWhiteNonKingPieceReachingSquare(const TChessboard& b, uint8_t file, uint8_t rank, uint8_t* out) {
+    return b.FindWhiteNonKingPieceCapturingOnSquareAlt(file, rank, out);
+}

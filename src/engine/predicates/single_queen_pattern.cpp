@@ -18,6 +18,7 @@
 #include "engine/predicates/single_queen_pattern.h"
 #include "engine/predicates/small_position_tests.h"
 #include "engine/heuristics/special_heuristic.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -151,7 +152,7 @@ bool HasSafeSixthRankRun(TChessboard& b) {
             if (b.IsSquareAttackedByBlack(FileOf(uint8_t(below)), 6)) continue;
             TChessboard* child = PrepareChild(b);
             TMove step{uint8_t(s), uint8_t(below), 0, 0};
-            if (!child || !child->MakeWhiteMove(step)) continue;
+            if (!child || !MakeWhiteMove(*child, step)) continue;
             const uint8_t tf = FileOf(uint8_t(t));
             if (!child->IsSquareAttackedByBlack(tf, 7) && !HasOtherBlackPieceToGuardSquare(*child, tf, 7) &&
                 !HasBlackCheckingMove(*child))

@@ -276,8 +276,8 @@ bool AreFiguresBelowUntrapped(TChessboard& b, uint8_t file, uint8_t rank, bool s
 }
 }  // namespace
 
-bool TChessboard::AreWhiteFiguresBelowSquareUntrappedStrict(uint8_t file, uint8_t rank) {
-    return AreFiguresBelowUntrapped(*this, file, rank, true);
+bool AreWhiteFiguresBelowSquareUntrappedStrict(TChessboard& b, uint8_t file, uint8_t rank) {
+    return AreFiguresBelowUntrapped(b, file, rank, true);
 }
 
 bool AreWhiteFiguresBelowSquareUntrapped(TChessboard& board, uint8_t file, uint8_t rank) {

@@ -31,3 +31,10 @@ bool IsWhiteBishopBlocked(TChessboard& board, uint8_t square);
 bool IsWhiteRookBlocked(TChessboard& board, uint8_t square);
 // The same without the pinned-black-man rule.
 bool AreWhiteFiguresBelowSquareUntrapped(TChessboard& board, uint8_t file, uint8_t rank);
+
+// No white king, pawn or trapped figure bearing on the file in the box
+// below (file, rank), and no pinned black man on the file.
+bool AreWhiteFiguresBelowSquareUntrappedStrict(TChessboard& board, uint8_t file, uint8_t rank);
+// A black pawn thought on the square could run down its file: the
+// strict test, whose box below is the pawn's way and its guards.
+inline bool CanBlackPawnRunFromSquare(TChessboard& b, uint8_t file, uint8_t rank) { return AreWhiteFiguresBelowSquareUntrappedStrict(b, file, rank); }

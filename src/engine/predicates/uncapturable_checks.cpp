@@ -14,6 +14,8 @@
 #include "board/geometry.h"
 #include "engine/run/search_context.h"
 #include "engine/predicates/uncapturable_checks.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -25,7 +27,7 @@ template <class Test>
 uint8_t AfterBlackPass(TChessboard& b, Test&& test) {
     if (b.m_chBlackChecker >= 0) return 0;
     TChessboard* copy = PrepareChild(b);
-    if (!copy || !copy->MakeBlackNullMove()) return 0;
+    if (!copy || !MakeBlackNullMove(*copy)) return 0;
     return test(*copy);
 }
 
@@ -33,7 +35,7 @@ uint8_t AfterBlackPass(TChessboard& b, Test&& test) {
 template <class Test>
 uint8_t AfterWhitePass(TChessboard& b, Test&& test) {
     TChessboard* copy = PrepareChild(b);
-    if (!copy || !copy->MakeNullMove()) return 0;
+    if (!copy || !MakeNullMove(*copy)) return 0;
     return test(*copy);
 }
 
@@ -144,7 +146,7 @@ bool core::detail::CanBlackTakeMovedWhitePiece(TChessboard& c, int t) {
 uint8_t HasWhiteCheckWithUncapturableChecker(TChessboard& board) {
     if (!board.IsWhiteToMove()) return AfterBlackPass(board, [](TChessboard& c) { return HasWhiteCheckWithUncapturableChecker(c); });
     TMove checks[WHITE_CHECKS_ROOM];
-    const uint8_t n = board.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(board, checks);
     return AnyUncapturable(board, checks, n);
 }
 
@@ -177,7 +179,7 @@ uint8_t HasWhiteCheckWithUncapturableCheckerQuick(TChessboard& board) {
     if (!board.IsWhiteToMove())
         return AfterBlackPass(board, [](TChessboard& c) { return HasWhiteCheckWithUncapturableCheckerQuick(c); });
     TMove checks[WHITE_CHECKS_ROOM];
-    const uint8_t n = board.FilterLegalWhiteMoves(checks, board.GenerateWhiteChecks(checks));
+    const uint8_t n = board.FilterLegalWhiteMoves(checks, GenerateWhiteChecks(board, checks));
     for (int i = 0; i < n; ++i) {
         if (IsKingStep(board, checks[i]) && !IsUncoveringKingStep(board, checks[i])) continue;
         const uint8_t t = checks[i].m_byTo;

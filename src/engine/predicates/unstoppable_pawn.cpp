@@ -67,7 +67,7 @@ bool CanWhitePawnPromoteT(TChessboard& b, uint8_t pawn, int freeFiguresAllowed) 
     // 5. An opposed pawn needs two white figures and no black one.
     if (pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN] <= 1 || pc[PC_BN] || r < t + 2) return false;
     // 6.
-    if (f >= 2 && f <= 5 && b.CountBlackPawnsAheadOfWhitePawn(uint8_t(f), uint8_t(r)) <= 1) return true;
+    if (f >= 2 && f <= 5 && CountBlackPawnsAheadOfWhitePawn(b, uint8_t(f), uint8_t(r)) <= 1) return true;
     // 7.
     const int w = pc[PC_WQ] + pc[PC_WR] + pc[PC_WN];
     if (w >= 2) return true;

@@ -6,6 +6,8 @@
 #include "board/legal_moves.h"
 #include "engine/predicates/small_position_tests.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/usable_black_moves.h"
 
 using namespace core::detail;
 
@@ -20,7 +22,7 @@ bool HasUsableBlackMove(TChessboard& b, bool anyLegal) {
         TChessboard* child = PrepareChild(b);
         if (!child) return false;
         TMove move = moves[i];
-        const uint8_t made = child->MakeBlackMove(move, true);
+        const uint8_t made = MakeBlackMove(*child, move, true);
         if (made == MOVE_REFUSED) continue;
         if (anyLegal || IsEscape(made)) return true;
         if (child->m_shPliesLeft > 0 && IsMateInOne(*child)) continue;
@@ -33,13 +35,13 @@ bool HasUsableBlackMove(TChessboard& b, bool anyLegal) {
 
 }  // namespace
 
-bool TChessboard::HasLegalBlackMove() {
-    if (!IsWhiteToMove()) {
-        const bool afterPassInCheck = m_pParent && m_LastMove.m_byFrom == m_LastMove.m_byTo &&
-                                      m_LastMove.m_byTo == WhiteKingSquare() && m_pParent->m_chWhiteChecker >= 0;
-        return HasUsableBlackMove(*this, afterPassInCheck);
+bool HasLegalBlackMove(TChessboard& b) {
+    if (!b.IsWhiteToMove()) {
+        const bool afterPassInCheck = b.m_pParent && b.m_LastMove.m_byFrom == b.m_LastMove.m_byTo &&
+                                      b.m_LastMove.m_byTo == b.WhiteKingSquare() && b.m_pParent->m_chWhiteChecker >= 0;
+        return HasUsableBlackMove(b, afterPassInCheck);
     }
-    TChessboard* pass = PrepareChild(*this);
-    if (!pass || !pass->MakeNullMove()) return false;
-    return HasUsableBlackMove(*pass, m_chWhiteChecker >= 0);
+    TChessboard* pass = PrepareChild(b);
+    if (!pass || !MakeNullMove(*pass)) return false;
+    return HasUsableBlackMove(*pass, b.m_chWhiteChecker >= 0);
 }

@@ -279,10 +279,10 @@ unsigned AppendWhiteChecksOfPiece(const TChessboard& b, int s, TMove* out, unsig
 
 }  // namespace core::detail
 
-uint8_t TChessboard::GenerateWhiteChecks(TMove* out) const {
+uint8_t GenerateWhiteChecks(const TChessboard& b, TMove* out) {
     unsigned n = 0;
     for (int s = 0; s < 64; ++s)
-        if (m_aBoard[s] & COLOUR_WHITE) n = AppendWhiteChecksOfPiece(*this, s, out, n, WHITE_CHECKS_ROOM);
+        if (b.m_aBoard[s] & COLOUR_WHITE) n = AppendWhiteChecksOfPiece(b, s, out, n, WHITE_CHECKS_ROOM);
     return uint8_t(n);
 }
 

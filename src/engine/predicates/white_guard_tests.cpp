@@ -10,6 +10,7 @@
 #include "board/geometry.h"
 #include "engine/predicates/pin_lines.h"
 #include "engine/predicates/white_guard_tests.h"
+#include "engine/predicates/move_trials.h"
 
 using namespace core::detail;
 
@@ -86,7 +87,7 @@ bool PawnGuards(const TChessboard& b, int p, int t) {
         const int q = p + 8 + side;
         if (q == t) continue;
         if (side ? !(b.m_aBoard[q] & COLOUR_BLACK) : b.m_aBoard[q] != 0) continue;
-        if (Allowed(b, p, q) && b.IsPathClearWithSquareLifted(uint8_t(p), uint8_t(q), uint8_t(t))) return true;
+        if (Allowed(b, p, q) && IsPathClearWithSquareLifted(b, uint8_t(p), uint8_t(q), uint8_t(t))) return true;
     }
     return false;
 }

@@ -41,7 +41,7 @@ bool WinsBy(TChessboard& b, uint8_t from, uint8_t s) {
 // man (in check only of the checker), or the king's.
 bool WinsPieceOn(TChessboard& b, uint8_t s) {
     TMove captures[kListRoom];
-    const uint8_t n = b.GenerateWhiteRecapturesOnSquare(s, captures);
+    const uint8_t n = GenerateWhiteRecapturesOnSquare(b, s, captures);
     for (uint8_t i = 0; i < n; ++i)
         if (WinsBy(b, captures[i].m_byFrom, s)) return true;
     // The king's capture is legal in any check when Black cannot take back.

@@ -1,6 +1,7 @@
 // The white-king region cache: reduced keys, the flood fill of the king's
 // region, path lengths, tempo triangles, and the copy-on-write store.
 #include "engine/predicates/white_king_region_cache.h"
+#include "engine/predicates/white_king_route_maps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -249,6 +250,6 @@ TWhiteKingRegionCache* ProblemWhiteKingRegionCache(const TChessboard& board) {
 }
 
 TWhiteKingRouteMapBuilder WhiteKingRouteMapBuilderOfKind(int8_t kind) {
-    if (kind == 0) return &TChessboard::BuildWhiteKingRouteMapC;
-    return kind >= 2 ? &TChessboard::BuildWhiteKingRouteMapA : &TChessboard::BuildWhiteKingRouteMapB;
+    if (kind == 0) return &BuildWhiteKingRouteMapC;
+    return kind >= 2 ? &BuildWhiteKingRouteMapA : &BuildWhiteKingRouteMapB;
 }

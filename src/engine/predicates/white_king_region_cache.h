@@ -66,8 +66,8 @@ void FloodWhiteKingRegion(const TChessboard& board, uint8_t* region, uint8_t& co
 
 // The king route map builder GetOrBuild uses for the pattern's kind
 // (m_chSeaSnakeKind): C for 0, A for 2 or more, B for every other kind.
-using TWhiteKingRouteMapBuilder = TWhiteKingRouteMap& (TChessboard::*)(TWhiteKingRouteMap&, TSeaSnakeRecord&,
-                                                                       const std::shared_ptr<TRouteStepMap>&);
+using TWhiteKingRouteMapBuilder = TWhiteKingRouteMap& (*)(TChessboard&, TWhiteKingRouteMap&, TSeaSnakeRecord&,
+                                                          const std::shared_ptr<TRouteStepMap>&);
 TWhiteKingRouteMapBuilder WhiteKingRouteMapBuilderOfKind(int8_t kind);
 
 // The cache of the problem the board belongs to; none outside a problem.

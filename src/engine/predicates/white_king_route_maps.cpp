@@ -31,6 +31,7 @@
 #include "platform/clock.h"
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/mate/king_step_forced_mates.h"
 
 using namespace core::detail;
 
@@ -39,15 +40,15 @@ namespace {
 using TRung = bool (*)(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record);
 
 bool ForcedMateDeep(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record) {
-    return afterReply.HasWhiteForcedMateAfterKingStepDeep(afterReply.m_LastMove, &continuations, &record);
+    return HasWhiteForcedMateAfterKingStepDeep(afterReply, afterReply.m_LastMove, &continuations, &record);
 }
 
 bool ForcedMateMid(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record) {
-    return afterReply.HasWhiteForcedMateAfterKingStepMid(afterReply.m_LastMove, &continuations, &record);
+    return HasWhiteForcedMateAfterKingStepMid(afterReply, afterReply.m_LastMove, &continuations, &record);
 }
 
 bool ForcedMateWithinFive(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record) {
-    return afterReply.HasWhiteForcedMateWithinFive(afterReply.m_LastMove, &continuations, &record);
+    return HasWhiteForcedMateWithinFive(afterReply, afterReply.m_LastMove, &continuations, &record);
 }
 
 bool ShortForcedMate(TChessboard& afterReply, TSmallSquareList& continuations, TSeaSnakeRecord& record) {
@@ -301,33 +302,23 @@ TWhiteKingRouteMap& BuildRouteMap(TChessboard& b, TWhiteKingRouteMap& out, TSeaS
     return out;
 }
 
-uint8_t SafeA(TChessboard& b, uint8_t f, uint8_t r, TSeaSnakeRecord& rec, TSmallSquareList& l, uint8_t* p) {
-    return b.IsSquareSafeForWhiteKingA(f, r, rec, l, p);
-}
-uint8_t SafeB(TChessboard& b, uint8_t f, uint8_t r, TSeaSnakeRecord& rec, TSmallSquareList& l, uint8_t* p) {
-    return b.IsSquareSafeForWhiteKingB(f, r, rec, l, p);
-}
-uint8_t SafeC(TChessboard& b, uint8_t f, uint8_t r, TSeaSnakeRecord& rec, TSmallSquareList& l, uint8_t* p) {
-    return b.IsSquareSafeForWhiteKingC(f, r, rec, l, p);
-}
-
 }  // namespace
 
-uint8_t TChessboard::IsSquareSafeForWhiteKingA(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+uint8_t IsSquareSafeForWhiteKingA(TChessboard& b, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
                                                TSmallSquareList& continuations, uint8_t* pawnFlag) {
-    return IsSquareSafe<kInstanceA>(*this, file, rank, record, continuations, pawnFlag);
+    return IsSquareSafe<kInstanceA>(b, file, rank, record, continuations, pawnFlag);
 }
-uint8_t TChessboard::IsSquareSafeForWhiteKingB(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+uint8_t IsSquareSafeForWhiteKingB(TChessboard& b, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
                                                TSmallSquareList& continuations, uint8_t* pawnFlag) {
-    return IsSquareSafe<kInstanceB>(*this, file, rank, record, continuations, pawnFlag);
+    return IsSquareSafe<kInstanceB>(b, file, rank, record, continuations, pawnFlag);
 }
-uint8_t TChessboard::IsSquareSafeForWhiteKingC(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+uint8_t IsSquareSafeForWhiteKingC(TChessboard& b, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
                                                TSmallSquareList& continuations, uint8_t* pawnFlag) {
-    return IsSquareSafe<kInstanceC>(*this, file, rank, record, continuations, pawnFlag);
+    return IsSquareSafe<kInstanceC>(b, file, rank, record, continuations, pawnFlag);
 }
-uint8_t TChessboard::IsSquareSafeForWhiteKingD(uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+uint8_t IsSquareSafeForWhiteKingD(TChessboard& b, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
                                                TSmallSquareList& continuations, uint8_t* pawnFlag) {
-    return IsSquareSafe<kInstanceD>(*this, file, rank, record, continuations, pawnFlag);
+    return IsSquareSafe<kInstanceD>(b, file, rank, record, continuations, pawnFlag);
 }
 bool AreBlackRepliesAnsweredAfterKingStepA(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
                                            TSmallSquareList& continuations) {
@@ -346,29 +337,29 @@ bool AreBlackRepliesAnsweredAfterKingStepD(TChessboard& board, uint8_t file, uin
     return AreRepliesAnswered<kInstanceD>(board, file, rank, record, continuations);
 }
 
-TWhiteKingRouteMap& TChessboard::BuildWhiteKingRouteMapA(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+TWhiteKingRouteMap& BuildWhiteKingRouteMapA(TChessboard& b, TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
                                                          const std::shared_ptr<TRouteStepMap>& steps) {
-    return BuildRouteMap<SafeA>(*this, out, record, steps, false);
+    return BuildRouteMap<IsSquareSafeForWhiteKingA>(b, out, record, steps, false);
 }
-TWhiteKingRouteMap& TChessboard::BuildWhiteKingRouteMapB(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+TWhiteKingRouteMap& BuildWhiteKingRouteMapB(TChessboard& b, TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
                                                          const std::shared_ptr<TRouteStepMap>& steps) {
-    return BuildRouteMap<SafeB>(*this, out, record, steps, false);
+    return BuildRouteMap<IsSquareSafeForWhiteKingB>(b, out, record, steps, false);
 }
-TWhiteKingRouteMap& TChessboard::BuildWhiteKingRouteMapC(TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+TWhiteKingRouteMap& BuildWhiteKingRouteMapC(TChessboard& b, TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
                                                          const std::shared_ptr<TRouteStepMap>& steps) {
-    return BuildRouteMap<SafeC>(*this, out, record, steps, false);
+    return BuildRouteMap<IsSquareSafeForWhiteKingC>(b, out, record, steps, false);
 }
 TWhiteKingRouteMap& BuildWhiteKingRouteMapWithSeaSnakeSquaresA(TChessboard& board, 
 TWhiteKingRouteMap& out, TSeaSnakeRecord& record, const std::shared_ptr<TRouteStepMap>& steps) {
-    return BuildRouteMap<SafeA>(board, out, record, steps, true);
+    return BuildRouteMap<IsSquareSafeForWhiteKingA>(board, out, record, steps, true);
 }
 TWhiteKingRouteMap& BuildWhiteKingRouteMapWithSeaSnakeSquaresB(TChessboard& board, 
 TWhiteKingRouteMap& out, TSeaSnakeRecord& record, const std::shared_ptr<TRouteStepMap>& steps) {
-    return BuildRouteMap<SafeB>(board, out, record, steps, true);
+    return BuildRouteMap<IsSquareSafeForWhiteKingB>(board, out, record, steps, true);
 }
 TWhiteKingRouteMap& BuildWhiteKingRouteMapWithSeaSnakeSquaresC(TChessboard& board, 
 TWhiteKingRouteMap& out, TSeaSnakeRecord& record, const std::shared_ptr<TRouteStepMap>& steps) {
-    return BuildRouteMap<SafeC>(board, out, record, steps, true);
+    return BuildRouteMap<IsSquareSafeForWhiteKingC>(board, out, record, steps, true);
 }
 
 TWhiteKingRegionCache::TEntryPtr TWhiteKingRegionCache::GetOrBuild(TChessboard& board, uint8_t a, uint8_t b) {
@@ -378,7 +369,7 @@ TWhiteKingRegionCache::TEntryPtr TWhiteKingRegionCache::GetOrBuild(TChessboard& 
     // The builder stores its map in this cache itself (built outside the
     // cache's lock); the record's route step tells whether a route exists.
     TWhiteKingRouteMap map;
-    (board.*WhiteKingRouteMapBuilderOfKind(ctx.m_chSeaSnakeKind))(map, ctx.m_SeaSnake, std::make_shared<TRouteStepMap>());
+    WhiteKingRouteMapBuilderOfKind(ctx.m_chSeaSnakeKind)(board, map, ctx.m_SeaSnake, std::make_shared<TRouteStepMap>());
     if (ctx.m_SeaSnake.m_byKingTarget2 == NO_SQUARE) return nullptr;
     return Get(board, ctx.m_SeaSnake.m_bySquare1, ctx.m_SeaSnake.m_bySquare2);
 }

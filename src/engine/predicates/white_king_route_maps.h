@@ -32,3 +32,26 @@ TWhiteKingRouteMap& BuildWhiteKingRouteMapWithSeaSnakeSquaresB(TChessboard& boar
                                                                const std::shared_ptr<TRouteStepMap>& steps);
 TWhiteKingRouteMap& BuildWhiteKingRouteMapWithSeaSnakeSquaresC(TChessboard& board, TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
                                                                const std::shared_ptr<TRouteStepMap>& steps);
+
+// The instances differ only in the mate test behind each black reply (A
+// to C ever shallower; D the capture-or-quiet-win test of the sea-snake
+// lines). 1: the white king may stand on the square; the
+// pawn flag (when given) gets the verdict the square would have once its
+// attacking black pawns are taken.
+uint8_t IsSquareSafeForWhiteKingA(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                  TSmallSquareList& continuations, uint8_t* pawnFlag);
+uint8_t IsSquareSafeForWhiteKingB(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                  TSmallSquareList& continuations, uint8_t* pawnFlag);
+uint8_t IsSquareSafeForWhiteKingC(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                  TSmallSquareList& continuations, uint8_t* pawnFlag);
+uint8_t IsSquareSafeForWhiteKingD(TChessboard& board, uint8_t file, uint8_t rank, TSeaSnakeRecord& record,
+                                  TSmallSquareList& continuations, uint8_t* pawnFlag);
+// The king's square map for the pattern, stored in the problem's region
+// cache with the route-step map filled here; the record's route step
+// (m_byKingTarget2) gets the king's next route square, 255 none.
+TWhiteKingRouteMap& BuildWhiteKingRouteMapA(TChessboard& board, TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+                                            const std::shared_ptr<TRouteStepMap>& steps);
+TWhiteKingRouteMap& BuildWhiteKingRouteMapB(TChessboard& board, TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+                                            const std::shared_ptr<TRouteStepMap>& steps);
+TWhiteKingRouteMap& BuildWhiteKingRouteMapC(TChessboard& board, TWhiteKingRouteMap& out, TSeaSnakeRecord& record,
+                                            const std::shared_ptr<TRouteStepMap>& steps);

@@ -14,6 +14,7 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/predicates/white_king_targets.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -193,7 +194,7 @@ void ListWhiteKingSquaresForMatingMove(TChessboard& board, TSquareList& out, con
         q->SetPiece(i, WHITE_KING);
         TChessboard* child = PrepareChild(*q);
         TMove played = move;
-        if (child && child->MakeWhiteMove(played) && AreAllBlackRepliesMated(*child)) out.AddUnique(i);
+        if (child && MakeWhiteMove(*child, played) && AreAllBlackRepliesMated(*child)) out.AddUnique(i);
         LiftPiece(*q, i);
     }
     q->SetPiece(wk, WHITE_KING);

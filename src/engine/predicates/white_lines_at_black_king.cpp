@@ -107,16 +107,16 @@ bool IsObstacleClearable(const TChessboard& b, int o, int a, int c) {
 
 }  // namespace
 
-bool TChessboard::CanLineBeCleared(uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) const {
+bool CanLineBeCleared(const TChessboard& b, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank) {
     const int a = SquareOf(fromFile, fromRank), c = SquareOf(toFile, toRank);
     const int df = SignOf(int(toFile) - int(fromFile)), dr = SignOf(int(toRank) - int(fromRank));
     int obstacle = -1;
     for (int s = a + dr * 8 + df; s != c; s += dr * 8 + df) {
-        if (!m_aBoard[s]) continue;
+        if (!b.m_aBoard[s]) continue;
         if (obstacle >= 0) return false;
         obstacle = s;
     }
-    return obstacle < 0 || IsObstacleClearable(*this, obstacle, a, c);
+    return obstacle < 0 || IsObstacleClearable(b, obstacle, a, c);
 }
 
 uint8_t CountWhiteRooksCuttingOffBlackKing(TChessboard& board) {

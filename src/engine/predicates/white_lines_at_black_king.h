@@ -30,3 +30,7 @@ bool HasSafeWhiteRookOrQueenCuttingOffBlackKing(TChessboard& board);
 // tracked squares.
 uint8_t GenerateWhiteMovesPinningBlackPiece(const TChessboard& board, TMove* moves, uint8_t file, uint8_t rank);
 uint8_t GenerateWhiteMovesPinningBlackPieceTracked(const TChessboard& board, TMove* moves, uint8_t file, uint8_t rank);
+
+// The squares between the two ends (on one line) are empty, or the one
+// man between them can get out of the way with one White move.
+bool CanLineBeCleared(const TChessboard& board, uint8_t fromFile, uint8_t fromRank, uint8_t toFile, uint8_t toRank);

@@ -10,6 +10,7 @@
 #include "board/detail/rules.h"
 #include "engine/predicates/pin_lines.h"
 #include "engine/predicates/white_move_attacks.h"
+#include "engine/predicates/move_trials.h"
 
 using namespace core::detail;
 
@@ -105,7 +106,7 @@ bool PromotionReachesTarget(TChessboard& b, int s, int t) {
         const int p = SquareOf(sf + side, 7);
         const bool possible = side == 0 ? b.m_aBoard[p] == NO_PIECE : IsBlack(b.m_aBoard[p]);
         if (!possible || p == t || !IsWhitePieceFreeToCapture(b, s, p)) continue;
-        if (b.IsPathClearWithSquareLifted(uint8_t(s), uint8_t(p), uint8_t(t))) return true;
+        if (IsPathClearWithSquareLifted(b, uint8_t(s), uint8_t(p), uint8_t(t))) return true;
     }
     return false;
 }

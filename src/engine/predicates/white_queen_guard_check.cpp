@@ -5,6 +5,8 @@
 #include "board/geometry.h"
 #include "engine/predicates/reach_and_region.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -22,7 +24,7 @@ bool QueenStandsSafely(TChessboard& b, const TMove& m, uint8_t square) {
     TChessboard* child = PrepareChild(b);
     if (!child) return false;
     TMove played = m;
-    if (!child->MakeWhiteMove(played)) return false;
+    if (!MakeWhiteMove(*child, played)) return false;
     const uint8_t f = FileOf(square), r = RankOf(square);
     uint8_t found;
     if (child->FindBlackNonKingPieceCapturingOnSquare(f, r, &found)) return false;
@@ -40,7 +42,7 @@ bool CanWhiteQueenCheckGuardingSquare(TChessboard& b, uint8_t t) {
     const uint8_t q = b.m_byWhiteQueenSquare;
     if (q >= 64) return false;
     TMove checks[WHITE_CHECKS_ROOM];
-    const uint8_t n = b.FilterLegalWhiteMoves(checks, b.GenerateWhiteChecks(checks));
+    const uint8_t n = b.FilterLegalWhiteMoves(checks, GenerateWhiteChecks(b, checks));
     const uint8_t bk = b.BlackKingSquare();
     for (uint8_t i = 0; i < n; ++i) {
         const TMove m = checks[i];

@@ -14,6 +14,7 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/predicates/white_captures.h"
 #include "engine/predicates/winning_captures.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -152,7 +153,7 @@ bool CanBlackSaveThreatenedPiece(TChessboard& board, uint8_t file, uint8_t rank)
         if (next == nullptr) return true;  // nothing can be played: no win claimed
         TMove reply = replies[i];
         const uint8_t captured = board.m_aBoard[reply.m_byTo];
-        const uint8_t made = next->MakeBlackMove(reply, false);
+        const uint8_t made = MakeBlackMove(*next, reply, false);
         if (made == MOVE_REFUSED) continue;
         if (made != MOVE_MADE) return true;
         const uint8_t at = reply.m_byFrom == p ? reply.m_byTo : p;

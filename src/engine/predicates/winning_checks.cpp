@@ -18,6 +18,8 @@
 #include "engine/predicates/winning_captures.h"
 #include "engine/predicates/winning_checks.h"
 #include "engine/mate/mate_search.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -112,13 +114,13 @@ bool HasWhiteCheckingCaptureOnSquare(TChessboard& board, uint8_t square) {
 bool CanWhiteWinPieceWithCheck(TChessboard& board, uint8_t square) {
     const int v = Value(board.m_aBoard[square]);
     TMove checks[256];
-    const uint8_t nc = board.GenerateWhiteChecks(checks);
+    const uint8_t nc = GenerateWhiteChecks(board, checks);
     for (uint8_t i = 0; i < nc; ++i) {
         TMove c = checks[i];
         const int g = CapturedValue(board, c);
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) return false;
-        if (child->MakeWhiteMove(c) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
+        if (MakeWhiteMove(*child, c) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
         const uint8_t bk = child->BlackKingSquare();
         const uint8_t sf = FileOf(square), sr = RankOf(square);
         if (c.m_byTo == square) {
@@ -145,7 +147,7 @@ bool CanWhiteWinPieceWithCheck(TChessboard& board, uint8_t square) {
             const int b = CapturedValue(*child, e);
             TChessboard* after = PrepareChild(*child);
             if (after == nullptr) return false;
-            const uint8_t made = after->MakeBlackMove(e, false);
+            const uint8_t made = MakeBlackMove(*after, e, false);
             if (made == MOVE_REFUSED) continue;
             if (made != MOVE_MADE || (g - b < 0 && b - g >= v / 2)) {
                 fails = true;
@@ -230,7 +232,7 @@ bool HasWhiteMoveThreateningMate(TChessboard& board) {
         TMove m = moves[i];
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) return false;
-        if (child->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, m) == MOVE_REFUSED) continue;
         if (child->m_chBlackChecker >= 0) {
             TMove evasions[256];
             const uint8_t ne = child->GenerateBlackCheckEvasions(evasions);
@@ -238,7 +240,7 @@ bool HasWhiteMoveThreateningMate(TChessboard& board) {
             for (uint8_t j = 0; j < ne && all; ++j) {
                 TChessboard* after = PrepareChild(*child);
                 if (after == nullptr) return false;
-                const uint8_t made = after->MakeBlackMove(evasions[j], false);
+                const uint8_t made = MakeBlackMove(*after, evasions[j], false);
                 if (made == MOVE_REFUSED) continue;
                 all = made == MOVE_MADE && IsMateInOne(*after);
             }

@@ -14,6 +14,8 @@
 #include "engine/predicates/zugzwang_triangle.h"
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/heuristics/heuristic_choice_tests.h"
 
 using namespace core::detail;
 
@@ -80,7 +82,7 @@ bool DoesTriangleMoveKeepPattern(TChessboard& board, uint32_t move) {
     TChessboard* copy = PrepareChild(board);
     if (!copy) return false;
     TMove m = TMove::FromUInt32(move);
-    if (!copy->MakeWhiteMove(m)) return false;
+    if (!MakeWhiteMove(*copy, m)) return false;
     TMove replies[256];
     const uint8_t n = GenerateBlackMoveList(*copy, replies);
     const TZugzwangTrianglePattern& stored = board.m_pSearchContext->m_ZugzwangTriangle;
@@ -96,9 +98,9 @@ bool DoesTriangleMoveKeepPattern(TChessboard& board, uint32_t move) {
         TChessboard* after = PrepareChild(*copy);
         if (!after) return false;
         TMove reply = replies[i];
-        const uint8_t result = after->MakeBlackMove(reply, false);
+        const uint8_t result = MakeBlackMove(*after, reply, false);
         if (result == MOVE_MADE_BLACK_ESCAPES) return false;
-        if (result == MOVE_MADE && !after->MatchesQueenRookPattern(pattern)) broken = after;
+        if (result == MOVE_MADE && !MatchesQueenRookPattern(*after, pattern)) broken = after;
     }
     if (!broken) return true;
     // The first reply that breaks the pattern must be mated quickly.

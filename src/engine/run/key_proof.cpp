@@ -12,6 +12,7 @@
 #include "engine/run/solve_stages.h"
 #include "engine/mate/temporary_register_link.h"
 #include "engine/analysis/white_move_analysis_frame.h"
+#include "engine/bookkeeping/make_move.h"
 
 TKeyProofTotals g_KeyProofTotals;
 
@@ -135,7 +136,7 @@ bool TKeyProof::Prove(const TChessboard& root, const TMove& move, uint16_t plies
     bool mate = false;
     TChessboard* child = PrepareChild(board);
     TMove played = move;
-    if (child != nullptr && child->MakeWhiteMove(played) != MOVE_REFUSED) {
+    if (child != nullptr && MakeWhiteMove(*child, played) != MOVE_REFUSED) {
         ctx.m_LineKeyMove = move;
         AddPositionCountTo(RunOf(root), 1);
         const int8_t answer =

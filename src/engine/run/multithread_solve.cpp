@@ -30,6 +30,7 @@
 #include "engine/run/solve_stages.h"
 #include "engine/analysis/tablebase_keys.h"
 #include "engine/run/thread_split.h"
+#include "engine/bookkeeping/make_move.h"
 
 std::atomic<bool> g_bLetAnalyzeTheSameMoveInTwoThreads{true};
 
@@ -338,7 +339,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             o.noChild = true;
             return o;
         }
-        o.made = child->MakeWhiteMove(move) != MOVE_REFUSED;
+        o.made = MakeWhiteMove(*child, move) != MOVE_REFUSED;
         if (o.made) {
             ctx.m_LineKeyMove = move;
             // The line's first move opens the moves log with the pass line.

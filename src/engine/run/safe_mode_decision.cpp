@@ -28,6 +28,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/run/run_problem_fields.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 using core::detail::OnBoard;
 using core::detail::PlayOnChild;
@@ -231,7 +232,7 @@ bool HasWhiteMateInTwoIgnoringChecks(TChessboard& b) {
     const uint8_t n = CollectLegalMoves(b, moves);
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
-        if (child == nullptr || child->MakeWhiteMoveForGui(moves[i]) == 0) continue;
+        if (child == nullptr || MakeWhiteMoveForGui(*child, moves[i]) == 0) continue;
         TMove replies[256];
         const uint8_t m = GenerateLegalBlackMoves(*child, replies);
         if (m == 0) {
@@ -245,7 +246,7 @@ bool HasWhiteMateInTwoIgnoringChecks(TChessboard& b) {
                 holds = false;
                 break;
             }
-            const uint8_t made = grand->MakeBlackMove(replies[j], true);
+            const uint8_t made = MakeBlackMove(*grand, replies[j], true);
             if (made == 0) continue;
             if (made == 255) holds = false;
             else if (grand->m_chWhiteChecker < 0 && !IsMateInOne(*grand)) holds = false;
@@ -398,7 +399,7 @@ bool DecideSafeMode(TChessboard& b, bool seaSnake, TTrialCache* cache) {
                         const uint8_t n = b.FilterLegalWhiteMoves(moves, b.GenerateWhitePieceMoves(bishop, moves));
                         for (uint8_t i = 0; i < n && next != Next::KingRule; ++i) {
                             TChessboard* child = PrepareChild(b);
-                            if (child != nullptr && child->MakeWhiteMoveForGui(moves[i]) != 0 &&
+                            if (child != nullptr && MakeWhiteMoveForGui(*child, moves[i]) != 0 &&
                                 CountBlackKingFlightSquares(*child) == 0)
                                 next = Next::KingRule;
                         }

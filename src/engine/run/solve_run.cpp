@@ -26,6 +26,7 @@
 #include "engine/run/solve_root.h"
 #include "engine/run/solve_stages.h"
 #include "engine/analysis/tablebase_keys.h"
+#include "engine/bookkeeping/make_move.h"
 
 std::atomic<int32_t> SolvingTimeLimit{-1};
 std::atomic<FILE*> g_pConsoleProgressStream{stdout};
@@ -211,7 +212,7 @@ static int SolveSingleThreadRun(TChessboard& root, uint16_t plies, TMoveList& ke
             TChessboard* child = PrepareChild(root);
             if (child == nullptr) break;
             TMove move = passMoves[i];
-            if (child->MakeWhiteMove(move) == MOVE_REFUSED) continue;
+            if (MakeWhiteMove(*child, move) == MOVE_REFUSED) continue;
             context->m_LineKeyMove = move;
             // The line's first move opens the moves log with the pass line.
             if (args.m_bLogMoves) LogMoveToMovesLogger(*child, nullptr, true);

@@ -33,6 +33,7 @@
 #include "engine/predicates/unstoppable_pawns.h"
 #include "engine/predicates/white_king_region_cache.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/predicates/white_king_route_maps.h"
 
 using namespace core::detail;
 
@@ -147,7 +148,7 @@ int RouteRunOf(const std::vector<TSeaSnakeRoute>& routes, uint8_t square) {
 bool IsWhiteKingSquareSafe(TChessboard& b, TSeaSnakeRecord& pattern, uint8_t q) {
     TSmallSquareList continuations{};
     return !b.IsSquareAttackedByBlack(FileOf(q), RankOf(q)) &&
-           b.IsSquareSafeForWhiteKingA(FileOf(q), RankOf(q), pattern, continuations, nullptr);
+           IsSquareSafeForWhiteKingA(b, FileOf(q), RankOf(q), pattern, continuations, nullptr);
 }
 
 }  // namespace
@@ -337,34 +338,34 @@ TSeaSnakeRecord FindSeaSnake(TChessboard& board, TSeaSnakeRecord& out, std::vect
     return out;
 }
 
-bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves) {
-    TSearchContext* ctx = m_pSearchContext;
-    if (!ctx || m_shPliesLeft <= 14 || !HasMinorPieceOrPawn(*this)) return false;
-    if (!IsWhiteToMove() && !AreBlackKingFlightsNarrow(*this, m_chBlackChecker >= 0 ? 0 : 1)) return false;
-    if (HasUnstoppableBlackPawn(*this) || CountLegallyMobileBlackFigures(*this) == 0 || IsWhiteKingExposedToChecks(*this))
+bool FindSeaSnakeAlongForcedLine(TChessboard& b, uint8_t count, const TMove* moves) {
+    TSearchContext* ctx = b.m_pSearchContext;
+    if (!ctx || b.m_shPliesLeft <= 14 || !HasMinorPieceOrPawn(b)) return false;
+    if (!b.IsWhiteToMove() && !AreBlackKingFlightsNarrow(b, b.m_chBlackChecker >= 0 ? 0 : 1)) return false;
+    if (HasUnstoppableBlackPawn(b) || CountLegallyMobileBlackFigures(b) == 0 || IsWhiteKingExposedToChecks(b))
         return false;
 
-    const uint32_t savedMask = m_nHeuristics, savedParams = m_nHeurParams;
-    m_nHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
-    m_nHeurParams = ComputeHeurParams(*this);
-    TSeaSnakeProblemData data = ProblemSeaSnakeData(*this);
+    const uint32_t savedMask = b.m_nHeuristics, savedParams = b.m_nHeurParams;
+    b.m_nHeuristics &= ~uint32_t(SH_DONTLETFIGUREUNBLOCK);
+    b.m_nHeurParams = ComputeHeurParams(b);
+    TSeaSnakeProblemData data = ProblemSeaSnakeData(b);
     std::set<uint32_t> ownMoves;
     std::set<uint32_t>& taken = data.m_pWhiteMoves ? *data.m_pWhiteMoves : ownMoves;
 
     bool found = false;
     TSeaSnakeLists kept;
     int keptRun = 0;
-    const TChessboard* parent = m_pParent;
-    for (uint8_t i = 0; i < count && !IsStoppedForAll(*this); ++i) {
+    const TChessboard* parent = b.m_pParent;
+    for (uint8_t i = 0; i < count && !IsStoppedForAll(b); ++i) {
         const TMove& m = moves[i];
         // Taking back White's previous move when nothing was captured since.
         if (parent && parent->m_pParent) {
             const TMove& prev = parent->m_LastMove;
-            const bool quiet = !TookMan(*parent->m_pParent, *parent) && !TookMan(*parent, *this);
+            const bool quiet = !TookMan(*parent->m_pParent, *parent) && !TookMan(*parent, b);
             if (quiet && m.m_byFrom == prev.m_byTo && m.m_byTo == prev.m_byFrom && !m.m_byPromotion) continue;
         }
         uint8_t result;
-        TChessboard* after = PlayOnChild<Side::White>(*this, m, result);
+        TChessboard* after = PlayOnChild<Side::White>(b, m, result);
         if (!after || CanBlackMateInOne(*after)) continue;
         TSeaSnakeRecord record{};
         std::vector<TSeaSnakeRoute> routes;
@@ -397,7 +398,7 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
                                   AreSquareListsEqualAsSets(now.m_Busy, kept.m_Busy) &&
                                   SameTargets(now.m_Targets, kept.m_Targets);
                 if (!same) {
-                    const uint8_t wk = WhiteKingSquare();
+                    const uint8_t wk = b.WhiteKingSquare();
                     if (!taken.empty()) {
                         const TMove smallest = TMove::FromUInt32(*taken.begin());
                         if (KingDistance(wk, m.m_byTo) < KingDistance(wk, smallest.m_byTo)) continue;
@@ -423,11 +424,11 @@ bool TChessboard::FindSeaSnakeAlongForcedLine(uint8_t count, const TMove* moves)
         ctx->m_SeaSnakeFigureTestSquares = kept.m_FigureTests;
         if (data.m_pTargets) *data.m_pTargets = kept.m_Targets;
         if (data.m_pGuards) *data.m_pGuards = kept.m_Guards;
-        ListPawnsBesideEntombedBishops(*this);
+        ListPawnsBesideEntombedBishops(b);
         StoreSeaSnakeSquares(*ctx);
     }
-    m_nHeuristics = savedMask;
-    m_nHeurParams = savedParams;
+    b.m_nHeuristics = savedMask;
+    b.m_nHeurParams = savedParams;
     return found;
 }
 
@@ -475,7 +476,7 @@ bool FindSeaSnakeFallback(TChessboard& board) {
         if (!next) continue;
         TMove white[kMoveRoom];
         const uint8_t w = next->GenerateWhiteMoveList(white);
-        if (!next->FindSeaSnakeAlongForcedLine(w, white)) continue;
+        if (!FindSeaSnakeAlongForcedLine(*next, w, white)) continue;
         TSeaSnakeProblemData data = ProblemSeaSnakeData(board);
         if (data.m_pWhiteMoves) {
             if (data.m_pWhiteMovesSaved) *data.m_pWhiteMovesSaved = *data.m_pWhiteMoves;

@@ -32,3 +32,7 @@ uint8_t ListWhiteMovesWithSingleBlackReply(TChessboard& board, TMove* out);
 // option is on, the pattern analysed again for the context's square
 // list and the problem's target map.
 void PrepareSeaSnakeRegionData(TChessboard& board);
+
+// The sea snake after one of White's `count` moves (or after Black's
+// only defence to it); the chosen one goes to the context and problem.
+bool FindSeaSnakeAlongForcedLine(TChessboard& board, uint8_t count, const TMove* moves);

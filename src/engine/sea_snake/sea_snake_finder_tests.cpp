@@ -18,6 +18,7 @@
 #include "engine/run/search_context.h"
 #include "engine/predicates/unstoppable_pawns.h"
 #include "engine/mate/mate_search.h"
+#include "engine/predicates/check_answers.h"
 
 using namespace core::detail;
 
@@ -39,7 +40,7 @@ bool IsScreeningBlackSliderFromWhiteKing(const TChessboard& b, int s) {
 bool IsSeaSnakeCandidatePosition(TChessboard& board) {
     if (board.m_shPliesLeft < 15) return false;
     if (!HasMinorPieceOrPawn(board)) return false;
-    if (board.CountWhiteKingFlights() == 0) return false;
+    if (CountWhiteKingFlights(board) == 0) return false;
     if (!board.IsWhiteToMove() && !AreBlackKingFlightsNarrow(board, board.m_chBlackChecker >= 0 ? 0 : 1)) return false;
     if (HasUnstoppableBlackPawn(board)) return false;
     const uint8_t mobile = CountAndNoteLegallyMobileBlackFigures(board);

@@ -28,6 +28,8 @@
 #include "engine/mate/quicker_mate.h"
 #include "engine/sea_snake/sea_snake_generator.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/predicates/white_king_route_maps.h"
+#include "engine/bookkeeping/make_move.h"
 
 using node_support::Context;
 
@@ -92,7 +94,7 @@ uint8_t HasBlackReplyAfterRecapture(TChessboard& b, const TMove& blackMove) {
     // With the checking figure taken back, only the pendulum's swing may be
     // left to Black: lost when every other reply is mated.
     const uint8_t taken = b.m_pParent != nullptr ? b.m_pParent->m_aBoard[b.m_LastMove.m_byTo] : uint8_t(NO_PIECE);
-    if ((taken & COLOUR_BLACK) && (taken & KIND_MASK) > KIND_PAWN && b.AreOtherBlackRepliesMated(&Context(b).m_SeaSnake))
+    if ((taken & COLOUR_BLACK) && (taken & KIND_MASK) > KIND_PAWN && AreOtherBlackRepliesMated(b, &Context(b).m_SeaSnake))
         return 0;
     return HasBlackReplyAvoidingShortMate(b, blackMove) ? 1 : 0;
 }
@@ -132,7 +134,7 @@ uint8_t HasShortMateByDepth(TChessboard& b) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
         TMove e = evasions[i];
-        if (child == nullptr || child->MakeWhiteMove(e) == MOVE_REFUSED) continue;
+        if (child == nullptr || MakeWhiteMove(*child, e) == MOVE_REFUSED) continue;
         const uint8_t holds =
             e.m_byTo == t ? HasBlackReplyAfterRecapture(*child, last) : HasBlackReplyAfterEvasion(*child);
         if (holds == 0) return 1;
@@ -162,7 +164,7 @@ uint8_t AppendCheckingPawnCaptures(TChessboard& b, uint8_t count, TMove* moves) 
         if (m.m_byFrom == wk || b.m_aBoard[m.m_byTo] != BLACK_PAWN || b.m_aBoard[m.m_byFrom] == WHITE_PAWN) continue;
         TChessboard* child = PrepareChild(b);
         TMove played = m;
-        if (child == nullptr || child->MakeWhiteMove(played) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
+        if (child == nullptr || MakeWhiteMove(*child, played) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
         TMove evasions[NODE_MOVE_LIST_SIZE];
         const uint8_t ne = child->GenerateBlackCheckEvasions(evasions);
         bool kept = true;
@@ -171,7 +173,7 @@ uint8_t AppendCheckingPawnCaptures(TChessboard& b, uint8_t count, TMove* moves) 
             if (after == nullptr) break;
             const TMove e = evasions[j];
             const bool capture = child->m_aBoard[e.m_byTo] != NO_PIECE;
-            const int8_t made = int8_t(after->MakeBlackMove(evasions[j], false));
+            const int8_t made = int8_t(MakeBlackMove(*after, evasions[j], false));
             if (made < 0) kept = false;
             if (made != 1) continue;
             if (capture) {
@@ -182,7 +184,7 @@ uint8_t AppendCheckingPawnCaptures(TChessboard& b, uint8_t count, TMove* moves) 
             // own move back: a repetition, no progress.
             TChessboard* back = PrepareChild(*after);
             TMove retreat{m.m_byTo, m.m_byFrom, 0, 0};
-            if (back == nullptr || back->MakeWhiteMove(retreat) == MOVE_REFUSED || back->m_chBlackChecker < 0) continue;
+            if (back == nullptr || MakeWhiteMove(*back, retreat) == MOVE_REFUSED || back->m_chBlackChecker < 0) continue;
             TMove answers[NODE_MOVE_LIST_SIZE];
             uint8_t na = back->GenerateBlackCheckEvasions(answers);
             na = back->FilterLegalBlackMoves(answers, na);
@@ -207,7 +209,7 @@ uint8_t AppendGuardMapCandidates(TChessboard& b, uint8_t n, TMove* moves, const 
         for (uint8_t i = 0; i < np; ++i) {
             TChessboard* child = PrepareChild(b);
             TMove played = pieceMoves[i];
-            if (child == nullptr || child->MakeWhiteMove(played) == MOVE_REFUSED) continue;
+            if (child == nullptr || MakeWhiteMove(*child, played) == MOVE_REFUSED) continue;
             bool accepted = true;
             for (auto it = inner.begin(); it != inner.end() && accepted; ++it) {
                 const uint8_t black = it->first;
@@ -295,7 +297,7 @@ uint8_t AppendBlackPawnSquareCandidates(TChessboard& b, TMove* moves) {
             }
             TChessboard* child = PrepareChild(b);
             TMove played = m;
-            if (child == nullptr || child->MakeWhiteMove(played) == MOVE_REFUSED) continue;
+            if (child == nullptr || MakeWhiteMove(*child, played) == MOVE_REFUSED) continue;
             if (CountMobileBlackMoves(*child) <= c0) AppendUnique(moves, n, m);
         }
     }
@@ -333,11 +335,11 @@ void RefreshKingRouteMap(TChessboard& b) {
     TWhiteKingRouteMap map;
     auto steps = std::make_shared<TRouteStepMap>();
     if (ctx.m_chSeaSnakeKind == 0)
-        b.BuildWhiteKingRouteMapC(map, ctx.m_SeaSnake, steps);
+        BuildWhiteKingRouteMapC(b, map, ctx.m_SeaSnake, steps);
     else if (ctx.m_chSeaSnakeKind >= 2)
-        b.BuildWhiteKingRouteMapA(map, ctx.m_SeaSnake, steps);
+        BuildWhiteKingRouteMapA(b, map, ctx.m_SeaSnake, steps);
     else
-        b.BuildWhiteKingRouteMapB(map, ctx.m_SeaSnake, steps);
+        BuildWhiteKingRouteMapB(b, map, ctx.m_SeaSnake, steps);
     TWhiteKingRegionCache* cache = ProblemWhiteKingRegionCache(b);
     if (cache == nullptr || ctx.m_SeaSnake.m_byKingTarget2 > 63) return;
     int8_t allowed[64];
@@ -578,7 +580,7 @@ TPhaseEnd KingCandidates(TChessboard& b, uint8_t p, TMove* moves, const TSavedLi
             TSmallSquareList continuations{};
             continuations.Clear();
             local[s] = !b.IsSquareAttackedByBlack(FileOf(s), RankOf(s)) &&
-                               b.IsSquareSafeForWhiteKingC(FileOf(s), RankOf(s), copy, continuations, nullptr) == 1
+                               IsSquareSafeForWhiteKingC(b, FileOf(s), RankOf(s), copy, continuations, nullptr) == 1
                            ? 1
                            : 0;
         }

@@ -82,7 +82,7 @@ uint8_t ChooseWhiteKingTargetNearSeaSnake(TChessboard& board, uint8_t a, uint8_t
             if (board.IsSquareAttackedByBlack(f, r)) continue;
             TSeaSnakeRecord copy = record;
             TSmallSquareList continuations{};
-            v = board.IsSquareSafeForWhiteKingA(f, r, copy, continuations, nullptr) ? 1 : 0;
+            v = IsSquareSafeForWhiteKingA(board, f, r, copy, continuations, nullptr) ? 1 : 0;
         }
     for (const uint8_t s : {a, b})
         if (s < 64) safety[s] = 0;
@@ -196,7 +196,7 @@ TWhiteKingRouteMap& PlanSeaSnakeKingRoute(TChessboard& board, TWhiteKingRouteMap
     }
 
     TWhiteKingRouteMap built;
-    board.BuildWhiteKingRouteMapA(built, record, steps);
+    BuildWhiteKingRouteMapA(board, built, record, steps);
     out = built;
     out.m_Squares = squares;
     const uint8_t step = record.m_byKingTarget2;

@@ -11,6 +11,7 @@
 #include "engine/mate/quicker_mate.h"
 #include "engine/ordering/reply_ordering.h"
 #include "engine/mate/temporary_register_link.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace node_support;
 using core::detail::IsDoubleStepOpenToEnPassant;
@@ -43,7 +44,7 @@ bool HasWhiteMateWithinPliesLeft(TChessboard& b, uint8_t tracked, uint8_t goal) 
         TChessboard* after = PrepareChild(b);
         if (after == nullptr) break;
         TMove move = moves[i];
-        if (!after->MakeWhiteMove(move)) continue;
+        if (!MakeWhiteMove(*after, move)) continue;
         const int extra = afterPromotion && move.m_byTo == last.m_byTo ? ExtraDepthAfterPromotion(*after, move) : 0;
         int budget = extra - 4 * (CanLastMovedPieceBeWon(*after) ? 1 : 0);
         budget = budget < -4 ? 3 : budget + 7;
@@ -62,7 +63,7 @@ bool HasWhiteMateWithinPliesLeft(TChessboard& b, uint8_t tracked, uint8_t goal) 
                 refuted = true;
                 break;
             }
-            const uint8_t result = reply->MakeBlackMove(replies[j], false);
+            const uint8_t result = MakeBlackMove(*reply, replies[j], false);
             if (result == MOVE_REFUSED) continue;
             made = true;
             if (static_cast<int8_t>(result) < 0 || (budget > 6 && PruneBySpecialHeuristics(*reply, &replies[j]) > 0)) {

@@ -22,6 +22,7 @@
 #include "engine/mate/node_context.h"
 #include "engine/sea_snake/sea_snake_generator.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 using node_support::Context;
 
@@ -83,7 +84,7 @@ TChessboard* PlayBlackAdvance(TChessboard& b, TMove advance) {
         pos = PrepareChild(*pos);
         if (pos == nullptr) return nullptr;
     }
-    return int8_t(pos->MakeBlackMove(advance, false)) > 0 ? pos : nullptr;
+    return int8_t(MakeBlackMove(*pos, advance, false)) > 0 ? pos : nullptr;
 }
 
 }  // namespace
@@ -156,7 +157,7 @@ uint8_t CanWhiteKingTakePawnAfterPendulumMove(TChessboard& b, uint8_t f, uint8_t
     TChessboard* swung = PrepareChild(b);
     if (swung == nullptr) return 1;
     TMove swing{p, other, 0, 0};
-    const int8_t made = int8_t(swung->MakeBlackMove(swing, false));
+    const int8_t made = int8_t(MakeBlackMove(*swung, swing, false));
     if (made < 0) return 0;
     if (made == 0) return 1;
     if (swung->IsSquareAttackedByBlack(f, r)) return 0;
@@ -165,12 +166,12 @@ uint8_t CanWhiteKingTakePawnAfterPendulumMove(TChessboard& b, uint8_t f, uint8_t
     if (ng == 0) return 1;
     TChessboard* taken = PrepareChild(*swung);
     TMove capture{swung->WhiteKingSquare(), SquareOf(f, r), 0, 0};
-    if (taken == nullptr || taken->MakeWhiteMove(capture) == MOVE_REFUSED) return 0;
+    if (taken == nullptr || MakeWhiteMove(*taken, capture) == MOVE_REFUSED) return 0;
     for (uint8_t i = 0; i < ng; ++i) {
         TChessboard* reply = PrepareChild(*taken);
         if (reply == nullptr) return 0;
         const TMove guard = guards[i];
-        const int8_t answer = int8_t(reply->MakeBlackMove(guards[i], false));
+        const int8_t answer = int8_t(MakeBlackMove(*reply, guards[i], false));
         if (answer < 0) return 0;
         if (answer > 0 && !HasWhiteShortForcedMate(*reply, guard, nullptr, nullptr)) return 0;
     }
@@ -391,7 +392,7 @@ int ScorePawnScan(const TScoreTable& table, TChessboard& b, const TMove& move, c
             } else {
                 TChessboard* child = PrepareChild(b);
                 TMove played = move;
-                if (child != nullptr && child->MakeWhiteMove(played) != MOVE_REFUSED &&
+                if (child != nullptr && MakeWhiteMove(*child, played) != MOVE_REFUSED &&
                     CanWhiteKingTakePawnAfterPendulumMove(*child, uint8_t(x), uint8_t(y)) == 1)
                     return table.pawnWin;
             }
@@ -513,7 +514,7 @@ uint8_t ScoreCandidates(const TScoreTable& table, TChessboard& b, uint8_t n, TMo
         for (uint8_t i = 0; i < group; ++i) {
             TChessboard* child = PrepareChild(b);
             TMove played = moves[i];
-            if (child != nullptr && child->MakeWhiteMove(played) != MOVE_REFUSED && HasBlackCheckingMove(*child) &&
+            if (child != nullptr && MakeWhiteMove(*child, played) != MOVE_REFUSED && HasBlackCheckingMove(*child) &&
                 moves[i].m_chScore < 127)
                 ++moves[i].m_chScore;
         }

@@ -23,6 +23,9 @@
 #include "engine/mate/quicker_mate.h"
 #include "engine/sea_snake/sea_snake_generator.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/predicates/white_king_route_maps.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/mate/short_mate_escapes.h"
 
 using node_support::Context;
 
@@ -133,7 +136,7 @@ uint8_t AdmittedPendulumCaptures(TChessboard& b, uint8_t p, TMove* moves, bool k
         TSmallSquareList continuations{};
         continuations.Clear();
         if (kingSafety && moves[i].m_byFrom == b.WhiteKingSquare() &&
-            !b.IsSquareSafeForWhiteKingD(FileOf(p), RankOf(p), record, continuations, nullptr))
+            !IsSquareSafeForWhiteKingD(b, FileOf(p), RankOf(p), record, continuations, nullptr))
             continue;
         moves[kept++] = moves[i];
     }
@@ -161,7 +164,7 @@ uint8_t DoesPawnCaptureAllowPendulumCheck(TChessboard& b, uint8_t ff, uint8_t fr
     TChessboard* child = PrepareChild(b);
     if (child == nullptr) return 0;
     TMove move{SquareOf(ff, fr), to, uint8_t(tr == 7 ? KIND_QUEEN : 0), 0};
-    if (child->MakeWhiteMove(move) == MOVE_REFUSED) return 0;
+    if (MakeWhiteMove(*child, move) == MOVE_REFUSED) return 0;
     const uint8_t wk = child->WhiteKingSquare();
     if (Context(b).m_SeaSnake.m_byPiece == BLACK_BISHOP && ((FileOf(p) + RankOf(p)) & 1) != ((FileOf(wk) + RankOf(wk)) & 1))
         return 0;
@@ -172,7 +175,7 @@ uint8_t DoesPawnCaptureAllowPendulumCheck(TChessboard& b, uint8_t ff, uint8_t fr
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* after = PrepareChild(*child);
         if (after == nullptr) break;
-        const int8_t made = int8_t(after->MakeBlackMove(replies[i], false));
+        const int8_t made = int8_t(MakeBlackMove(*after, replies[i], false));
         if (made < 0) break;
         if (made > 0 && after->m_chWhiteChecker >= 0) checks.AddUnique(replies[i].m_byTo);
     }
@@ -338,7 +341,7 @@ void SortWhitePawnCandidates(TChessboard& b, TMove* moves, uint8_t n) {
         TMove& m = moves[i];
         TChessboard* child = PrepareChild(b);
         TMove played = m;
-        if (child == nullptr || child->MakeWhiteMove(played) == MOVE_REFUSED) {
+        if (child == nullptr || MakeWhiteMove(*child, played) == MOVE_REFUSED) {
             m.m_chScore = 127;
             continue;
         }
@@ -408,7 +411,7 @@ bool MatesWithin(TChessboard& b, int plies) {
 bool ForcesMateAfter(TChessboard& b, TMove first, int plies) {
     if (b.m_shPliesLeft < 3 || plies < 3) return false;
     TChessboard* child = PrepareChild(b);
-    if (child == nullptr || child->MakeWhiteMove(first) == MOVE_REFUSED) return false;
+    if (child == nullptr || MakeWhiteMove(*child, first) == MOVE_REFUSED) return false;
     return node_support::AllRepliesLose(*child, [plies](TChessboard& next) { return MatesWithin(next, plies - 2); });
 }
 
@@ -578,8 +581,8 @@ void CollectFigureCaptures(TChessboard& b, TSavedLists& saved) {
     for (uint8_t i = 0; i < n && saved.m_byFigureCaptures < 32; ++i) {
         TChessboard* child = PrepareChild(b);
         TMove m = captures[i];
-        if (child == nullptr || child->MakeWhiteMove(m) == MOVE_REFUSED) continue;
-        if (child->AreOtherBlackRepliesMated(&rec)) {
+        if (child == nullptr || MakeWhiteMove(*child, m) == MOVE_REFUSED) continue;
+        if (AreOtherBlackRepliesMated(*child, &rec)) {
             saved.m_aFigureCaptures[saved.m_byFigureCaptures++] = captures[i];
             continue;
         }
@@ -590,7 +593,7 @@ void CollectFigureCaptures(TChessboard& b, TSavedLists& saved) {
         for (uint8_t j = 0; j < nr && !dropped; ++j) {
             TChessboard* after = PrepareChild(*child);
             if (after == nullptr) break;
-            const int8_t made = int8_t(after->MakeBlackMove(replies[j], false));
+            const int8_t made = int8_t(MakeBlackMove(*after, replies[j], false));
             if (made != 0) hadReply = true;
             if (made < 0 || (made > 0 && !HasWhiteStrongAnswer(*after))) dropped = true;
         }

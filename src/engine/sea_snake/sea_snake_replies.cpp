@@ -19,6 +19,8 @@
 #include "engine/mate/mate_search.h"
 #include "engine/mate/quicker_mate.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/mate/short_mate_escapes.h"
+#include "engine/predicates/white_checks.h"
 
 using namespace core::detail;
 
@@ -165,7 +167,7 @@ bool DoesCaptureWin(TChessboard& child, bool tookFigure, const TSeaSnakeRecord* 
         judged = true;
         if (MateTestByLadder(*after)) continue;
         if (tookFigure && FindMateIn4WithTempRegister(*after)) continue;
-        if (tookFigure && (taken & KIND_MASK) <= KIND_PAWN && child.AreOtherBlackRepliesMated(state)) continue;
+        if (tookFigure && (taken & KIND_MASK) <= KIND_PAWN && AreOtherBlackRepliesMated(child, state)) continue;
         return false;
     }
     return judged || child.m_chBlackChecker >= 0;
@@ -193,7 +195,7 @@ uint8_t KeepBlackRepliesEscapingMate(TChessboard& board, TMove* moves, uint8_t c
 
 bool HasWhiteCheckForcingReply(TChessboard& board, uint8_t from, uint8_t to) {
     TMove checks[WHITE_CHECKS_ROOM];
-    const uint8_t n = board.GenerateWhiteChecks(checks);
+    const uint8_t n = GenerateWhiteChecks(board, checks);
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* child = PlayOnChild<Side::White>(board, checks[i], result);
@@ -310,7 +312,7 @@ uint8_t HasWhiteForcingWinAfterCaptures(TChessboard& board, uint16_t blackMove, 
         if (!child) continue;
         // Stalemate leaves no reply to escape with, yet it is no win.
         if (child->m_chBlackChecker < 0 && !HasLegalBlackReply(*child)) continue;
-        if (IsBlackFigure(taken) && child->AreOtherBlackRepliesMated(state)) return 1;
+        if (IsBlackFigure(taken) && AreOtherBlackRepliesMated(*child, state)) return 1;
         if (HasBlackReplyEscapingShortMateExcept(*child, blackMove)) continue;
         if (!kingSquares) return 1;
         found = 1;

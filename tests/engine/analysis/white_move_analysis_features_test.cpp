@@ -9,6 +9,7 @@
 #include "engine/analysis/white_move_analysis_frame.h"
 #include "engine/support/search_test_support.h"
 #include "engine/predicates/detail/probes.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace white_move_analysis;
 using namespace core::detail;
@@ -22,7 +23,7 @@ std::string Name(uint8_t s) {
 
 TChessboard* PrepareChildForTest(TChessboard& b, TMove m) {
     TChessboard* a = PrepareChild(b);
-    a->MakeWhiteMove(m);
+    MakeWhiteMove(*a, m);
     return a;
 }
 

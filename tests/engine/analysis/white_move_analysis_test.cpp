@@ -16,6 +16,7 @@
 #include "engine/mate/temporary_register_link.h"
 #include "engine/analysis/white_move_analysis.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace white_move_analysis;
 
@@ -55,7 +56,7 @@ std::vector<TMove> AllMoves(TChessboard& b) {
 
 bool Accepted(TChessboard& b, TMove m) {
     TChessboard* child = PrepareChild(b);
-    return child && child->MakeWhiteMove(m);
+    return child && MakeWhiteMove(*child, m);
 }
 
 // ---------------------------------------------------------------- frame

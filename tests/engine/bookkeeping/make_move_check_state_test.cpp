@@ -12,6 +12,7 @@
 #include "board/fen_text.h"
 #include "board/legal_moves.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -192,14 +193,14 @@ TEST(OpenedLineCheck, TwoPlyLinesAgreeWithFreshSetUp) {
             ASSERT_NE(after, nullptr);
             TMove m1 = first[i];
             const bool white = root->board.IsWhiteToMove();
-            if ((white ? after->MakeWhiteMove(m1) : after->MakeBlackMove(m1, false)) != MOVE_MADE) continue;
+            if ((white ? MakeWhiteMove(*after, m1) : MakeBlackMove(*after, m1, false)) != MOVE_MADE) continue;
             TMove second[MAX_MOVES];
             const unsigned n2 = CollectLegalMoves(*after, second);
             for (unsigned j = 0; j < n2; ++j) {
                 TChessboard* reply = PrepareChild(*after);
                 ASSERT_NE(reply, nullptr);
                 TMove m2 = second[j];
-                const uint8_t r = white ? reply->MakeBlackMove(m2, false) : reply->MakeWhiteMove(m2);
+                const uint8_t r = white ? MakeBlackMove(*reply, m2, false) : MakeWhiteMove(*reply, m2);
                 // The search's material cuts refuse some legal captures, and
                 // a verdict ends Black's make-move before the position is done.
                 if (r != MOVE_MADE) continue;

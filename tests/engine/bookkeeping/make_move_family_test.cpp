@@ -10,6 +10,7 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -23,18 +24,18 @@ uint8_t Play(TChessboard& b, const char* text, Member member, TChessboard** chil
     if (child) *child = c;
     if (b.IsWhiteToMove()) {
         switch (member) {
-        case Member::Light: return c->MakeWhiteMoveLight(m);
-        case Member::Gui: return c->MakeWhiteMoveForGui(m);
-        case Member::LightGui: return c->MakeWhiteMoveLightForGui(m);
-        case Member::Generator: return c->MakeWhiteMoveForGenerator(m);
-        default: return c->MakeWhiteMove(m);
+        case Member::Light: return MakeWhiteMoveLight(*c, m);
+        case Member::Gui: return MakeWhiteMoveForGui(*c, m);
+        case Member::LightGui: return MakeWhiteMoveLightForGui(*c, m);
+        case Member::Generator: return MakeWhiteMoveForGenerator(*c, m);
+        default: return MakeWhiteMove(*c, m);
         }
     }
     switch (member) {
-    case Member::Gui: return c->MakeBlackMoveForGui(m, false);
-    case Member::Generator: return c->MakeBlackMoveForGenerator(m);
-    case Member::Variant: return c->MakeBlackMoveForVariant(m);
-    default: return c->MakeBlackMove(m, false);
+    case Member::Gui: return MakeBlackMoveForGui(*c, m, false);
+    case Member::Generator: return MakeBlackMoveForGenerator(*c, m);
+    case Member::Variant: return MakeBlackMoveForVariant(*c, m);
+    default: return MakeBlackMove(*c, m, false);
     }
 }
 
@@ -375,8 +376,8 @@ TEST(MakeMoveMembers, VariantAlwaysTestsLegality) {
     TMove m{};
     m.ParseFullDescription("Ke8-d8", false);
     TMove a = m, v = m;
-    EXPECT_EQ(PrepareChild(t.board)->MakeBlackMove(a, true), MOVE_MADE);
-    EXPECT_EQ(PrepareChild(t.board)->MakeBlackMoveForVariant(v), MOVE_REFUSED);
+    EXPECT_EQ(MakeBlackMove(*PrepareChild(t.board), a, true), MOVE_MADE);
+    EXPECT_EQ(MakeBlackMoveForVariant(*PrepareChild(t.board), v), MOVE_REFUSED);
 }
 
 // ---------------------------------------------------------------- heuristics
@@ -589,7 +590,7 @@ TEST(HeuristicBookkeeping, DeferredSaveQueenRookBreach) {
         TChessboard* child = PrepareChild(t.board);
         // (Taking the last white figure is an escape by the material rules;
         // the marks are made before that verdict.)
-        ASSERT_NE(child->MakeBlackMove(m, false), MOVE_REFUSED) << c.name;
+        ASSERT_NE(MakeBlackMove(*child, m, false), MOVE_REFUSED) << c.name;
         EXPECT_EQ(child->m_shBoardFlags & (BF_SAVE_ROOK_BREACH | BF_SAVE_QUEEN_BREACH), c.flags) << c.name;
     }
 }
@@ -639,7 +640,7 @@ TEST(HeuristicBookkeeping, DeferredEdgeBreach) {
         m.ParseFullDescription(c.move, false);
         if (c.marked) m.m_byPromotion |= 0x20;
         TChessboard* child = PrepareChild(t.board);
-        ASSERT_EQ(child->MakeBlackMove(m, false), MOVE_MADE) << c.name;
+        ASSERT_EQ(MakeBlackMove(*child, m, false), MOVE_MADE) << c.name;
         EXPECT_EQ((child->m_shBoardFlags & BF_EDGE_BREACH) != 0, c.breach) << c.name;
         EXPECT_EQ(ctx.m_shDeferCheckDeadline, c.deadline) << c.name;
     }

@@ -7,6 +7,7 @@
 #include "engine/predicates/chessboard.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ TMove MoveOf(const char* text, bool white) {
 uint8_t Make(TChessboard& b, const char* text, TChessboard** child = nullptr, TMove* played = nullptr) {
     TMove m = MoveOf(text, b.IsWhiteToMove());
     TChessboard* c = PrepareChild(b);
-    const uint8_t r = b.IsWhiteToMove() ? c->MakeWhiteMove(m) : c->MakeBlackMove(m, false);
+    const uint8_t r = b.IsWhiteToMove() ? MakeWhiteMove(*c, m) : MakeBlackMove(*c, m, false);
     if (child) *child = c;
     if (played) *played = m;
     return r;
@@ -178,7 +179,7 @@ TEST(MakeMove, PromotionsAndTracking) {
     TMove m = MoveOf("e7-e8Q", true);
     m.m_byPromotion |= 0x80;
     c = PrepareChild(flagged.board);
-    ASSERT_EQ(c->MakeWhiteMove(m), MOVE_MADE);
+    ASSERT_EQ(MakeWhiteMove(*c, m), MOVE_MADE);
     EXPECT_EQ(c->m_shBoardFlags & BF_CONSTRUCTED, BF_CONSTRUCTED);
 
     TestBoard black("4k3/8/8/8/8/8/p7/4K3 b");
@@ -251,7 +252,7 @@ TEST(MakeMove, PassesAndNullMove) {
     t.board.m_chWhiteChecker = 5;  // whatever it was
     TMove pass{Sq("e8"), Sq("e8"), 0, 77};
     TChessboard* c = PrepareChild(t.board);
-    ASSERT_EQ(c->MakeBlackMove(pass, false), MOVE_MADE);
+    ASSERT_EQ(MakeBlackMove(*c, pass, false), MOVE_MADE);
     EXPECT_EQ(pass.m_chScore, 77);
     EXPECT_EQ(c->m_LastMove.AsUInt32(), pass.AsUInt32());
     EXPECT_EQ(c->m_chWhiteChecker, -1);
@@ -260,7 +261,7 @@ TEST(MakeMove, PassesAndNullMove) {
 
     TestBoard w("4k3/8/8/8/8/8/8/4K3 w");
     c = PrepareChild(w.board);
-    EXPECT_TRUE(c->MakeNullMove());
+    EXPECT_TRUE(MakeNullMove(*c));
     EXPECT_EQ(c->m_LastMove.m_byFrom, Sq("e1"));
     EXPECT_EQ(c->m_LastMove.m_byTo, Sq("e1"));
     EXPECT_FALSE(c->IsWhiteToMove());

@@ -6,6 +6,7 @@
 
 #include "loop_doubles.h"
 #include "engine/forced_mate/line_tests.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(PositionRepeated, BlacksPassIsAReversibleMove) {
     const auto pass = [](TChessboard& b) {
         TChessboard* child = PrepareChild(b);
         TMove m{60, 60, 0, 0};
-        EXPECT_EQ(child->MakeBlackMove(m, false), MOVE_MADE);
+        EXPECT_EQ(MakeBlackMove(*child, m, false), MOVE_MADE);
         return child;
     };
     TChessboard* back = pass(*PlayLine(*pass(*PlayLine(pos.Board(), {"g1f3"})), {"f3g1"}));
@@ -69,7 +70,7 @@ TEST(PositionRepeated, TheWalkGoesOnWhileTheMovesAreReversible) {
     // Black's move restores the start: from the position after it, six back.
     TChessboard* child = PrepareChild(*last);
     TMove m = MoveOf("e8d8");
-    ASSERT_NE(child->MakeBlackMove(m, false), MOVE_REFUSED);
+    ASSERT_NE(MakeBlackMove(*child, m, false), MOVE_REFUSED);
     EXPECT_FALSE(IsPositionRepeated(*child));
     TChessboard* back = PlayLine(*child, {"f3g1", "d8e8"});
     EXPECT_TRUE(IsPositionRepeated(*back)) << "eight back through reversible moves";
@@ -86,7 +87,7 @@ TEST(PositionRepeated, APassDoesNotEndTheWalk) {
     auto pass = [](TChessboard& b) {
         TChessboard* child = PrepareChild(b);
         TMove m = MoveOf("e8e8");
-        EXPECT_EQ(child->MakeBlackMove(m, false), MOVE_MADE);
+        EXPECT_EQ(MakeBlackMove(*child, m, false), MOVE_MADE);
         return child;
     };
     TChessboard* x = pass(*PlayLine(*pass(*PlayLine(pos.Board(), {"f1e2"})), {"e2f1"}));

@@ -14,6 +14,7 @@
 #include "engine/forced_mate/detail/node_body.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -842,7 +843,7 @@ TEST(BlackReplies, OneColourPlayEndsTheListWithAPassOutOfCheckOnly) {
         for (int i = 0; i < n; ++i) {
             TChessboard* next = PrepareChild(b);
             ASSERT_NE(next, nullptr);
-            if (!replies[i].IsPass() && next->MakeBlackMove(replies[i], false) == MOVE_MADE) ++legal;
+            if (!replies[i].IsPass() && MakeBlackMove(*next, replies[i], false) == MOVE_MADE) ++legal;
         }
         EXPECT_EQ(legal + (c.pass ? 1 : 0), c.count);
         ASSERT_GT(n, 0);

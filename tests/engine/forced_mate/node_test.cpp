@@ -16,6 +16,8 @@
 #include "engine/run/solve_run.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/knight_tour_repetition.h"
 
 namespace {
 
@@ -35,13 +37,13 @@ bool ChecksOnlyMate(TChessboard& b, int depth) {
     }
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
-        if (child->MakeWhiteMove(moves[i]) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
+        if (MakeWhiteMove(*child, moves[i]) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
         TMove replies[256];
         const uint8_t r = child->GenerateBlackCheckEvasions(replies);
         bool any = false, all = true;
         for (uint8_t j = 0; j < r && all; ++j) {
             TChessboard* reply = PrepareChild(*child);
-            if (reply->MakeBlackMove(replies[j], false) == MOVE_REFUSED) continue;
+            if (MakeBlackMove(*reply, replies[j], false) == MOVE_REFUSED) continue;
             any = true;
             all = depth >= 3 && ChecksOnlyMate(*reply, depth - 2);
         }
@@ -526,7 +528,7 @@ TEST(ForcedMateNode, TheLevelSevenFallbackRetriesAtLevelThreeInAKnightTour) {
             b.m_pParent = &history.front();
             b.m_shPliesTotal = uint16_t(b.m_shPliesLeft + 2 * 7);
         }
-        ASSERT_EQ(PlayLine(b, {"d1d5", "a8a7"})->IsCheckingKnightTourRepetition(ffm::kKnightTourPairs), tour);
+        ASSERT_EQ(IsCheckingKnightTourRepetition(*PlayLine(b, {"d1d5", "a8a7"}), ffm::kKnightTourPairs), tour);
         EntryCounter::s_counts.clear();
         ffm::g_pfnNodeEntryHook = &EntryCounter::Hook;
         ffm::ForcedMateProvesKeyMove(b, key);

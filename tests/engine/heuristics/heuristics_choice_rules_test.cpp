@@ -18,6 +18,7 @@
 #include "engine/mate/node_services.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ TEST(ClassifyMaterialForHeuristics, SeparatedBishopListsRefuseWhiteMoves) {
         TChessboard* child = PrepareChild(b);
         ASSERT_NE(child, nullptr);
         TMove move{m.from, m.to, 0, 0};
-        EXPECT_EQ(child->MakeWhiteMove(move) != MOVE_REFUSED, m.made);
+        EXPECT_EQ(MakeWhiteMove(*child, move) != MOVE_REFUSED, m.made);
         if (m.made) {
             EXPECT_EQ(child->m_aPieceCounts[PC_BB], 0) << "the bishop leaves at White's first move";
         }

@@ -13,6 +13,7 @@
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -71,9 +72,9 @@ TEST(HasWhiteQuietMateThreat, ClaimsAreRealThreats) {
         for (const TMove& m : LegalMoves(t.board)) {
             TChessboard* after = PrepareChild(t.board);
             TMove made = m;
-            if (!after || !after->MakeWhiteMove(made) || after->m_chBlackChecker != -1) continue;
+            if (!after || !MakeWhiteMove(*after, made) || after->m_chBlackChecker != -1) continue;
             TChessboard* pass = PrepareChild(*after);
-            if (pass && pass->MakeBlackNullMove() && BruteWhiteMates(*pass, 1)) {
+            if (pass && MakeBlackNullMove(*pass) && BruteWhiteMates(*pass, 1)) {
                 found = true;
                 break;
             }

@@ -12,6 +12,7 @@
 #include "engine/mate/temporary_register_link.h"
 #include "engine/support/find_mate_problems.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST(FindMate, MateInTwoAgreesWithBruteForce) {
             // The move handed back starts a mate in two.
             TChessboard* child = PrepareChild(b);
             TMove first = b.m_pSearchContext->m_nMateMove;
-            ASSERT_TRUE(child->MakeWhiteMove(first)) << pos.Fen();
+            ASSERT_TRUE(MakeWhiteMove(*child, first)) << pos.Fen();
             ASSERT_TRUE(OracleBlackLoses(*child, 2)) << pos.Fen();
         } else {
             ASSERT_EQ(b.m_pSearchContext->m_nMateMove.AsUInt32(), 0u) << "left unchanged";

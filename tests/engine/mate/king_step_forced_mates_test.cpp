@@ -10,6 +10,7 @@
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/mate/king_step_forced_mates.h"
 
 namespace {
 
@@ -18,12 +19,12 @@ TEST(KingStepForcedMates, ClaimedMatesAreMates) {
     const TMove noReply{0xFF, 0xFF, 0, 0};
     struct Rung {
         const char* name;
-        bool (TChessboard::*test)(TMove, TSmallSquareList*, const TSeaSnakeRecord*);
+        bool (*test)(TChessboard&, TMove, TSmallSquareList*, const TSeaSnakeRecord*);
     };
     const Rung rungs[] = {
-        {"deep", &TChessboard::HasWhiteForcedMateAfterKingStepDeep},
-        {"mid", &TChessboard::HasWhiteForcedMateAfterKingStepMid},
-        {"within five", &TChessboard::HasWhiteForcedMateWithinFive},
+        {"deep", &HasWhiteForcedMateAfterKingStepDeep},
+        {"mid", &HasWhiteForcedMateAfterKingStepMid},
+        {"within five", &HasWhiteForcedMateWithinFive},
     };
     int positions = 0, claims = 0;
     for (const std::string& fen : RandomLegalFens(600, 2417u, 5)) {
@@ -34,7 +35,7 @@ TEST(KingStepForcedMates, ClaimedMatesAreMates) {
             ++positions;
             for (const Rung& r : rungs) {
                 TSmallSquareList kingSquares{};
-                if (!(t.board.*r.test)(noReply, &kingSquares, nullptr)) continue;
+                if (!r.test(t.board, noReply, &kingSquares, nullptr)) continue;
                 ++claims;
                 SCOPED_TRACE(fen + " " + r.name + " plies " + std::to_string(plies));
                 EXPECT_TRUE(BruteWhiteMates(t.board, plies));
@@ -56,8 +57,8 @@ TEST(KingStepForcedMates, DeepRungCaptureClause) {
         if (fen.compare(fen.size() - 2, 2, " w") != 0) continue;
         TestBoard t(fen, 5);
         t.board.m_shPliesLeft = 5;
-        const bool mid = t.board.HasWhiteForcedMateAfterKingStepMid(noReply, nullptr, nullptr);
-        const bool deep = t.board.HasWhiteForcedMateAfterKingStepDeep(noReply, nullptr, nullptr);
+        const bool mid = HasWhiteForcedMateAfterKingStepMid(t.board, noReply, nullptr, nullptr);
+        const bool deep = HasWhiteForcedMateAfterKingStepDeep(t.board, noReply, nullptr, nullptr);
         if (mid) {
             EXPECT_TRUE(deep) << fen;
         }
@@ -75,10 +76,10 @@ TEST(KingStepForcedMates, DeepRungCaptureClause) {
         t.board.m_shPliesLeft = 5;
         TSmallSquareList kingSquares{};
         EXPECT_TRUE(Unchanged(t.board, [&] {
-            return t.board.HasWhiteForcedMateAfterKingStepDeep(noReply, &kingSquares, nullptr);
+            return HasWhiteForcedMateAfterKingStepDeep(t.board, noReply, &kingSquares, nullptr);
         }, fen)) << fen;
         EXPECT_EQ(kingSquares.m_byCount, 0) << fen << ": no king step took part";
-        EXPECT_FALSE(t.board.HasWhiteForcedMateAfterKingStepMid(noReply, nullptr, nullptr)) << fen;
+        EXPECT_FALSE(HasWhiteForcedMateAfterKingStepMid(t.board, noReply, nullptr, nullptr)) << fen;
         EXPECT_TRUE(BruteWhiteMates(t.board, 5)) << fen;
     }
 }

@@ -21,6 +21,7 @@
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/mate/temporary_register_link.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(LevelNodes, TheDefenceAnalysisFindsTheRefutationsOfEveryTry) {
             // Kept outside the ply stack: the oracle's searches use its slots.
             TChessboard* made = PrepareChild(pos.Board());
             TMove move = first;
-            ASSERT_TRUE(made->MakeWhiteMove(move));
+            ASSERT_TRUE(MakeWhiteMove(*made, move));
             TChessboard afterTry = *made;
             TChessboard* child = &afterTry;
             // The oracle's refutations: the replies after which White has no
@@ -90,7 +91,7 @@ TEST_F(LevelNodes, TheDefenceAnalysisFindsTheRefutationsOfEveryTry) {
                 TChessboard after = *child;
                 TChessboard* next = PrepareChild(after);
                 TMove r = reply;
-                const uint8_t made = next->MakeBlackMove(r, false);
+                const uint8_t made = MakeBlackMove(*next, r, false);
                 if (made == MOVE_REFUSED) continue;
                 anyReply = true;
                 if (made != MOVE_MADE || !OracleWhiteMates(*next, plies - 2))

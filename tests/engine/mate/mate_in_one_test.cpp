@@ -9,6 +9,7 @@
 #include "engine/mate/mate_in_one.h"
 #include "engine/mate/mate_search.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ bool OnlyCastlingMates(TChessboard& b) {
     for (const TMove& m : LegalMoves(b)) {
         TChessboard* child = PrepareChild(b);
         TMove move = m;
-        if (!child->MakeWhiteMove(move)) continue;
+        if (!MakeWhiteMove(*child, move)) continue;
         if (!OracleBlackLoses(*child, 0)) continue;
         const bool castling = b.m_aBoard[m.m_byFrom] == WHITE_KING && (m.m_byFrom & 7) == 4 &&
                               ((m.m_byTo & 7) == 6 || (m.m_byTo & 7) == 2);

@@ -17,6 +17,7 @@
 #include "engine/support/moves_log_fixture.h"
 #include "engine/support/find_mate_problems.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::vector<std::string> KeysBy(TChessboard& root, TBlackNode black) {
     for (TMove m : LegalMoves(root)) {
         TChessboard* child = PrepareChild(root);
         TMove move = m;
-        if (!child->MakeWhiteMove(move)) continue;
+        if (!MakeWhiteMove(*child, move)) continue;
         if (black(*child) == NODE_MATE) keys.push_back(MoveText(m));
     }
     std::sort(keys.begin(), keys.end());
@@ -238,7 +239,7 @@ TEST_F(Families, CutsAndRegisterAnswersAreLoggedWhereTheyHappen) {
         TChessboard mated = *black;
         TMove reply{0, 8, 0, 0};  // Ka1-a2
         TChessboard* child = PrepareChild(mated);
-        ASSERT_TRUE(child->MakeBlackMove(reply, false));
+        ASSERT_TRUE(MakeBlackMove(*child, reply, false));
         static uint8_t squares[64];
         std::memcpy(squares, child->m_aBoard, 64);
         RegisterAnswers::s_pFirst = squares;

@@ -15,6 +15,7 @@
 #include "engine/run/search_hooks.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ TEST(FindMate, AbandonedContextAnswersNoMateAndStoresNothing) {
     b.m_pSearchContext->m_byPause = 2;  // the scheduler gave this work up
     TChessboard* child = PrepareChild(b);
     TMove key = M("a1a7");
-    ASSERT_TRUE(child->MakeWhiteMove(key));
+    ASSERT_TRUE(MakeWhiteMove(*child, key));
     EXPECT_EQ(FindMateBlackToMove(*child), NODE_NO_MATE);
     EXPECT_EQ(FindMate(b, true), NODE_NO_MATE);
     EXPECT_TRUE(InsertLog::s_vInserts.empty());

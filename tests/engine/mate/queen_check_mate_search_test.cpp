@@ -14,6 +14,7 @@
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/mate/white_forcing_moves.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST(GenerateWhiteForcingMoves, ChecksAndThreatsOnRandomPositions) {
             TChessboard* c = PrepareChild(b);
             ASSERT_NE(c, nullptr);
             TMove made = m;
-            ASSERT_NE(c->MakeWhiteMove(made), MOVE_REFUSED);
+            ASSERT_NE(MakeWhiteMove(*c, made), MOVE_REFUSED);
             bool isListed = false;
             for (int i = 0; i < n && !isListed; ++i) isListed = TMove::IsSameMove(out[i], m);
             const bool check = c->m_chBlackChecker >= 0;
@@ -170,7 +171,7 @@ TEST(GenerateWhiteForcingMoves, ChecksAndThreatsOnRandomPositions) {
             if (!check) {
                 TChessboard* pass = PrepareChild(*c);
                 ASSERT_NE(pass, nullptr);
-                ASSERT_TRUE(pass->MakeBlackNullMove());
+                ASSERT_TRUE(MakeBlackNullMove(*pass));
                 threat1 = OracleWhiteMates(*pass, 1);
                 threat2 = threat1 || OracleWhiteMates(*pass, 3);
             }

@@ -40,6 +40,7 @@
 #include "engine/ordering/reply_ordering.h"
 #include "engine/ordering/reply_scoring.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace core::detail;
 
@@ -584,7 +585,7 @@ TEST(ReducedScoringOracle, TheOrderingScoresAsTheStepsSay) {
         TMove m = moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)];
         const std::string fen = FenBoardOf(*[&] {
             TChessboard* child = PrepareChild(p.Board());
-            child->MakeWhiteMove(m);
+            MakeWhiteMove(*child, m);
             return child;
         }()) + " b";
         TestPosition pos(fen, depths[positions % 4]);
@@ -605,7 +606,7 @@ TEST(ReducedScoringOracle, TheOrderingScoresAsTheStepsSay) {
             if (SeventhRankPawnCapture(node, reply)) continue;
             TChessboard* r = PrepareChild(node);
             TMove played = reply;
-            ASSERT_EQ(r->MakeBlackMove(played, false), MOVE_MADE);
+            ASSERT_EQ(MakeBlackMove(*r, played, false), MOVE_MADE);
             Oracle o{node, *r, a, reply};
             o.Score();
             const int expected = std::clamp(4 * o.M + o.m, -128, 126);

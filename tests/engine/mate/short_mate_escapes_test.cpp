@@ -78,7 +78,7 @@ TEST(AreOtherBlackRepliesMated, Cases) {
         state.m_bySquare2 = c.squareB;
         state.m_byPiece = BLACK_KNIGHT;
         const bool withState = c.squareA != NO_SQUARE || c.squareB != NO_SQUARE;
-        EXPECT_EQ(t.board.AreOtherBlackRepliesMated(withState ? &state : nullptr), c.expected);
+        EXPECT_EQ(AreOtherBlackRepliesMated(t.board, withState ? &state : nullptr), c.expected);
     }
 }
 
@@ -90,15 +90,15 @@ TEST(AreOtherBlackRepliesMated, SeaSnakeHeuristicTakesTheContextsPattern) {
     t.board.m_pSearchContext->m_SeaSnake.m_bySquare1 = Sq("f4");
     t.board.m_pSearchContext->m_SeaSnake.m_bySquare2 = Sq("g6");
     t.board.m_pSearchContext->m_SeaSnake.m_byPiece = BLACK_KNIGHT;
-    EXPECT_TRUE(t.board.AreOtherBlackRepliesMated(&unrelated));
+    EXPECT_TRUE(AreOtherBlackRepliesMated(t.board, &unrelated));
     // Square A unset: the piece on B is the excluded one.
     t.board.m_pSearchContext->m_SeaSnake.m_bySquare1 = NO_SQUARE;
     t.board.m_pSearchContext->m_SeaSnake.m_bySquare2 = Sq("f4");
-    EXPECT_TRUE(t.board.AreOtherBlackRepliesMated(&unrelated));
+    EXPECT_TRUE(AreOtherBlackRepliesMated(t.board, &unrelated));
     t.board.m_pSearchContext->m_SeaSnake.m_bySquare1 = Sq("f4");
     t.board.m_pSearchContext->m_SeaSnake.m_byPiece = BLACK_ROOK;  // not on its squares: nothing excluded
     t.board.m_pSearchContext->m_SeaSnake.m_bySquare2 = NO_SQUARE;
-    EXPECT_FALSE(t.board.AreOtherBlackRepliesMated(&unrelated));
+    EXPECT_FALSE(AreOtherBlackRepliesMated(t.board, &unrelated));
 }
 
 TEST(AreOtherBlackRepliesMated, PawnPushInFrontOfAWhitePieceIsHarmless) {
@@ -107,9 +107,9 @@ TEST(AreOtherBlackRepliesMated, PawnPushInFrontOfAWhitePieceIsHarmless) {
     // harmless, without it they refute.
     TestBoard below(Black("7k/5K1p/8/8/8/8/8/R6N"), 2);
     TestBoard open(Black("7k/5K1p/8/8/8/8/8/R7"), 2);
-    EXPECT_TRUE(below.board.AreOtherBlackRepliesMated(nullptr));
+    EXPECT_TRUE(AreOtherBlackRepliesMated(below.board, nullptr));
     EXPECT_FALSE(BruteBlackLoses(below.board, 2));
-    EXPECT_FALSE(open.board.AreOtherBlackRepliesMated(nullptr));
+    EXPECT_FALSE(AreOtherBlackRepliesMated(open.board, nullptr));
 }
 
 TEST(HasBlackReplyAvoidingShortMate, Cases) {
@@ -223,7 +223,7 @@ TEST(ShortMateEscapesOracle, ClaimedMatesAreMates) {
                 ++blackClaims;
                 EXPECT_TRUE(BruteBlackLoses(b, 4));
             }
-            if (b.AreOtherBlackRepliesMated(nullptr)) {
+            if (AreOtherBlackRepliesMated(b, nullptr)) {
                 ++blackClaims;
                 EXPECT_TRUE(BruteBlackLoses(b, 4));
             }

@@ -8,6 +8,7 @@
 #include "engine/mate/short_mate_tests.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ bool BruteMateInOne(TChessboard& b) {
     for (const TMove& m : LegalMoves(b)) {
         TChessboard* child = PrepareChild(b);
         TMove made = m;
-        if (child->MakeWhiteMove(made) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, made) == MOVE_REFUSED) continue;
         if (child->m_chBlackChecker >= 0 && LegalMoves(*child).empty()) return true;
     }
     return false;
@@ -28,7 +29,7 @@ bool BruteAllRepliesMated(TChessboard& b) {
     for (const TMove& m : replies) {
         TChessboard* child = PrepareChild(b);
         TMove made = m;
-        if (child->MakeBlackMove(made, true) == MOVE_REFUSED) return false;
+        if (MakeBlackMove(*child, made, true) == MOVE_REFUSED) return false;
         if (!BruteMateInOne(*child)) return false;
     }
     return true;

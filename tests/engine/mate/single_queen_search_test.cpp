@@ -13,6 +13,7 @@
 #include "engine/support/fake_problem_access.h"
 #include "engine/support/board_cases.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST(SingleQueenSearch, DriverReportsTheMatingFirstMoves) {
         const TMove m = found.m_vMoves[i];
         TChessboard* child = PrepareChild(t.board);
         TMove made = m;
-        ASSERT_TRUE(child->MakeWhiteMove(made));
+        ASSERT_TRUE(MakeWhiteMove(*child, made));
         EXPECT_TRUE(BruteBlackLoses(*child, 2)) << MovesAsText(&m, 1);
         EXPECT_EQ(g_reported[i].substr(0, 1), "Q");
         EXPECT_NE(g_reported[i].find("/42/fake"), std::string::npos) << g_reported[i];

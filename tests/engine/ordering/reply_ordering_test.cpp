@@ -22,6 +22,7 @@
 #include "engine/mate/temporary_register_link.h"
 #include "engine/support/moves_log_fixture.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(ReplyOrderingFrame, EscapeEndsTheOrderingWithThatReplyFirst) {
     TChessboard& node = pos.Board();
     TMove capture = Reply("Ka3:b2");
     TChessboard* child = PrepareChild(node);
-    ASSERT_EQ(child->MakeBlackMove(capture, false), MOVE_MADE_BLACK_ESCAPES);
+    ASSERT_EQ(MakeBlackMove(*child, capture, false), MOVE_MADE_BLACK_ESCAPES);
 
     std::vector<TMove> replies = Replies({"Ka3-a2", "Ka3-b3", "Ka3-b4", "h7-h6", "Ka3:b2", "h7-h5", "g7-g6"});
     for (TMove& m : replies) m.m_chScore = 55;
@@ -250,7 +251,7 @@ TEST(ReplyOrderingFrame, RegisterProbeOfEachReply) {
         if (c.pliesTotal) node.m_shPliesTotal = c.pliesTotal;
         TMove watched = Reply("Ka8-b7");
         TChessboard* after = PrepareChild(node);
-        ASSERT_EQ(after->MakeBlackMove(watched, false), MOVE_MADE);
+        ASSERT_EQ(MakeBlackMove(*after, watched, false), MOVE_MADE);
         std::memcpy(OneAnswerRegister::s_aWatched, after->m_aBoard, 64);
         OneAnswerRegister::s_byAnswer = c.answer;
         std::vector<TMove> replies = Replies({"Ka8-b8", "Ka8-b7"});
@@ -387,7 +388,7 @@ TEST(ReplyOrderingVerification, WhichKeptRepliesTheShortMateSearchTries) {
         TChessboard* reply = PrepareChild(node);
         TMove played = move;
         ++node.m_pSearchContext->m_byReplyOrderingNesting;
-        ASSERT_EQ(reply->MakeBlackMove(played, false), MOVE_MADE) << c.name;
+        ASSERT_EQ(MakeBlackMove(*reply, played, false), MOVE_MADE) << c.name;
         --node.m_pSearchContext->m_byReplyOrderingNesting;
         if (c.listTarget) {
             node.m_pSearchContext->m_byDLFUCount = 1;
@@ -547,7 +548,7 @@ TEST(ReplyOrderingMembers, SurroundedKingProbeFollowsTheListedFigure) {
         TChessboard* reply = PrepareChild(node);
         ASSERT_NE(reply, nullptr) << c.name;
         TMove played = move;
-        ASSERT_EQ(reply->MakeBlackMove(played, false), MOVE_MADE) << c.name;
+        ASSERT_EQ(MakeBlackMove(*reply, played, false), MOVE_MADE) << c.name;
         // The reply board as the reduced mask leaves it: the entry not yet
         // followed.
         reply->m_aDLFUBoardSquares[0] = a8;
@@ -587,7 +588,7 @@ std::vector<std::string> FixtureFens() {
         if (moves.empty()) continue;
         TChessboard* child = PrepareChild(p.Board());
         TMove m = moves[std::uniform_int_distribution<size_t>(0, moves.size() - 1)(rng)];
-        if (child->MakeWhiteMove(m) != MOVE_MADE || LegalMoves(*child).empty()) continue;
+        if (MakeWhiteMove(*child, m) != MOVE_MADE || LegalMoves(*child).empty()) continue;
         // The position after the move, as a FEN of its own (no history).
         fens.push_back(FenBoardOf(*child) + " b");
     }
@@ -619,7 +620,7 @@ TEST_P(MembersOnFixtures, CoincideInASecondPassWithoutHeuristicsAndKeepEveryLega
         bool escape = false;
         if (result == 1) {
             TMove m = first[0];
-            escape = PrepareChild(node)->MakeBlackMove(m, false) == MOVE_MADE_BLACK_ESCAPES;
+            escape = MakeBlackMove(*PrepareChild(node), m, false) == MOVE_MADE_BLACK_ESCAPES;
         }
         if (result >= 0 && !escape) {
             // Only reordered: the kept replies are exactly the legal ones.

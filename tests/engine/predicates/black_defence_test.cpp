@@ -38,7 +38,7 @@ TEST(BlackDefence, DefendsThePieceOnASquare) {
         {"a rook guards the flight: the king may not take", "7k/8/8/8/8/8/1P5r/b1K5 w", "a1", true},
         {"an empty square nobody can guard", "7k/8/8/8/8/8/8/K7 w", "d4", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.CanBlackDefendPieceOnSquare(F(c.square), R(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return CanBlackDefendPieceOnSquare(b, F(c.square), R(c.square)); });
 }
 
 TEST(BlackDefence, ShiftIsUndoneWhateverStoodOnTheTarget) {
@@ -59,7 +59,7 @@ TEST(BlackDefence, ShiftIsUndoneWhateverStoodOnTheTarget) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackDefendSquareAfterShift(Sq(c.asked), Sq(c.from), Sq(c.to)); },
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackDefendSquareAfterShift(t.board, Sq(c.asked), Sq(c.from), Sq(c.to)); },
                             c.name),
                   c.expected)
             << c.name;

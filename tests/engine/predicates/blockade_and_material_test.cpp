@@ -66,7 +66,7 @@ TEST(BlockadeTests, BlackPawnPairAheadOfSquare) {
     };
     for (const SquareCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.HasBlackPawnPairAheadOfSquare(Sq(c.square)), c.expected) << c.name;
+        EXPECT_EQ(HasBlackPawnPairAheadOfSquare(t.board, Sq(c.square)), c.expected) << c.name;
     }
 }
 

@@ -45,12 +45,12 @@ TEST(CandidateAppenders, SeventhRankPromotions) {
         // the files of checker and king but blocks nothing.
         {"a checker on the eighth rank, the king below", "7b/4P3/2k5/8/8/8/8/K7 w", ""},
     };
-    RunAppendTable(cases, std::size(cases), [](TChessboard& b, TMove* m) { return b.AppendWhitePawnMovesFromSeventhRank(1, m); });
+    RunAppendTable(cases, std::size(cases), [](TChessboard& b, TMove* m) { return AppendWhitePawnMovesFromSeventhRank(b, 1, m); });
     TestBoard twice("7k/P7/8/8/8/8/8/4K3 w");
     TMove moves[8] = {ParsedMove("a7-a8Q")};
-    EXPECT_EQ(twice.board.AppendWhitePawnMovesFromSeventhRank(1, moves), 1) << "already listed";
+    EXPECT_EQ(AppendWhitePawnMovesFromSeventhRank(twice.board, 1, moves), 1) << "already listed";
     TestBoard doubleCheck("4k3/P7/8/8/1b6/8/8/4K2r w");
-    EXPECT_EQ(doubleCheck.board.AppendWhitePawnMovesFromSeventhRank(0, moves), 0);
+    EXPECT_EQ(AppendWhitePawnMovesFromSeventhRank(doubleCheck.board, 0, moves), 0);
 }
 
 TEST(CandidateAppenders, BatteryRearPieceEscapes) {
@@ -73,10 +73,10 @@ TEST(CandidateAppenders, EvasionsWithCheckOrPromotionThreat) {
         {"king steps that keep b7-b8 with a safe check", "4k3/1P6/8/8/8/8/8/r6K w", "h1-h2 h1-g2"},
     };
     RunAppendTable(cases, std::size(cases),
-                   [](TChessboard& b, TMove* m) { return b.AppendWhiteEvasionsWithCheckOrPromotionThreat(1, m); });
+                   [](TChessboard& b, TMove* m) { return AppendWhiteEvasionsWithCheckOrPromotionThreat(b, 1, m); });
     TestBoard listed("4k3/8/8/3b4/8/8/8/1Q5K w");
     TMove moves[8] = {ParsedMove("Qb1-e4")};
-    EXPECT_EQ(listed.board.AppendWhiteEvasionsWithCheckOrPromotionThreat(1, moves), 1) << "already in the caller's list";
+    EXPECT_EQ(AppendWhiteEvasionsWithCheckOrPromotionThreat(listed.board, 1, moves), 1) << "already in the caller's list";
 }
 
 TEST(CandidateAppenders, SixthRankPawnSteps) {
@@ -90,10 +90,10 @@ TEST(CandidateAppenders, SixthRankPawnSteps) {
         {"a free pawn whose promotion checks on the diagonal", "b7/8/4P3/7k/8/1K6/8/8 w", "e6-e7"},
         {"the same pawn pinned on the diagonal", "6b1/8/4P3/7k/8/1K6/8/8 w", ""},
     };
-    RunAppendTable(cases, std::size(cases), [](TChessboard& b, TMove* m) { return b.AppendWhitePawnMovesFromSixthRank(1, m); });
+    RunAppendTable(cases, std::size(cases), [](TChessboard& b, TMove* m) { return AppendWhitePawnMovesFromSixthRank(b, 1, m); });
     TestBoard listed("7k/8/4P3/8/8/8/8/4K3 w");
     TMove moves[8] = {ParsedMove("e6-e7")};
-    EXPECT_EQ(listed.board.AppendWhitePawnMovesFromSixthRank(1, moves), 1) << "already in the caller's list";
+    EXPECT_EQ(AppendWhitePawnMovesFromSixthRank(listed.board, 1, moves), 1) << "already in the caller's list";
 }
 
 TEST(CandidateFilters, CanBlackTakeLastMovedWhitePiece) {
@@ -128,7 +128,7 @@ TEST(CandidateFilters, PromotionGuard) {
         {"the other target taken by a black rook", "2R5/8/8/8/8/8/2p1K2k/3N3r w", "c8", false},
         {"the other target not attacked by White", "2R5/8/8/K7/8/8/2p5/3N3k w", "c8", false},
     };
-    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return b.TestBlackPromotionsAgainstWhitePiece(Sq(c.square)); });
+    ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return TestBlackPromotionsAgainstWhitePiece(b, Sq(c.square)); });
 }
 
 TEST(CandidateFilters, ExactlyOneLegalMove) {
@@ -145,7 +145,7 @@ TEST(CandidateFilters, ExactlyOneLegalMove) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasBlackExactlyOneLegalMove(); }), c.expected) << c.fen;
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasBlackExactlyOneLegalMove(t.board); }), c.expected) << c.fen;
     }
 }
 
@@ -156,7 +156,7 @@ TEST(CandidateFiltersOracle, ExactlyOneLegalMoveMatchesTheLegalCount) {
         const bool one = LegalMoves(b).size() == 1;
         ones += one;
         SCOPED_TRACE(NodeText(b));
-        ASSERT_EQ(Unchanged(b, [&] { return b.HasBlackExactlyOneLegalMove(); }), one);
+        ASSERT_EQ(Unchanged(b, [&] { return HasBlackExactlyOneLegalMove(b); }), one);
     };
     ForEachOracleNode(check);
     for (const std::string& fen : RandomLegalFens(kOracleRandomCount * 4, 4242u, 3)) {

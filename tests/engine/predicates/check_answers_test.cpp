@@ -24,7 +24,7 @@ TEST(CheckAnswers, WhiteKingFlightsWithTheKingLifted) {
     };
     for (const auto& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return int(t.board.CountWhiteKingFlights()); }, c.name), c.flights) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return int(CountWhiteKingFlights(t.board)); }, c.name), c.flights) << c.name;
     }
 }
 
@@ -41,7 +41,7 @@ TEST(CheckAnswers, FlightsAndEscapesAgreeWithTheRules) {
             if (KingDistance(uint8_t(s), b.WhiteKingSquare()) == 1 && !(b.m_aBoard[s] & COLOUR_WHITE) &&
                 !BruteIsAttacked(lifted, false, s))
                 ++flights;
-        ASSERT_EQ(b.CountWhiteKingFlights(), flights) << NodeText(b);
+        ASSERT_EQ(CountWhiteKingFlights(b), flights) << NodeText(b);
         if (b.m_chWhiteChecker < 0) return;
         ++checks;
         ASSERT_EQ(CanWhiteEscapeCheck(b), !LegalMoves(b).empty()) << NodeText(b);
@@ -92,7 +92,7 @@ TEST(CheckAnswers, TakingOnASquareWithCheck) {
         {"a battery on the king's diagonal", "7k/8/6p1/5p2/3N4/8/1B6/K7 w", "f5", true},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) {
-        return b.CanWhiteTakeOnSquareWithCheck(F(c.square), R(c.square));
+        return CanWhiteTakeOnSquareWithCheck(b, F(c.square), R(c.square));
     });
 }
 

@@ -8,6 +8,7 @@
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ bool MoveChecks(TChessboard& b, const TMove& move, bool directOnly) {
     TChessboard* c = PrepareChild(b);
     TMove m = move;
     const bool white = b.IsWhiteToMove();
-    if ((white ? c->MakeWhiteMoveForGui(m) : c->MakeBlackMoveForGui(m, false)) == MOVE_REFUSED) return false;
+    if ((white ? MakeWhiteMoveForGui(*c, m) : MakeBlackMoveForGui(*c, m, false)) == MOVE_REFUSED) return false;
     const int checker = white ? c->m_chBlackChecker : c->m_chWhiteChecker;
     if (!directOnly) return checker >= 0;
     const int king = white ? c->BlackKingSquare() : c->WhiteKingSquare();

@@ -228,7 +228,7 @@ TEST(PromotionAnswers, LegalityAndRecaptureTests) {
     for (const MoveCase& c : takes) {
         TestBoard t(c.fen);
         const TMove m = ParsedMove(c.move);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanBlackTakeMovedWhitePiece(m); }), c.expected) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanBlackTakeMovedWhitePiece(t.board, m); }), c.expected) << c.name;
     }
     // Moves that cover e1 (no black pawn on the board: the caller lifts it).
     const MoveCase covers[] = {

@@ -12,6 +12,8 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/king_zone_bearing.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ bool BruteMateInOne(TChessboard& b) {
     for (const TMove& m : LegalMoves(b)) {
         TChessboard* child = PrepareChild(b);
         TMove made = m;
-        if (child->MakeWhiteMove(made) != MOVE_REFUSED && IsMateAfter(*child)) return true;
+        if (MakeWhiteMove(*child, made) != MOVE_REFUSED && IsMateAfter(*child)) return true;
     }
     return false;
 }
@@ -33,14 +35,14 @@ bool BruteMateInTwo(TChessboard& b) {
     for (const TMove& m : LegalMoves(b)) {
         TChessboard* child = PrepareChild(b);
         TMove made = m;
-        if (child->MakeWhiteMove(made) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, made) == MOVE_REFUSED) continue;
         const std::vector<TMove> replies = LegalMoves(*child);
         if (replies.empty()) continue;  // stalemate (mate was caught above)
         bool all = true;
         for (const TMove& r : replies) {
             TChessboard* after = PrepareChild(*child);
             TMove reply = r;
-            if (after->MakeBlackMove(reply, true) == MOVE_REFUSED) continue;
+            if (MakeBlackMove(*after, reply, true) == MOVE_REFUSED) continue;
             if (!BruteMateInOne(*after)) {
                 all = false;
                 break;
@@ -58,7 +60,7 @@ bool BruteAllBlackMovesMatedSoon(TChessboard& b) {
     for (const TMove& m : moves) {
         TChessboard* child = PrepareChild(b);
         TMove made = m;
-        if (child->MakeBlackMove(made, true) == MOVE_REFUSED) continue;
+        if (MakeBlackMove(*child, made, true) == MOVE_REFUSED) continue;
         const bool mate = child->m_shPliesLeft == 1 ? BruteMateInOne(*child) : BruteMateInTwo(*child);
         if (!mate) return false;
     }
@@ -151,7 +153,7 @@ TEST(ForcingSearches, PiecesBearingOnBlackKingZone) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.DoesFigureBearOnBlackKingZone(Sq(c.square)), c.expected) << c.name;
+        EXPECT_EQ(DoesFigureBearOnBlackKingZone(t.board, Sq(c.square)), c.expected) << c.name;
     }
 }
 
@@ -202,12 +204,12 @@ TEST(ForcingSearches, SingleRefutationPositions) {
     for (const TMove& m : LegalMoves(t.board)) {
         TChessboard* child = PrepareChild(t.board);
         TMove made = m;
-        if (child->MakeWhiteMove(made) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, made) == MOVE_REFUSED) continue;
         int refutations = 0;
         for (const TMove& r : LegalMoves(*child)) {
             TChessboard* after = PrepareChild(*child);
             TMove reply = r;
-            after->MakeBlackMove(reply, true);
+            MakeBlackMove(*after, reply, true);
             refutations += !BruteMateInOne(*after);
         }
         expected += refutations == 1;

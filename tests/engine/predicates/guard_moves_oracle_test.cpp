@@ -10,6 +10,7 @@
 #include "engine/run/search_context.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool IsCastling(const TChessboard& b, const TMove& m) {
 bool Covers(TChessboard& b, const TMove& m, int target) {
     TChessboard* child = PrepareChild(b);
     TMove made = m;
-    const uint8_t r = b.IsWhiteToMove() ? child->MakeWhiteMoveForGui(made) : child->MakeBlackMoveForGui(made, true);
+    const uint8_t r = b.IsWhiteToMove() ? MakeWhiteMoveForGui(*child, made) : MakeBlackMoveForGui(*child, made, true);
     EXPECT_NE(r, MOVE_REFUSED);
     // Onto the square itself only a line piece counts (it holds the square);
     // a pawn promoting there does not.

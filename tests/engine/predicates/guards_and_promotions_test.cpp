@@ -12,6 +12,7 @@
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bool IsEnPassant(const TChessboard& b, const TMove& m) {
 TChessboard* PlayLegal(TChessboard& b, const TMove& move) {
     TChessboard* c = PrepareChild(b);
     TMove m = move;
-    const uint8_t r = b.IsWhiteToMove() ? c->MakeWhiteMoveForGui(m) : c->MakeBlackMoveForGui(m, false);
+    const uint8_t r = b.IsWhiteToMove() ? MakeWhiteMoveForGui(*c, m) : MakeBlackMoveForGui(*c, m, false);
     return r == MOVE_REFUSED ? nullptr : c;
 }
 

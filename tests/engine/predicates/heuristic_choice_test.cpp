@@ -14,6 +14,7 @@
 #include "engine/predicates/winning_captures.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(LineMobility, CountsAndFinders) {
     TestBoard rook("7k/8/3p4/8/3R4/8/8/K7 w");
     EXPECT_EQ(CountOrthogonalMobilityForWhite(rook.board, Sq("d4")), 12) << "2 up to the black pawn, 10 elsewhere";
     EXPECT_EQ(CountOrthogonalMobilityForBlack(rook.board, Sq("d4")), 11) << "its own pawn not counted";
-    EXPECT_EQ(rook.board.CountDiagonalMobilityForWhite(Sq("d4")), 12);
+    EXPECT_EQ(CountDiagonalMobilityForWhite(rook.board, Sq("d4")), 12);
 
     TestBoard diagonal("k7/8/8/8/3B4/8/1p6/7K w");
     EXPECT_EQ(FindWhitePieceOnDiagonals(diagonal.board, Sq("a1")), Sq("d4")) << "the black pawn is passed over";
@@ -39,7 +40,7 @@ TEST(LineMobility, CountsAndFinders) {
     // A bishop's reach counts the first man of the other colour at the end.
     TestBoard bishop("7k/8/8/8/3b4/8/5P2/K7 w");
     EXPECT_EQ(CountDiagonalMobilityForBlack(bishop.board, Sq("d4")), 11) << "a1 and f2 counted, h8 not";
-    EXPECT_EQ(bishop.board.CountDiagonalMobilityForWhite(Sq("d4")), 10) << "h8 counted, a1 and f2 not";
+    EXPECT_EQ(CountDiagonalMobilityForWhite(bishop.board, Sq("d4")), 10) << "h8 counted, a1 and f2 not";
 
     TestBoard material("k7/8/8/8/8/8/8/KRRQQ3 w");
     EXPECT_EQ(WhiteFigureMaterial(material.board), 28);
@@ -96,7 +97,7 @@ TEST(LineMobility, HeavyPieceAndOwnNeighbours) {
         {"White has two minor pieces", "8/k7/p7/8/8/8/P7/KBN5 w", false},
         {"White has no pawn", "8/k7/p7/8/8/8/8/KB6 w", false},
     };
-    ExpectTable(neighbours, [](TChessboard& b, const NamedCase&) { return b.HasBlackKingFewOwnNeighbours(); });
+    ExpectTable(neighbours, [](TChessboard& b, const NamedCase&) { return HasBlackKingFewOwnNeighbours(b); });
 }
 
 TEST(KingPressure, Scores) {
@@ -368,17 +369,17 @@ TEST(HeuristicChoiceTests, PatternFrozenAndFlags) {
     pattern[1] = Sq("d4");
     pattern[4] = Sq("c1");
     std::copy(q.board.m_aBoard, q.board.m_aBoard + 64, pattern + 8);
-    EXPECT_TRUE(q.board.MatchesQueenRookPattern(pattern));
+    EXPECT_TRUE(MatchesQueenRookPattern(q.board, pattern));
     TestBoard listed("6k1/8/8/8/3Q4/8/8/K1r5 w");
-    EXPECT_TRUE(listed.board.MatchesQueenRookPattern(pattern)) << "the queen on another listed square";
+    EXPECT_TRUE(MatchesQueenRookPattern(listed.board, pattern)) << "the queen on another listed square";
     TestBoard moved("6k1/8/8/8/8/8/3Q4/K1r5 w");
-    EXPECT_FALSE(moved.board.MatchesQueenRookPattern(pattern)) << "the queen on an unlisted square";
+    EXPECT_FALSE(MatchesQueenRookPattern(moved.board, pattern)) << "the queen on an unlisted square";
     // The squares would match (c1 is a listed rook square, d4 a listed
     // queen square), but the material does not.
     TestBoard noRook("6k1/8/8/8/8/2Q5/8/K7 w");
-    EXPECT_FALSE(noRook.board.MatchesQueenRookPattern(pattern)) << "Black without a rook";
+    EXPECT_FALSE(MatchesQueenRookPattern(noRook.board, pattern)) << "Black without a rook";
     TestBoard twoQueens("6k1/8/8/8/3Q4/2Q5/8/K1r5 w");
-    EXPECT_FALSE(twoQueens.board.MatchesQueenRookPattern(pattern)) << "two white queens";
+    EXPECT_FALSE(MatchesQueenRookPattern(twoQueens.board, pattern)) << "two white queens";
 
     TestBoard frozen("8/8/8/8/8/4k3/4p3/K7 w");
     EXPECT_FALSE(IsBlackPieceFrozen(frozen.board, Sq("e2"))) << "the square below is empty";

@@ -14,7 +14,7 @@ TEST(IncrementalGeneration, InCheckAllEvasionsAtOnceAddedToTheCount) {
     ASSERT_GE(t.board.m_chWhiteChecker, 0);
     TMove moves[256];
     uint8_t count = 5, cursor = 0;
-    EXPECT_FALSE(t.board.GenerateNextWhitePieceMoves(moves, count, cursor));
+    EXPECT_FALSE(GenerateNextWhitePieceMoves(t.board, moves, count, cursor));
     TMove evasions[256];
     EXPECT_EQ(count, 5 + t.board.GenerateWhiteCheckEvasions(evasions));
     EXPECT_EQ(cursor, 0);
@@ -25,16 +25,16 @@ TEST(IncrementalGeneration, BlockedPieceSkippedAndExhaustedCursorLeftAlone) {
     TestBoard t("4k3/8/8/8/8/n7/P7/7K w");
     TMove moves[256];
     uint8_t count = 0, cursor = 0;
-    ASSERT_TRUE(t.board.GenerateNextWhitePieceMoves(moves, count, cursor));
+    ASSERT_TRUE(GenerateNextWhitePieceMoves(t.board, moves, count, cursor));
     EXPECT_EQ(cursor, Sq("h1") + 1);
     EXPECT_EQ(MovesAsText(moves, count), "h1-g1 h1-g2 h1-h2");
     // A piece's moves replace the count, whatever it held before.
     uint8_t stale = 7, again = 0;
-    ASSERT_TRUE(t.board.GenerateNextWhitePieceMoves(moves, stale, again));
+    ASSERT_TRUE(GenerateNextWhitePieceMoves(t.board, moves, stale, again));
     EXPECT_EQ(stale, 3);
     // Nothing at or after the cursor: false, count and cursor unchanged,
     // although the king before the cursor has moves.
-    EXPECT_FALSE(t.board.GenerateNextWhitePieceMoves(moves, count, cursor));
+    EXPECT_FALSE(GenerateNextWhitePieceMoves(t.board, moves, count, cursor));
     EXPECT_EQ(count, 3);
     EXPECT_EQ(cursor, Sq("h1") + 1);
 }

@@ -14,6 +14,8 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/predicates/king_zone_counts.h"
+#include "engine/predicates/knight_tour_repetition.h"
 
 namespace {
 
@@ -135,7 +137,7 @@ TEST(PieceCounts, SmallScans) {
 
     TestBoard rook("7k/8/8/8/8/8/p7/rN5K w");
     EXPECT_EQ(CountOpenOrthogonalNeighbours(rook.board, Sq("a1")), 1);
-    EXPECT_EQ(rook.board.CountOpenDiagonalNeighbours(Sq("a1")), 1);
+    EXPECT_EQ(CountOpenDiagonalNeighbours(rook.board, Sq("a1")), 1);
     TestBoard empty("7k/8/8/8/8/8/8/K7 w");
     EXPECT_EQ(CountOpenOrthogonalNeighbours(empty.board, Sq("d4")), 4) << "an empty square: every neighbour";
 }
@@ -197,7 +199,7 @@ TEST(CheckingKnightTour, CaptureMakesTheCycle) {
         TestBoard t(c.fen);
         TChessboard* p = PlayLineText(t.board, c.line);
         ASSERT_NE(p, nullptr) << c.name;
-        EXPECT_EQ(p->IsCheckingKnightTourRepetition(c.pairs), c.expected) << c.name;
+        EXPECT_EQ(IsCheckingKnightTourRepetition(*p, c.pairs), c.expected) << c.name;
     }
 }
 

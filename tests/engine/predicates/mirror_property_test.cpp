@@ -14,6 +14,7 @@
 #include "board/legal_moves.h"
 #include "board/perft.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void Collect(TChessboard& b, int depth, std::vector<std::string>& out) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* c = PrepareChild(b);
         TMove m = moves[i];
-        if ((b.IsWhiteToMove() ? c->MakeWhiteMove(m) : c->MakeBlackMove(m, true)) != MOVE_REFUSED) Collect(*c, depth - 1, out);
+        if ((b.IsWhiteToMove() ? MakeWhiteMove(*c, m) : MakeBlackMove(*c, m, true)) != MOVE_REFUSED) Collect(*c, depth - 1, out);
     }
 }
 
@@ -142,8 +143,8 @@ void CompareTwins(TChessboard& W, TChessboard& B, const std::string& fen) {
         TChessboard* cb = PrepareChild(B);
         // The window's members: the rules, without the material verdicts
         // that only Black's search member gives.
-        ASSERT_EQ(cw->MakeWhiteMoveForGui(a), MOVE_MADE);
-        ASSERT_EQ(cb->MakeBlackMoveForGui(b, false), MOVE_MADE);
+        ASSERT_EQ(MakeWhiteMoveForGui(*cw, a), MOVE_MADE);
+        ASSERT_EQ(MakeBlackMoveForGui(*cb, b, false), MOVE_MADE);
         ASSERT_EQ(a.m_chScore, b.m_chScore);
         TChessboard flipped = *cb;
         flipped.MirrorWithColoursSwapped();

@@ -14,6 +14,7 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ TEST(PieceMobility, BlackPawns) {
     TestBoard takes("4k3/8/8/8/3p4/4N3/8/4K3 b");
     EXPECT_TRUE(CanBlackPawnCaptureWhitePiece(takes.board)) << "d4xe3";
     TestBoard steps("4k3/8/8/8/8/2P1p3/3B4/4K3 w");
-    EXPECT_EQ(steps.board.CountDiagonalStepSquares(Sq("d2")), 2) << "c3 and e1 hold White's own men";
-    EXPECT_EQ(steps.board.CountDiagonalStepSquares(Sq("d4")), 4) << "an empty square";
+    EXPECT_EQ(CountDiagonalStepSquares(steps.board, Sq("d2")), 2) << "c3 and e1 hold White's own men";
+    EXPECT_EQ(CountDiagonalStepSquares(steps.board, Sq("d4")), 4) << "an empty square";
 }
 
 bool IsEnPassant(const TChessboard& b, const TMove& m) {
@@ -291,7 +292,7 @@ TEST(ShortMateSearchesOracle, BlackChecksMatchTheLegalChecks) {
         for (const TMove& m : LegalMoves(b)) {
             TChessboard* child = PrepareChild(b);
             TMove made = m;
-            ASSERT_NE(child->MakeBlackMove(made, true), MOVE_REFUSED);
+            ASSERT_NE(MakeBlackMove(*child, made, true), MOVE_REFUSED);
             ASSERT_EQ(listed.count(m.AsUInt32() & 0x1FFFFF) == 1, child->m_chWhiteChecker >= 0)
                 << NodeText(b) << " " << m.ToText(b.m_aBoard[m.m_byFrom], false);
         }

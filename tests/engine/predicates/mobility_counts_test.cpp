@@ -13,6 +13,7 @@
 #include "engine/predicates/white_mobility.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ int WhiteMenWithLegalMove(TChessboard& b) {
     TChessboard* w = &b;
     if (!b.IsWhiteToMove()) {
         w = PrepareChild(b);
-        if (!w || !w->MakeBlackNullMove()) return 0;
+        if (!w || !MakeBlackNullMove(*w)) return 0;
     }
     std::set<int> from;
     for (const TMove& m : LegalMoves(*w)) from.insert(m.m_byFrom);
@@ -56,7 +57,7 @@ BlackMobility BlackMenWithLegalMove(TChessboard& b) {
     TChessboard* p = &b;
     if (b.IsWhiteToMove()) {
         p = PrepareChild(b);
-        if (!p || !p->MakeNullMove()) return {};
+        if (!p || !MakeNullMove(*p)) return {};
     }
     std::set<int> all, captures;
     BlackMobility r;

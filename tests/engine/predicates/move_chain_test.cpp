@@ -93,7 +93,7 @@ TEST(MoveChain, PromotedPiecesAndRecentQueens) {
         TChessboard* b = PlayLineText(t.board, c.line);
         ASSERT_NE(b, nullptr) << c.name;
         const bool answer = Unchanged(*b, [&] {
-            if (c.test == 'P') return b->IsPieceFromPromotedBlackPawn(Sq(c.square));
+            if (c.test == 'P') return IsPieceFromPromotedBlackPawn(*b, Sq(c.square));
             if (c.test == 'R') return IsPieceFromRecentBlackPawn(*b, Sq(c.square));
             return WasQueenPromotedRecently(*b);
         });

@@ -63,7 +63,7 @@ TEST(MoveTrials, PathClearWithSquareLifted) {
         TestBoard t(fen, 9);
         EXPECT_EQ(Unchanged(t.board,
                             [&] {
-                                return t.board.IsPathClearWithSquareLifted(F(c.lifted), R(c.lifted), F(c.from),
+                                return IsPathClearWithSquareLifted(t.board, F(c.lifted), R(c.lifted), F(c.from),
                                                                            R(c.from), F(c.to), R(c.to));
                             },
                             c.name),

@@ -116,7 +116,7 @@ TEST(ORACLE_SUITE(MovesToSquareOracle), CaptureListsAreTheLegalCapturesOfTheMen)
             TMove out[64];
             uint8_t n = 0;
             AssertUnchangedBy(b, "captures of a square", [&] {
-                n = white ? b.ListWhiteCapturesOfSquare(uint8_t(t), out) : b.ListBlackCapturesOfSquare(uint8_t(t), out);
+                n = white ? ListWhiteCapturesOfSquare(b, uint8_t(t), out) : ListBlackCapturesOfSquare(b, uint8_t(t), out);
             });
             const MoveSet got = KeysOf(out, n);
             ASSERT_EQ(got, want) << (white ? "white " : "black ") << Describe(b, t, got, want);

@@ -39,7 +39,7 @@ TEST(OnlyBlackDefence, ResultCodesAndTheSingleReply) {
         EXPECT_EQ(Unchanged(t.board, [&] { return FindOnlyBlackReplyToMateInOne(t.board, out); }, c.name), c.toMateInOne)
             << c.name;
         EXPECT_EQ(FindOnlyBlackDefence(t.board, out), c.defence) << c.name;
-        EXPECT_EQ(t.board.FindOnlyBlackDefenceAgainstCheckLines(out), c.defence) << c.name;
+        EXPECT_EQ(FindOnlyBlackDefenceAgainstCheckLines(t.board, out), c.defence) << c.name;
         EXPECT_EQ(FindOnlyBlackDefenceDeep(t.board, out), c.defence) << c.name;
         EXPECT_EQ(FindOnlyBlackReplyWithKingConfined(t.board, out, NO_SQUARE), c.confined) << c.name;
         if (c.confined == 1) {

@@ -13,6 +13,7 @@
 #include "engine/predicates/white_king_targets.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(PatternSearchOracle, SingleQueenMatesAreMates) {
         for (const TMove& m : found.m_vMoves) {
             TChessboard* child = PrepareChild(t.board);
             TMove made = m;
-            ASSERT_TRUE(child->MakeWhiteMove(made));
+            ASSERT_TRUE(MakeWhiteMove(*child, made));
             EXPECT_TRUE(BruteBlackLoses(*child, 2)) << MovesAsText(&m, 1);
         }
     }
@@ -94,7 +95,7 @@ TEST(PatternSearchOracle, KingSquaresForMatingMoveGiveMates) {
                 t.board.SetPiece(k, WHITE_KING);
                 TChessboard* child = PrepareChild(t.board);
                 TMove made = moves[i];
-                const bool made_ = child->MakeWhiteMove(made);
+                const bool made_ = MakeWhiteMove(*child, made);
                 EXPECT_TRUE(made_ && BruteBlackLoses(*child, 2)) << fen << " king " << int(k) << " "
                                                                   << MovesAsText(&moves[i], 1);
                 LiftPiece(t.board, k);

@@ -89,7 +89,7 @@ TEST(KingNeighbourhood, Tests) {
     EXPECT_FALSE(HasBlackPieceNearBlackKing(knight.board, 0));  // the 3 x 3 box
     EXPECT_TRUE(HasBlackPieceNearBlackKing(knight.board, 1));   // the 5 x 5 box
     TestBoard pawns("8/8/4k3/3P4/4P3/8/8/K7 b");
-    EXPECT_TRUE(pawns.board.IsWhitePawnNextToBlackKing());
+    EXPECT_TRUE(IsWhitePawnNextToBlackKing(pawns.board));
     EXPECT_TRUE(HasProtectedWhitePawnNextToBlackKing(pawns.board));
     TestBoard lone("8/8/4k3/3P4/8/8/8/K7 b");
     EXPECT_FALSE(HasProtectedWhitePawnNextToBlackKing(lone.board));
@@ -119,7 +119,7 @@ TEST(KingNeighbourhood, ListedPawnFreeRun) {
 
 TEST(PawnStructure, Scans) {
     TestBoard ahead("4k3/8/5p2/4p3/8/3p4/4P3/K7 w");
-    EXPECT_EQ(ahead.board.CountBlackPawnsAheadOnFileAndNeighbours(4, 1), 2);  // e5, f6; d3 too close
+    EXPECT_EQ(CountBlackPawnsAheadOnFileAndNeighbours(ahead.board, 4, 1), 2);  // e5, f6; d3 too close
     EXPECT_TRUE(HasBlackPawnOnFile(ahead.board, 3));
     EXPECT_FALSE(HasBlackPawnOnFile(ahead.board, 0));
     TestBoard opposed("4k3/1p6/8/P7/8/8/8/K7 w");

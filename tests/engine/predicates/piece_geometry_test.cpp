@@ -78,18 +78,18 @@ TEST(PieceGeometry, CanPieceMakeMove) {
     };
     for (const MoveCase& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.CanPieceMakeMove(MoveOf(c.move)); }), c.expected)
+        EXPECT_EQ(Unchanged(t.board, [&] { return CanPieceMakeMove(t.board, MoveOf(c.move)); }), c.expected)
             << c.fen << " " << c.move;
     }
     TestBoard t("4k3/8/8/8/8/8/8/4K3 w");
     t.board.m_byOneColorPlay = 1;
-    EXPECT_TRUE(t.board.CanPieceMakeMove(MoveOf("e1-e1")));
+    EXPECT_TRUE(CanPieceMakeMove(t.board, MoveOf("e1-e1")));
     // A pawn on its first or last rank (set by hand: no position has one)
     // makes no move.
     t.board.m_aBoard[Sq("b1")] = WHITE_PAWN;
-    EXPECT_FALSE(t.board.CanPieceMakeMove(MoveOf("b1-b2")));
+    EXPECT_FALSE(CanPieceMakeMove(t.board, MoveOf("b1-b2")));
     t.board.m_aBoard[Sq("g8")] = BLACK_PAWN;
-    EXPECT_FALSE(t.board.CanPieceMakeMove(MoveOf("g8-g7")));
+    EXPECT_FALSE(CanPieceMakeMove(t.board, MoveOf("g8-g7")));
 }
 
 TEST(PieceGeometry, CanWhitePieceMoveToSquare) {
@@ -217,7 +217,7 @@ TEST(PieceGeometryOracle, CanPieceMakeMoveMatchesTheGenerators) {
             for (int c = 0; c < 64; ++c) {
                 if (c == a || (b.m_aBoard[c] & own)) continue;
                 const bool castling = king && std::abs((c & 7) - (a & 7)) == 2;
-                const bool can = b.CanPieceMakeMove(TMove{uint8_t(a), uint8_t(c), 0, 0});
+                const bool can = CanPieceMakeMove(b, TMove{uint8_t(a), uint8_t(c), 0, 0});
                 if (castling) {
                     // The generator adds rights and safety to the squares.
                     if (generated.count(c)) {

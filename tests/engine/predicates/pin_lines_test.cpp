@@ -120,7 +120,7 @@ TEST(PinLines, QueenPromotions) {
     for (const PawnMovesCase& c : cases) {
         TestBoard t(c.fen);
         TMove out[4];
-        const uint8_t n = t.board.GenerateWhitePawnQueenPromotions(out, Sq(c.pawn));
+        const uint8_t n = GenerateWhitePawnQueenPromotions(t.board, out, Sq(c.pawn));
         EXPECT_EQ(MoveOrder(out, n), c.moves) << c.name;
     }
 }

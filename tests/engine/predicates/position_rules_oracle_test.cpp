@@ -17,6 +17,7 @@
 #include "engine/run/search_context.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(CaptureRulesOracle, BlackRuleAfterAWhiteTrialMoveMatchesTheMadeMove) {
             TChessboard* child = PrepareChild(b);
             ASSERT_NE(child, nullptr);
             TMove made = m;
-            if (child->MakeWhiteMoveForGui(made) == MOVE_REFUSED) continue;
+            if (MakeWhiteMoveForGui(*child, made) == MOVE_REFUSED) continue;
             const TChessboard before = b;
             const uint8_t t = m.m_byTo;
             // Compare with the rule on the made position (its last move is the
@@ -160,7 +161,7 @@ TEST(KingFlightOracle, AfterMoveAndAfterEveryReplyMatchTheMadePositions) {
                 const uint8_t got = CountBlackKingFlightsAfterMove(b, m);
                 TChessboard* child = PrepareChild(b);
                 TMove made = m;
-                ASSERT_NE(child->MakeWhiteMoveForGui(made), MOVE_REFUSED);
+                ASSERT_NE(MakeWhiteMoveForGui(*child, made), MOVE_REFUSED);
                 ASSERT_EQ(got, LegalKingSteps(*child)) << m.ToText(b.m_aBoard[m.m_byFrom], false);
             }
         } else {
@@ -169,7 +170,7 @@ TEST(KingFlightOracle, AfterMoveAndAfterEveryReplyMatchTheMadePositions) {
             for (const TMove& m : LegalMoves(b)) {
                 TChessboard* child = PrepareChild(b);
                 TMove made = m;
-                const uint8_t r = child->MakeBlackMove(made, false);
+                const uint8_t r = MakeBlackMove(*child, made, false);
                 if (r == MOVE_REFUSED) continue;
                 if (int8_t(r) < 0) escape = true;
                 best = std::max(best, BruteFlights(*child, true));
@@ -202,7 +203,7 @@ TEST(CheckEscapeOracle, AnEscapeExactlyWhenBlackHasALegalMove) {
         for (const TMove& m : LegalMoves(b)) {
             TChessboard* child = PrepareChild(b);
             TMove made = m;
-            if (child->MakeWhiteMove(made) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
+            if (MakeWhiteMove(*child, made) == MOVE_REFUSED || child->m_chBlackChecker < 0) continue;
             compare(*child);
         }
     });
@@ -298,7 +299,7 @@ TEST(CheckTestsOracle, WhiteMoveGivesCheckAsTheMadeMoveShows) {
         for (const TMove& m : LegalMoves(b)) {
             TChessboard* child = PrepareChild(b);
             TMove made = m;
-            ASSERT_NE(child->MakeWhiteMoveForGui(made), MOVE_REFUSED);
+            ASSERT_NE(MakeWhiteMoveForGui(*child, made), MOVE_REFUSED);
             bool expected = child->m_chBlackChecker >= 0;
             // The documented deviation: a queen move is not tested for
             // discovery, so only the queen's own check counts.
@@ -326,7 +327,7 @@ TEST(CheckTestsOracle, QueenCheckingSquaresMatchTheLegalQueenMoves) {
                 if (m.m_byFrom != s) continue;
                 TChessboard* child = PrepareChild(b);
                 TMove made = m;
-                ASSERT_NE(child->MakeWhiteMoveForGui(made), MOVE_REFUSED);
+                ASSERT_NE(MakeWhiteMoveForGui(*child, made), MOVE_REFUSED);
                 expected = expected || ClearLine(*child, m.m_byTo, child->BlackKingSquare());
             }
             SCOPED_TRACE(NodeText(b) + " queen " + std::to_string(s));
@@ -347,7 +348,7 @@ TEST(CheckTestsOracle, EnPassantUncoveredChecksMatchTheMadeCaptures) {
             if (!IsEnPassant(b, m)) continue;
             TChessboard* child = PrepareChild(b);
             TMove made = m;
-            ASSERT_NE(white ? child->MakeWhiteMoveForGui(made) : child->MakeBlackMoveForGui(made, true), MOVE_REFUSED);
+            ASSERT_NE(white ? MakeWhiteMoveForGui(*child, made) : MakeBlackMoveForGui(*child, made, true), MOVE_REFUSED);
             // The enemy king attacked by a piece other than the pawn that took.
             TChessboard without = *child;
             without.m_aBoard[m.m_byTo] = 0;
@@ -385,7 +386,7 @@ TEST(IncrementalGenerationOracle, PiecesInTurnConcatenateToTheFullList) {
             uint8_t count = 0, cursor = 0;
             int calls = 0;
             while (true) {
-                const bool more = b.GenerateNextWhitePieceMoves(buffer, count, cursor);
+                const bool more = GenerateNextWhitePieceMoves(b, buffer, count, cursor);
                 if (more || b.m_chWhiteChecker >= 0) pieces.insert(pieces.end(), buffer, buffer + count);
                 if (!more) break;
                 ASSERT_LT(++calls, 64);

@@ -23,6 +23,7 @@
 #include "engine/predicates/white_lines_at_black_king.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
+#include "engine/predicates/candidate_filter_tests.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void ExpectAllUnchanged(TChessboard& b) {
             same("IsWhitePieceMobile", [&] { IsWhitePieceMobile(b, sq); });
             same("CanWhitePieceOnSquareMove", [&] { CanWhitePieceOnSquareMove(b, f, r); });
             same("IsWhitePieceSelfBlocked", [&] { IsWhitePieceSelfBlocked(b, sq); });
-            same("TestBlackPromotionsAgainstWhitePiece", [&] { b.TestBlackPromotionsAgainstWhitePiece(sq); });
+            same("TestBlackPromotionsAgainstWhitePiece", [&] { TestBlackPromotionsAgainstWhitePiece(b, sq); });
         }
         if (code & COLOUR_BLACK) {
             same("IsBlackFigureBlocked", [&] { IsBlackFigureBlocked(b, sq, true, true); });
@@ -74,16 +75,16 @@ void ExpectAllUnchanged(TChessboard& b) {
     same("FindSafeSeventhRankPromotion", [&] { FindSafeSeventhRankPromotion(b); });
     same("HasWhitePawnUncontestedPromotion", [&] { HasWhitePawnUncontestedPromotion(b); });
     same("CanBlackCaptureWhiteRookOrQueen", [&] { CanBlackCaptureWhiteRookOrQueen(b); });
-    same("AppendWhitePawnMovesFromSixthRank", [&] { b.AppendWhitePawnMovesFromSixthRank(0, moves); });
+    same("AppendWhitePawnMovesFromSixthRank", [&] { AppendWhitePawnMovesFromSixthRank(b, 0, moves); });
     same("AppendWhiteBatteryRearPieceEscapes", [&] { AppendWhiteBatteryRearPieceEscapes(b, 0, moves); });
     if (b.IsWhiteToMove()) {
         same("AppendWhiteEvasionsWithCheckOrPromotionThreat",
-             [&] { b.AppendWhiteEvasionsWithCheckOrPromotionThreat(0, moves); });
+             [&] { AppendWhiteEvasionsWithCheckOrPromotionThreat(b, 0, moves); });
         same("HasWhiteMoveWithoutDangerousBlackCheck", [&] { HasWhiteMoveWithoutDangerousBlackCheck(b); });
     } else {
         same("DoAllBlackRepliesAllowWhitePromotion", [&] { DoAllBlackRepliesAllowWhitePromotion(b); });
         same("HasBlackExactlyOneLegalMove", [&] {
-            if (b.m_chBlackChecker < 0) b.HasBlackExactlyOneLegalMove();
+            if (b.m_chBlackChecker < 0) HasBlackExactlyOneLegalMove(b);
         });
         same("GenerateBlackChecks", [&] { GenerateBlackChecks(b, moves); });
     }

@@ -85,7 +85,7 @@ TEST(MaterialBalance, BlackKingZoneOverwhelmed) {
         {"two rooks and a bishop", "4k3/8/8/8/1B6/8/8/3RKR2 w", true},
         {"the same with a free black knight", "4k3/8/8/8/1B6/8/n7/3RKR2 w", false},
     };
-    ExpectEachBoard(cases, [](TChessboard& b) { return TChessboard::IsBlackKingZoneOverwhelmed(&b); });
+    ExpectEachBoard(cases, [](TChessboard& b) { return IsBlackKingZoneOverwhelmed(&b); });
 }
 
 TEST(QueenWins, LastCaptureSafeNearBlackKing) {

@@ -53,7 +53,7 @@ TEST(MovesToSquare, BlackMovesAndCaptures) {
     for (const ListCase& c : captures) {
         TestBoard t(c.fen);
         TMove out[64];
-        const uint8_t n = Unchanged(t.board, [&] { return t.board.ListBlackCapturesOfSquare(Sq(c.square), out); });
+        const uint8_t n = Unchanged(t.board, [&] { return ListBlackCapturesOfSquare(t.board, Sq(c.square), out); });
         EXPECT_EQ(MovesAsText(out, n), c.expected) << c.name;
     }
 }
@@ -365,7 +365,7 @@ TEST(SafeWhiteMoves, SafetyRepetitionAndTheSideToMove) {
         const uint8_t square = *c.piece ? Sq(c.piece) : NO_SQUARE;
         EXPECT_EQ(Unchanged(*p, [&] { return HasSafeNonRepeatingWhiteMove(*p, square, 0); }), c.safe) << c.name;
         if (*c.piece) {
-            EXPECT_EQ(p->HasSafeNonRepeatingMoveOfWhitePiece(square), c.safe) << c.name;
+            EXPECT_EQ(HasSafeNonRepeatingMoveOfWhitePiece(*p, square), c.safe) << c.name;
         } else {
             EXPECT_EQ(Unchanged(*p, [&] { return HasWhiteMoveWithUncapturablePiece(*p); }), c.uncapturable) << c.name;
         }

@@ -22,7 +22,7 @@ TEST(SinglePieceReach, WhitePieceReachingSquare) {
     for (const auto& c : cases) {
         TestBoard t(c.fen);
         uint8_t out = 0xEE;
-        const bool found = t.board.FindWhiteNonKingPieceReachingSquare(F(c.target), R(c.target), &out);
+        const bool found = FindWhiteNonKingPieceReachingSquare(t.board, F(c.target), R(c.target), &out);
         EXPECT_EQ(found ? int(out) : -1, c.expected) << c.name;
     }
 }

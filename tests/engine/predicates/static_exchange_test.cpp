@@ -11,6 +11,7 @@
 #include "engine/predicates/static_exchange.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ int PlayedExchange(TChessboard& b, int x) {
     const int gain = PieceValueByKind[b.m_aBoard[x] & KIND_MASK];
     TChessboard* child = PrepareChild(b);
     TMove m = moves[best];
-    const uint8_t r = b.IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, true);
+    const uint8_t r = b.IsWhiteToMove() ? MakeWhiteMove(*child, m) : MakeBlackMove(*child, m, true);
     if (r == MOVE_REFUSED) return 0;
     return std::max(0, gain - PlayedExchange(*child, x));
 }

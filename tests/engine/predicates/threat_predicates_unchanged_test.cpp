@@ -53,7 +53,7 @@ void ExpectAllUnchanged(TChessboard& b) {
                 CanBlackPieceMoveOffLine(b, f, r, 1, 1);
             });
             same("CollectBlackPieceMovesOffLine", [&] { CollectBlackPieceMovesOffLine(b, f, r, 0, 1, moves); });
-            same("IsPieceFromPromotedBlackPawn", [&] { b.IsPieceFromPromotedBlackPawn(sq); });
+            same("IsPieceFromPromotedBlackPawn", [&] { IsPieceFromPromotedBlackPawn(b, sq); });
         }
         if (code & COLOUR_WHITE) {
             same("HasWhitePieceSafeSquareOnRays", [&] { HasWhitePieceSafeSquareOnRays(b, sq); });
@@ -98,7 +98,7 @@ void ExpectAllUnchanged(TChessboard& b) {
                 if (b.m_aBoard[white[i].m_byFrom] == WHITE_PAWN) DoesWhitePawnMoveCheckByPromotionOrDiscovery(b, white[i]);
             });
             same("ClassifyWhiteMoveLegality", [&] { ClassifyWhiteMoveLegality(b, white[i]); });
-            same("CanBlackTakeMovedWhitePiece", [&] { b.CanBlackTakeMovedWhitePiece(white[i]); });
+            same("CanBlackTakeMovedWhitePiece", [&] { CanBlackTakeMovedWhitePiece(b, white[i]); });
         }
     } else {
         same("GenerateBlackChecks", [&] { GenerateBlackChecks(b, moves); });

@@ -33,9 +33,9 @@ Probe ProbeFor(const std::string& routine) {
     if (routine == "bishop") return [](TChessboard& b, uint8_t s) { return IsWhiteBishopTrappedAfterCaptures(b, s); };
     if (routine == "bishop wall") return [](TChessboard& b, uint8_t s) { return IsWhiteBishopBlocked(b, s); };
     if (routine == "rook wall") return [](TChessboard& b, uint8_t s) { return IsWhiteRookBlocked(b, s); };
-    if (routine == "box") return [](TChessboard& b, uint8_t s) { return b.AreWhiteFiguresBelowSquareUntrappedStrict(FileOf(s), RankOf(s)); };
+    if (routine == "box") return [](TChessboard& b, uint8_t s) { return AreWhiteFiguresBelowSquareUntrappedStrict(b, FileOf(s), RankOf(s)); };
     if (routine == "plain box") return [](TChessboard& b, uint8_t s) { return AreWhiteFiguresBelowSquareUntrapped(b, FileOf(s), RankOf(s)); };
-    if (routine == "pawn run") return [](TChessboard& b, uint8_t s) { return b.CanBlackPawnRunFromSquare(FileOf(s), RankOf(s)); };
+    if (routine == "pawn run") return [](TChessboard& b, uint8_t s) { return CanBlackPawnRunFromSquare(b, FileOf(s), RankOf(s)); };
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool OracleWhiteCheckStands(TChessboard& b, const TMove& move) {
     TMove m = move;
     // The search's make-move: a move it refuses (a material verdict, say)
     // is no check for these tests.
-    if (c->MakeWhiteMove(m) == MOVE_REFUSED || c->m_chBlackChecker < 0) return false;
+    if (MakeWhiteMove(*c, m) == MOVE_REFUSED || c->m_chBlackChecker < 0) return false;
     const int t = move.m_byTo;
     const bool onlyMoved = c->m_chBlackChecker == t;
     return !HasLegalMoveOnto(*c, t, !onlyMoved);
@@ -90,7 +91,7 @@ TEST(UncapturableChecksOracle, BlackChecksAgainstTheLegalReplies) {
         for (const TMove& move : LegalMoves(b)) {
             TChessboard* c = PrepareChild(b);
             TMove m = move;
-            const uint8_t made = c->MakeBlackMove(m, false);
+            const uint8_t made = MakeBlackMove(*c, m, false);
             if (made == MOVE_REFUSED || c->m_chWhiteChecker < 0) continue;
             // A check the make-move rules an escape of Black (a material
             // verdict here) counts at once, and once more when it stands.
@@ -171,12 +172,12 @@ TEST(BlackPass, RulesOfTheCopy) {
     ASSERT_NE(afterWhite, nullptr);
     TChessboard* copy = PrepareChild(*afterWhite);
     const TChessboard before = *copy;
-    EXPECT_FALSE(copy->MakeBlackNullMove());
+    EXPECT_FALSE(MakeBlackNullMove(*copy));
     EXPECT_EQ(std::memcmp(&before, copy, sizeof before), 0) << "a refused pass changes nothing";
 
     TestBoard quiet("4k3/8/8/8/8/8/8/K7 b");
     copy = PrepareChild(quiet.board);
-    ASSERT_TRUE(copy->MakeBlackNullMove());
+    ASSERT_TRUE(MakeBlackNullMove(*copy));
     EXPECT_TRUE(copy->IsWhiteToMove());
     EXPECT_EQ(copy->m_LastMove.m_byFrom, Sq("e8"));
     EXPECT_EQ(copy->m_LastMove.m_byTo, Sq("e8"));

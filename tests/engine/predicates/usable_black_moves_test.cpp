@@ -10,6 +10,8 @@
 #include "engine/predicates/small_position_tests.h"
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/usable_black_moves.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ TEST(UsableBlackMoves, Table) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasLegalBlackMove(); }), c.usable) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasLegalBlackMove(t.board); }), c.usable) << c.name;
     }
 }
 
@@ -43,7 +45,7 @@ TEST(UsableBlackMoves, Table) {
 bool ExpectedUsable(TChessboard& b) {
     for (TMove m : LegalMoves(b)) {
         TChessboard* child = PrepareChild(b);
-        if (!child || child->MakeBlackMove(m, true) == MOVE_REFUSED) continue;
+        if (!child || MakeBlackMove(*child, m, true) == MOVE_REFUSED) continue;
         if (BruteWhiteMates(*child, 1)) continue;
         if (CanSideToMoveWinLastMovedPiece(*child) || TestBlackQueenOnVacatedDiagonal(*child)) continue;
         return true;
@@ -56,7 +58,7 @@ TEST(UsableBlackMoves, AgreesWithBruteForceOnRandomPositions) {
     for (const std::string& fen : RandomLegalFens(kOracleRandomCount * 3, 7311u, 6)) {
         if (fen.back() != 'b') continue;
         TestBoard t(fen);
-        const bool got = Unchanged(t.board, [&] { return t.board.HasLegalBlackMove(); }, fen);
+        const bool got = Unchanged(t.board, [&] { return HasLegalBlackMove(t.board); }, fen);
         EXPECT_EQ(got, ExpectedUsable(t.board)) << fen;
         (got ? usable : none)++;
     }

@@ -14,6 +14,8 @@
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/white_checks.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ std::string Text(const TMove& m) { return MovesAsText(&m, 1); }
 bool IsLegalCheck(TChessboard& b, const TMove& move) {
     TChessboard* child = PrepareChild(b);
     TMove m = move;
-    return child && child->MakeWhiteMoveForGui(m) != MOVE_REFUSED && child->m_chBlackChecker >= 0;
+    return child && MakeWhiteMoveForGui(*child, m) != MOVE_REFUSED && child->m_chBlackChecker >= 0;
 }
 
 void ExpectChecksMatchLegalChecks(TChessboard& b) {
@@ -35,7 +37,7 @@ void ExpectChecksMatchLegalChecks(TChessboard& b) {
     TMove list[WHITE_CHECKS_ROOM];
     for (TMove& m : list) m.m_chScore = kUntouched;
     const TChessboard before = b;
-    const uint8_t n = b.GenerateWhiteChecks(list);
+    const uint8_t n = GenerateWhiteChecks(b, list);
     ASSERT_EQ(std::memcmp(&before, &b, sizeof b), 0);
     std::set<std::string> listed, legal;
     for (int i = 0; i < n; ++i) {
@@ -46,7 +48,7 @@ void ExpectChecksMatchLegalChecks(TChessboard& b) {
         ASSERT_TRUE(listed.insert(Text(list[i])).second) << "doubled " << Text(list[i]);
         TChessboard* child = PrepareChild(b);
         TMove m = list[i];
-        if (child->MakeWhiteMoveForGui(m) == MOVE_REFUSED) {
+        if (MakeWhiteMoveForGui(*child, m) == MOVE_REFUSED) {
             continue;  // pseudo-legal: pins are the caller's
         }
         ASSERT_GE(child->m_chBlackChecker, 0) << "no check: " << Text(list[i]);
@@ -86,7 +88,7 @@ struct ChecksCase {
 
 std::string ChecksOf(TChessboard& b) {
     TMove list[WHITE_CHECKS_ROOM];
-    const uint8_t n = b.GenerateWhiteChecks(list);
+    const uint8_t n = GenerateWhiteChecks(b, list);
     return MoveOrder(list, n);
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/run/search_context.h"
 #include "engine/predicates/white_king_region_cache.h"
+#include "engine/predicates/white_king_route_maps.h"
 #include "engine/support/test_boards.h"
 
 namespace {
@@ -284,9 +285,9 @@ TEST(WhiteKingRegionCache, RouteMapBuilderOfKind) {
         int8_t kind;
         TWhiteKingRouteMapBuilder builder;
     } cases[] = {
-        {0, &TChessboard::BuildWhiteKingRouteMapC},    {1, &TChessboard::BuildWhiteKingRouteMapB},
-        {-1, &TChessboard::BuildWhiteKingRouteMapB},   {-128, &TChessboard::BuildWhiteKingRouteMapB},
-        {2, &TChessboard::BuildWhiteKingRouteMapA},    {127, &TChessboard::BuildWhiteKingRouteMapA},
+        {0, &BuildWhiteKingRouteMapC},    {1, &BuildWhiteKingRouteMapB},
+        {-1, &BuildWhiteKingRouteMapB},   {-128, &BuildWhiteKingRouteMapB},
+        {2, &BuildWhiteKingRouteMapA},    {127, &BuildWhiteKingRouteMapA},
     };
     for (const auto& c : cases) EXPECT_TRUE(WhiteKingRouteMapBuilderOfKind(c.kind) == c.builder) << int(c.kind);
 }

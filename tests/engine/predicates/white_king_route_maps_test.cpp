@@ -18,6 +18,7 @@
 #include "engine/support/fake_problem_access.h"
 #include "platform/clock.h"
 #include "engine/support/test_boards.h"
+#include "engine/predicates/white_king_route_maps.h"
 
 namespace {
 
@@ -59,13 +60,13 @@ TEST(WhiteKingSquareSafety, Verdicts) {
         }
         const TChessboard before = t.board;
         const uint8_t s = Sq(c.square);
-        using TSafety = uint8_t (TChessboard::*)(uint8_t, uint8_t, TSeaSnakeRecord&, TSmallSquareList&, uint8_t*);
-        for (const TSafety safe : {&TChessboard::IsSquareSafeForWhiteKingA, &TChessboard::IsSquareSafeForWhiteKingB,
-                                   &TChessboard::IsSquareSafeForWhiteKingC, &TChessboard::IsSquareSafeForWhiteKingD}) {
+        using TSafety = uint8_t (*)(TChessboard&, uint8_t, uint8_t, TSeaSnakeRecord&, TSmallSquareList&, uint8_t*);
+        for (const TSafety safe : {&IsSquareSafeForWhiteKingA, &IsSquareSafeForWhiteKingB,
+                                   &IsSquareSafeForWhiteKingC, &IsSquareSafeForWhiteKingD}) {
             TSmallSquareList continuations{};
             continuations.Clear();
             uint8_t flag = 0x77;
-            EXPECT_EQ((t.board.*safe)(FileOf(s), RankOf(s), record, continuations, &flag), c.expected) << c.name;
+            EXPECT_EQ(safe(t.board, FileOf(s), RankOf(s), record, continuations, &flag), c.expected) << c.name;
             EXPECT_EQ(flag, c.expectedFlag) << c.name;
             EXPECT_EQ(std::memcmp(&before, &t.board, sizeof before), 0) << c.name << ": the record is restored";
         }
@@ -81,7 +82,7 @@ TEST(WhiteKingSquareSafety, ReplyFromAStopSquareAnswersAtOnce) {
         TSeaSnakeRecord record{};
         TSmallSquareList continuations{};
         continuations.Clear();
-        EXPECT_EQ(t.board.IsSquareSafeForWhiteKingA(FileOf(Sq("e2")), RankOf(Sq("e2")), record, continuations, nullptr),
+        EXPECT_EQ(IsSquareSafeForWhiteKingA(t.board, FileOf(Sq("e2")), RankOf(Sq("e2")), record, continuations, nullptr),
                   listed ? 1 : 0)
             << (listed ? "h5 listed" : "no stop square");
     }
@@ -110,8 +111,8 @@ TEST(WhiteKingSquareSafety, FourthInstanceAcceptsSquaresTheThirdRefuses) {
         TSmallSquareList third{}, fourth{};
         third.Clear();
         fourth.Clear();
-        EXPECT_EQ(t.board.IsSquareSafeForWhiteKingC(FileOf(s), RankOf(s), record, third, nullptr), c.c) << c.fen;
-        EXPECT_EQ(t.board.IsSquareSafeForWhiteKingD(FileOf(s), RankOf(s), record, fourth, nullptr), c.d) << c.fen;
+        EXPECT_EQ(IsSquareSafeForWhiteKingC(t.board, FileOf(s), RankOf(s), record, third, nullptr), c.c) << c.fen;
+        EXPECT_EQ(IsSquareSafeForWhiteKingD(t.board, FileOf(s), RankOf(s), record, fourth, nullptr), c.d) << c.fen;
         // With a shuttling piece on the board (its own moves left out) the
         // fourth instance asks the same test.
         for (uint8_t q = 0; q < 64; ++q)
@@ -120,7 +121,7 @@ TEST(WhiteKingSquareSafety, FourthInstanceAcceptsSquaresTheThirdRefuses) {
                 withPiece.m_bySquare1 = q;
                 withPiece.m_byPiece = t.board.m_aBoard[q];
                 fourth.Clear();
-                EXPECT_EQ(t.board.IsSquareSafeForWhiteKingD(FileOf(s), RankOf(s), withPiece, fourth, nullptr), c.d)
+                EXPECT_EQ(IsSquareSafeForWhiteKingD(t.board, FileOf(s), RankOf(s), withPiece, fourth, nullptr), c.d)
                     << c.fen << " with the piece on " << int(q);
                 break;
             }
@@ -171,7 +172,7 @@ TEST(WhiteKingRouteMaps, SquareMapAndCacheEntry) {
     t.board.m_pSearchContext->m_SeaSnake = record;
     auto steps = std::make_shared<TRouteStepMap>();
     TWhiteKingRouteMap map;
-    t.board.BuildWhiteKingRouteMapA(map, record, steps);
+    BuildWhiteKingRouteMapA(t.board, map, record, steps);
     const struct {
         const char* square;
         uint8_t value;
@@ -220,7 +221,7 @@ TEST(WhiteKingRouteMaps, CandidatesOpenUntilNothingMoreOpens) {
         t.board.m_pSearchContext->m_SeaSnake = record;
         auto steps = std::make_shared<TRouteStepMap>();
         TWhiteKingRouteMap map;
-        t.board.BuildWhiteKingRouteMapC(map, record, steps);
+        BuildWhiteKingRouteMapC(t.board, map, record, steps);
         for (const char* s : row.open) EXPECT_EQ(map.m_aSquareMap[Sq(s)], 1) << s;
         for (const char* s : row.closed) EXPECT_EQ(map.m_aSquareMap[Sq(s)], 0) << s;
         EXPECT_EQ(steps->m_mapSteps.size(), row.steps);
@@ -239,7 +240,7 @@ TEST(WhiteKingRouteMaps, PawnGuardedSquareWithoutBlackPlay) {
     TSeaSnakeRecord record = Pattern("h7", "h8", "e3");
     auto steps = std::make_shared<TRouteStepMap>();
     TWhiteKingRouteMap map;
-    t.board.BuildWhiteKingRouteMapC(map, record, steps);
+    BuildWhiteKingRouteMapC(t.board, map, record, steps);
     EXPECT_EQ(map.m_aSquareMap[Sq("e5")], 255);
     EXPECT_EQ(map.m_aSquareMap[Sq("g5")], 255);
     EXPECT_TRUE(steps->m_mapSteps.empty());
@@ -267,7 +268,7 @@ TEST(WhiteKingRouteMaps, RouteStepDeepeningBudget) {
         t.board.m_shPliesLeft = c.plies;
         TSeaSnakeRecord record = Pattern("h4", "h5", "e3");
         TWhiteKingRouteMap map;
-        t.board.BuildWhiteKingRouteMapA(map, record, std::make_shared<TRouteStepMap>());
+        BuildWhiteKingRouteMapA(t.board, map, record, std::make_shared<TRouteStepMap>());
         EXPECT_EQ(clock.Looks(), 2 * c.depths) << c.name;
         EXPECT_EQ(record.m_byKingTarget2, c.routeStep) << c.name;
     }
@@ -283,7 +284,7 @@ TEST(WhiteKingRouteMaps, FallbackOpensTheSeaSnakeSquares) {
         t.board.m_pProblem = p.problem.AsProblem();
         TSeaSnakeRecord record = Pattern("h4", "h5", "e3");
         TWhiteKingRouteMap map;
-        t.board.BuildWhiteKingRouteMapB(map, record, std::make_shared<TRouteStepMap>());
+        BuildWhiteKingRouteMapB(t.board, map, record, std::make_shared<TRouteStepMap>());
         EXPECT_EQ(map.m_aSquareMap[Sq("e2")], withSet ? 1 : 0);
         EXPECT_EQ(map.m_aSquareMap[Sq("h4")], withSet ? 1 : 0);
         // The fallback replaced the cache entry with its own map.

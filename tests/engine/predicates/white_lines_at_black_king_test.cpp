@@ -32,7 +32,7 @@ TEST(WhiteLinesAtBlackKing, LineClearedInOneMove) {
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);
-        EXPECT_EQ(t.board.CanLineBeCleared(F(c.from), R(c.from), F(c.to), R(c.to)), c.expected) << c.name;
+        EXPECT_EQ(CanLineBeCleared(t.board, F(c.from), R(c.from), F(c.to), R(c.to)), c.expected) << c.name;
     }
 }
 

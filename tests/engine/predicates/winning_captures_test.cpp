@@ -9,6 +9,7 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/predicates/winning_captures.h"
 #include "engine/support/predicate_test_util.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST(WinningCaptures, AnEscapeSavesThePiece) {
     TestBoard t("8/8/8/4k3/8/4P3/8/4K3 b");
     t.board.m_shSearchFlags = int16_t(t.board.m_shSearchFlags | SF_BLACK_BARE_KING);
     TMove step{Sq("e5"), Sq("e4"), 0, 0};
-    ASSERT_EQ(PrepareChild(t.board)->MakeBlackMove(step, false), MOVE_MADE_BLACK_ESCAPES);
+    ASSERT_EQ(MakeBlackMove(*PrepareChild(t.board), step, false), MOVE_MADE_BLACK_ESCAPES);
     EXPECT_TRUE(Unchanged(t.board, [&] { return CanBlackSaveThreatenedPiece(t.board, F("e5"), R("e5")); }));
 }
 

@@ -12,6 +12,7 @@
 #include "engine/run/safe_mode_decision.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST(DecideSafeMode, MovableBlackMenOnRandomPositions) {
         for (TMove m : LegalMoves(*pass)) {
             legal.insert(m.m_byFrom);
             TChessboard* child = PrepareChild(*pass);
-            ASSERT_NE(child->MakeBlackMoveForGui(m, true), 0) << pos.Fen();
+            ASSERT_NE(MakeBlackMoveForGui(*child, m, true), 0) << pos.Fen();
             if (!OracleWhiteMates(*child, 1)) mateFree.insert(m.m_byFrom);
         }
         auto asSet = [](const TSmallSquareList& l) { return std::set<uint8_t>(l.m_aSquares, l.m_aSquares + l.m_byCount); };

@@ -16,6 +16,7 @@
 #include "engine/run/scheduler.h"
 #include "engine/run/search_hooks.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ struct SchedulerNode {
     TChessboard& Child(const char* move) {
         TChessboard* child = PrepareChild(*node);
         TMove m = M(move);
-        EXPECT_TRUE(child->MakeWhiteMove(m));
+        EXPECT_TRUE(MakeWhiteMove(*child, m));
         return *child;
     }
 };

@@ -6,6 +6,7 @@
 
 #include "engine/run/search_context.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 TEST(SearchContext, DefaultsAfterConstruction) {
     TChessboard board(true);
@@ -126,10 +127,10 @@ TEST(SearchContext, ChildSlotIsChecked) {
     TChessboard* p = &t.board;
     int made = 0;
     while (TChessboard* c = PrepareChild(*p)) {
-        if (p->IsWhiteToMove()) c->MakeNullMove();
+        if (p->IsWhiteToMove()) MakeNullMove(*c);
         else {
             TMove pass{p->BlackKingSquare(), p->BlackKingSquare(), 0, 0};
-            c->MakeBlackMove(pass, true);
+            MakeBlackMove(*c, pass, true);
         }
         p = c;
         ++made;
@@ -211,11 +212,11 @@ TEST(SearchContext, MakeMovesRefuseWithoutAHalfMoveLeft) {
     TChessboard copy = t.board;
     copy.m_shPliesLeft = 0;
     TMove m{Sq("e2"), Sq("e4"), 0, 0};
-    EXPECT_EQ(copy.MakeWhiteMove(m), MOVE_REFUSED);
-    EXPECT_FALSE(copy.MakeNullMove());
+    EXPECT_EQ(MakeWhiteMove(copy, m), MOVE_REFUSED);
+    EXPECT_FALSE(MakeNullMove(copy));
     TMove pass{Sq("e8"), Sq("e8"), 0, 0};
-    EXPECT_EQ(copy.MakeBlackMove(pass, true), MOVE_REFUSED);
+    EXPECT_EQ(MakeBlackMove(copy, pass, true), MOVE_REFUSED);
     EXPECT_EQ(copy.m_shPliesLeft, 0);
     copy.m_shPliesLeft = 600;
-    EXPECT_EQ(copy.MakeWhiteMove(m), MOVE_REFUSED);
+    EXPECT_EQ(MakeWhiteMove(copy, m), MOVE_REFUSED);
 }

@@ -386,7 +386,7 @@ TEST(SeaSnakeForcedLine, NothingWithoutRoomOrMinorMen) {
         t.board.m_shPliesLeft = c.plies;
         TMove moves[256];
         const uint8_t n = t.board.GenerateWhiteMoveList(moves);
-        EXPECT_FALSE(t.board.FindSeaSnakeAlongForcedLine(n, moves)) << c.name;
+        EXPECT_FALSE(FindSeaSnakeAlongForcedLine(t.board, n, moves)) << c.name;
     }
 }
 

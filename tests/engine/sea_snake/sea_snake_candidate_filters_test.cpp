@@ -13,6 +13,7 @@
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(ListWhiteMovesWithAllRepliesMated, ListedMovesWinOnRandomPositions) {
             TChessboard* after = PrepareChild(t.board);
             TMove m = list[i];
             ASSERT_NE(after, nullptr);
-            ASSERT_NE(after->MakeWhiteMove(m), MOVE_REFUSED);
+            ASSERT_NE(MakeWhiteMove(*after, m), MOVE_REFUSED);
             TMove replies[256];
             if (after->FilterLegalBlackMoves(replies, GenerateBlackMoveList(*after, replies)) == 0) continue;
             ++checked;

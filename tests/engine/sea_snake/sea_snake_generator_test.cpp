@@ -18,6 +18,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/sea_snake/sea_snake_generator.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 using namespace sea_snake;
 
@@ -782,14 +783,14 @@ TEST(SeaSnakeKingPhase, BlackReplyAfterRecaptureAgreesWithTheOracle) {
         if (white.empty()) continue;
         TChessboard* node = PrepareChild(root);
         TMove first = white[std::uniform_int_distribution<size_t>(0, white.size() - 1)(rng)];
-        if (!node->MakeWhiteMove(first)) continue;
+        if (!MakeWhiteMove(*node, first)) continue;
         ++tested;
         node->m_pSearchContext->m_SeaSnake = TSeaSnakeRecord{};
         if (HasBlackReplyAfterRecapture(*node, TMove{NO_SQUARE, NO_SQUARE, 0, 0}) != 0) continue;
         ++claims;
         for (TMove reply : LegalMoves(*node)) {
             TChessboard* after = PrepareChild(*node);
-            ASSERT_EQ(after->MakeBlackMove(reply, false), MOVE_MADE) << pos.Fen();
+            ASSERT_EQ(MakeBlackMove(*after, reply, false), MOVE_MADE) << pos.Fen();
             EXPECT_TRUE(OracleWhiteMates(*after, 3)) << pos.Fen() << " " << MoveText(first) << " " << MoveText(reply);
         }
     }
@@ -1091,13 +1092,13 @@ TEST(SeaSnakeGenerator, CandidatesAreWhiteMovesAndMatesAreReal) {
         std::uniform_int_distribution<size_t> pick(0, white.size() - 1);
         TChessboard* afterWhite = PrepareChild(root);
         TMove first = white[pick(rng)];
-        if (!afterWhite->MakeWhiteMove(first)) continue;
+        if (!MakeWhiteMove(*afterWhite, first)) continue;
         std::vector<TMove> black = LegalMoves(*afterWhite);
         if (black.empty()) continue;
         std::uniform_int_distribution<size_t> pickBlack(0, black.size() - 1);
         TChessboard* node = PrepareChild(*afterWhite);
         TMove reply = black[pickBlack(rng)];
-        if (int8_t(node->MakeBlackMove(reply, false)) <= 0) continue;
+        if (int8_t(MakeBlackMove(*node, reply, false)) <= 0) continue;
         ++tested;
         // The record: a black figure's square as A, a neighbour as B.
         uint8_t a = NO_SQUARE;

@@ -9,6 +9,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/sea_snake/sea_snake_mate_test.h"
 #include "engine/support/search_test_support.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(FindMateWithReducedReplyOrdering, AgreesWithBruteForceAndReportsTheMove) {
         if (!oracle) continue;
         TChessboard* child = PrepareChild(b);
         TMove first = b.m_pSearchContext->m_nMateMove;
-        ASSERT_TRUE(child->MakeWhiteMove(first)) << pos.Fen();
+        ASSERT_TRUE(MakeWhiteMove(*child, first)) << pos.Fen();
         ASSERT_TRUE(OracleBlackLoses(*child, 6)) << pos.Fen();
     }
     std::printf("reduced ordering, 7 half-moves: positions %d, mates %d\n", tested, mates);

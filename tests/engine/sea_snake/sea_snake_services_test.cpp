@@ -12,6 +12,7 @@
 #include "engine/support/position_oracle.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/predicates/white_king_route_maps.h"
 
 using core::detail::AnalyseWhiteKingRegion;
 using core::detail::CanListedBlackQueenMoveAgain;
@@ -119,7 +120,7 @@ TEST(SeaSnakeWhiteKingRegion, ReachableSafeSquaresOnly) {
     }
     // a5 would be safe, but the king cannot get there.
     TSmallSquareList continuations{};
-    EXPECT_EQ(t.board.IsSquareSafeForWhiteKingA(F("a5"), R("a5"), record, continuations, nullptr), 1);
+    EXPECT_EQ(IsSquareSafeForWhiteKingA(t.board, F("a5"), R("a5"), record, continuations, nullptr), 1);
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 
 #include "engine/run/search_context.h"
 #include "position_oracle.h"
+#include "engine/bookkeeping/make_move.h"
 
 bool BruteWhiteMates(TChessboard& board, int plies) {
     if (plies <= 0) return false;
     for (const TMove& m : LegalMoves(board)) {
         TChessboard* child = PrepareChild(board);
         TMove made = m;
-        if (child && child->MakeWhiteMove(made) && BruteBlackLoses(*child, plies - 1)) return true;
+        if (child && MakeWhiteMove(*child, made) && BruteBlackLoses(*child, plies - 1)) return true;
     }
     return false;
 }
@@ -20,7 +21,7 @@ bool BruteBlackLoses(TChessboard& board, int plies) {
     for (const TMove& r : replies) {
         TChessboard* child = PrepareChild(board);
         TMove made = r;
-        if (!child || !child->MakeBlackMove(made, true) || !BruteWhiteMates(*child, plies - 1)) return false;
+        if (!child || !MakeBlackMove(*child, made, true) || !BruteWhiteMates(*child, plies - 1)) return false;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "board/perft.h"
 #include "engine/run/search_context.h"
 #include "test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 void ForEachTreeNode(TChessboard& root, int depth, const std::function<void(TChessboard&)>& fn) {
     fn(root);
@@ -19,7 +20,7 @@ void ForEachTreeNode(TChessboard& root, int depth, const std::function<void(TChe
         TChessboard* child = PrepareChild(root);
         if (!child) return;
         TMove m = moves[i];
-        const uint8_t r = root.IsWhiteToMove() ? child->MakeWhiteMoveForGui(m) : child->MakeBlackMoveForGui(m, true);
+        const uint8_t r = root.IsWhiteToMove() ? MakeWhiteMoveForGui(*child, m) : MakeBlackMoveForGui(*child, m, true);
         if (r != MOVE_REFUSED) ForEachTreeNode(*child, depth - 1, fn);
     }
 }

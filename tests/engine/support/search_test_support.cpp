@@ -12,6 +12,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/run/search_hooks.h"
 #include "engine/run/solve_run.h"
+#include "engine/bookkeeping/make_move.h"
 
 // ---------------------------------------------------------------- the fake problem record
 
@@ -230,7 +231,7 @@ bool BlackLoses(TChessboard& b, int depth) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) throw std::logic_error("oracle ran out of ply slots");
-        if (child->MakeBlackMove(moves[i], false) == MOVE_REFUSED) continue;
+        if (MakeBlackMove(*child, moves[i], false) == MOVE_REFUSED) continue;
         any = true;
         if (depth == 0 || !WhiteMates(*child, depth - 1)) return false;
     }
@@ -243,7 +244,7 @@ bool WhiteMates(TChessboard& b, int depth) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(b);
         if (child == nullptr) throw std::logic_error("oracle ran out of ply slots");
-        if (child->MakeWhiteMove(moves[i]) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, moves[i]) == MOVE_REFUSED) continue;
         if (BlackLoses(*child, depth - 1)) return true;
     }
     return false;
@@ -267,7 +268,7 @@ std::vector<TMove> LegalMoves(TChessboard& board) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(copy);
         TMove m = moves[i];
-        const uint8_t made = copy.IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, false);
+        const uint8_t made = copy.IsWhiteToMove() ? MakeWhiteMove(*child, m) : MakeBlackMove(*child, m, false);
         if (made != MOVE_REFUSED) legal.push_back(moves[i]);
     }
     return legal;
@@ -307,7 +308,7 @@ TChessboard* PlayLine(TChessboard& from, const std::vector<const char*>& moves) 
         for (TMove m : LegalMoves(*b)) {
             if (MoveText(m) != text) continue;
             TChessboard* child = PrepareChild(*b);
-            const uint8_t made = b->IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, false);
+            const uint8_t made = b->IsWhiteToMove() ? MakeWhiteMove(*child, m) : MakeBlackMove(*child, m, false);
             EXPECT_EQ(made, MOVE_MADE) << text;
             b = child;
             played = true;
@@ -331,7 +332,7 @@ std::vector<std::string> KeysWhere(TChessboard& board, Mates&& mates) {
     for (uint8_t i = 0; i < n; ++i) {
         TChessboard* child = PrepareChild(board);
         TMove m = moves[i];
-        if (child->MakeWhiteMove(m) == MOVE_REFUSED) continue;
+        if (MakeWhiteMove(*child, m) == MOVE_REFUSED) continue;
         if (mates(*child)) keys.push_back(MoveText(moves[i]));
     }
     std::sort(keys.begin(), keys.end());

@@ -1,5 +1,6 @@
 #include "engine/run/search_context.h"
 #include "test_boards.h"
+#include "engine/bookkeeping/make_move.h"
 
 #include <algorithm>
 #include <vector>
@@ -53,6 +54,6 @@ TChessboard* Play(TChessboard& from, const char* moveText) {
     m.ParseFullDescription(moveText, from.IsWhiteToMove());
     TChessboard* child = PrepareChild(from);
     if (!child) return nullptr;
-    const uint8_t r = from.IsWhiteToMove() ? child->MakeWhiteMove(m) : child->MakeBlackMove(m, false);
+    const uint8_t r = from.IsWhiteToMove() ? MakeWhiteMove(*child, m) : MakeBlackMove(*child, m, false);
     return r == MOVE_REFUSED ? nullptr : child;
 }

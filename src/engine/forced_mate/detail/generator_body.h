@@ -16,6 +16,7 @@
 #include "engine/forced_mate/services.h"
 #include "engine/forced_mate/threat_filters.h"
 #include "engine/forced_mate/indication_source.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace ffm {
 
@@ -107,7 +108,7 @@ inline bool AssignedMoveThreatens(TChessboard& pos, const TMove& assigned) {
     TChessboard* c = PrepareChild(pos);
     if (c == nullptr) return false;
     TMove trial = assigned;
-    if (c->MakeWhiteMove(trial) == MOVE_REFUSED) return false;
+    if (MakeWhiteMove(*c, trial) == MOVE_REFUSED) return false;
     const uint8_t k = pos.BlackKingSquare();
     if (pos.m_aBoard[assigned.m_byFrom] == WHITE_KING && KingDistance(assigned.m_byFrom, k) > 2 &&
         KingDistance(assigned.m_byTo, k) == 2)

@@ -30,6 +30,7 @@
 #include "engine/forced_mate/services.h"
 #include "engine/mate/move_lists.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace ffm::detail {
 
@@ -106,7 +107,7 @@ bool ProveWhiteMove(TChessboard& position, const TMove& move, Step& step) {
     TChessboard* afterMove = PrepareChild(position);
     if (afterMove == nullptr) return false;
     TMove made = move;
-    if (afterMove->MakeWhiteMove(made) == MOVE_REFUSED) return false;
+    if (MakeWhiteMove(*afterMove, made) == MOVE_REFUSED) return false;
     TChessboard& d = *afterMove;
     if (step.ChecksOnly()) {
         if (d.m_chBlackChecker < 0) return false;
@@ -135,7 +136,7 @@ bool ProveWhiteMove(TChessboard& position, const TMove& move, Step& step) {
     for (int i = 0; i < count; ++i) {
         TChessboard* reply = PrepareChild(d);
         if (reply == nullptr) return false;
-        const uint8_t result = reply->MakeBlackMove(replies[i], false);
+        const uint8_t result = MakeBlackMove(*reply, replies[i], false);
         if (result == MOVE_REFUSED) continue;
         if (result != MOVE_MADE) return false;  // the heuristics rule the reply an escape
         ++repliesMade;

@@ -15,6 +15,7 @@
 #include "board/geometry.h"
 #include "engine/predicates/safe_moves.h"
 #include "engine/run/search_context.h"
+#include "engine/bookkeeping/make_move.h"
 
 namespace core::detail {
 
@@ -62,8 +63,8 @@ inline TChessboard* PlayOnChild(TChessboard& b, const TMove& move, uint8_t& resu
     result = MOVE_REFUSED;
     if (!child) return nullptr;
     TMove m = move;
-    if constexpr (S == Side::White) result = child->MakeWhiteMove(m);
-    else result = child->MakeBlackMove(m, false);
+    if constexpr (S == Side::White) result = MakeWhiteMove(*child, m);
+    else result = MakeBlackMove(*child, m, false);
     return result == MOVE_REFUSED ? nullptr : child;
 }
 // Black's pass: from = to = the black king's square.
@@ -77,12 +78,12 @@ inline bool IsEscape(uint8_t result) { return static_cast<int8_t>(result) < 0; }
 // null when Black is in check or there is no slot.
 inline TChessboard* PlayBlackPass(TChessboard& b) {
     TChessboard* pass = PrepareChild(b);
-    return pass && pass->MakeBlackNullMove() ? pass : nullptr;
+    return pass && MakeBlackNullMove(*pass) ? pass : nullptr;
 }
 // White passes on the next ply slot (TChessboard::MakeNullMove), in check or not.
 inline TChessboard* PlayWhitePass(TChessboard& b) {
     TChessboard* pass = PrepareChild(b);
-    return pass && pass->MakeNullMove() ? pass : nullptr;
+    return pass && MakeNullMove(*pass) ? pass : nullptr;
 }
 // The position as the side not to move would face it, on the next ply slot:
 // with White to move after a white pass; with Black to move after a black

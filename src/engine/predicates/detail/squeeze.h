@@ -12,6 +12,8 @@
 #include "engine/predicates/detail/predicate_includes.h"
 #include "engine/predicates/king_flight.h"
 #include "engine/predicates/safe_black_moves_after_pass.h"
+#include "engine/predicates/candidate_filter_tests.h"
+#include "engine/predicates/usable_black_moves.h"
 
 namespace core::detail {
 
@@ -26,10 +28,10 @@ inline bool SqueezesBlack(TChessboard& c, uint8_t captured, uint8_t t) {
     if (c.m_shPliesLeft <= 2 || Material(c, 1) >= Material(c, 0)) return false;
     const uint8_t flights = WithSquareEmptied(c, c.BlackKingSquare(), [&] { return CountBlackKingFlightSquares(c); });
     const bool figure = (captured & COLOUR_BLACK) && (captured & KIND_MASK) >= KIND_BISHOP;
-    const bool pawn = captured == BLACK_PAWN && c.TestBlackPromotionsAgainstWhitePiece(t);
+    const bool pawn = captured == BLACK_PAWN && TestBlackPromotionsAgainstWhitePiece(c, t);
     const uint8_t paid = figure || pawn ? 1 : 0;
     if (flights > paid || FindWhitePieceEnPrise(c) != NO_SQUARE) return false;
-    const bool hasMove = B == TBlackMoveTest::Safe ? HasSafeBlackMove(c) : c.HasLegalBlackMove();
+    const bool hasMove = B == TBlackMoveTest::Safe ? HasSafeBlackMove(c) : HasLegalBlackMove(c);
     return hasMove == (flights != 0);
 }
 
