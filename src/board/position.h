@@ -5,8 +5,8 @@
 // The record holds the chess rules and the node's state. The engine's
 // predicates and make-moves on it are free functions declared in the header
 // of their family, named after its .cpp (engine/predicates/pawn_structure.h
-// for engine/predicates/pawn_structure.cpp); the few engine members left are
-// listed at the end of the class, with the reason they stay.
+// for engine/predicates/pawn_structure.cpp); every member of the class is a
+// rule of the board (src/board).
 // Some fields are the engine's (heuristic words, search flags, the blocked
 // squares, the pass): the record is the search node's state, copied every
 // ply, and the board's rule steps carry them along unread.
@@ -331,36 +331,6 @@ public:
     // The queen on `square` has a pin-legal move from which it checks (the
     // white member is CanWhiteQueenCheckFromSquare).
     bool HasBlackQueenCheckingMove(uint8_t square) const;
-
-    // ================================================================
-    // Engine members still here: each shares its name and parameters with a
-    // different free function of another engine family, so a free function
-    // of the same name would clash or be picked silently by overloading.
-    // They can leave once one of the two carries another name.
-
-    // White's moves a1..h8, or the check evasions, without the filter; throws
-    // ChessException past 256 moves (engine/predicates/incremental_generation.cpp;
-    // core::detail's twin in board/detail/rules.h does not throw).
-    uint8_t GenerateWhiteMoveList(TMove* moves) const;
-    // 0, or the first non-zero answer of the compact search over budgets
-    // first, first + 2, ... last (engine/mate/short_mate_searches.cpp; the
-    // forced-mate services' one of that name ignores the budgets).
-    uint8_t FindShortMateIterative(uint16_t first, uint16_t last, bool skipMateInOne);
-    // A black figure with a legal move, White passing first when it is to
-    // move (engine/predicates/black_mobility.cpp; the analysis family's one
-    // asks the position as it stands).
-    uint8_t HasMobileBlackFigure();
-    // White pawns on files kf-2..kf+2, ranks 2-7 from kr-2 to kr+1
-    // (engine/predicates/king_zone_reach.cpp; the analysis family's one
-    // counts pawns within two king steps).
-    uint8_t CountWhitePawnsNearBlackKing() const;
-    // White to move: a chain of checks, each leaving Black one reply that
-    // does not lose at once, ends in a mate within min(half-moves left,
-    // depth) half-moves (callers pass 7; 1 tries nothing). Checks whose
-    // checking or discovering piece Black can simply take are skipped
-    // (engine/predicates/forcing_check_lines.cpp; the pruning rows' one,
-    // taking an int limit, asks for checks Black cannot parry).
-    bool HasWhiteCheckWithoutParry(uint8_t depth);
 };
 static_assert(std::is_trivially_copyable_v<TChessboard>);
 static_assert(sizeof(TChessboard) <= 160, "the record is copied every ply: keep it small");

@@ -24,6 +24,7 @@
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/bookkeeping/make_move.h"
 #include "engine/sea_snake/sea_snake_finder.h"
+#include "engine/predicates/incremental_generation.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ THeuristicsForm FillHeuristicsForm(TChessboard& position) {
     if (p != nullptr && !on(SH_SEASNAKE)) {
         // With the heuristic off, look for a sea snake after White's moves.
         std::vector<TMove> moves(256);
-        const uint8_t n = position.GenerateWhiteMoveList(moves.data());
+        const uint8_t n = GenerateWhiteMoveList(position, moves.data());
         FindSeaSnakeAlongForcedLine(position, n, moves.data());
     }
     f.SetText(1362, SquareToText(c.m_bySeaSnakeApproachSquare));
@@ -719,7 +720,7 @@ std::string HeuristicsRelaxationPath(TChessboard& position, std::vector<std::str
         // A sea snake along a forced line runs first, after its White moves
         // only; the pass without it follows as 1b.
         std::vector<TMove> moves(256);
-        const uint8_t n = position.GenerateWhiteMoveList(moves.data());
+        const uint8_t n = GenerateWhiteMoveList(position, moves.data());
         FindSeaSnakeAlongForcedLine(position, n, moves.data());
         const std::set<uint32_t>& after = problem->m_setSeaSnakeAfterMoves;
         if (!after.empty()) {

@@ -137,7 +137,7 @@ uint8_t CountBlackFiguresNextToBlackKing(const TChessboard& b) {
     return n;
 }
 
-uint8_t CountWhitePawnsNearBlackKing(const TChessboard& b) {
+uint8_t analysis::CountWhitePawnsNearBlackKing(const TChessboard& b) {
     uint8_t n = 0;
     for (int s = 8; s < 56; ++s)
         if (b.m_aBoard[s] == WHITE_PAWN && KingDistance(uint8_t(s), b.BlackKingSquare()) <= 2) ++n;
@@ -152,7 +152,7 @@ bool HasBlackPawnAheadOfWhitePawn(const TChessboard& b, uint8_t square) {
     return false;
 }
 
-bool HasMobileBlackFigure(TChessboard& b) {
+bool analysis::HasMobileBlackFigure(TChessboard& b) {
     for (int s = 0; s < 64; ++s)
         if (IsBlackFigure(b.m_aBoard[s]) && CanBlackPieceOnSquareMoveLegally(b, FileOf(s), RankOf(s))) return true;
     return false;
@@ -207,7 +207,7 @@ uint8_t ClassifyPawnEnding(TChessboard& b, uint8_t /*unused*/) {
     const int bf = b.m_byBlackKingFile, br = b.m_byBlackKingRank;
     int L = 0;
     if (c[PC_WQ]) L = 1;
-    if (c[PC_WP] >= 3 && CountWhitePawnsNearBlackKing(b) >= 3) L = 1;
+    if (c[PC_WP] >= 3 && analysis::CountWhitePawnsNearBlackKing(b) >= 3) L = 1;
     if (W == 2 && KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) == 2) {
         bool pawnInBox = false;
         for (int f = bf - 1; f <= bf + 1; ++f)
@@ -231,7 +231,7 @@ uint8_t ClassifyPawnEnding(TChessboard& b, uint8_t /*unused*/) {
 }
 
 bool IsBishopBarrierWin(TChessboard& b) {
-    if (HasMobileBlackFigure(b)) return false;
+    if (analysis::HasMobileBlackFigure(b)) return false;
     const int queen = WhiteQueenSquareOf(b);
     if (queen < 0) return false;
     const int qf = FileOf(uint8_t(queen)), wkf = b.m_byWhiteKingFile;

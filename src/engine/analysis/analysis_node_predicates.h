@@ -43,13 +43,19 @@ bool IsRookAndPawnAgainstPawnsPattern(const TChessboard& board);
 bool IsLockedPawnFortress(TChessboard& board);
 // Black pieces other than pawns in the 3 x 3 box around the black king.
 uint8_t CountBlackFiguresNextToBlackKing(const TChessboard& board);
-// White pawns within two king steps of the black king.
+// White pawns within two king steps of the black king (the record has its
+// own count of that name over another box).
+namespace analysis {
 uint8_t CountWhitePawnsNearBlackKing(const TChessboard& board);
+}  // namespace analysis
 // No black pawn on the pawn's file or the neighbouring files between the
 // rank in front of it and rank 7 (false: the pawn is passed).
 bool HasBlackPawnAheadOfWhitePawn(const TChessboard& board, uint8_t square);
-// Black has a piece other than a pawn with a legal move.
+// Black has a piece other than a pawn with a legal move, the position as it
+// stands (the record's test of that name lets White pass first).
+namespace analysis {
 bool HasMobileBlackFigure(TChessboard& board);
+}  // namespace analysis
 
 // ---------------------------------------------------------------- the black king's neighbourhood
 

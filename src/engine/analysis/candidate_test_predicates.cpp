@@ -435,7 +435,7 @@ uint8_t SearchMaterial(TChessboard& b, uint16_t n, int16_t T, int16_t B, TMove* 
     const bool m6 = rules != TMaterialRules::Plain;
     TMove moves[kMoveRoom];
     if (n & 1) {
-        const uint8_t count = GenerateWhiteMoveList(b, moves);
+        const uint8_t count = core::detail::GenerateWhiteMoveList(b, moves);
         uint8_t written = 0;
         for (int i = 0; i < count; ++i) {
             const uint8_t captured = b.m_aBoard[moves[i].m_byTo];
@@ -675,7 +675,7 @@ constexpr int kRaceRoom = 250;
 // bring a guard to it.
 uint8_t AppendMovesToOrGuarding(TChessboard& b, uint8_t square, TMove* out, uint8_t n) {
     TMove all[kMoveRoom];
-    const uint8_t count = GenerateWhiteMoveList(b, all);
+    const uint8_t count = core::detail::GenerateWhiteMoveList(b, all);
     const uint8_t start = n;
     for (int i = 0; i < count && n < kRaceRoom; ++i)
         if (all[i].m_byTo == square) out[n++] = all[i];
@@ -875,7 +875,7 @@ bool CanBlackWinPieceWithin(TChessboard& b, uint8_t square, uint8_t n) {
         if (result == MOVE_REFUSED) continue;
         if (IsEscape(result)) return true;
         TMove answers[kMoveRoom];
-        const uint8_t m = GenerateWhiteMoveList(*a, answers);
+        const uint8_t m = core::detail::GenerateWhiteMoveList(*a, answers);
         bool wins = true, any = false;
         for (int j = 0; j < m && wins; ++j) {
             uint8_t made;

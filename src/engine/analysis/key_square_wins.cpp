@@ -83,7 +83,7 @@ bool EveryReplyLoses(TChessboard& b, int depth, const TKeySearch& k) {
 bool WhiteReaches(TChessboard& b, int depth, const TKeySearch& k, TMove* first) {
     if (depth < 1 || b.m_shPliesLeft < 1) return false;
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(b, moves);
     for (int i = 0; i < n; ++i) {
         const TMove& m = moves[i];
         const bool capture = b.m_aBoard[m.m_byTo] != NO_PIECE;

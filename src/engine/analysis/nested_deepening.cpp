@@ -136,7 +136,7 @@ int8_t NestedSearchWhiteToMove(TChessboard& board, uint16_t d, TMove* out, bool 
     if (d < 1) return 0;
 
     TMove moves[NODE_MOVE_LIST_SIZE];
-    uint8_t count = board.GenerateWhiteMoveList(moves);
+    uint8_t count = GenerateWhiteMoveList(board, moves);
     if (atRoot) {
         board.m_nHeuristics &= ~uint32_t(SH_CAPTUREKNIGHT);
         count = AnalyseWhiteMoves(board, count, moves, nullptr, nullptr, false, nullptr);

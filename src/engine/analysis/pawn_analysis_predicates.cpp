@@ -796,7 +796,7 @@ bool CanWhitePieceCatchBlackPawn(TChessboard& b, uint8_t P, uint8_t W, uint8_t n
             return fits && IsPathClear(b, W, P) && IsMovePinLegal<Side::White>(b, W, P);
         }
         TMove moves[kMoveRoom];
-        const uint8_t m = GenerateWhiteMoveList(b, moves);
+        const uint8_t m = core::detail::GenerateWhiteMoveList(b, moves);
         for (int i = 0; i < m; ++i) {
             if (moves[i].m_byFrom != W) continue;
             uint8_t made;

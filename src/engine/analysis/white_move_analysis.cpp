@@ -165,7 +165,7 @@ bool white_move_analysis::ChooseDeepPath(TAnalysisFrame& f) {
             if (f.chLockedPawns) return 0;
             if (R + Q != 1) return (R + Q >= 2 || B + N >= 2 || flights() < 3) ? 1 : 0;
             if (B + N >= 2) return 1;
-            const int pawnsNear = CountWhitePawnsNearBlackKing(b);
+            const int pawnsNear = analysis::CountWhitePawnsNearBlackKing(b);
             if (R == 1) {
                 if (pawnsNear > 1) return 1;
                 if (onEdge) return (distance < 5 || pawnsNear != 0 || adjacent > 1) ? 1 : 0;

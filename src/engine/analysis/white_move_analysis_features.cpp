@@ -45,7 +45,7 @@ int Abs(int v) { return v < 0 ? -v : v; }
 // or a mate-in-one threat).
 bool HasSafeCaptureOfBlackFigureWithThreat(TChessboard& b) {
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(b, moves);
+    const uint8_t n = core::detail::GenerateWhiteMoveList(b, moves);
     for (int i = 0; i < n; ++i) {
         const TMove& m = moves[i];
         if (!IsBlackFigure(b.m_aBoard[m.m_byTo])) continue;
@@ -204,7 +204,7 @@ int8_t QueenEndingState(TAnalysisFrame& f) {
     if (around < 3 && (offEdge || (around < 2 && !corner))) return 1;
     bool pawnHigh = false;
     for (int s = 48; s < 64; ++s) pawnHigh = pawnHigh || b.m_aBoard[s] == WHITE_PAWN;
-    if (KingDistance(b.WhiteKingSquare(), bk) > 3 && CountWhitePawnsNearBlackKing(b) == 0 && !pawnHigh) return 1;
+    if (KingDistance(b.WhiteKingSquare(), bk) > 3 && analysis::CountWhitePawnsNearBlackKing(b) == 0 && !pawnHigh) return 1;
     return (c[PC_WP] == 0 && offEdge && around <= 3) ? 1 : 0;
 }
 

@@ -18,7 +18,7 @@ bool IsMateInOneForMaterialTest(TChessboard& board) {
     // Every White move, made with the light make-move: a mate is a check
     // that Black cannot escape.
     TMove moves[MAX_MOVES];
-    const uint8_t count = board.GenerateWhiteMoveList(moves);
+    const uint8_t count = GenerateWhiteMoveList(board, moves);
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) return false;  // no half-move left: no mate within it
@@ -33,7 +33,7 @@ bool IsMateInOneForMaterialTest(TChessboard& board) {
 
 bool IsMateInTwoForMaterialTest(TChessboard& board) {
     TMove moves[MAX_MOVES];
-    const uint8_t count = board.GenerateWhiteMoveList(moves);
+    const uint8_t count = GenerateWhiteMoveList(board, moves);
     for (uint8_t i = 0; i < count; ++i) {
         TChessboard* child = PrepareChild(board);
         if (child == nullptr) return false;

@@ -126,7 +126,7 @@ bool AreAllBlackRepliesMatedWithinTwo(TChessboard& b) {
     return AllRepliesLose(b, [](TChessboard& next) { return IsMateWithinTwoMoves(next); });
 }
 
-uint8_t FindShortMateIterative(TChessboard& b, uint16_t, uint16_t, bool mateInOneFirst) {
+uint8_t ffm::FindShortMateIterative(TChessboard& b, uint16_t, uint16_t, bool mateInOneFirst) {
     // The board's FindShortMateIterative answers 0 also when its budget ran
     // out, which here would count a reply as answered unseen (and a mate
     // claimed that nobody proved): 0 only when White mates in one (with the

@@ -34,7 +34,9 @@ bool IsListedFigureFreed(const TChessboard& board, uint8_t i, uint8_t k);
 // Every black reply is mated within two moves (Black to move).
 bool AreAllBlackRepliesMatedWithinTwo(TChessboard& board);
 // Non-zero when the black reply that led here escapes a mate in two.
+namespace ffm {
 uint8_t FindShortMateIterative(TChessboard& board, uint16_t fromDepth, uint16_t toDepth, bool mateInOneFirst);
+}  // namespace ffm
 
 // ---------------------------------------------------------------- judgements
 // 1 when White mates (the short tests, or the plain search when the moved

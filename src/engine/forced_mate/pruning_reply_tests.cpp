@@ -44,7 +44,7 @@ bool HasEscapingBlackReply(TChessboard& b) {
     if (b.m_shPliesLeft == 0) return false;
     return !PlayEachBlackReply(b, [](const TMove&, TChessboard& child, uint8_t made) {
         const bool escapes = made != MOVE_MADE || PruneBySpecialHeuristics(child, nullptr) != 0 ||
-                             FindShortMateIterative(child, 2, 2, true) != 0;
+                             ffm::FindShortMateIterative(child, 2, 2, true) != 0;
         return !escapes;
     });
 }

@@ -117,7 +117,7 @@ bool HasWhiteStalematingMove(TChessboard& board) {
             return AnyStalemates(board, moves, count);
         }
     }
-    return AnyStalemates(board, moves, board.GenerateWhiteMoveList(moves));
+    return AnyStalemates(board, moves, ::GenerateWhiteMoveList(board, moves));
 }
 
 bool IsNoMateInReducedPosition(TChessboard& board) {

@@ -17,6 +17,7 @@
 #include "engine/heuristics/heuristic_choice_tests.h"
 #include "engine/predicates/king_zone_counts.h"
 #include "engine/run/search_context.h"
+#include "engine/predicates/king_zone_reach.h"
 
 using namespace core::detail;
 
@@ -190,7 +191,7 @@ bool IsLowWhiteMaterialCase(const TChessboard& board) {
     if (n <= 1) return true;
     if (n == 2 && (c[PC_WB] == 2 || (!c[PC_WP] && !c[PC_BP]))) return true;
     if (!c[PC_WQ] && !c[PC_WR] && Figures(board, 1) >= 3 && CountBlackPiecesNearBlackKing(board) <= 3 &&
-        board.CountWhitePawnsNearBlackKing() <= 2)
+        CountWhitePawnsNearBlackKing(board) <= 2)
         return true;
     if (!c[PC_WP] && !c[PC_BP] && !c[PC_BB] && !c[PC_BN] && !c[PC_WQ] && !c[PC_WR]) return c[PC_WB] + c[PC_WN] <= 3;
     return false;

@@ -40,6 +40,7 @@
 #include "engine/heuristics/pruning_rows.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/king_zone_reach.h"
 
 using namespace material;
 
@@ -63,7 +64,7 @@ namespace {
 bool FindSeaSnakeAlongForcedLine(TChessboard& b) {
     if (!b.m_pSearchContext->m_bSeaSnakeOption || b.m_shPliesLeft < 17) return false;
     TMove moves[256];
-    const uint8_t n = b.GenerateWhiteMoveList(moves);
+    const uint8_t n = GenerateWhiteMoveList(b, moves);
     return FindSeaSnakeAlongForcedLine(b, n, moves) || (b.m_shPliesLeft > 15 && FindSeaSnakeFallback(b));
 }
 
@@ -184,7 +185,7 @@ void ApplyMaterialDecisions(TChessboard& b, TChoiceState& st) {
     }
     // 2. A lone rook.
     if (n[PC_WQ] == 0 && n[PC_WR] == 1 && (n[PC_WB] + n[PC_WN]) - (IsWhiteMinorBlockedOnBackRank(b) ? 1 : 0) <= 1) {
-        if (!b.HasMobileBlackFigure() && CountFreeSecondRingSquares(b) > 5) {
+        if (!HasMobileBlackFigure(b) && CountFreeSecondRingSquares(b) > 5) {
             mask |= SH_SAVEQUEENROOK;
         } else if (HasBlackKingFlightFromSquare(b, b.m_byBlackKingFile, b.m_byBlackKingRank) &&
                    CountAdvanceableWhitePawnsOnSeventh(b) <= 1 && bm > 17) {
@@ -202,7 +203,7 @@ void ApplyMaterialDecisions(TChessboard& b, TChoiceState& st) {
     }
     // 4. The receding king.
     if (st.m_nHeavy == 0 && n[PC_BR] + n[PC_BQ] == 0 && !HasPromotingWhitePawn(b) && KingsDistance(b) == 2 &&
-        BlackKingEdgeDistance(b) != 0 && b.CountWhitePawnsNearBlackKing() < 4 && !st.m_bS1)
+        BlackKingEdgeDistance(b) != 0 && CountWhitePawnsNearBlackKing(b) < 4 && !st.m_bS1)
         mask |= SH_DONTRECEDEBLACKKING;
     if (BlackKingEdgeDistance(b) > 1 && IsQueenKnightAgainstOpenKing(b)) mask |= SH_DONTRECEDEBLACKKING;
     // 5. Black queen checks.

@@ -276,7 +276,7 @@ void TConfiner::PhaseCRoutes(int q7) {
         if (n[PC_BR] + n[PC_BQ] > 1) node = R;
         else if (F == 1) node = S;
         else if (K > 0) node = R;
-        else if (b.CountWhitePawnsNearBlackKing() < 3 - std::max(F - 2, 0)) node = R;
+        else if (CountWhitePawnsNearBlackKing(b) < 3 - std::max(F - 2, 0)) node = R;
         else node = T;
         if (node == R)
             node = (F > 2 && KingsDistance(b) < 4 && CountWhitePawnsInWideBlackKingZone(b) > 3 &&

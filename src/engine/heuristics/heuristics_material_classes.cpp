@@ -126,7 +126,7 @@ bool HasLightWhiteMaterial(TChessboard& b) {
     if (w <= 1) return true;
     if (w == 2 && (n[PC_WB] == 2 || !pawns)) return true;
     const int heavy = n[PC_WQ] + n[PC_WR];
-    if (heavy == 0 && BlackFigures(n) >= 3 && CountBlackPiecesNearBlackKing(b) <= 3 && b.CountWhitePawnsNearBlackKing() <= 2)
+    if (heavy == 0 && BlackFigures(n) >= 3 && CountBlackPiecesNearBlackKing(b) <= 3 && CountWhitePawnsNearBlackKing(b) <= 2)
         return true;
     return !pawns && n[PC_BB] + n[PC_BN] == 0 && heavy == 0 && n[PC_WB] + n[PC_WN] <= 3;
 }
@@ -363,7 +363,7 @@ uint16_t ClassifyMaterialForHeuristics(TChessboard& b, bool final, bool globalRe
             if (W >= 3) {
                 set(SH_ASSERTBLACKKINGSURROUNDED);
             } else if (W == 2 && !(KingsDistance(b) > 2 || men <= 4)) {
-                if (Nw != 2 || b.CountWhitePawnsNearBlackKing() != 0) set(SH_ASSERTBLACKKINGSURROUNDED);
+                if (Nw != 2 || CountWhitePawnsNearBlackKing(b) != 0) set(SH_ASSERTBLACKKINGSURROUNDED);
                 else if (P > 0 && HasWhitePawnThreateningPromotion(b)) set(SH_ASSERTBLACKKINGSURROUNDED);
                 else if (c == 0 && P > 0) set(SH_ASSERTBLACKKINGSURROUNDED);
             }

@@ -265,7 +265,7 @@ bool IsForcedMateAtFirstLevelIndicated(TChessboard& b, uint16_t w, uint16_t blac
         const int near = KingDistance(b.WhiteKingSquare(), b.BlackKingSquare()) < 3 ? 1 : 0;
         if (near + figures - trapped < 2) return false;
     }
-    return figures > 1 || b.CountWhitePawnsNearBlackKing() != 0;
+    return figures > 1 || CountWhitePawnsNearBlackKing(b) != 0;
 }
 
 uint8_t IsQueenAgainstPawnWallPattern(TChessboard& b) {

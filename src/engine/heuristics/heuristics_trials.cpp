@@ -14,6 +14,7 @@
 #include "engine/heuristics/heuristics_patterns.h"
 #include "engine/run/run_problem_fields.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/mate/short_mate_searches.h"
 
 using namespace material;
 
@@ -101,7 +102,7 @@ uint8_t TrialSearch(TChessboard& b, TTrialCache* cache, uint8_t depth) {
     }
     TSearchContext& ctx = *b.m_pSearchContext;
     ++ctx.m_byTrialSearchLevel;
-    const uint8_t d = b.FindShortMateIterative(2, depth, true);
+    const uint8_t d = FindShortMateIterative(b, 2, depth, true);
     --ctx.m_byTrialSearchLevel;
     ctx.m_byLastTrialDepth = depth;
     if (cache) {

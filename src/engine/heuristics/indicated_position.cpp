@@ -154,7 +154,7 @@ bool CanReachIndicatedPosition(TChessboard& board, uint16_t budget, const uint8_
         }
         return true;
     }
-    const uint8_t n = budget > 1 && checksOnly ? GenerateWhiteChecks(board, moves) : board.GenerateWhiteMoveList(moves);
+    const uint8_t n = budget > 1 && checksOnly ? GenerateWhiteChecks(board, moves) : ::GenerateWhiteMoveList(board, moves);
     OrderMovesTowardPosition(board, moves, n, indicated, pawns);
     for (uint8_t i = 0; i < n; ++i) {
         if (moves[i].m_chScore == 127) continue;

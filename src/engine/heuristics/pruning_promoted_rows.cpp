@@ -128,7 +128,7 @@ TRowOutcome QueenProcedure(TPruneFrame& f) {
     if (b.m_chWhiteChecker < 0 && BlackKingEdgeDistance(b) == 0 && WasQueenPromotedRecently(b) && fewFigures &&
         TestEachWhiteQueen(b) && (ctx.m_byShortMateNesting != 0 || LookForQuickerMate11(b)))
         return RowPasses();
-    if (HasWhiteCheckWithoutParry(b, 7)) return RowPasses();
+    if (pruning_rows::HasWhiteCheckWithoutParry(b, 7)) return RowPasses();
     return DoubtfulCut(kQueenReason);
 }
 
@@ -137,7 +137,7 @@ bool NearItsKing(const TChessboard& b, uint8_t s) { return KingDistance(s, b.Bla
 
 }  // namespace
 
-bool HasWhiteCheckWithoutParry(TChessboard& b, int limit) {
+bool pruning_rows::HasWhiteCheckWithoutParry(TChessboard& b, int limit) {
     if (std::min<int>(b.m_shPliesLeft, limit) <= 1) return false;
     return AnyWhiteCheck(b, [](TChessboard& child) {
         if (child.m_chBlackChecker < 0) return false;

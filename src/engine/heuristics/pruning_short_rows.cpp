@@ -63,7 +63,7 @@ bool FewPiecesCut(TChessboard& b, int heavy, int minor) {
         if (CountWhitePawnsInWideBlackKingZone(b) != 0) return false;
         return b.m_aPieceCounts[PC_WP] == 0 || promotion > m + 1;
     }
-    if (CountBlackPiecesAroundBlackKing(b) > 1 || b.CountWhitePawnsNearBlackKing() > 1) return false;
+    if (CountBlackPiecesAroundBlackKing(b) > 1 || CountWhitePawnsNearBlackKing(b) > 1) return false;
     if (CountBlackKingFlightsKingLifted(b) < 5 || CountFreeSquaresTwoFromBlackKing(b) < 12) return false;
     if (m > kd + e - 2) return false;
     return b.m_aPieceCounts[PC_WP] == 0 || promotion + 3 > m;

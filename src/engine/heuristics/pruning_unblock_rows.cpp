@@ -36,6 +36,7 @@
 #include "engine/mate/threat_tests.h"
 #include "engine/bookkeeping/make_move.h"
 #include "engine/predicates/moves_to_square.h"
+#include "engine/predicates/black_mobility.h"
 
 namespace {
 
@@ -604,7 +605,7 @@ TRowOutcome DontLetFigureUnblockRow(TPruneFrame& f) {
         // Pawns alone cannot make up for a freed figure unless one is far on.
         const int8_t s = int8_t(FindLastWhitePawnSquare(b));
         if (s < 32) return DoubtfulCut(SH_DONTLETFIGUREUNBLOCK);
-        if (s < 40 && b.HasMobileBlackFigure() > 0) return DoubtfulCut(SH_DONTLETFIGUREUNBLOCK);
+        if (s < 40 && HasMobileBlackFigure(b) > 0) return DoubtfulCut(SH_DONTLETFIGUREUNBLOCK);
     }
     TChessboard* p1 = b.m_pParent;
     if (p1 == nullptr) return RowPasses();

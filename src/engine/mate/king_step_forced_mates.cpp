@@ -52,7 +52,7 @@ bool HasCaptureMatingEveryReply(TChessboard& b, TSmallSquareList* kingSquares) {
     if (b.m_shPliesLeft < 3) return false;
     const uint8_t king = b.WhiteKingSquare();
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(b, moves);
     bool found = false;
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& m = moves[i];

@@ -53,7 +53,7 @@ bool CanWinBlackRooksKeepingQueen(TChessboard& b, uint8_t n) {
                IsMateInOne(b);
     }
     TMove moves[kMoveRoom];
-    uint8_t count = b.GenerateWhiteMoveList(moves);
+    uint8_t count = ::GenerateWhiteMoveList(b, moves);
     if (n > 3) count = AssignCheckingMoveSortKeys(b, moves, count);
     for (uint8_t i = 0; i < count; ++i) {
         uint8_t result;
@@ -91,7 +91,7 @@ bool IsLooseHeavyPieceMove(TChessboard& b, const TMove& m) {
 bool HasWhiteMateInTwoOrThreat(TChessboard& board) {
     if (board.m_shPliesLeft <= 1) return false;
     TMove moves[kMoveRoom];
-    const uint8_t count = board.GenerateWhiteMoveList(moves);
+    const uint8_t count = ::GenerateWhiteMoveList(board, moves);
     for (uint8_t i = 0; i < count; ++i) {
         uint8_t result;
         TChessboard* a = PlayOnChild<Side::White>(board, moves[i], result);

@@ -91,7 +91,7 @@ TMove FindProvenWhiteMatingMove(TChessboard& board, TMove* out, uint16_t n) {
     if (n == 0) n = board.m_shPliesLeft;
     if (MayAskTemporaryRegister(board)) {
         TMove moves[MAX_MOVES];
-        const uint8_t count = board.GenerateWhiteMoveList(moves);
+        const uint8_t count = GenerateWhiteMoveList(board, moves);
         for (uint8_t i = 0; i < count; ++i)
             if (IsProvenMatingMove(board, moves[i], n)) {
                 found = moves[i];
@@ -108,7 +108,7 @@ TMove ListProvenWhiteMatingMoves(TChessboard& board, TMove* first, TMove* list, 
     const uint16_t n = board.m_shPliesLeft;
     if (MayAskTemporaryRegister(board) && TemporaryRegisterFind(board, n, n) == REG_MATE) {
         TMove moves[MAX_MOVES];
-        const uint8_t total = board.GenerateWhiteMoveList(moves);
+        const uint8_t total = GenerateWhiteMoveList(board, moves);
         for (uint8_t i = 0; i < total; ++i) {
             if (!IsProvenMatingMove(board, moves[i], n)) continue;
             if (list == nullptr) {

@@ -120,7 +120,7 @@ bool ProbeLoneQueen(TChessboard& b) {
     const uint8_t mid = FindSquareBetweenOpposedKings(b);  // alias GetSquareBetweenKings
     const int spread = BlackKingRegionSpread(b, b.BlackKingSquare());
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(b, moves);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove move = moves[i];
         uint8_t result;

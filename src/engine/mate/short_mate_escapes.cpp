@@ -126,7 +126,7 @@ bool HasWhiteShortForcedMate(TChessboard& board, TMove blackMove, TSmallSquareLi
     const uint8_t king = board.WhiteKingSquare();
     bool success = false;
     TMove moves[kMoveRoom];
-    const uint8_t n = board.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(board, moves);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& m = moves[i];
         const uint8_t taken = board.m_aBoard[m.m_byTo];

@@ -39,7 +39,7 @@ bool FindMateWithTempRegisterT(TChessboard& p) {
         if (keyed && MayStore(p)) TemporaryRegisterInsert(p, Key, mate);
     };
     TMove moves[kMoveRoom];
-    const uint8_t count = GenerateWhiteMoveList(p, moves);
+    const uint8_t count = core::detail::GenerateWhiteMoveList(p, moves);
     bool uncertain = false;
     for (uint8_t i = 0; i < count; ++i) {
         uint8_t made;

@@ -42,7 +42,7 @@ bool BroughtMaterialChange(const TChessboard& p) {
 template <class Holds>
 bool AnyWhiteMoveLeaves(TChessboard& b, Holds&& holds) {
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(b, moves);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* c = PlayOnChild<Side::White>(b, moves[i], result);
@@ -53,32 +53,32 @@ bool AnyWhiteMoveLeaves(TChessboard& b, Holds&& holds) {
 
 }  // namespace
 
-uint8_t TChessboard::FindShortMateIterative(uint16_t first, uint16_t last, bool skipMateInOne) {
-    if (!m_pSearchContext) return 0;
-    TSearchContext& c = *m_pSearchContext;
-    if (c.m_byQuickerMateNesting > 0 || (skipMateInOne && IsMateInOne(*this))) return 0;
-    if (c.m_byShortMateNesting == 0) c.m_pShortMateStartBoard = this;
+uint8_t FindShortMateIterative(TChessboard& b, uint16_t first, uint16_t last, bool skipMateInOne) {
+    if (!b.m_pSearchContext) return 0;
+    TSearchContext& c = *b.m_pSearchContext;
+    if (c.m_byQuickerMateNesting > 0 || (skipMateInOne && IsMateInOne(b))) return 0;
+    if (c.m_byShortMateNesting == 0) c.m_pShortMateStartBoard = &b;
     ++c.m_byShortMateNesting;
     uint8_t answer = 0;
     for (uint32_t d = first; d <= last; d += 2) {
         if (d == 6) {
             bool mate;
-            if (m_shPliesLeft == 1) {
-                mate = IsMateInOne(*this);
-            } else if (m_shPliesLeft == 2 || m_shPliesLeft == 3) {
-                mate = IsMateInTwo(*this);
+            if (b.m_shPliesLeft == 1) {
+                mate = IsMateInOne(b);
+            } else if (b.m_shPliesLeft == 2 || b.m_shPliesLeft == 3) {
+                mate = IsMateInTwo(b);
             } else {
-                TChessboard* copy = PrepareChild(*this);
+                TChessboard* copy = PrepareChild(b);
                 mate = false;
                 if (copy) {
-                    copy->m_pParent = m_pParent;
+                    copy->m_pParent = b.m_pParent;
                     copy->m_shPliesLeft = 3;
                     mate = IsMateInTwo(*copy);
                 }
             }
             if (mate) break;  // a mate in two is left to the caller's own search
         }
-        const uint8_t r = FindMateFromStart(*this, uint16_t(d));
+        const uint8_t r = FindMateFromStart(b, uint16_t(d));
         if (r != 0) {
             answer = r;
             break;
@@ -123,7 +123,7 @@ uint8_t TryShortMateExtension(TChessboard& board) {
     }
     if (IsBestDefenceSearch(board) && limit > 4) limit = 4;
     ctx.m_shShortMateDepth = int16_t(limit);
-    return board.FindShortMateIterative(2, uint16_t(limit), false);
+    return FindShortMateIterative(board, 2, uint16_t(limit), false);
 }
 
 bool HasWhiteMoveAvoidingBlackShortMate(TChessboard& board) {

@@ -10,6 +10,11 @@
 
 #include "board/position.h"
 
+// 0, or the first non-zero answer of the compact search over budgets
+// first, first + 2, ... last (ffm::FindShortMateIterative, the forced-mate
+// services' test of that name, ignores the budgets).
+uint8_t FindShortMateIterative(TChessboard& board, uint16_t first, uint16_t last, bool skipMateInOne);
+
 // --- short mate searches around a reply ---
 uint8_t TryShortMateExtension(TChessboard& board);
 bool HasWhiteMoveAvoidingBlackShortMate(TChessboard& board);

@@ -16,6 +16,7 @@
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/mate/temporary_register_link.h"
 #include "engine/bookkeeping/make_move.h"
+#include "engine/predicates/incremental_generation.h"
 
 using namespace node_support;
 
@@ -148,7 +149,7 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
         if (pc[PC_WQ]) {
             count = board.GenerateWhitePieceMoves(uint8_t(core::detail::WhiteQueenSquareOf(board)), moves);
         } else {
-            count = board.GenerateWhiteMoveList(moves);
+            count = GenerateWhiteMoveList(board, moves);
         }
         // A mate in one on the target square proves the node, but at the root
         // the mating first moves are wanted: there the (unsorted) list is searched.

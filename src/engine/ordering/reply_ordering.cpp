@@ -284,7 +284,7 @@ int VerifyKeptReplies(TChessboard& node, int n, TMove* replies) {
         if (MakeBlackMove(*reply, move, false) != MOVE_MADE) continue;
         if (!IsVerificationCandidate(node, *reply, replies[i], light) || FindLoadedPositionType(*reply) != nullptr)
             continue;
-        const uint8_t code = reply->FindShortMateIterative(uint16_t(start), uint16_t(budget), true);
+        const uint8_t code = FindShortMateIterative(*reply, uint16_t(start), uint16_t(budget), true);
         if (code == 0) continue;
         if (const int v = verdict(*reply, replies[i], code, false)) return v;
     }
@@ -397,7 +397,7 @@ int OrderBlackRepliesT(TChessboard& node, int count, TMove* replies) {
                 // whether the promotion refutes.
                 uint8_t c = 0;
                 if constexpr (M.verify) {
-                    if (node.m_byPass < 2) c = reply.FindShortMateIterative(2, 2, true);
+                    if (node.m_byPass < 2) c = FindShortMateIterative(reply, 2, 2, true);
                 }
                 if (c != 0) {
                     if constexpr (M.reporting) {

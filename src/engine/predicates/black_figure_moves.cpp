@@ -29,7 +29,7 @@ constexpr int kCaptureRoom = 64;
 // The first white move that mates at once, after IsMateInOne said there is one.
 bool FindMateInOneMove(TChessboard& b, TMove& found) {
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(b, moves);
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* after = PlayOnChild<Side::White>(b, moves[i], result);

@@ -112,7 +112,7 @@ uint8_t ListWhiteKingDiscoveredCheckSteps(TChessboard& board, uint8_t* squares) 
 
 bool HasWhiteMoveThreateningMateInOne(TChessboard& board) {
     TMove moves[kMoveRoom];
-    const uint8_t n = board.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(board, moves);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* child = PlayOnChild<Side::White>(board, moves[i], result);

@@ -181,7 +181,7 @@ uint8_t SafeBlackPiecesT(TChessboard& b, TSmallSquareList* list) {
 }
 
 // White's moves: the evasions in check, else every piece's moves a1..h8.
-uint8_t WhiteMoves(const TChessboard& b, TMove* moves) { return b.GenerateWhiteMoveList(moves); }
+uint8_t WhiteMoves(const TChessboard& b, TMove* moves) { return ::GenerateWhiteMoveList(b, moves); }
 
 }  // namespace
 
@@ -256,6 +256,6 @@ uint8_t ListMobileBlackPiecesWithoutPawnPushes(TChessboard& board, TSmallSquareL
     return MobileBlackT<TPawns::CapturesOnly, TMen::All, false>(board, list);
 }
 
-uint8_t TChessboard::HasMobileBlackFigure() { return MobileBlackT<TPawns::AllMoves, TMen::FiguresOnly, true>(*this, nullptr); }
+uint8_t HasMobileBlackFigure(TChessboard& b) { return MobileBlackT<TPawns::AllMoves, TMen::FiguresOnly, true>(b, nullptr); }
 
 uint8_t HasMobileBlackPiece(TChessboard& board) { return MobileBlackT<TPawns::AllMoves, TMen::All, true>(board, nullptr); }

@@ -9,6 +9,10 @@
 
 #include "board/position.h"
 
+// A black figure with a legal move, White passing first when it is to
+// move (analysis::HasMobileBlackFigure asks the position as it stands).
+uint8_t HasMobileBlackFigure(TChessboard& board);
+
 // --- mobile black pieces ---
 // Black pieces (the king included) with a legal move, asked after a
 // white pass when White is to move (in check too; the piece that checked

@@ -151,7 +151,7 @@ bool IsKnightBlocked(TChessboard& b, int s) {
         if (b.m_aBoard[p] == BLACK_PAWN) return false;
     if (HasBlackKnightNoTenableJump(b, f, r)) return true;
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(b, moves);
     for (int i = 0; i < n; ++i) {
         if (moves[i].m_byTo == s) continue;
         uint8_t result;
@@ -433,7 +433,7 @@ void ListBlackPieceTargetSquares(TChessboard& board, TSquareList& out, uint8_t s
 bool FindWhiteForcingLineMove(TChessboard& board, TMove& out) {
     if (board.m_shPliesLeft <= 1) return false;
     TMove moves[kMoveRoom];
-    const uint8_t n = board.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(board, moves);
     for (int i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* c = PlayOnChild<Side::White>(board, moves[i], result);

@@ -108,7 +108,7 @@ bool EntryT(TChessboard& b, uint8_t depth) {
 
 }  // namespace
 
-bool TChessboard::HasWhiteCheckWithoutParry(uint8_t depth) { return EntryT<Replies::ToMateInOne>(*this, depth); }
+bool HasWhiteCheckWithoutParry(TChessboard& b, uint8_t depth) { return EntryT<Replies::ToMateInOne>(b, depth); }
 bool ContinueWhiteCheckWithoutParry(TChessboard& board, uint8_t depth) { return ContinueT<Replies::ToMateInOne>(board, depth); }
 bool HasWhiteMoveForcingOnlyReply(TChessboard& board, uint8_t depth) { return EntryT<Replies::KingConfined>(board, depth); }
 bool ContinueWhiteMoveForcingOnlyReply(TChessboard& board, uint8_t depth) {

@@ -9,6 +9,14 @@
 
 #include "board/position.h"
 
+// White to move: a chain of checks, each leaving Black one reply that
+// does not lose at once, ends in a mate within min(half-moves left,
+// depth) half-moves (callers pass 7; 1 tries nothing). Checks whose
+// checking or discovering piece Black can simply take are skipped
+// (pruning_rows::HasWhiteCheckWithoutParry, taking an int limit, asks for
+// checks Black cannot parry).
+bool HasWhiteCheckWithoutParry(TChessboard& board, uint8_t depth);
+
 // --- forcing check lines ---
 bool ContinueWhiteCheckWithoutParry(TChessboard& board, uint8_t depth);
 bool HasWhiteMoveForcingOnlyReply(TChessboard& board, uint8_t depth);

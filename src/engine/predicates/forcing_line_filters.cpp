@@ -92,7 +92,7 @@ uint8_t SingleDefence(TChessboard& b, TMove& out, IsDefence&& isDefence) {
 
 uint8_t FilterWhiteMovesKeepingBlackBound(TChessboard& board, TMove* out) {
     TMove moves[kMoveRoom];
-    const uint8_t n = board.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(board, moves);
     uint8_t kept = 0;
     for (int i = 0; i < n; ++i)
         if (KeepsBlackBound(board, moves[i])) out[kept++] = moves[i];

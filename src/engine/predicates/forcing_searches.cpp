@@ -110,7 +110,7 @@ bool DoAllBlackMovesAllowShortMate(TChessboard& board) {
 uint8_t CollectSingleRefutationPositions(TChessboard& board, TPositionSquares* out, bool mateInOneOnly) {
     if (board.m_shPliesLeft == 1) return 0;
     TMove whiteMoves[kMoveRoom];
-    const uint8_t nw = board.GenerateWhiteMoveList(whiteMoves);
+    const uint8_t nw = ::GenerateWhiteMoveList(board, whiteMoves);
     uint8_t collected = 0;
     for (int i = 0; i < nw; ++i) {
         uint8_t result;

@@ -43,14 +43,14 @@ uint8_t GenerateBlackMoveList(const TChessboard& board, TMove* moves) {
     return static_cast<uint8_t>(n);
 }
 
-uint8_t TChessboard::GenerateWhiteMoveList(TMove* moves) const {
-    if (m_chWhiteChecker >= 0) return GenerateWhiteCheckEvasions(moves);
+uint8_t GenerateWhiteMoveList(const TChessboard& b, TMove* moves) {
+    if (b.m_chWhiteChecker >= 0) return b.GenerateWhiteCheckEvasions(moves);
     unsigned n = 0;
     for (int s = 0; s < 64; ++s) {
-        if (!(m_aBoard[s] & COLOUR_WHITE)) continue;
+        if (!(b.m_aBoard[s] & COLOUR_WHITE)) continue;
         // Room for one more piece's moves in a list of 256 (see kTooManyMovesText).
         if (n + 32 > 256) throw ChessException(kTooManyMovesText);
-        n += GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves + n);
+        n += b.GenerateWhitePieceMoves(static_cast<uint8_t>(s), moves + n);
     }
     return static_cast<uint8_t>(n);
 }

@@ -6,6 +6,11 @@
 
 #include "board/position.h"
 
+// White's moves a1..h8, or the check evasions, without the filter; throws
+// ChessException past 256 moves (core::detail's generator of that name in
+// board/detail/rules.h does not throw).
+uint8_t GenerateWhiteMoveList(const TChessboard& board, TMove* moves);
+
 // --- incremental white generation, black move lists ---
 // Black's moves a1..h8 and the pass of one-colour play, or the check
 // evasions, without the legality filter.

@@ -76,11 +76,11 @@ uint8_t CountBlackNonPawnsNearBlackKing(const TChessboard& board) {
     return uint8_t(CountInBox(board, 2, IsBlackNonPawn) - 1);  // the king stands in its own box
 }
 
-uint8_t TChessboard::CountWhitePawnsNearBlackKing() const {
-    const int kf = m_byBlackKingFile, kr = m_byBlackKingRank;
+uint8_t CountWhitePawnsNearBlackKing(const TChessboard& b) {
+    const int kf = b.m_byBlackKingFile, kr = b.m_byBlackKingRank;
     uint8_t n = 0;
     for (int r = std::max(1, kr - 2); r <= std::min(6, kr + 1); ++r)
-        for (int f = std::max(0, kf - 2); f <= std::min(7, kf + 2); ++f) n += m_aBoard[SquareOf(f, r)] == WHITE_PAWN;
+        for (int f = std::max(0, kf - 2); f <= std::min(7, kf + 2); ++f) n += b.m_aBoard[SquareOf(f, r)] == WHITE_PAWN;
     return n;
 }
 

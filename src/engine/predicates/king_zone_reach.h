@@ -7,6 +7,11 @@
 
 #include "board/position.h"
 
+// White pawns on files kf-2..kf+2, ranks 2-7 from kr-2 to kr+1
+// (analysis::CountWhitePawnsNearBlackKing counts pawns within two king
+// steps).
+uint8_t CountWhitePawnsNearBlackKing(const TChessboard& board);
+
 // --- reach lists ---
 // White pieces but pawns that capture on a square next to the black king,
 // appended to the list without repeats; the list's count.

@@ -89,7 +89,7 @@ bool IsBlackKingWedgedIn(TChessboard& board) {
 
 bool HasWhiteQuietMateThreat(TChessboard& board) {
     TMove moves[kMoveRoom];
-    const uint8_t n = board.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(board, moves);
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* c = PlayOnChild<Side::White>(board, moves[i], result);

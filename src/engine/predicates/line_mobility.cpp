@@ -9,6 +9,7 @@
 #include "board/detail/side_traits.h"
 #include "board/geometry.h"
 #include "engine/predicates/line_mobility.h"
+#include "engine/predicates/king_zone_reach.h"
 
 using namespace core::detail;
 
@@ -166,5 +167,5 @@ uint16_t ScoreWhitePressureOnBlackKing(const TChessboard& board) {
         default: break;
         }
     }
-    return uint16_t(score + board.CountWhitePawnsNearBlackKing());
+    return uint16_t(score + CountWhitePawnsNearBlackKing(board));
 }

@@ -50,7 +50,7 @@ uint8_t SearchMaterialBalance(TChessboard& board, uint8_t halfMoves, int16_t thr
     TMove moves[kMoveRoom];
     if ((halfMoves & 1) == 0) {
         // White to move: Black must succeed against every White move.
-        const uint8_t n = board.GenerateWhiteMoveList(moves);
+        const uint8_t n = GenerateWhiteMoveList(board, moves);
         for (uint8_t i = 0; i < n; ++i) {
             TChessboard* child = PrepareChild(board);
             if (!child) return 0;  // no room: nothing proven for Black

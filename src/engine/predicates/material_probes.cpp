@@ -92,7 +92,7 @@ bool Accepted(TChessboard& b) {
 bool GainSearch(TChessboard& b, int depth, int balance) {
     TMove moves[kMoveRoom];
     if (depth & 1) {
-        const uint8_t n = b.GenerateWhiteMoveList(moves);
+        const uint8_t n = ::GenerateWhiteMoveList(b, moves);
         for (int i = 0; i < n; ++i) {
             const uint8_t taken = b.m_aBoard[moves[i].m_byTo];
             uint8_t result;

@@ -16,6 +16,7 @@
 #include "engine/mate/mate_search.h"
 #include "engine/heuristics/pruning_test.h"
 #include "engine/heuristics/special_heuristics.h"
+#include "engine/mate/short_mate_searches.h"
 
 using namespace core::detail;
 
@@ -152,7 +153,7 @@ uint8_t ScanBlackRepliesForShortMateEscape(TChessboard& board) {
         TChessboard* after = PlayOnChild<Side::Black>(board, replies[i], result);
         if (!after) continue;
         if (IsEscape(result) || PruneBySpecialHeuristics(*after, nullptr) != 0 ||
-            after->FindShortMateIterative(2, 2, true) != 0)
+            FindShortMateIterative(*after, 2, 2, true) != 0)
             return 1;
     }
     return 0;

@@ -32,7 +32,7 @@ bool FindWhiteMoveMatingEveryReply(TChessboard& board, TMove& out) {
     const bool hasPrevious = board.m_pParent != nullptr && !board.m_LastMove.IsPass();
     const TMove previous = board.m_LastMove;
     TMove moves[kMoveRoom];
-    const uint8_t n = board.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(board, moves);
     for (uint8_t i = 0; i < n; ++i) {
         uint8_t result;
         TChessboard* after = PlayOnChild<Side::White>(board, moves[i], result);

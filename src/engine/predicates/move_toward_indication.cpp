@@ -24,7 +24,7 @@ bool FindWhiteMoveTowardIndicatedPosition(TChessboard& board, const uint8_t* ind
     if (white.m_byCount >= 2 || black.m_byCount >= 2) return false;
 
     TMove list[kMoveRoom];
-    const uint8_t n = board.GenerateWhiteMoveList(list);
+    const uint8_t n = GenerateWhiteMoveList(board, list);
     OrderMovesTowardPosition(board, list, n, indicated, pawns);
 
     // The first move after which `reached` holds on the position it leads to.

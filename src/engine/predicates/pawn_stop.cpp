@@ -212,7 +212,7 @@ uint8_t ListWhiteMovesStoppingPawn(TChessboard& board, uint8_t pawnFile, uint8_t
             if (IsListed(moves, legal, unmasking[i]) && !IsListed(out, n, unmasking[i])) out[n++] = unmasking[i];
         return n;
     }
-    const uint8_t legal = board.FilterLegalWhiteMoves(moves, board.GenerateWhiteMoveList(moves));
+    const uint8_t legal = board.FilterLegalWhiteMoves(moves, GenerateWhiteMoveList(board, moves));
     Gate gate = Gate::Skipped;
     bool gateKnown = false;
     for (uint8_t i = 0; i < legal; ++i) {

@@ -170,7 +170,7 @@ uint8_t ListWhiteAnswersToBlackPromotion(TChessboard& board, uint8_t pf, uint8_t
     if (board.m_chWhiteChecker >= 0) return ListWhiteAnswersToBlackPromotionInCheck(board, pf, pr, gf, gr, out);
     const int p = SquareOf(pf, pr), g = SquareOf(gf, gr);
     TMove moves[kMoveRoom];
-    const uint8_t count = board.GenerateWhiteMoveList(moves);  // not in check: every piece's moves, a1..h8
+    const uint8_t count = ::GenerateWhiteMoveList(board, moves);  // not in check: every piece's moves, a1..h8
     const bool strict = IsCarefulPromotionMode(board);
     uint8_t n = 0;
     auto add = [&](TMove m, int8_t score) {

@@ -199,7 +199,7 @@ bool QueenWinsRookOrMates(TChessboard& b, uint16_t depth) {
         return IsMateInOne(b);
     }
     TMove moves[kMoveRoom];
-    uint8_t count = b.GenerateWhiteMoveList(moves);
+    uint8_t count = ::GenerateWhiteMoveList(b, moves);
     if (depth > 3) count = AssignCheckingMoveSortKeys(b, moves, count);
     for (uint8_t i = 0; i < count; ++i) {
         uint8_t result;

@@ -151,7 +151,7 @@ namespace {
 // in check the evasions (of that piece).
 uint8_t MoveCandidates(const TChessboard& b, uint8_t square, TMove* out) {
     if (square == NO_SQUARE || b.m_chWhiteChecker >= 0) {
-        uint8_t n = b.GenerateWhiteMoveList(out);
+        uint8_t n = ::GenerateWhiteMoveList(b, out);
         if (square == NO_SQUARE) return n;
         uint8_t kept = 0;
         for (int i = 0; i < n; ++i)

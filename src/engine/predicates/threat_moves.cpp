@@ -151,7 +151,7 @@ bool HasForcingThreatAfterCapture(TChessboard& w) {
 // checking move as well.
 uint8_t ListThreatMoves(TChessboard& b, TMove* out, bool checks) {
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(b, moves);
     uint8_t written = 0;
     for (int i = 0; i < n; ++i) {
         const uint8_t t = moves[i].m_byTo, captured = b.m_aBoard[t];

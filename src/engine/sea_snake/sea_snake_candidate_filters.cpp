@@ -55,7 +55,7 @@ bool IsReplyAnswered(TChessboard& afterReply, const TMove& reply, const TMove& l
 template <TReplyMateTest T>
 uint8_t ListWhiteMovesAllRepliesMated(TChessboard& b, TMove* out) {
     TMove moves[kMoveRoom];
-    const uint8_t n = b.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(b, moves);
     const TMove last = b.m_LastMove;
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n; ++i) {

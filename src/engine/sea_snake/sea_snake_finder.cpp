@@ -459,7 +459,7 @@ void PrepareSeaSnakeRegionData(TChessboard& board) {
 
 uint8_t ListWhiteMovesWithSingleBlackReply(TChessboard& board, TMove* out) {
     TMove moves[kMoveRoom];
-    const uint8_t n = board.GenerateWhiteMoveList(moves);
+    const uint8_t n = ::GenerateWhiteMoveList(board, moves);
     uint8_t kept = 0;
     for (uint8_t i = 0; i < n && !IsStoppedForAll(board); ++i) {
         TChessboard* next = PlayMoveAndSingleReply(board, moves[i]);
@@ -475,7 +475,7 @@ bool FindSeaSnakeFallback(TChessboard& board) {
         TChessboard* next = PlayMoveAndSingleReply(board, moves[i]);
         if (!next) continue;
         TMove white[kMoveRoom];
-        const uint8_t w = next->GenerateWhiteMoveList(white);
+        const uint8_t w = ::GenerateWhiteMoveList(*next, white);
         if (!FindSeaSnakeAlongForcedLine(*next, w, white)) continue;
         TSeaSnakeProblemData data = ProblemSeaSnakeData(board);
         if (data.m_pWhiteMoves) {

@@ -47,7 +47,7 @@ template <int L>
 bool ForcesMateOrQueen(TChessboard& b) {
     if (IsMateInOne(b)) return true;
     TMove moves[kMoveRoom];
-    const uint8_t n = GenerateWhiteMoveList(b, moves);
+    const uint8_t n = core::detail::GenerateWhiteMoveList(b, moves);
     for (uint8_t i = 0; i < n; ++i) {
         const TMove& m = moves[i];
         const bool queening = (m.m_byPromotion & KIND_MASK) == KIND_QUEEN;

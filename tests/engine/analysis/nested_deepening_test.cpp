@@ -14,6 +14,7 @@
 #include "engine/mate/temporary_register_link.h"
 #include "engine/support/one_answer_cache.h"
 #include "engine/support/search_test_support.h"
+#include "engine/predicates/incremental_generation.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(NestedDeepening, ReorderRequestServedAtTheSecondCandidate) {
     for (const auto& pos : positions) {
         TestPosition base(pos.fen, 3);
         TMove list[256];
-        const uint8_t n = base.Board().GenerateWhiteMoveList(list);
+        const uint8_t n = GenerateWhiteMoveList(base.Board(), list);
         const std::vector<std::string> keys = OracleKeys(base.Board(), 3);
         auto isKey = [&](const TMove& m) { return std::find(keys.begin(), keys.end(), MoveText(m)) != keys.end(); };
         ASSERT_GE(n, 3);

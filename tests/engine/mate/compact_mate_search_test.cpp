@@ -9,6 +9,7 @@
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/mate/temporary_register_link.h"
 #include "engine/support/search_test_support.h"
+#include "engine/mate/short_mate_searches.h"
 
 namespace {
 
@@ -108,9 +109,9 @@ TEST(FindMateFromStart, StoresNothingInTheMainTable) {
 // The short-mate iteration of the board runs the compact search.
 TEST(FindShortMateIterative, StopsAtTheFirstRefutation) {
     RegisterFixture f;
-    EXPECT_EQ(f.b.FindShortMateIterative(2, 4, false), COMPACT_NOT_REFUTED);
+    EXPECT_EQ(FindShortMateIterative(f.b, 2, 4, false), COMPACT_NOT_REFUTED);
     TemporaryRegisterInsert(f.b, 5, false);
-    EXPECT_EQ(f.b.FindShortMateIterative(2, 4, false), COMPACT_REFUTED);
+    EXPECT_EQ(FindShortMateIterative(f.b, 2, 4, false), COMPACT_REFUTED);
 }
 
 }  // namespace

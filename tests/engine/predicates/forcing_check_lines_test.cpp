@@ -16,7 +16,7 @@ enum class Entry { WithoutParry, OnlyReply, ContinueWithoutParry, ContinueOnlyRe
 
 bool Ask(TChessboard& b, Entry e, uint8_t depth) {
     switch (e) {
-    case Entry::WithoutParry: return b.HasWhiteCheckWithoutParry(depth);
+    case Entry::WithoutParry: return HasWhiteCheckWithoutParry(b, depth);
     case Entry::OnlyReply: return HasWhiteMoveForcingOnlyReply(b, depth);
     case Entry::ContinueWithoutParry: return ContinueWhiteCheckWithoutParry(b, depth);
     case Entry::ContinueOnlyReply: return ContinueWhiteMoveForcingOnlyReply(b, depth);
@@ -66,7 +66,7 @@ TEST(ForcingCheckLines, ClaimedLinesAreMates) {
         if (fen.size() < 2 || fen.compare(fen.size() - 2, 2, " w") != 0) continue;
         TestBoard t(fen, 5);
         ++positions;
-        const bool parry = t.board.HasWhiteCheckWithoutParry(7);
+        const bool parry = HasWhiteCheckWithoutParry(t.board, 7);
         const bool only = HasWhiteMoveForcingOnlyReply(t.board, 7);
         if (!parry && !only) continue;
         ++claims;

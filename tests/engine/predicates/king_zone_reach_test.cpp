@@ -52,7 +52,7 @@ TEST(KingZoneCounts, Boxes) {
         {"king on the eighth rank: the 6th and 7th ranks only", "4k3/6P1/2P5/1P6/8/8/8/K7 w", 2},
         {"files two beside the king", "8/8/4k3/8/1P1P1P1P/8/8/K7 w", 2},
     };
-    ExpectCounts(pawns, [](TChessboard& b) { return b.CountWhitePawnsNearBlackKing(); });
+    ExpectCounts(pawns, [](TChessboard& b) { return CountWhitePawnsNearBlackKing(b); });
     const CountCase secondRank[] = {{"black pawns on a2..h2", "k7/8/8/8/8/8/pp1p4/7K w", 3}};
     ExpectCounts(secondRank, [](TChessboard& b) { return CountBlackPawnsOnSecondRank(b); });
 }

@@ -185,14 +185,14 @@ TEST(MaterialOffer, WhitePiecesNearTheBlackKing) {
 TEST(ShortMateSearches, IterativeAndExtension) {
     TestBoard mate("k7/8/1K6/8/8/8/8/7R w");
     TSearchContext& c = *mate.board.m_pSearchContext;
-    EXPECT_EQ(mate.board.FindShortMateIterative(2, 2, true), 0) << "a mate in one is the caller's";
+    EXPECT_EQ(FindShortMateIterative(mate.board, 2, 2, true), 0) << "a mate in one is the caller's";
     EXPECT_EQ(c.m_pShortMateStartBoard, nullptr) << "no search was started";
-    EXPECT_EQ(mate.board.FindShortMateIterative(2, 8, false), 0);
+    EXPECT_EQ(FindShortMateIterative(mate.board, 2, 8, false), 0);
     EXPECT_EQ(c.m_byShortMateNesting, 0) << "the nesting is lowered on every exit";
     EXPECT_EQ(c.m_pShortMateStartBoard, &mate.board);
     c.m_byQuickerMateNesting = 1;
     c.m_pShortMateStartBoard = nullptr;
-    EXPECT_EQ(mate.board.FindShortMateIterative(2, 8, false), 0);
+    EXPECT_EQ(FindShortMateIterative(mate.board, 2, 8, false), 0);
     EXPECT_EQ(c.m_pShortMateStartBoard, nullptr) << "inside a quicker-mate search: nothing";
 
     struct Case {

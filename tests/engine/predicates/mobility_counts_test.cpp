@@ -81,7 +81,7 @@ TEST(ORACLE_SUITE(MobilityOracle), MobileBlackPiecesAreTheMenWithALegalMove) {
             ASSERT_EQ(CountMobileBlackPieces(b, true), want.all) << NodeText(b);
             ASSERT_EQ(CountMobileBlackPiecesWithoutPawnPushes(b), want.capturesOnly) << NodeText(b);
             ASSERT_EQ(HasMobileBlackPiece(b), want.all > 0) << NodeText(b);
-            ASSERT_EQ(b.HasMobileBlackFigure(), want.figure) << NodeText(b);
+            ASSERT_EQ(HasMobileBlackFigure(b), want.figure) << NodeText(b);
         });
         ++nodes;
     });
@@ -108,7 +108,7 @@ TEST(BlackMobility, EdgeCases) {
         TestBoard t(c.fen);
         EXPECT_EQ(Unchanged(t.board, [&] { return CountMobileBlackPieces(t.board, true); }), c.all) << c.name;
         EXPECT_EQ(Unchanged(t.board, [&] { return HasMobileBlackPiece(t.board); }), c.all > 0) << c.name;
-        EXPECT_EQ(Unchanged(t.board, [&] { return t.board.HasMobileBlackFigure(); }), c.figure) << c.name;
+        EXPECT_EQ(Unchanged(t.board, [&] { return HasMobileBlackFigure(t.board); }), c.figure) << c.name;
         TSmallSquareList list{};
         EXPECT_EQ(Unchanged(t.board, [&] { return ListMobileBlackPiecesWithoutPawnPushes(t.board, &list); }),
                   c.capturesOnly)

@@ -92,7 +92,7 @@ void ExpectAllUnchanged(TChessboard& b) {
                 if (b.m_aBoard[p] == BLACK_PAWN) ListWhiteAnswersToBlackPromotion(b, FileOf(p), 1, FileOf(p), 0, moves);
         });
         TMove white[256];
-        const uint8_t n = b.GenerateWhiteMoveList(white);
+        const uint8_t n = GenerateWhiteMoveList(b, white);
         for (uint8_t i = 0; i < n; ++i) {
             same("DoesWhitePawnMoveCheckByPromotionOrDiscovery", [&] {
                 if (b.m_aBoard[white[i].m_byFrom] == WHITE_PAWN) DoesWhitePawnMoveCheckByPromotionOrDiscovery(b, white[i]);

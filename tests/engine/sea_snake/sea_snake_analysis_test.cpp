@@ -19,6 +19,7 @@
 #include "engine/support/fake_problem_access.h"
 #include "engine/support/predicate_test_util.h"
 #include "engine/support/test_boards.h"
+#include "engine/predicates/incremental_generation.h"
 
 namespace {
 
@@ -385,7 +386,7 @@ TEST(SeaSnakeForcedLine, NothingWithoutRoomOrMinorMen) {
         TestBoard t(c.fen, c.plies);
         t.board.m_shPliesLeft = c.plies;
         TMove moves[256];
-        const uint8_t n = t.board.GenerateWhiteMoveList(moves);
+        const uint8_t n = GenerateWhiteMoveList(t.board, moves);
         EXPECT_FALSE(FindSeaSnakeAlongForcedLine(t.board, n, moves)) << c.name;
     }
 }
