@@ -429,8 +429,6 @@ struct TSearchContextData {
     // heuristics are chosen; read by the candidate analysis.
     TSmallSquareList m_lstAuxSquares{};
     uint8_t m_byDLFUSetAsideHeavyCount = 0;
-    uint8_t m_byDLFUCandidateCount = 0;
-    uint8_t m_aDLFUCandidateSquares[16] = {};
     // SH_ZUGZWANGTRIANGLES: the pattern the heuristic choice stored.
     TZugzwangTrianglePattern m_ZugzwangTriangle{};
     // The queen-against-rook pattern is known, so nodes may move its moves
@@ -472,6 +470,9 @@ struct TSearchContextData {
     uint8_t m_byBlockedBlackBishops = 0;
     uint8_t m_byBlockedBlackKnights = 0;
     uint8_t m_byUnblockedBlackFigures = 0;
+    // The blocked black figures the root choice met, each once (alias
+    // m_byDLFUCandidateCount, m_aDLFUCandidateSquares: the listed-figure
+    // tests read them as the choice's candidates).
     uint8_t m_byBlockedFigureCount = 0;
     uint8_t m_aBlockedFigureSquares[16] = {};
     uint8_t m_byImmobileWhiteFigures = 0;
