@@ -639,7 +639,7 @@ uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights
         if (BlackAround(b, 1) >= 5 && F <= 3 && pc[PC_WQ] + pc[PC_WR] == 1 && !TestEachWhiteQueen(b) &&
             ListBlackFigureDefendersOfBlackKingZone(b, figureDefenders) >= 3 && BlackKingRegionSize(b) > 28)
             return 4;
-        if (uint8_t(BlackFigures(pc) - b.m_pSearchContext->m_byDLFUChosenFigures) < 3 || Men(pc) <= 12) return 0;
+        if (uint8_t(BlackFigures(pc) - b.m_pSearchContext->m_byBlockedFigureCount) < 3 || Men(pc) <= 12) return 0;
         if (BlackAround(b, 2) == 0 && F <= 2) return 0;
         if (BlackAround(b, 1) > 3 && W < 4 * B / 3 && flights <= 1) {
             defenders.Clear();

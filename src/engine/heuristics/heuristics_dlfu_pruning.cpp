@@ -47,13 +47,13 @@ bool TrySquareAlone(TChessboard& b, TSearchContext& ctx, int i, uint32_t mask, T
     ctx.m_aDLFUSquares[0] = square;
     b.m_aDLFUBoardSquares[0] = boardSquare;
     ctx.m_byDLFUCount = 1;
-    ctx.m_byDLFUOtherFigures = int8_t(ctx.m_byDLFUOtherFigures + heavy);
+    ctx.m_byDLFUSetAsideHeavyCount = uint8_t(ctx.m_byDLFUSetAsideHeavyCount + heavy);
     b.m_nHeurParams = ComputeHeurParams(b);
     const bool ok = TryHeuristicsTrial(b, mask, cache, 0) == 1;
     std::memcpy(ctx.m_aDLFUSquares, savedContext, 8);
     std::memcpy(b.m_aDLFUBoardSquares, savedBoard, 8);
     ctx.m_byDLFUCount = savedCount;
-    ctx.m_byDLFUOtherFigures = 0;
+    ctx.m_byDLFUSetAsideHeavyCount = 0;
     b.m_nHeurParams = ComputeHeurParams(b);
     return ok;
 }

@@ -502,7 +502,7 @@ void TConfiner::PhaseF() {
             bool goOn = true;
             if (d == 0)
                 goOn = (KingsDistance(b) == 2 ? 1 : 0) + n[PC_WQ] + n[PC_WR] >= 2 && n[PC_WB] + n[PC_WN] >= 1 &&
-                       ctx.m_byDLFUOtherFigures == 0 && CountKingNeighboursOnWhiteRookLines(b) >= 2;
+                       ctx.m_byUnblockedBlackFigures == 0 && CountKingNeighboursOnWhiteRookLines(b) >= 2;
             if (goOn) {
                 const bool savedCorner = ctx.m_bKeepKingOnEdgeInclCorner;
                 if (d == 0) ctx.m_bKeepKingOnEdgeInclCorner = true;

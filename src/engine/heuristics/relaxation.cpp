@@ -71,7 +71,7 @@ bool BlackKingOnEdge(const TChessboard& b) { return ((b.m_shBoardFlags >> 3) & 3
 bool IsLoneQueenAgainstBlockedFigures(TChessboard& b, const TSearchContextData& c) {
     const uint8_t* pc = b.m_aPieceCounts;
     if (pc[PC_WQ] != 1 || pc[PC_WR] + pc[PC_WB] + pc[PC_WN] != 0 || !BlackKingOnEdge(b)) return false;
-    if (pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] != c.m_byDLFUChosenFigures) return false;
+    if (pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN] != c.m_byBlockedFigureCount) return false;
     return HasWhitePawnThreateningPromotion(b) == 0;
 }
 // The black king in a corner, or on an edge square next to the corner of
@@ -260,7 +260,7 @@ uint8_t RelaxByTable(TChessboard& b, TSearchContextData& c, uint8_t slot, bool d
         SetMask(b, (m & ~uint32_t(SH_KEEPKINGONTHEEDGE)) | SH_ASSERTBLACKKINGSURROUNDED);
         return RELAX_STEP;
     }
-    if (c.m_bDLFUFiguresChosen && dlfuActive && c.m_byDLFUOtherFigures >= 3) return RelaxMarkedList(b, c);  // H
+    if (c.m_bDLFUFiguresChosen && dlfuActive && int8_t(c.m_byUnblockedBlackFigures) >= 3) return RelaxMarkedList(b, c);  // H
     if (m & SH_DONTLEAVEMAINDIAGONAL) return clearBit(SH_DONTLEAVEMAINDIAGONAL);            // I
     if ((m & SH_KEYWHITEFIGURE) && F >= 2 && BlackKingInCorner(b) && IsBlackKingWalledIn(b)) {  // J
         markSwap();

@@ -95,8 +95,8 @@ bool CanBlackPawnMoveFreeListedFigure(const TChessboard& board) {
     if (!board.m_pSearchContext) return false;
     const TSearchContext& c = *board.m_pSearchContext;
     if (c.m_byDLFUCount == 0 || !board.m_aPieceCounts[PC_BP]) return false;
-    for (int i = 0; i < std::min<int>(c.m_byDLFUCandidateCount, 16); ++i) {
-        const int a = c.m_aDLFUCandidateSquares[i];
+    for (int i = 0; i < std::min<int>(c.m_byBlockedFigureCount, 16); ++i) {
+        const int a = c.m_aBlockedFigureSquares[i];
         if (a > 63) continue;
         const uint8_t code = board.m_aBoard[a];
         if (code < BLACK_BISHOP) continue;

@@ -108,11 +108,11 @@ uint8_t TestDontLetFigureUnblockSquares(const TChessboard& board, uint8_t from, 
     if (!board.m_pSearchContext) return 0;
     const TSearchContext& c = *board.m_pSearchContext;
     const uint8_t listed = ListedCount(board);
-    const uint8_t candidates = std::min<uint8_t>(c.m_byDLFUCandidateCount, 16);
+    const uint8_t candidates = std::min<uint8_t>(c.m_byBlockedFigureCount, 16);
     if (candidates <= listed) return 0;
     const TChessboard* root = c.m_pLineRootBoard;
     for (uint8_t i = 0; i < candidates; ++i) {
-        const uint8_t h = c.m_aDLFUCandidateSquares[i];
+        const uint8_t h = c.m_aBlockedFigureSquares[i];
         if (h == NO_SQUARE || h > 63) continue;
         if (std::find(c.m_aDLFUSquares, c.m_aDLFUSquares + listed, h) != c.m_aDLFUSquares + listed) continue;
         const uint8_t o = board.m_aBoard[h];

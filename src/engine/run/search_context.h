@@ -428,9 +428,9 @@ struct TSearchContextData {
     // Black pieces next to the black king, filled when the special
     // heuristics are chosen; read by the candidate analysis.
     TSmallSquareList m_lstAuxSquares{};
+    // While the list's pruning tries it cut down to one square: the black
+    // rooks and queens on the squares set aside (0 outside the trials).
     uint8_t m_byDLFUSetAsideHeavyCount = 0;
-    uint8_t m_byDLFUCandidateCount = 0;
-    uint8_t m_aDLFUCandidateSquares[16] = {};
     // SH_ZUGZWANGTRIANGLES: the pattern the heuristic choice stored.
     TZugzwangTrianglePattern m_ZugzwangTriangle{};
     // The queen-against-rook pattern is known, so nodes may move its moves
@@ -472,6 +472,12 @@ struct TSearchContextData {
     uint8_t m_byBlockedBlackBishops = 0;
     uint8_t m_byBlockedBlackKnights = 0;
     uint8_t m_byUnblockedBlackFigures = 0;
+    // The blocked black figures the root choice met, each once (alias
+    // m_byDLFUCandidateCount, m_aDLFUCandidateSquares, m_byDLFUChosenFigures:
+    // the listed-figure tests read them as the choice's candidates, the
+    // relaxation and the forced-mate analysis as the figures it counted);
+    // m_byUnblockedBlackFigures is Black's other figures (alias
+    // m_byDLFUOtherFigures).
     uint8_t m_byBlockedFigureCount = 0;
     uint8_t m_aBlockedFigureSquares[16] = {};
     uint8_t m_byImmobileWhiteFigures = 0;
@@ -503,8 +509,6 @@ struct TSearchContextData {
     uint8_t m_byDLFUPrevCount = 0;
     uint8_t m_byDLFUDropFirstCount = 0;
     uint8_t m_aDLFUDropFirstSquares[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    uint8_t m_byDLFUChosenFigures = 0;
-    int8_t m_byDLFUOtherFigures = 0;  // read signed
     // Black pieces the sea-snake re-analysis collected; only emptiness is read.
     TSmallSquareList m_SeaSnakeMovedBlackPieces{};
     // Black pawns beside black bishops walled in by their own men.

@@ -565,8 +565,12 @@ TEST(HeuristicsPatterns, PruneDontLetFigureUnblockSquares) {
         }
         b.m_nHeuristics = SH_DONTLETFIGUREUNBLOCK | SH_3MOVESTOMATE;
         b.m_nHeurParams = ComputeHeurParams(b);
+        // The root choice's summary is read by the relaxation later: the
+        // trials must leave it alone.
+        ctx.m_byUnblockedBlackFigures = 5;
         TTrialCache cache;
         EXPECT_EQ(PruneDontLetFigureUnblockSquares(b, c.index, &cache), c.removed);
+        EXPECT_EQ(ctx.m_byUnblockedBlackFigures, 5);
         const size_t left = c.squares.size() - c.removed;
         EXPECT_EQ(ctx.m_byDLFUCount, left);
         if (ctx.m_byDLFUCount != left) continue;
@@ -580,7 +584,7 @@ TEST(HeuristicsPatterns, PruneDontLetFigureUnblockSquares) {
         }
         // An empty list is left alone; removing its last square clears the bit.
         EXPECT_EQ((b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) != 0, left > 0 || c.squares.empty());
-        EXPECT_EQ(ctx.m_byDLFUOtherFigures, 0);
+        EXPECT_EQ(ctx.m_byDLFUSetAsideHeavyCount, 0);
         EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
         EXPECT_FALSE(problem.m_bSafeMode);
     }

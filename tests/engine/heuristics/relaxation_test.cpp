@@ -68,7 +68,7 @@ TEST(TryRelaxSpecialHeuristics, OneStepPerRowInTableOrder) {
          SH_ASSERTBLACKKINGSURROUNDED, RELAX_STEP, None},
         {"H drops the marked squares", kRookFen, SH_DONTLETFIGUREUNBLOCK | kNear,
          [](TChessboard&, TSearchContext& c) {
-             c.m_bDLFUFiguresChosen = true, c.m_byDLFUOtherFigures = 3;
+             c.m_bDLFUFiguresChosen = true, c.m_byUnblockedBlackFigures = 3;
              c.m_byDLFUCount = 2, c.m_aDLFUSquares[0] = 10, c.m_aDLFUSquares[1] = 20;
              c.m_byDLFUDropFirstCount = 1, c.m_aDLFUDropFirstSquares[0] = 10;
          },
@@ -80,7 +80,7 @@ TEST(TryRelaxSpecialHeuristics, OneStepPerRowInTableOrder) {
          }},
         {"H drops the heuristic when no square is left", kRookFen, SH_DONTLETFIGUREUNBLOCK | kNear,
          [](TChessboard&, TSearchContext& c) {
-             c.m_bDLFUFiguresChosen = true, c.m_byDLFUOtherFigures = 3, c.m_bHeuristicsFallback = true;
+             c.m_bDLFUFiguresChosen = true, c.m_byUnblockedBlackFigures = 3, c.m_bHeuristicsFallback = true;
              c.m_byDLFUCount = 1, c.m_aDLFUSquares[0] = 10;
              c.m_byDLFUDropFirstCount = 1, c.m_aDLFUDropFirstSquares[0] = 10;
          },
@@ -370,7 +370,7 @@ TEST(TryRelaxSpecialHeuristics, ForcedMateCycles) {
         TSearchContext& c = Ctx(pos.Board());
         c.m_chFFMLevel = c.m_chFFMBaseLevel = 3;
         c.m_chFFMLevelLimit = 1;
-        c.m_byDLFUChosenFigures = q.chosen;
+        c.m_byBlockedFigureCount = q.chosen;
         SetMask(pos.Board(), SH_FINDFORCEDMATE);
         EXPECT_EQ(TryRelaxSpecialHeuristics(pos.Board()), RELAX_STEP);
         EXPECT_EQ(c.m_chFFMLevel, q.level);

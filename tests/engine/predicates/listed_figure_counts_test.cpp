@@ -73,24 +73,24 @@ TEST(ListedFigureCounts, PawnFreesACandidateFigure) {
     TestBoard t("4k3/8/8/8/4n3/2p5/8/4K3 b");
     ListFigures(t.board, {"e4"});
     TSearchContext& c = *t.board.m_pSearchContext;
-    c.m_byDLFUCandidateCount = 1;
-    c.m_aDLFUCandidateSquares[0] = Sq("e4");
+    c.m_byBlockedFigureCount = 1;
+    c.m_aBlockedFigureSquares[0] = Sq("e4");
     EXPECT_TRUE(CanBlackPawnMoveFreeListedFigure(t.board)) << "the pawn a knight's jump away can move";
     TestBoard stuck("4k3/8/8/8/4n3/2p5/2P5/4K3 b");
     ListFigures(stuck.board, {"e4"});
-    stuck.board.m_pSearchContext->m_byDLFUCandidateCount = 1;
-    stuck.board.m_pSearchContext->m_aDLFUCandidateSquares[0] = Sq("e4");
+    stuck.board.m_pSearchContext->m_byBlockedFigureCount = 1;
+    stuck.board.m_pSearchContext->m_aBlockedFigureSquares[0] = Sq("e4");
     EXPECT_FALSE(CanBlackPawnMoveFreeListedFigure(stuck.board));
     // Only figures count: a listed square holding a pawn frees nothing.
     TestBoard pawnListed("4k3/8/8/8/4p3/3p4/8/4K3 b");
     ListFigures(pawnListed.board, {"e4"});
-    pawnListed.board.m_pSearchContext->m_byDLFUCandidateCount = 1;
-    pawnListed.board.m_pSearchContext->m_aDLFUCandidateSquares[0] = Sq("e4");
+    pawnListed.board.m_pSearchContext->m_byBlockedFigureCount = 1;
+    pawnListed.board.m_pSearchContext->m_aBlockedFigureSquares[0] = Sq("e4");
     EXPECT_FALSE(CanBlackPawnMoveFreeListedFigure(pawnListed.board));
     TestBoard rook("4k3/8/8/8/8/3rp3/8/4K3 b");
     ListFigures(rook.board, {"d3"});
-    rook.board.m_pSearchContext->m_byDLFUCandidateCount = 1;
-    rook.board.m_pSearchContext->m_aDLFUCandidateSquares[0] = Sq("d3");
+    rook.board.m_pSearchContext->m_byBlockedFigureCount = 1;
+    rook.board.m_pSearchContext->m_aBlockedFigureSquares[0] = Sq("d3");
     EXPECT_TRUE(CanBlackPawnMoveFreeListedFigure(rook.board)) << "on the rook's rank";
 }
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "engine/predicates/listed_figure_tests.h"
+#include "engine/predicates/blocked_figure_choice.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/support/predicate_test_util.h"
@@ -66,13 +67,29 @@ TEST(ListedFigures, ReplyOpensALineForACandidateFigure) {
         TestBoard t(c.fen);
         TSearchContext& ctx = *t.board.m_pSearchContext;
         SetList(t.board, {});
-        ctx.m_byDLFUCandidateCount = 1;
-        ctx.m_aDLFUCandidateSquares[0] = Sq(c.candidate);
+        ctx.m_byBlockedFigureCount = 1;
+        ctx.m_aBlockedFigureSquares[0] = Sq(c.candidate);
         ctx.m_bDLFUPerBoard = c.perBoard;
         EXPECT_EQ(Unchanged(t.board, [&] { return int(TestDontLetFigureUnblockSquares(t.board, Sq(c.from), Sq(c.to))); }, c.name),
                   c.expected)
             << c.name;
     }
+}
+
+// The candidates are the blocked figures the root choice recorded: the test
+// must see what the choice wrote, not a list of its own nothing fills.
+TEST(ListedFigures, TheCandidatesAreTheFiguresTheRootChoiceRecorded) {
+    TestBoard t("3brn1k/4p3/8/8/8/8/8/K7 w");
+    TChessboard& b = t.board;
+    ASSERT_EQ(b.m_shPliesTotal, b.m_shPliesLeft);
+    uint8_t chosen[8];
+    ChooseDontLetFigureUnblockSquares(b, chosen, false);
+    const TSearchContext& ctx = *b.m_pSearchContext;
+    ASSERT_EQ(ctx.m_byBlockedFigureCount, 1) << "the walled rook is the one blocked figure";
+    EXPECT_EQ(ctx.m_aBlockedFigureSquares[0], Sq("e8"));
+    SetList(b, {});
+    EXPECT_EQ(TestDontLetFigureUnblockSquares(b, Sq("e7"), Sq("e5")), 2) << "the pawn opens the rook's file";
+    EXPECT_EQ(TestDontLetFigureUnblockSquares(b, Sq("a1"), Sq("a2")), 0) << "a move away from the rook opens nothing";
 }
 
 TEST(ListedFigures, ListedFigureGetsOutThroughTheSquare) {
