@@ -44,7 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
         TWrittenCase{"CapturePromotion", "3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7", "d8", KIND_QUEEN, "ed8Q"},
         TWrittenCase{"Castling", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1", "g1", 0, "0-0"},
         TWrittenCase{"PinnedKnightNoDisambiguation", "4r2k/8/8/8/8/8/4N3/1N2K3 w - - 0 1", "b1", "c3", 0, "Nc3"},
-        TWrittenCase{"PieceCapture", "4k3/8/8/3p4/8/2N5/8/4K3 w - - 0 1", "c3", "d5", 0, "N:d5"}),
+        TWrittenCase{"PieceCapture", "4k3/8/8/3p4/8/2N5/8/4K3 w - - 0 1", "c3", "d5", 0, "N:d5"},
+        TWrittenCase{"CaptureWithFile", "4k3/8/8/3p4/8/2N1N3/8/4K3 w - - 0 1", "c3", "d5", 0, "Nc:d5"},
+        // A capture with the whole square: the capture sign, no "-".
+        TWrittenCase{"CaptureWithSquare", "4k3/8/8/3p4/1N6/2N1N3/8/4K3 w - - 0 1", "c3", "d5", 0, "Nc3:d5"},
+        // The queen on b1 reaches a2 along a diagonal.
+        TWrittenCase{"QueenOnADiagonal", "4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1", "a1", "a2", 0, "Qaa2"},
+        // The a8 rook is blocked by the knight on a5.
+        TWrittenCase{"BlockedRook", "R3k3/8/8/N7/8/8/8/R3K3 w - - 0 1", "a1", "a3", 0, "Ra3"},
+        // The e2 rook is pinned along the e-file but could go there along it.
+        TWrittenCase{"PinnedRookAlongItsLine", "4r2k/8/8/R7/8/8/4R3/4K3 w - - 0 1", "a5", "e5", 0, "Rae5"},
+        TWrittenCase{"BlackLongCastling", "r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "e8", "c8", 0, "0-0-0"}),
     [](const auto& info) { return std::string(info.param.m_szName); });
 
 struct TParseCase {
@@ -83,6 +93,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TParseCase{"WrongPiece", kStart, "Bg1-f3", "Improper move description"},
                       TParseCase{"PinnedRookLeavingItsLine", "4r2k/8/8/8/8/8/4R3/4K3 w - - 0 1", "Re2-d2", "Illegal move"},
                       TParseCase{"PinnedRookAlongItsLine", "4r2k/8/8/8/8/8/4R3/4K3 w - - 0 1", "Re2-e5", nullptr},
+                      TParseCase{"OwnPieceOnTheTarget", kStart, "Qd1-d2", "Improper move description"},
+                      // Without a piece letter the mover must be a pawn.
+                      TParseCase{"NoLetterIsAPawn", kStart, "g1-f3", "Improper move description"},
+                      TParseCase{"LowerCaseLetter", kStart, "ng1-f3", nullptr},
+                      TParseCase{"LeadingBlank", kStart, " Ng1-f3", nullptr},
+                      // The short-notation test counts the blanks: five characters
+                      // are read as full notation, which is too short.
+                      TParseCase{"BlanksBeforeShortNotation", kStart, "   e4", "Improper string length"},
+                      TParseCase{"BlackPawnPush", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - - 0 1", "e7-e5",
+                                 nullptr},
                       TParseCase{"NoEnPassantWithoutDoubleStep", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", "e5-d6",
                                  "Illegal move"}),
     [](const auto& info) { return std::string(info.param.m_szName); });
@@ -129,7 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlayCase{"Promotion", "7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7-e8Q", "e7", "e8", KIND_QUEEN},
                       TPlayCase{"AmbiguousPawnX", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "exd5", nullptr, nullptr, 0},
                       TPlayCase{"AmbiguousPawnColon", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "e:d5", nullptr, nullptr, 0},
-                      TPlayCase{"HintedKnight", "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", "b1", "d2", 0}),
+                      TPlayCase{"HintedKnight", "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", "b1", "d2", 0},
+                      TPlayCase{"RankHint", "4k3/8/8/8/8/1N6/8/1N2K3 w - - 0 1", "N1d2", "b1", "d2", 0},
+                      TPlayCase{"WrongPieceLetter", kStart, "Bg1-f3", nullptr, nullptr, 0},
+                      TPlayCase{"PawnTakesPawnLetters", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "ed", "e4", "d5", 0},
+                      TPlayCase{"CheckSign", kStart, "Nf3+", "g1", "f3", 0},
+                      TPlayCase{"ShortPromotion", "3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8Q", "e7", "e8", KIND_QUEEN},
+                      TPlayCase{"BlackLongCastling", "r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "0-0-0", "e8", "c8", 0}),
     [](const auto& info) { return std::string(info.param.m_szName); });
 
 TEST(FindPosFrom, PawnPushesAndTheirErrors) {
@@ -137,6 +163,18 @@ TEST(FindPosFrom, PawnPushesAndTheirErrors) {
     EXPECT_EQ(FindPosFrom(twoPawns.board, KIND_PAWN, MoveOf("e3", "e4").m_byTo, ' '), MoveOf("e3", "e3").m_byFrom);
     TBoardFixture blocked("4k3/8/8/8/8/4N3/4P3/4K3 w - - 0 1");
     EXPECT_THROW(FindPosFrom(blocked.board, KIND_PAWN, MoveOf("e3", "e4").m_byTo, ' '), std::string);
+}
+
+// The short capture en passant is found from Black's double step just played.
+TEST(PlayMoveList, EnPassantInShortNotation) {
+    TBoardFixture f("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
+    for (const char* text : {"d5 exd6", "d5 ed"}) {
+        SCOPED_TRACE(text);
+        TChessboard* end = PlayMoveList(f.board, text);
+        ASSERT_NE(end, nullptr);
+        EXPECT_TRUE(TMove::IsSameMove(end->m_LastMove, MoveOf("e5", "d6")));
+        EXPECT_EQ(end->m_aBoard[MoveOf("d5", "d5").m_byFrom], NO_PIECE);
+    }
 }
 
 TEST(PlayMoveList, WholeListOrNothing) {
