@@ -31,6 +31,11 @@ TEST_P(WrittenMove, ShortNotationOfThePlayedMove) {
     TChessboard* after = TryGeneratedMove(f.board, MoveOf(c.m_szFrom, c.m_szTo, c.m_byPromotion));
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(FormatLastMove(*after), c.m_szExpected);
+    // The written text, read back on the same position, is the same move.
+    TBoardFixture again(c.m_szFen);
+    TChessboard* replayed = MakeMove(again.board, c.m_szExpected);
+    ASSERT_NE(replayed, nullptr) << c.m_szExpected;
+    EXPECT_TRUE(TMove::IsSameMove(replayed->m_LastMove, after->m_LastMove));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,8 +152,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlayCase{"ShortKnight", kStart, "Nf3", "g1", "f3", 0},
                       TPlayCase{"PromotionWithoutLetter", "7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8", nullptr, nullptr, 0},
                       TPlayCase{"Promotion", "7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7-e8Q", "e7", "e8", KIND_QUEEN},
-                      TPlayCase{"AmbiguousPawnX", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "exd5", nullptr, nullptr, 0},
-                      TPlayCase{"AmbiguousPawnColon", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "e:d5", nullptr, nullptr, 0},
+                      // Two pawns can take: the from file written first picks one,
+                      // as the written short notation (e:d5) names it.
+                      TPlayCase{"TwoTakersPawnX", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "exd5", "e4", "d5", 0},
+                      TPlayCase{"TwoTakersPawnColon", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "e:d5", "e4", "d5", 0},
+                      TPlayCase{"TwoTakersOtherPawn", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "cxd5", "c4", "d5", 0},
+                      TPlayCase{"TwoTakersBlackPawn", "4k3/8/2p1p3/3P4/8/8/8/4K3 b - - 0 1", "ed5", "e6", "d5", 0},
+                      TPlayCase{"TwoTakersFromSquare", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "e4xd5", "e4", "d5", 0},
+                      // The file or rank in front of the capture sign decides.
+                      TPlayCase{"FileBeforeTheSign", "4k3/8/8/3p4/8/2N1N3/8/4K3 w - - 0 1", "Ncxd5", "c3", "d5", 0},
+                      TPlayCase{"RankBeforeTheSign", "4k3/8/8/8/8/1N6/3p4/1N2K3 w - - 0 1", "N1xd2", "b1", "d2", 0},
+                      TPlayCase{"RankBeforeTheColon", "4k3/8/8/8/8/1N6/3p4/1N2K3 w - - 0 1", "N1:d2", "b1", "d2", 0},
+                      TPlayCase{"FullNotationCapture", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "c4:d5", "c4", "d5", 0},
+                      // The e4 pawn named by its file is pinned: never the c4 pawn instead.
+                      TPlayCase{"PinnedPawnNamedByItsFile", "4r2k/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "exd5", nullptr,
+                                nullptr, 0},
+                      // Full notation of a pawn is read as typed: no capture on an
+                      // empty d5, and not the d4 pawn's push.
+                      TPlayCase{"FullNotationPawnStaysFull", "4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", "e4:d5", nullptr,
+                                nullptr, 0},
+                      // The e2 knight is pinned: Nc3 can only be the b1 knight.
+                      TPlayCase{"PinnedKnightIsNoMover", "4r2k/8/8/8/8/8/4N3/1N2K3 w - - 0 1", "Nc3", "b1", "c3", 0},
                       TPlayCase{"HintedKnight", "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", "b1", "d2", 0},
                       TPlayCase{"RankHint", "4k3/8/8/8/8/1N6/8/1N2K3 w - - 0 1", "N1d2", "b1", "d2", 0},
                       TPlayCase{"WrongPieceLetter", kStart, "Bg1-f3", nullptr, nullptr, 0},
