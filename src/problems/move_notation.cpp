@@ -336,6 +336,10 @@ std::string ExpandShortMoveNotation(const TChessboard& board, const std::string&
         if (IsRankDigit(c) || IsFileLetter(c)) hint = c;
     }
     const uint8_t from = FindPosFrom(board, piece, to, hint);
+    // A pawn move that names another file is a capture by a pawn of that
+    // file: a push found onto an empty target is not what was written.
+    if (pawn && IsFileLetter(text[start]) && text[start] - 'a' != FileOf(to) && text[start] - 'a' != FileOf(from))
+        return {};
     std::string out = pawn ? std::string() : std::string(1, text[start]);
     out += SquareText(from) + "-" + SquareText(to);
     if (promotion) out += promotion;

@@ -171,6 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // empty d5, and not the d4 pawn's push.
                       TPlayCase{"FullNotationPawnStaysFull", "4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", "e4:d5", nullptr,
                                 nullptr, 0},
+                      // A capture by the e-pawn onto an empty d5 is no push of the d-pawn.
+                      TPlayCase{"PawnCaptureOntoAnEmptySquare", "4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", "exd5", nullptr,
+                                nullptr, 0},
                       // The e2 knight is pinned: Nc3 can only be the b1 knight.
                       TPlayCase{"PinnedKnightIsNoMover", "4r2k/8/8/8/8/8/4N3/1N2K3 w - - 0 1", "Nc3", "b1", "c3", 0},
                       TPlayCase{"HintedKnight", "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", "b1", "d2", 0},
