@@ -266,7 +266,8 @@ uint8_t FindPosFrom(const TChessboard& board, uint8_t piece, uint8_t target, cha
             }
         }
     }
-    if (found.size() > 1 && hint != ' ') {
+    // The hint holds for a single candidate too: Nbd2 is never the f3 knight.
+    if (hint != ' ') {
         std::vector<uint8_t> kept;
         for (uint8_t s : found)
             if (IsFileLetter(hint) ? FileOf(s) == hint - 'a' : RankOf(s) == hint - '1') kept.push_back(s);

@@ -35,8 +35,9 @@ TMove ParseMoveNotation(const TChessboard& board, const std::string& text);
 
 // The from square of the one piece of `piece`'s kind (colour of the side to
 // move when the code has none) that reaches `target`; hint is a file letter,
-// a rank digit or ' '. Among several, the hint chooses first, then a piece
-// pinned off its line drops out. Throws std::string "Error in FindPosFrom()".
+// a rank digit or ' '. The hint keeps only the pieces on its file or rank;
+// among several left, a piece pinned off its line drops out. Throws
+// std::string "Error in FindPosFrom()".
 uint8_t FindPosFrom(const TChessboard& board, uint8_t piece, uint8_t target, char hint);
 
 // Short notation to full notation ("Nf3" -> "Ng1-f3", "exd5" -> "e4-d5",

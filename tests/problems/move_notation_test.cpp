@@ -177,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The e2 knight is pinned: Nc3 can only be the b1 knight.
                       TPlayCase{"PinnedKnightIsNoMover", "4r2k/8/8/8/8/8/4N3/1N2K3 w - - 0 1", "Nc3", "b1", "c3", 0},
                       TPlayCase{"HintedKnight", "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", "b1", "d2", 0},
+                      // The only knight that reaches d2 stands on f3, not on the b-file.
+                      TPlayCase{"HintNamesNoMover", "4k3/8/8/8/8/5N2/8/4K3 w - - 0 1", "Nbd2", nullptr, nullptr, 0},
                       TPlayCase{"RankHint", "4k3/8/8/8/8/1N6/8/1N2K3 w - - 0 1", "N1d2", "b1", "d2", 0},
                       TPlayCase{"WrongPieceLetter", kStart, "Bg1-f3", nullptr, nullptr, 0},
                       TPlayCase{"PawnTakesPawnLetters", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "ed", "e4", "d5", 0},
