@@ -1,5 +1,6 @@
 #include "problems/move_notation.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <vector>
@@ -265,12 +266,20 @@ uint8_t FindPosFrom(const TChessboard& board, uint8_t piece, uint8_t target, cha
             }
         }
     }
-    if (found.size() > 1 && hint != ' ') {
+    // The hint holds for a single candidate too: Nbd2 is never the f3 knight.
+    if (hint != ' ') {
         std::vector<uint8_t> kept;
         for (uint8_t s : found)
             if (IsFileLetter(hint) ? FileOf(s) == hint - 'a' : RankOf(s) == hint - '1') kept.push_back(s);
         found = kept;
     }
+    // A pinned piece that would leave its line cannot be the mover: the
+    // written notation (FormatLastMove) gives no disambiguation for it. The
+    // hint comes first, so that a pinned piece it names is never swapped for
+    // another.
+    if (found.size() > 1)
+        found.erase(std::remove_if(found.begin(), found.end(), [&](uint8_t s) { return IsPinnedOffLine(board, s, target); }),
+                    found.end());
     if (found.size() != 1) fail();
     return found[0];
 }
@@ -278,7 +287,11 @@ uint8_t FindPosFrom(const TChessboard& board, uint8_t piece, uint8_t target, cha
 std::string ExpandShortMoveNotation(const TChessboard& board, const std::string& text) {
     if (text.find('-') != std::string::npos) return {};
     const size_t colon = text.find(':');
-    if (colon != std::string::npos && colon != 1) return {};
+    // A colon second (e:d5, N:d5), or third after a piece letter and its
+    // file or rank (Nc:d5, R1:a5, as FormatLastMove writes them); "e4:d5"
+    // and "Nb1:d2" are full notation.
+    const bool pieceFirst = !text.empty() && IsLetter(text[0]) && !IsFileLetter(text[0]);
+    if (colon != std::string::npos && colon != 1 && !(colon == 2 && pieceFirst)) return {};
     const size_t start = text.find_first_not_of(' ');
     if (start == std::string::npos) return {};
     const bool pawn = text.size() == 2 || IsFileLetter(text[0]);
@@ -314,7 +327,20 @@ std::string ExpandShortMoveNotation(const TChessboard& board, const std::string&
         const char c = text[end - 3];
         if (c == ' ' || IsRankDigit(c) || IsFileLetter(c)) hint = c;
     }
+    // A pawn capture names its from file first (ed5, exd5, e:d5, as
+    // FormatLastMove writes it when two pawns can take): that file decides.
+    if (pawn && hint == ' ' && IsFileLetter(text[start]) && text[start] - 'a' != FileOf(to)) hint = text[start];
+    // A capture sign between the disambiguation and the target (Nc:d5,
+    // Nbxd2, R1xa5): the character before the sign is the hint.
+    if (hint == ' ' && before >= 3 && (text[end - 3] == ':' || text[end - 3] == 'x')) {
+        const char c = text[end - 4];
+        if (IsRankDigit(c) || IsFileLetter(c)) hint = c;
+    }
     const uint8_t from = FindPosFrom(board, piece, to, hint);
+    // A pawn move that names another file is a capture by a pawn of that
+    // file: a push found onto an empty target is not what was written.
+    if (pawn && IsFileLetter(text[start]) && text[start] - 'a' != FileOf(to) && text[start] - 'a' != FileOf(from))
+        return {};
     std::string out = pawn ? std::string() : std::string(1, text[start]);
     out += SquareText(from) + "-" + SquareText(to);
     if (promotion) out += promotion;

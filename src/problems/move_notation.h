@@ -35,12 +35,15 @@ TMove ParseMoveNotation(const TChessboard& board, const std::string& text);
 
 // The from square of the one piece of `piece`'s kind (colour of the side to
 // move when the code has none) that reaches `target`; hint is a file letter,
-// a rank digit or ' '. Throws std::string "Error in FindPosFrom()".
+// a rank digit or ' '. The hint keeps only the pieces on its file or rank;
+// among several left, a piece pinned off its line drops out. Throws
+// std::string "Error in FindPosFrom()".
 uint8_t FindPosFrom(const TChessboard& board, uint8_t piece, uint8_t target, char hint);
 
-// Short notation to full notation ("Nf3" -> "Ng1-f3"); empty when the text
-// is left as it is (it holds '-', or ':' other than as its second
-// character, or the pawn form finds no capture). Throws what FindPosFrom and
+// Short notation to full notation ("Nf3" -> "Ng1-f3", "exd5" -> "e4-d5",
+// "Nbxd2" -> "Nb1-d2"); empty when the text is left as it is (it holds '-',
+// or ':' other than as its second character or as the third after a piece
+// letter, or the pawn form finds no capture). Throws what FindPosFrom and
 // FigureLetterToCode throw.
 std::string ExpandShortMoveNotation(const TChessboard& board, const std::string& text);
 

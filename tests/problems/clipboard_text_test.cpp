@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "problems/board_fixture.h"
 #include "problems/move_notation.h"
 
@@ -20,6 +22,21 @@ TEST(ClipboardText, MovesMadeWithNumbersAndMarks) {
     TChessboard* dbl = PlayMoveList(twice.board, "Ne4-f6");
     ASSERT_NE(dbl, nullptr);
     EXPECT_EQ(FormatMovesMade(*dbl, false), "1. Ne4-f6++ ");
+}
+
+// Moves copied in short notation paste back onto the start position: the
+// pawn capture named by its file beside another taker, and the knight
+// move beside a pinned knight.
+TEST(ClipboardText, ShortMovesMadePasteBack) {
+    TBoardFixture start("4r2k/8/8/3p4/2P1P3/8/4N3/1N2K3 w - - 0 1");
+    TChessboard* end = PlayMoveList(start.board, "e4-d5 Kh8-g8 Nb1-c3 Kg8-h8");
+    ASSERT_NE(end, nullptr);
+    const std::string text = FormatMovesMade(*end, true);
+    EXPECT_EQ(text, "1. e:d5 Kg8 2. Nc3 Kh8 ");
+    TBoardFixture again("4r2k/8/8/3p4/2P1P3/8/4N3/1N2K3 w - - 0 1");
+    TChessboard* pasted = PlayMoveList(again.board, StripMoveNumbers(text));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_TRUE(std::equal(std::begin(pasted->m_aBoard), std::end(pasted->m_aBoard), end->m_aBoard));
 }
 
 TEST(ClipboardText, PastedNumbersAreDropped) {

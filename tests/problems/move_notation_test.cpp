@@ -31,6 +31,11 @@ TEST_P(WrittenMove, ShortNotationOfThePlayedMove) {
     TChessboard* after = TryGeneratedMove(f.board, MoveOf(c.m_szFrom, c.m_szTo, c.m_byPromotion));
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(FormatLastMove(*after), c.m_szExpected);
+    // The written text, read back on the same position, is the same move.
+    TBoardFixture again(c.m_szFen);
+    TChessboard* replayed = MakeMove(again.board, c.m_szExpected);
+    ASSERT_NE(replayed, nullptr) << c.m_szExpected;
+    EXPECT_TRUE(TMove::IsSameMove(replayed->m_LastMove, after->m_LastMove));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,7 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
         TWrittenCase{"CapturePromotion", "3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7", "d8", KIND_QUEEN, "ed8Q"},
         TWrittenCase{"Castling", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1", "g1", 0, "0-0"},
         TWrittenCase{"PinnedKnightNoDisambiguation", "4r2k/8/8/8/8/8/4N3/1N2K3 w - - 0 1", "b1", "c3", 0, "Nc3"},
-        TWrittenCase{"PieceCapture", "4k3/8/8/3p4/8/2N5/8/4K3 w - - 0 1", "c3", "d5", 0, "N:d5"}),
+        TWrittenCase{"PieceCapture", "4k3/8/8/3p4/8/2N5/8/4K3 w - - 0 1", "c3", "d5", 0, "N:d5"},
+        TWrittenCase{"CaptureWithFile", "4k3/8/8/3p4/8/2N1N3/8/4K3 w - - 0 1", "c3", "d5", 0, "Nc:d5"},
+        // A capture with the whole square: the capture sign, no "-".
+        TWrittenCase{"CaptureWithSquare", "4k3/8/8/3p4/1N6/2N1N3/8/4K3 w - - 0 1", "c3", "d5", 0, "Nc3:d5"},
+        // The queen on b1 reaches a2 along a diagonal.
+        TWrittenCase{"QueenOnADiagonal", "4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1", "a1", "a2", 0, "Qaa2"},
+        // The a8 rook is blocked by the knight on a5.
+        TWrittenCase{"BlockedRook", "R3k3/8/8/N7/8/8/8/R3K3 w - - 0 1", "a1", "a3", 0, "Ra3"},
+        // The e2 rook is pinned along the e-file but could go there along it.
+        TWrittenCase{"PinnedRookAlongItsLine", "4r2k/8/8/R7/8/8/4R3/4K3 w - - 0 1", "a5", "e5", 0, "Rae5"},
+        TWrittenCase{"BlackLongCastling", "r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "e8", "c8", 0, "0-0-0"}),
     [](const auto& info) { return std::string(info.param.m_szName); });
 
 struct TParseCase {
@@ -83,6 +98,16 @@ INSTANTIATE_TEST_SUITE_P(
                       TParseCase{"WrongPiece", kStart, "Bg1-f3", "Improper move description"},
                       TParseCase{"PinnedRookLeavingItsLine", "4r2k/8/8/8/8/8/4R3/4K3 w - - 0 1", "Re2-d2", "Illegal move"},
                       TParseCase{"PinnedRookAlongItsLine", "4r2k/8/8/8/8/8/4R3/4K3 w - - 0 1", "Re2-e5", nullptr},
+                      TParseCase{"OwnPieceOnTheTarget", kStart, "Qd1-d2", "Improper move description"},
+                      // Without a piece letter the mover must be a pawn.
+                      TParseCase{"NoLetterIsAPawn", kStart, "g1-f3", "Improper move description"},
+                      TParseCase{"LowerCaseLetter", kStart, "ng1-f3", nullptr},
+                      TParseCase{"LeadingBlank", kStart, " Ng1-f3", nullptr},
+                      // The short-notation test counts the blanks: five characters
+                      // are read as full notation, which is too short.
+                      TParseCase{"BlanksBeforeShortNotation", kStart, "   e4", "Improper string length"},
+                      TParseCase{"BlackPawnPush", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b - - 0 1", "e7-e5",
+                                 nullptr},
                       TParseCase{"NoEnPassantWithoutDoubleStep", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 1", "e5-d6",
                                  "Illegal move"}),
     [](const auto& info) { return std::string(info.param.m_szName); });
@@ -127,9 +152,39 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlayCase{"ShortKnight", kStart, "Nf3", "g1", "f3", 0},
                       TPlayCase{"PromotionWithoutLetter", "7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8", nullptr, nullptr, 0},
                       TPlayCase{"Promotion", "7k/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7-e8Q", "e7", "e8", KIND_QUEEN},
-                      TPlayCase{"AmbiguousPawnX", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "exd5", nullptr, nullptr, 0},
-                      TPlayCase{"AmbiguousPawnColon", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "e:d5", nullptr, nullptr, 0},
-                      TPlayCase{"HintedKnight", "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", "b1", "d2", 0}),
+                      // Two pawns can take: the from file written first picks one,
+                      // as the written short notation (e:d5) names it.
+                      TPlayCase{"TwoTakersPawnX", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "exd5", "e4", "d5", 0},
+                      TPlayCase{"TwoTakersPawnColon", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "e:d5", "e4", "d5", 0},
+                      TPlayCase{"TwoTakersOtherPawn", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "cxd5", "c4", "d5", 0},
+                      TPlayCase{"TwoTakersBlackPawn", "4k3/8/2p1p3/3P4/8/8/8/4K3 b - - 0 1", "ed5", "e6", "d5", 0},
+                      TPlayCase{"TwoTakersFromSquare", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "e4xd5", "e4", "d5", 0},
+                      // The file or rank in front of the capture sign decides.
+                      TPlayCase{"FileBeforeTheSign", "4k3/8/8/3p4/8/2N1N3/8/4K3 w - - 0 1", "Ncxd5", "c3", "d5", 0},
+                      TPlayCase{"RankBeforeTheSign", "4k3/8/8/8/8/1N6/3p4/1N2K3 w - - 0 1", "N1xd2", "b1", "d2", 0},
+                      TPlayCase{"RankBeforeTheColon", "4k3/8/8/8/8/1N6/3p4/1N2K3 w - - 0 1", "N1:d2", "b1", "d2", 0},
+                      TPlayCase{"FullNotationCapture", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "c4:d5", "c4", "d5", 0},
+                      // The e4 pawn named by its file is pinned: never the c4 pawn instead.
+                      TPlayCase{"PinnedPawnNamedByItsFile", "4r2k/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "exd5", nullptr,
+                                nullptr, 0},
+                      // Full notation of a pawn is read as typed: no capture on an
+                      // empty d5, and not the d4 pawn's push.
+                      TPlayCase{"FullNotationPawnStaysFull", "4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", "e4:d5", nullptr,
+                                nullptr, 0},
+                      // A capture by the e-pawn onto an empty d5 is no push of the d-pawn.
+                      TPlayCase{"PawnCaptureOntoAnEmptySquare", "4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", "exd5", nullptr,
+                                nullptr, 0},
+                      // The e2 knight is pinned: Nc3 can only be the b1 knight.
+                      TPlayCase{"PinnedKnightIsNoMover", "4r2k/8/8/8/8/8/4N3/1N2K3 w - - 0 1", "Nc3", "b1", "c3", 0},
+                      TPlayCase{"HintedKnight", "4k3/8/8/8/8/5N2/8/1N2K3 w - - 0 1", "Nbd2", "b1", "d2", 0},
+                      // The only knight that reaches d2 stands on f3, not on the b-file.
+                      TPlayCase{"HintNamesNoMover", "4k3/8/8/8/8/5N2/8/4K3 w - - 0 1", "Nbd2", nullptr, nullptr, 0},
+                      TPlayCase{"RankHint", "4k3/8/8/8/8/1N6/8/1N2K3 w - - 0 1", "N1d2", "b1", "d2", 0},
+                      TPlayCase{"WrongPieceLetter", kStart, "Bg1-f3", nullptr, nullptr, 0},
+                      TPlayCase{"PawnTakesPawnLetters", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "ed", "e4", "d5", 0},
+                      TPlayCase{"CheckSign", kStart, "Nf3+", "g1", "f3", 0},
+                      TPlayCase{"ShortPromotion", "3k4/4P3/8/8/8/8/8/4K3 w - - 0 1", "e8Q", "e7", "e8", KIND_QUEEN},
+                      TPlayCase{"BlackLongCastling", "r3k3/8/8/8/8/8/8/4K3 b q - 0 1", "0-0-0", "e8", "c8", 0}),
     [](const auto& info) { return std::string(info.param.m_szName); });
 
 TEST(FindPosFrom, PawnPushesAndTheirErrors) {
@@ -137,6 +192,18 @@ TEST(FindPosFrom, PawnPushesAndTheirErrors) {
     EXPECT_EQ(FindPosFrom(twoPawns.board, KIND_PAWN, MoveOf("e3", "e4").m_byTo, ' '), MoveOf("e3", "e3").m_byFrom);
     TBoardFixture blocked("4k3/8/8/8/8/4N3/4P3/4K3 w - - 0 1");
     EXPECT_THROW(FindPosFrom(blocked.board, KIND_PAWN, MoveOf("e3", "e4").m_byTo, ' '), std::string);
+}
+
+// The short capture en passant is found from Black's double step just played.
+TEST(PlayMoveList, EnPassantInShortNotation) {
+    TBoardFixture f("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
+    for (const char* text : {"d5 exd6", "d5 ed"}) {
+        SCOPED_TRACE(text);
+        TChessboard* end = PlayMoveList(f.board, text);
+        ASSERT_NE(end, nullptr);
+        EXPECT_TRUE(TMove::IsSameMove(end->m_LastMove, MoveOf("e5", "d6")));
+        EXPECT_EQ(end->m_aBoard[MoveOf("d5", "d5").m_byFrom], NO_PIECE);
+    }
 }
 
 TEST(PlayMoveList, WholeListOrNothing) {

@@ -519,6 +519,8 @@ TEST(KingZoneReach, FollowsTheGeometry) {
         {"the walk's last square may be occupied", "4r3/8/8/8/8/4P3/4k3/7K w", "e8", true},
         {"rook on the king's rank, free line", "8/8/8/8/8/8/r3k3/7K w", "a2", true},
         {"rook on the king's rank, blocked", "8/8/8/8/8/8/rP2k3/7K w", "a2", false},
+        {"rook on the rank beside the king's", "8/8/8/8/8/r7/4k3/7K w", "a3", true},
+        {"the bishop's last square may be occupied", "8/8/b7/8/8/3P4/4k3/7K w", "a6", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
