@@ -94,6 +94,46 @@ TEST(ListedFigureCounts, PawnFreesACandidateFigure) {
     EXPECT_TRUE(CanBlackPawnMoveFreeListedFigure(rook.board)) << "on the rook's rank";
 }
 
+// A pawn next to a line piece frees it only from a square on the piece's
+// lines: diagonally for a bishop, on the file or rank for a rook, any
+// neighbour for a queen.
+TEST(ListedFigureCounts, PawnNextToALinePiece) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"a bishop, the pawn diagonally next to it", "4k3/8/8/8/3b4/2p5/8/4K3 b", true},
+        {"a bishop, the pawn on its file", "4k3/8/8/8/3b4/3p4/8/4K3 b", false},
+        {"a rook, the pawn on its file", "4k3/8/8/8/3r4/3p4/8/4K3 b", true},
+        {"a rook, the pawn diagonally next to it", "4k3/8/8/8/3r4/2p5/8/4K3 b", false},
+        {"a queen, the pawn diagonally next to it", "4k3/8/8/8/3q4/2p5/8/4K3 b", true},
+        {"a queen, the pawn two squares away", "4k3/8/8/8/3q4/8/3p4/4K3 b", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        ListFigures(t.board, {"d4"});
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_byDLFUCandidateCount = 1;
+        ctx.m_aDLFUCandidateSquares[0] = Sq("d4");
+        EXPECT_EQ(CanBlackPawnMoveFreeListedFigure(t.board), c.expected) << c.name;
+    }
+}
+
+// Below the root a listed knight counts as held while every jump square
+// holds a black man, its own king included.
+TEST(ListedFigureCounts, KnightHeldByItsKingBelowTheRoot) {
+    TestBoard t("n7/2k4p/1p6/8/8/8/8/4K3 w");
+    ListFigures(t.board, {"a8"});
+    t.board.m_pSearchContext->m_byBlockedBlackKnights = 1;
+    TChessboard* p = PlayLine(t.board, {"Ke1-e2", "h7-h6"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(CountHeldListedBlackKnights(*p), 1);
+    TChessboard* q = PlayLine(*p, {"Ke2-e3", "b6-b5"});
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(CountHeldListedBlackKnights(*q), 0) << "b6 left free";
+}
+
 TEST(ListedFigureCounts, PromotedPiece) {
     TestBoard promoted("4k3/8/8/8/8/8/p6K/8 b");
     TChessboard* p = PlayLine(promoted.board, {"a2-a1Q", "Kh2-h3", "Qa1-b1"});
