@@ -139,6 +139,11 @@ TEST(ListedFigureCounts, PromotedPiece) {
     TChessboard* p = PlayLine(promoted.board, {"a2-a1Q", "Kh2-h3", "Qa1-b1"});
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(IsLastMovedBlackPiecePromoted(*p));
+    // Black moves of other men in between are stepped over, two plies at a time.
+    TestBoard later("4k3/8/8/8/8/8/p6K/8 b");
+    p = PlayLine(later.board, {"a2-a1Q", "Kh2-h3", "Ke8-e7", "Kh3-h2", "Qa1-b1"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(IsLastMovedBlackPiecePromoted(*p));
     TestBoard original("4k3/8/8/8/8/8/7K/q7 b");
     p = PlayLine(original.board, {"Ke8-e7", "Kh2-h3", "Qa1-b1"});
     ASSERT_NE(p, nullptr);
