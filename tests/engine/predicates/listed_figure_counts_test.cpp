@@ -134,6 +134,28 @@ TEST(ListedFigureCounts, KnightHeldByItsKingBelowTheRoot) {
     EXPECT_EQ(CountHeldListedBlackKnights(*q), 0) << "b6 left free";
 }
 
+// Below the root a listed bishop may get out by taking any white figure,
+// not only a rook or queen: from b7 it would take the knight on a6 (which
+// the pawn b5 guards).
+TEST(ListedFigureCounts, BishopFreedByTakingAFigure) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int held;
+    } cases[] = {
+        {"shut in by its own pawn", "b1n4k/8/2p5/1P6/8/8/8/7K w", 1},
+        {"a white knight in reach from b7", "b1n4k/8/N1p5/1P6/8/8/8/7K w", 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        ListFigures(t.board, {"a8"});
+        t.board.m_pSearchContext->m_byBlockedBlackBishops = 1;
+        TChessboard* p = PlayLine(t.board, {"Kh1-g1", "Kh8-h7"});
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(CountHeldListedBlackBishops(*p), c.held) << c.name;
+    }
+}
+
 TEST(ListedFigureCounts, PromotedPiece) {
     TestBoard promoted("4k3/8/8/8/8/8/p6K/8 b");
     TChessboard* p = PlayLine(promoted.board, {"a2-a1Q", "Kh2-h3", "Qa1-b1"});
