@@ -3,9 +3,9 @@
 // White wins it, White promotes too, or White mates soon.
 #include "board/geometry.h"
 #include "engine/predicates/discovered_captures.h"
+#include "engine/predicates/forcing_check_lines.h"
 #include "engine/predicates/king_flight.h"
 #include "engine/heuristics/material_counts.h"
-#include "board/legal_moves.h"
 #include "engine/predicates/move_chain.h"
 #include "engine/predicates/open_lines.h"
 #include "engine/heuristics/special_heuristic.h"
@@ -128,7 +128,8 @@ TRowOutcome QueenProcedure(TPruneFrame& f) {
     if (b.m_chWhiteChecker < 0 && BlackKingEdgeDistance(b) == 0 && WasQueenPromotedRecently(b) && fewFigures &&
         TestEachWhiteQueen(b) && (ctx.m_byShortMateNesting != 0 || LookForQuickerMate11(b)))
         return RowPasses();
-    if (pruning_rows::HasWhiteCheckWithoutParry(b, 7)) return RowPasses();
+    // A chain of checks, each leaving one reply, that ends in a mate.
+    if (HasWhiteCheckWithoutParry(b, 7)) return RowPasses();
     return DoubtfulCut(kQueenReason);
 }
 
@@ -136,20 +137,6 @@ TRowOutcome QueenProcedure(TPruneFrame& f) {
 bool NearItsKing(const TChessboard& b, uint8_t s) { return KingDistance(s, b.BlackKingSquare()) <= 1 && WhiteFigures(b) > 1; }
 
 }  // namespace
-
-bool pruning_rows::HasWhiteCheckWithoutParry(TChessboard& b, int limit) {
-    if (std::min<int>(b.m_shPliesLeft, limit) <= 1) return false;
-    return AnyWhiteCheck(b, [](TChessboard& child) {
-        if (child.m_chBlackChecker < 0) return false;
-        // Parried by a capture or an interposition: a legal move of a man
-        // other than the king.
-        TMove replies[MAX_MOVES];
-        const uint8_t n = CollectLegalMoves(child, replies);
-        for (uint8_t j = 0; j < n; ++j)
-            if (child.m_aBoard[replies[j].m_byFrom] != BLACK_KING) return false;
-        return true;
-    });
-}
 
 TRowOutcome PromotedQueenMoveRow(TPruneFrame& f) {
     TChessboard& b = f.m_Board;

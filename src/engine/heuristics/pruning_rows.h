@@ -160,11 +160,6 @@ bool HasRunawayWhitePawnAgainstLoneFigure(TChessboard& board, uint8_t square);
 // (pruning_promoted_rows.cpp); a promoted queen's cuts record 0x800 in both.
 TRowOutcome PromotedQueenMoveRow(TPruneFrame& frame);
 TRowOutcome PromotedFigureMoveRow(TPruneFrame& frame);
-// TChessboard::HasWhiteCheckWithoutParry: a white check that only a king
-// move answers, with more than one of min(half-moves left, limit).
-namespace pruning_rows {
-bool HasWhiteCheckWithoutParry(TChessboard& board, int limit);
-}  // namespace pruning_rows
 // Rows 8 (SH_KEYLINE, then SH_KEYDIAGONAL) and 9,
 // SH_DONTLETBLACKQUEENCHECKTWICE (pruning_piece_rows.cpp).
 TRowOutcome KeyLineRow(TPruneFrame& frame);

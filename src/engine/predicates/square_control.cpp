@@ -100,13 +100,15 @@ bool NeighbourCounts(TChessboard& b, int n, int df, int dr) {
     // The lines on from n, the direction back to the centre left out.
     const auto held = [&] { return CountFreeLines<Rook>(b, n, -df, -dr) != 0; };
     const bool attacked = b.IsSquareAttackedByWhiteScan(nf, nr);
-    if (!attacked || OnlyHeavyRetakes<Rook>(b, n)) return held();
+    // Held through the lines on from n; else the square itself and the
+    // line beyond it are looked at.
+    if ((!attacked || OnlyHeavyRetakes<Rook>(b, n)) && held()) return true;
     const uint8_t code = b.m_aBoard[n];
     if (Rook ? (code == WHITE_ROOK || code == WHITE_QUEEN || code == WHITE_KNIGHT) : code == WHITE_QUEEN) return true;
     if (code & COLOUR_WHITE) {
         uint8_t list[40];
         if (IsSquareCapturableByWhitePawn(b, int8_t(nf), int8_t(nr))) return false;
-        if (b.ListBlackPiecesCapturingOnSquare(nf, nr, list) == 0) return false;  // attacked, as checked above
+        if (attacked && b.ListBlackPiecesCapturingOnSquare(nf, nr, list) == 0) return false;
     }
     for (int f = nf + df, r = nr + dr; OnBoard(f, r); f += df, r += dr) {
         const int x = SquareOf(f, r);

@@ -443,6 +443,10 @@ TEST(PruningRows, PromotedPieceMoves) {
          {"", "k7/8/8/8/8/8/1p4R1/7K b", {"b2b1n", "h1h2", "b1d2"}, false}, 0},
         {"a promoted queen moves away", SH_DONTLETPROMOTEDQUEENMOVE,
          {"", "k7/8/8/8/8/8/1p5K/6R1 b", {"b2b1q", "h2h3", "b1b5"}, true}, SH_DONTLETPROMOTEDQUEENMOVE},
+        // Rc8+ leaves Ka7 and Kb7 and mates nowhere: a check that only the
+        // king answers keeps no line open by itself.
+        {"a promoted queen moves away, White's one check leads to no mate", SH_DONTLETPROMOTEDQUEENMOVE,
+         {"", "k7/8/8/8/8/8/1p5K/2R5 b", {"b2b1q", "h2g2", "b1d3"}, true}, SH_DONTLETPROMOTEDQUEENMOVE},
         {"the figure row records a queen as a queen", SH_DONTLETPROMOTEDFIGUREMOVE,
          {"", "k7/8/8/8/8/8/1p5K/6R1 b", {"b2b1q", "h2h3", "b1b5"}, true}, SH_DONTLETPROMOTEDQUEENMOVE},
         {"the promotion itself", SH_DONTLETPROMOTEDQUEENMOVE, {"", "k7/8/8/8/8/8/1p5K/6R1 b", {"b2b1q"}, false}, 0},

@@ -516,6 +516,24 @@ TEST(FfmGenerators, PawnAdvancesAfterAQueenWasTaken) {
     }
 }
 
+// The captures near the black king (the option "add captures of fig. in
+// bl. king neighb.") are no stage of types 0 to 4: Rxf6 takes an undefended
+// knight that guards e4 beside the king, and type 3 lists no such capture
+// by another stage. (From type 4 on the threat adders list safe captures
+// themselves.)
+TEST(FfmGenerators, NoNearKingCapturesBelowTypeFive) {
+    const char* fen = "8/8/5n2/3k4/8/8/8/1K3R2 w";
+    ASSERT_EQ(Append(&AppendCapturesNearBlackKing, fen), (std::vector<std::string>{"f1f6"}));
+    for (uint8_t type = 0; type <= 3; ++type) {
+        SCOPED_TRACE(int(type));
+        TestPosition pos(fen, 7);
+        pos.Board().m_pSearchContext->m_bFFMAddKingZoneCaptures = true;
+        TMove out[kCandidateListRoom];
+        const uint8_t n = GenerateFFMCandidatesNoVerify(pos.Board(), type, out, 0);
+        EXPECT_FALSE(Has(Texts(out, n), "f1f6"));
+    }
+}
+
 TEST(FfmGenerators, QueenCapturesOnlyWithTwoWhiteQueens) {
     // Type 0 lists checks; the quiet capture Nxd5 of the black queen enters
     // only through the queen-capture stage, which needs two white queens.

@@ -170,6 +170,17 @@ TEST(SquareControl, HeldSquaresAndRookLines) {
     EXPECT_EQ(Unchanged(queen.board, [&] { return CountQueenGuardedSquaresAroundSquare(queen.board, Sq("a8")); }), 3);
     TestBoard knight("k7/N7/1K6/8/8/8/8/8 w");
     EXPECT_EQ(Unchanged(knight.board, [&] { return CountRookHeldSquaresAroundSquare(knight.board, Sq("a8")); }), 2);
+    // a2 is not attacked and its side lines are shut (b1, b2, b3): the
+    // queen's rule goes on to the line beyond it, open up the a-file.
+    TestBoard file("7k/8/8/8/8/1p6/1p6/qn2K3 w");
+    EXPECT_EQ(Unchanged(file.board, [&] { return CountQueenGuardedSquaresAroundSquare(file.board, Sq("a1")); }), 1);
+    // An undefended white knight on a2 that Black cannot take does not shut
+    // the line either.
+    TestBoard knightOnFile("7k/8/8/8/8/1n6/Np6/qn2K3 w");
+    EXPECT_EQ(Unchanged(knightOnFile.board, [&] { return CountQueenGuardedSquaresAroundSquare(knightOnFile.board, Sq("a1")); }), 1);
+    // The same with a3 taken by a black man: nothing beyond a2.
+    TestBoard shut("7k/8/8/8/p7/pp6/1p6/qn2K3 w");
+    EXPECT_EQ(Unchanged(shut.board, [&] { return CountQueenGuardedSquaresAroundSquare(shut.board, Sq("a1")); }), 0);
 
     const NamedCase rooks[] = {
         {"rook next to the king on its rank, Black takes it", "3Rk3/8/8/8/8/8/8/K7 b", false},

@@ -86,6 +86,10 @@ TEST(CheckingMoveTests, CastlingNotAfterTheKingLeftAndCameBack) {
     TChessboard* p = PlayLine(t.board, {"Ke8-d8", "Kg8-h8", "Kd8-e8", "Kh8-g8"});
     ASSERT_NE(p, nullptr);
     EXPECT_FALSE(HasBlackCheckingMove(*p));
+    TestBoard rook("r3k1K1/3ppp2/8/8/8/8/8/8 b");
+    p = PlayLine(rook.board, {"Ra8-b8", "Kg8-h8", "Rb8-a8", "Kh8-g8"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(HasBlackCheckingMove(*p)) << "the rook left a8 and came back";
 }
 
 TEST(CheckingMoveTests, FigureTestSkipsPawnsKingsAndLines) {

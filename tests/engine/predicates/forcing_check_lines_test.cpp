@@ -49,6 +49,10 @@ TEST(ForcingCheckLines, Cases) {
         {"two checks and a mate within depth 7", "8/3P1Q2/8/2R5/1K1k4/8/8/8 w", 9, Entry::WithoutParry, 7, true},
         {"the same line is too long for depth 3", "8/3P1Q2/8/2R5/1K1k4/8/8/8 w", 9, Entry::WithoutParry, 3, false},
         {"depth 3, king-confined replies", "8/3P1Q2/8/2R5/1K1k4/8/8/8 w", 9, Entry::OnlyReply, 3, false},
+        // White mates after a line whose check Black answers by taking the
+        // checking piece: such a line is not followed.
+        {"a check whose only reply takes the checker", "8/1kP1Q3/5B2/8/1P6/4K3/3B4/3B4 w", 7, Entry::WithoutParry, 7,
+         false},
         {"an open king: two or more flights after every check", "8/8/8/4k3/8/8/8/Q3K3 w", 7, Entry::OnlyReply, 7,
          false},
         {"the continuation without a mate in one and depth 1", "8/8/8/4k3/8/8/8/Q3K3 w", 7, Entry::ContinueOnlyReply,

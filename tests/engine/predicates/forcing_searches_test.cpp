@@ -275,6 +275,7 @@ TEST(ForcingSearches, LegalMovesOntoASquare) {
         {"pawn pushes to the last rank, four times", "4k3/1P6/8/8/8/8/8/4K3 w", "b8", "b7-b8Q b7-b8R b7-b8B b7-b8N"},
         {"in check, a square off the line: the king", "4k3/8/8/8/8/8/8/r3K2R w", "f2", "e1-f2"},
         {"in check, a block", "4k3/8/8/8/8/8/8/r3K1NR w", "c1", ""},
+        {"in check, the checker's square: every capture", "4k2B/8/8/4r3/3P4/3N4/8/4K3 w", "e5", "d3-e5 h8-e5 d4-e5"},
         {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6", "d6", "e5-d6"},
         {"double step over an empty square", "4k3/8/8/8/8/8/4P3/4K3 w", "e4", "e2-e4"},
         {"no double step over a man", "4k3/8/8/8/8/4n3/4P3/4K3 w", "e4", ""},

@@ -48,6 +48,10 @@ TEST(GuardLists, SoleGuardsOfTheBlackKingsSquares) {
         {"h7 unguarded: 0, the rook still collected", "7k/8/8/8/8/8/8/4K1R1 w", "Ke1-e2", 0, {Sq("g1")}},
         {"every square guarded", "7k/8/8/8/8/8/8/1B2K1R1 w", "Ke1-e2", 1, {Sq("g1"), Sq("b1")}},
         {"the pinner of a black taker of the moved piece", "4k3/4n3/8/8/5N2/8/8/4RK2 w", "Nf4-d5", 0, {Sq("e1")}},
+        // g8 (Rg1, Nf6) and h7 (Bb1, Nf6) each add the one attacker not yet
+        // listed; the second pass finds no new one for them: 0.
+        {"two attackers: the one not yet a guard joins", "7k/8/5N2/8/8/8/8/1B2K1R1 w", "Ke1-e2", 0,
+         {Sq("g1"), Sq("f6"), Sq("b1")}},
     };
     for (const Case& c : cases) {
         TestBoard t(c.fen);

@@ -103,6 +103,14 @@ TEST(LineMobility, HeavyPieceAndOwnNeighbours) {
 TEST(KingPressure, Scores) {
     TestBoard king("8/8/8/8/4k3/8/4K3/8 w");
     EXPECT_EQ(ScoreWhitePressureOnBlackKing(king.board), 5);
+    // The queen scores its rank and file (b1-g1 6, a2-a8 7) and its
+    // diagonal (c3 and d4 next to the king 2 each, the others 1: 9); the
+    // white king four steps away 3.
+    TestBoard queen("8/8/8/8/8/3k4/8/Q6K w");
+    EXPECT_EQ(ScoreWhitePressureOnBlackKing(queen.board), 13 + 9 + 3);
+    // A white pawn in the box around the black king adds one (the king 4).
+    TestBoard pawn("8/8/8/8/4k3/8/3P4/7K w");
+    EXPECT_EQ(ScoreWhitePressureOnBlackKing(pawn.board), 4 + 1);
     // b5, c5 1 each, d5 2 (next to the king), e5 1 (the king, no adjacency
     // point); a4-a2 3, the white king on a1 nothing; a6-a8 3.
     TestBoard rook("8/8/8/R3k3/8/8/8/K7 b");

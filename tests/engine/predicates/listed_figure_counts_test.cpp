@@ -94,9 +94,76 @@ TEST(ListedFigureCounts, PawnFreesACandidateFigure) {
     EXPECT_TRUE(CanBlackPawnMoveFreeListedFigure(rook.board)) << "on the rook's rank";
 }
 
+// A pawn next to a line piece frees it only from a square on the piece's
+// lines: diagonally for a bishop, on the file or rank for a rook, any
+// neighbour for a queen.
+TEST(ListedFigureCounts, PawnNextToALinePiece) {
+    const struct {
+        const char* name;
+        const char* fen;
+        bool expected;
+    } cases[] = {
+        {"a bishop, the pawn diagonally next to it", "4k3/8/8/8/3b4/2p5/8/4K3 b", true},
+        {"a bishop, the pawn on its file", "4k3/8/8/8/3b4/3p4/8/4K3 b", false},
+        {"a rook, the pawn on its file", "4k3/8/8/8/3r4/3p4/8/4K3 b", true},
+        {"a rook, the pawn diagonally next to it", "4k3/8/8/8/3r4/2p5/8/4K3 b", false},
+        {"a queen, the pawn diagonally next to it", "4k3/8/8/8/3q4/2p5/8/4K3 b", true},
+        {"a queen, the pawn two squares away", "4k3/8/8/8/3q4/8/3p4/4K3 b", false},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        ListFigures(t.board, {"d4"});
+        TSearchContext& ctx = *t.board.m_pSearchContext;
+        ctx.m_byDLFUCandidateCount = 1;
+        ctx.m_aDLFUCandidateSquares[0] = Sq("d4");
+        EXPECT_EQ(CanBlackPawnMoveFreeListedFigure(t.board), c.expected) << c.name;
+    }
+}
+
+// Below the root a listed knight counts as held while every jump square
+// holds a black man, its own king included.
+TEST(ListedFigureCounts, KnightHeldByItsKingBelowTheRoot) {
+    TestBoard t("n7/2k4p/1p6/8/8/8/8/4K3 w");
+    ListFigures(t.board, {"a8"});
+    t.board.m_pSearchContext->m_byBlockedBlackKnights = 1;
+    TChessboard* p = PlayLine(t.board, {"Ke1-e2", "h7-h6"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(CountHeldListedBlackKnights(*p), 1);
+    TChessboard* q = PlayLine(*p, {"Ke2-e3", "b6-b5"});
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(CountHeldListedBlackKnights(*q), 0) << "b6 left free";
+}
+
+// Below the root a listed bishop may get out by taking any white figure,
+// not only a rook or queen: from b7 it would take the knight on a6 (which
+// the pawn b5 guards).
+TEST(ListedFigureCounts, BishopFreedByTakingAFigure) {
+    const struct {
+        const char* name;
+        const char* fen;
+        int held;
+    } cases[] = {
+        {"shut in by its own pawn", "b1n4k/8/2p5/1P6/8/8/8/7K w", 1},
+        {"a white knight in reach from b7", "b1n4k/8/N1p5/1P6/8/8/8/7K w", 0},
+    };
+    for (const auto& c : cases) {
+        TestBoard t(c.fen);
+        ListFigures(t.board, {"a8"});
+        t.board.m_pSearchContext->m_byBlockedBlackBishops = 1;
+        TChessboard* p = PlayLine(t.board, {"Kh1-g1", "Kh8-h7"});
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(CountHeldListedBlackBishops(*p), c.held) << c.name;
+    }
+}
+
 TEST(ListedFigureCounts, PromotedPiece) {
     TestBoard promoted("4k3/8/8/8/8/8/p6K/8 b");
     TChessboard* p = PlayLine(promoted.board, {"a2-a1Q", "Kh2-h3", "Qa1-b1"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(IsLastMovedBlackPiecePromoted(*p));
+    // Black moves of other men in between are stepped over, two plies at a time.
+    TestBoard later("4k3/8/8/8/8/8/p6K/8 b");
+    p = PlayLine(later.board, {"a2-a1Q", "Kh2-h3", "Ke8-e7", "Kh3-h2", "Qa1-b1"});
     ASSERT_NE(p, nullptr);
     EXPECT_TRUE(IsLastMovedBlackPiecePromoted(*p));
     TestBoard original("4k3/8/8/8/8/8/7K/q7 b");
