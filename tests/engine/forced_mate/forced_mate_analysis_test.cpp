@@ -85,6 +85,33 @@ TEST(ForcedMateAnalysis, LevelCodes) {
     }
 }
 
+TEST(ForcedMateAnalysis, BlackCountsFreeFiguresFromTheRootChoice) {
+    // Four queens and a bishop, hopeful against a queen, two rooks, two
+    // bishops and two knights that can check the white king. Whether Black's
+    // figures are free comes from what the root choice of the unblock list
+    // stored, not from the list: with every kind free, Black's checks send
+    // the analysis to its fallback score; with one rook held, it gives 0.
+    const char* fen = "nnrrbbq1/8/4k3/Q7/Q7/Q7/8/QB5K w";
+    struct Case {
+        const char* name;
+        uint8_t heldRooks;
+        bool fallback;
+    };
+    const Case cases[] = {
+        {"no list chosen: every figure free", 0, true},
+        {"one rook held by the choice", 1, false},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(fen, 15);
+        TChessboard& b = p.Board();
+        b.m_pSearchContext->m_byBlockedBlackRooks = c.heldRooks;
+        const int w = MaterialOf(b, 0), k = MaterialOf(b, 1);
+        ASSERT_EQ(ClassifyMaterialForForcedMate(b, w, k, 2), 0) << c.name;
+        const uint16_t code = AnalyseForcedMateMaterial(b, w, k, 2);
+        EXPECT_EQ(code != 0, c.fallback) << c.name << ": " << code;
+    }
+}
+
 TEST(ForcedMateAnalysis, DefenderRouteSquares) {
     struct Case {
         const char* name;
