@@ -111,4 +111,35 @@ TEST(SingleQueenMate, TheGlobalRegisterIsNotAskedWhilePositionCostsAreMeasured) 
     SetGlobalRegisterFinders(nullptr);
 }
 
+TEST(SingleQueenMate, ThePhaseLoopLeavesTheFieldsForTheNextPosition) {
+    // The squares are found here (no black pawn to wait for) and each phase
+    // is searched; whatever the answer, the next position that needs squares
+    // finds them unset and computes them afresh.
+    struct Case {
+        const char* name;
+        const char* fen;
+        int8_t expected;
+    };
+    const Case cases[] = {
+        {"the queen mates", "k7/8/1K6/8/8/8/8/6Q1 w", NODE_MATE},
+        {"no mate in two, the king out of reach", "k7/8/8/8/8/8/8/2K3Q1 w", NODE_DOUBTFUL},
+    };
+    for (const Case& c : cases) {
+        TestPosition pos(c.fen, 3);
+        FakeProblem problem;
+        TChessboard& b = pos.Board();
+        problem.Attach(b);
+        b.m_nHeuristics = SH_SINGLEQUEENMATE;
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_chSingleQueenMode = 1;
+        ctx.m_nSingleQueenMateSquares = 0xFF;
+        ctx.m_bySingleQueenMatePhase = 2;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        EXPECT_EQ(FindMateForMoveOrdering(b, 0), c.expected) << c.name;
+        EXPECT_EQ(ctx.m_nSingleQueenMateSquares, 0xFFu) << c.name;
+        EXPECT_EQ(ctx.m_bySingleQueenMatePhase, 0) << c.name;
+        EXPECT_EQ(ctx.m_chSingleQueenMode, 1) << c.name;
+    }
+}
+
 }  // namespace
