@@ -558,8 +558,10 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
                 int trapped = 0;
                 for (uint8_t s = 0; s < 64; ++s) {
                     const uint8_t c = b.m_aBoard[s];
+                    // A queen counts as trapped when its diagonals are.
                     if (c == WHITE_BISHOP) trapped += IsWhiteBishopTrappedAfterCaptures(b, s);
-                    else if (c == WHITE_ROOK || c == WHITE_QUEEN || c == WHITE_KNIGHT) trapped += IsWhiteFigureTrappedByBlackPawns(b, s);
+                    else if (c == WHITE_QUEEN) trapped += IsWhiteBishopTrappedByBlackPawns(b, s);
+                    else if (c == WHITE_ROOK || c == WHITE_KNIGHT) trapped += IsWhiteFigureTrappedByBlackPawns(b, s);
                 }
                 if (F - trapped > 1) return 1;
             }

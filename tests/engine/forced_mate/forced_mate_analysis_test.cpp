@@ -112,6 +112,27 @@ TEST(ForcedMateAnalysis, BlackCountsFreeFiguresFromTheRootChoice) {
     }
 }
 
+TEST(ForcedMateAnalysis, AQueenWithItsDiagonalsShutCountsAsTrapped) {
+    // One heavy piece, a free king, White's queen and knight far off: the
+    // first analysis gives 1 when two of White's figures are free. The queen
+    // on a1 has its file and rank but the pawns c3 and b4 shut its diagonal,
+    // so it counts as trapped; on d1 it is free.
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t first;
+    };
+    const Case cases[] = {
+        {"the queen's diagonal shut", "r1b2b2/8/4k3/8/1p6/2p4N/7P/Q6K w", 0},
+        {"the queen free", "r1b2b2/8/4k3/8/1p6/2p4N/7P/3Q3K w", 1},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(c.fen, 15);
+        TChessboard& b = p.Board();
+        EXPECT_EQ(ClassifyMaterialForForcedMate(b, MaterialOf(b, 0), MaterialOf(b, 1), 2), c.first) << c.name;
+    }
+}
+
 TEST(ForcedMateAnalysis, DefenderRouteSquares) {
     struct Case {
         const char* name;
