@@ -68,6 +68,15 @@ uint8_t WhiteQueenSquare(const TChessboard& b) {
     return FirstSquareOf(b, WHITE_QUEEN);
 }
 
+// The tracked queen when the tracked squares are valid, else any white queen.
+bool SomeWhiteQueenReachesGuardedSquareNextToBlackKing(TChessboard& b) {
+    if (b.m_bPieceSquaresTracked && b.m_byWhiteQueenSquare < 64)
+        return CanQueenReachGuardedSquareNextToBlackKing(b, b.m_byWhiteQueenSquare);
+    for (uint8_t s = 0; s < 64; ++s)
+        if (b.m_aBoard[s] == WHITE_QUEEN && CanQueenReachGuardedSquareNextToBlackKing(b, s)) return true;
+    return false;
+}
+
 bool PromotionThreat(TChessboard& b) { return b.m_aPieceCounts[PC_WP] > 0 && HasWhitePawnThreateningPromotion(b) != 0; }
 
 // Black's pieces of each figure kind (Q, R, B, N) that the root choice of
@@ -584,7 +593,7 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
                         const uint8_t c = b.m_aBoard[SquareOf(f, r)];
                         if (IsBlack(c) && Kind(c) != KIND_PAWN && Kind(c) != KIND_KING && defended(f, r)) ++figures;
                     }
-                if (figures > 0 && F >= 2) return CanQueenReachGuardedSquareNextToBlackKing(b, WhiteQueenSquare(b)) ? 1 : 2;
+                if (figures > 0 && F >= 2) return SomeWhiteQueenReachesGuardedSquareNextToBlackKing(b) ? 1 : 2;
             }
         }
     }

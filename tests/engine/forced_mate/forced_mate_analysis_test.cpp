@@ -133,6 +133,29 @@ TEST(ForcedMateAnalysis, AQueenWithItsDiagonalsShutCountsAsTrapped) {
     }
 }
 
+TEST(ForcedMateAnalysis, BlackFarAheadAgainstTwoQueens) {
+    // Black far ahead, its pawns in front of the king and a figure beside it
+    // held by its pieces: 1 when some white queen reaches a square next to
+    // the king that another white man holds (Qh5 takes on f7, the knight
+    // covers it), else 2. Qa2, first on the board, only reaches e6, which
+    // f7 defends.
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t first;
+    };
+    const Case cases[] = {
+        {"the second queen reaches f7", "nnbq1b2/2pnkp2/3ppp2/6NQ/8/8/Q7/7K w", 1},
+        {"without the knight f7 is not held", "nnbq1b2/2pnkp2/3ppp2/7Q/8/8/Q7/6BK w", 2},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(c.fen, 15);
+        TChessboard& b = p.Board();
+        b.m_bPieceSquaresTracked = false;
+        EXPECT_EQ(ClassifyMaterialForForcedMate(b, MaterialOf(b, 0), MaterialOf(b, 1), 1), c.first) << c.name;
+    }
+}
+
 TEST(ForcedMateAnalysis, DefenderRouteSquares) {
     struct Case {
         const char* name;
