@@ -68,19 +68,27 @@ uint8_t WhiteQueenSquare(const TChessboard& b) {
     return FirstSquareOf(b, WHITE_QUEEN);
 }
 
+// The tracked queen when the tracked squares are valid, else any white queen.
+bool SomeWhiteQueenReachesGuardedSquareNextToBlackKing(TChessboard& b) {
+    if (b.m_bPieceSquaresTracked && b.m_byWhiteQueenSquare < 64)
+        return CanQueenReachGuardedSquareNextToBlackKing(b, b.m_byWhiteQueenSquare);
+    for (uint8_t s = 0; s < 64; ++s)
+        if (b.m_aBoard[s] == WHITE_QUEEN && CanQueenReachGuardedSquareNextToBlackKing(b, s)) return true;
+    return false;
+}
+
 bool PromotionThreat(TChessboard& b) { return b.m_aPieceCounts[PC_WP] > 0 && HasWhitePawnThreateningPromotion(b) != 0; }
 
-// The black pieces of each figure kind (Q, R, B, N) that the choice did not
-// put on the SH_DONTLETFIGUREUNBLOCK list.
-void DlfuKindRemainder(const TChessboard& b, int out[4]) {
-    static constexpr uint8_t kCodes[4] = {BLACK_QUEEN, BLACK_ROOK, BLACK_BISHOP, BLACK_KNIGHT};
+// Black's pieces of each figure kind (Q, R, B, N) that the root choice of
+// SH_DONTLETFIGUREUNBLOCK counted as free to act: the kind's count less the
+// remainder that choice stored in the context (the list itself may have
+// been pruned or relaxed since, and holds the tied figures, not the free).
+void FreeBlackFiguresByKind(const TChessboard& b, int out[4]) {
+    const TSearchContextData& c = *b.m_pSearchContext;
+    const uint8_t stored[4] = {c.m_byBlockedBlackQueens, c.m_byBlockedBlackRooks, c.m_byBlockedBlackBishops,
+                               c.m_byBlockedBlackKnights};
     static constexpr uint8_t kCounts[4] = {PC_BQ, PC_BR, PC_BB, PC_BN};
-    for (int k = 0; k < 4; ++k) {
-        out[k] = b.m_aPieceCounts[kCounts[k]];
-        if ((b.m_nHeuristics & SH_DONTLETFIGUREUNBLOCK) == 0) continue;
-        for (const uint8_t s : b.m_aDLFUBoardSquares)
-            if (s < 64 && b.m_aBoard[s] == kCodes[k]) --out[k];
-    }
+    for (int k = 0; k < 4; ++k) out[k] = b.m_aPieceCounts[kCounts[k]] - stored[k];
 }
 
 // ---------------------------------------------------------------- small tests
@@ -559,8 +567,10 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
                 int trapped = 0;
                 for (uint8_t s = 0; s < 64; ++s) {
                     const uint8_t c = b.m_aBoard[s];
+                    // A queen counts as trapped when its diagonals are.
                     if (c == WHITE_BISHOP) trapped += IsWhiteBishopTrappedAfterCaptures(b, s);
-                    else if (c == WHITE_ROOK || c == WHITE_QUEEN || c == WHITE_KNIGHT) trapped += IsWhiteFigureTrappedByBlackPawns(b, s);
+                    else if (c == WHITE_QUEEN) trapped += IsWhiteBishopTrappedByBlackPawns(b, s);
+                    else if (c == WHITE_ROOK || c == WHITE_KNIGHT) trapped += IsWhiteFigureTrappedByBlackPawns(b, s);
                 }
                 if (F - trapped > 1) return 1;
             }
@@ -583,7 +593,7 @@ uint16_t ClassifyMaterialForForcedMate(TChessboard& b, int W, int B, uint8_t fli
                         const uint8_t c = b.m_aBoard[SquareOf(f, r)];
                         if (IsBlack(c) && Kind(c) != KIND_PAWN && Kind(c) != KIND_KING && defended(f, r)) ++figures;
                     }
-                if (figures > 0 && F >= 2) return CanQueenReachGuardedSquareNextToBlackKing(b, WhiteQueenSquare(b)) ? 1 : 2;
+                if (figures > 0 && F >= 2) return SomeWhiteQueenReachesGuardedSquareNextToBlackKing(b) ? 1 : 2;
             }
         }
     }
@@ -670,9 +680,9 @@ uint16_t AnalyseForcedMateMaterial(TChessboard& b, int W, int B, uint8_t flights
     if (4 * O / 3 <= N) return FallbackScore(b, O, N, o);
     // 6.4 Every black figure kind free to act: Black's checks decide.
     const bool inCheck = b.m_chWhiteChecker >= 0;
-    int rem[4];
-    DlfuKindRemainder(b, rem);
-    if (pc[PC_BQ] - rem[0] >= 1 && pc[PC_BR] - rem[1] >= 2 && pc[PC_BB] - rem[2] >= 2 && pc[PC_BN] - rem[3] >= 2) {
+    int freeFigures[4];
+    FreeBlackFiguresByKind(b, freeFigures);
+    if (freeFigures[0] >= 1 && freeFigures[1] >= 2 && freeFigures[2] >= 2 && freeFigures[3] >= 2) {
         if (inCheck) return FallbackScore(b, O, N, o);
         bool manyChecks = false;
         OnMirroredChild(b, [&](TChessboard& m) {

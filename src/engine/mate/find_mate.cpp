@@ -195,9 +195,9 @@ bool StoreMate(TChessboard& board, const TMove& mate) {
 
 // The verdict stores of a node that searched its own full list, with the
 // cost record of the level-1/2 members after each (a store the conditions
-// refuse records nothing).
+// refuse records nothing, nor does one made without `recordCost`).
 template <const NodeSettings& S>
-void StoreVerdict(TChessboard& board, bool doubtful, int64_t costBase) {
+void StoreVerdict(TChessboard& board, bool doubtful, int64_t costBase, bool recordCost = true) {
     if (!MayStore(board)) return;
     const uint16_t r = board.m_shPliesLeft;
     if (doubtful)
@@ -205,6 +205,7 @@ void StoreVerdict(TChessboard& board, bool doubtful, int64_t costBase) {
     else
         TemporaryRegisterInsert(board, r, false);
     if constexpr (S.level != 0) {
+        if (!recordCost) return;
         const int64_t cost = LoadSecondPositionCount(board) - costBase;
         if (doubtful)
             RecordPositionCost(board, board.m_nHeuristics, board.m_nHeurParams, cost);
@@ -661,8 +662,10 @@ int8_t FindMateT(TChessboard& board, bool bProbeRegisters) {
         // Written before the choice between 255 and 0, with the reason last
         // recorded (the log never clears it).
         LogResult<S>(board, LOG_DOUBTFUL);
+        // The no-mate stored here with an empty mask follows a search that
+        // met a repetition deeper down: its cost is not recorded.
         if (mayStore && (board.m_nHeuristics != 0 || doubtful == 0))
-            StoreVerdict<S>(board, board.m_nHeuristics != 0, costBase);
+            StoreVerdict<S>(board, board.m_nHeuristics != 0, costBase, board.m_nHeuristics != 0);
         return (doubtful || board.m_nHeuristics) ? NODE_DOUBTFUL : NODE_NO_MATE;
     }
 }

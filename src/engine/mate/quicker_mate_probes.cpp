@@ -247,9 +247,12 @@ bool ProbeForcingLines(TChessboard& b) {
             if (CanBlackRetake(*c, move.m_byTo) || WasAlreadyHanging(b, move)) continue;
         }
         // 3. Searched on with the full driver when the king is nearly
-        // without flights, else with the capped member.
+        // without flights (counted with the king lifted, so that a checking
+        // line covers the square behind it), else with the capped member.
         const int allowed = (queenCaptured || capturesQueen || (justPromoted && move.m_byTo == b.m_LastMove.m_byTo)) ? 1 : 0;
-        const bool recurse = L >= 22 && wf <= 3 && CountBlackKingFlightSquares(*c) <= allowed;
+        const bool recurse = L >= 22 && wf <= 3 &&
+                             WithSquareEmptied(*c, c->BlackKingSquare(), [&] { return CountBlackKingFlightSquares(*c); }) <=
+                                 allowed;
         // 4. Every reply mated.
         TMove replies[kMoveRoom];
         const uint8_t r = GenerateBlackMoveList(*c, replies);

@@ -13,6 +13,8 @@
 #include "engine/mate/global_register_link.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/node_context.h"
+#include "engine/mate/node_services.h"
+#include "engine/run/run_problem_fields.h"
 #include "engine/heuristics/special_heuristics.h"
 #include "engine/mate/temporary_register_link.h"
 #include "engine/bookkeeping/make_move.h"
@@ -77,8 +79,10 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
     if (r + 1 >= PLY_STACK_SLOTS) return NODE_DOUBTFUL;
     const int extra = ctx.m_shQuickerMateExtraMoves;
 
-    // 1. Global register.
-    if ((board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) && board.HasNoCastlingOrEnPassantRights()) {
+    // 1. Global register (not while position costs are measured: its
+    // answers carry no cost).
+    if ((board.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) && !(board.m_pProblem && PositionCostModeOf(board)) &&
+        board.HasNoCastlingOrEnPassantRights()) {
         const uint16_t v = GlobalRegisterMateDepth(board);
         if (v == 0) return NODE_NO_MATE;
         if (v != 0xFFFF) {
@@ -129,6 +133,7 @@ int8_t SingleQueenNode(TChessboard& board, uint8_t flag) {
     const bool root = Entry && board.m_shPliesTotal == r;
     if (r == 1 && !root) {
         CountPosition(board);
+        AddSecondPositionCount(board, 1);
         return IsMateInOne(board) ? NODE_MATE : NODE_NO_MATE;
     }
     const uint8_t* pc = board.m_aPieceCounts;

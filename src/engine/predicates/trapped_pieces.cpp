@@ -215,11 +215,16 @@ bool AreKnightSquaresGuardedByBlackPawns(TChessboard& board, uint8_t square) {
     return true;
 }
 
-bool IsWhiteQueenTrappedByBlackPawns(TChessboard& board, uint8_t square) {
+namespace {
+
+// The queen's eight directions (only the four diagonals when `diagonals`)
+// all lead to no usable square.
+bool AreQueenWaysShut(TChessboard& board, uint8_t square, bool diagonals) {
     const int qf = FileOf(square), qr = RankOf(square);
     for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
             if (!dx && !dy) continue;
+            if (diagonals && (!dx || !dy)) continue;
             const int nf = qf + dx, nr = qr + dy;
             if (!OnBoard(nf, nr)) continue;
             if (IsClosed(board, nf, nr)) {
@@ -235,6 +240,12 @@ bool IsWhiteQueenTrappedByBlackPawns(TChessboard& board, uint8_t square) {
         }
     return true;
 }
+
+}  // namespace
+
+bool IsWhiteQueenTrappedByBlackPawns(TChessboard& board, uint8_t square) { return AreQueenWaysShut(board, square, false); }
+
+bool IsWhiteBishopTrappedByBlackPawns(TChessboard& board, uint8_t square) { return AreQueenWaysShut(board, square, true); }
 
 bool IsWhiteLinePieceTrappedByBlackPawns(TChessboard& board, uint8_t square) {
     return AreRookLinesShut(square, [&](int dx, int dy) { return IsRookDirectionShut(board, square, dx, dy, false); });

@@ -22,6 +22,9 @@ bool IsSquareSafelyGuardedByBlackPawn(TChessboard& board, uint8_t file, uint8_t 
 bool AreKnightSquaresGuardedByBlackPawns(TChessboard& board, uint8_t square);
 bool IsWhiteLinePieceTrappedByBlackPawns(TChessboard& board, uint8_t square);
 bool IsWhiteQueenTrappedByBlackPawns(TChessboard& board, uint8_t square);
+// The same over the four diagonals only: a white bishop, or the diagonals
+// of a white queen, on `square`.
+bool IsWhiteBishopTrappedByBlackPawns(TChessboard& board, uint8_t square);
 // The trap test of the figure's kind (the bishop's is
 // IsWhiteBishopTrappedAfterCaptures); false for other men.
 bool IsWhiteFigureTrappedByBlackPawns(TChessboard& board, uint8_t square);

@@ -85,6 +85,77 @@ TEST(ForcedMateAnalysis, LevelCodes) {
     }
 }
 
+TEST(ForcedMateAnalysis, BlackCountsFreeFiguresFromTheRootChoice) {
+    // Four queens and a bishop, hopeful against a queen, two rooks, two
+    // bishops and two knights that can check the white king. Whether Black's
+    // figures are free comes from what the root choice of the unblock list
+    // stored, not from the list: with every kind free, Black's checks send
+    // the analysis to its fallback score; with one rook held, it gives 0.
+    const char* fen = "nnrrbbq1/8/4k3/Q7/Q7/Q7/8/QB5K w";
+    struct Case {
+        const char* name;
+        uint8_t heldRooks;
+        bool fallback;
+    };
+    const Case cases[] = {
+        {"no list chosen: every figure free", 0, true},
+        {"one rook held by the choice", 1, false},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(fen, 15);
+        TChessboard& b = p.Board();
+        b.m_pSearchContext->m_byBlockedBlackRooks = c.heldRooks;
+        const int w = MaterialOf(b, 0), k = MaterialOf(b, 1);
+        ASSERT_EQ(ClassifyMaterialForForcedMate(b, w, k, 2), 0) << c.name;
+        const uint16_t code = AnalyseForcedMateMaterial(b, w, k, 2);
+        EXPECT_EQ(code != 0, c.fallback) << c.name << ": " << code;
+    }
+}
+
+TEST(ForcedMateAnalysis, AQueenWithItsDiagonalsShutCountsAsTrapped) {
+    // One heavy piece, a free king, White's queen and knight far off: the
+    // first analysis gives 1 when two of White's figures are free. The queen
+    // on a1 has its file and rank but the pawns c3 and b4 shut its diagonal,
+    // so it counts as trapped; on d1 it is free.
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t first;
+    };
+    const Case cases[] = {
+        {"the queen's diagonal shut", "r1b2b2/8/4k3/8/1p6/2p4N/7P/Q6K w", 0},
+        {"the queen free", "r1b2b2/8/4k3/8/1p6/2p4N/7P/3Q3K w", 1},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(c.fen, 15);
+        TChessboard& b = p.Board();
+        EXPECT_EQ(ClassifyMaterialForForcedMate(b, MaterialOf(b, 0), MaterialOf(b, 1), 2), c.first) << c.name;
+    }
+}
+
+TEST(ForcedMateAnalysis, BlackFarAheadAgainstTwoQueens) {
+    // Black far ahead, its pawns in front of the king and a figure beside it
+    // held by its pieces: 1 when some white queen reaches a square next to
+    // the king that another white man holds (Qh5 takes on f7, the knight
+    // covers it), else 2. Qa2, first on the board, only reaches e6, which
+    // f7 defends.
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint16_t first;
+    };
+    const Case cases[] = {
+        {"the second queen reaches f7", "nnbq1b2/2pnkp2/3ppp2/6NQ/8/8/Q7/7K w", 1},
+        {"without the knight f7 is not held", "nnbq1b2/2pnkp2/3ppp2/7Q/8/8/Q7/6BK w", 2},
+    };
+    for (const Case& c : cases) {
+        TestPosition p(c.fen, 15);
+        TChessboard& b = p.Board();
+        b.m_bPieceSquaresTracked = false;
+        EXPECT_EQ(ClassifyMaterialForForcedMate(b, MaterialOf(b, 0), MaterialOf(b, 1), 1), c.first) << c.name;
+    }
+}
+
 TEST(ForcedMateAnalysis, DefenderRouteSquares) {
     struct Case {
         const char* name;

@@ -590,4 +590,86 @@ TEST(HeuristicsPatterns, PruneDontLetFigureUnblockSquares) {
     }
 }
 
+// The list set up on `b` for the pruning, with `mask` and its parameters.
+void ListSquaresForPruning(TChessboard& b, std::initializer_list<const char*> squares, uint32_t mask) {
+    TSearchContext& ctx = *b.m_pSearchContext;
+    ctx.m_byDLFUCount = 0;
+    std::memset(ctx.m_aDLFUSquares, 0xFF, 8);
+    std::memset(b.m_aDLFUBoardSquares, 0xFF, 8);
+    for (const char* s : squares) {
+        ctx.m_aDLFUSquares[ctx.m_byDLFUCount] = Sq(s);
+        b.m_aDLFUBoardSquares[ctx.m_byDLFUCount++] = Sq(s);
+    }
+    b.m_nHeuristics = mask;
+    b.m_nHeurParams = ComputeHeurParams(b);
+}
+
+// The trials run under the list's bit, joined by the strict edge heuristic
+// only when Black far outweighs a White of at most two minor pieces.
+TEST(HeuristicsPatterns, PruneDontLetFigureUnblockTrialMask) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        bool strict;
+        bool withEdge;
+    };
+    const Case kCases[] = {
+        {"a bishop against a rook and pawns, strict edge", "r5k1/5ppp/8/8/8/8/8/2B3K1 w", true, true},
+        {"the same with the edge not strict", "r5k1/5ppp/8/8/8/8/8/2B3K1 w", false, false},
+        {"White with a rook", "r2q2k1/5ppp/8/8/8/8/8/R5K1 w", true, false},
+        {"Black not twice as strong", "r5k1/5ppp/8/8/8/8/8/1NB3K1 w", true, false},
+        {"three white minor pieces", "rr1q2k1/5ppp/8/8/8/8/8/1NBB2K1 w", true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        TestPosition pos(c.fen, 3);
+        TChessboard& b = pos.Board();
+        problem.Attach(b);
+        b.m_pSearchContext->m_bKeepKingOnEdgeStrict = c.strict;
+        ListSquaresForPruning(b, {"f7", "g7"}, SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGONTHEEDGE | SH_3MOVESTOMATE);
+        TTrialCache cache;
+        PruneDontLetFigureUnblockSquares(b, 0xFF, &cache);
+        ASSERT_FALSE(cache.empty());
+        for (const auto& entry : cache) {
+            const uint32_t mask = uint32_t(entry.first.first);
+            EXPECT_TRUE(mask & SH_DONTLETFIGUREUNBLOCK);
+            EXPECT_EQ((mask & SH_KEEPKINGONTHEEDGE) != 0, c.withEdge);
+        }
+    }
+}
+
+// A trial that mates keeps its square, save a lone predefined rook square
+// on a list of all Black's figures while the strict edge king's flights
+// (none here) are all inner squares: that square goes, the rest stay.
+TEST(HeuristicsPatterns, PruneDontLetFigureUnblockDropsTheLonePredefinedRook) {
+    struct Case {
+        const char* name;
+        const char* predefined;
+        bool strict;
+        std::vector<const char*> left;
+    };
+    const Case kCases[] = {
+        {"the predefined rook goes", "h8", true, {"f8"}},
+        {"the edge not strict", "h8", false, {"h8", "f8"}},
+        {"the predefined square holds the bishop", "f8", true, {"h8", "f8"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeProblem problem;
+        TestPosition pos("5bkr/5ppp/8/8/8/8/8/R5K1 w", 3);  // Ra8 mates
+        TChessboard& b = pos.Board();
+        problem.Attach(b);
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_bKeepKingOnEdgeStrict = c.strict;
+        ctx.m_PredefinedDLFUSquares.Clear();
+        ctx.m_PredefinedDLFUSquares.AddUnique(Sq(c.predefined));
+        ListSquaresForPruning(b, {"h8", "f8"}, SH_DONTLETFIGUREUNBLOCK | SH_KEEPKINGONTHEEDGE | SH_3MOVESTOMATE);
+        TTrialCache cache;
+        EXPECT_EQ(PruneDontLetFigureUnblockSquares(b, 0xFF, &cache), 2 - c.left.size());
+        ASSERT_EQ(ctx.m_byDLFUCount, c.left.size());
+        for (size_t i = 0; i < c.left.size(); ++i) EXPECT_EQ(ctx.m_aDLFUSquares[i], Sq(c.left[i]));
+    }
+}
+
 }  // namespace

@@ -242,6 +242,32 @@ TEST_F(LevelNodes, StoresRecordTheirCostUnderTheirKey) {
     }
 }
 
+TEST_F(LevelNodes, ANoMateBelowARepetitionIsStoredWithoutItsCost) {
+    // Pass 2 with an empty mask, a repetition depth left for the node's
+    // replies: the no-mate is stored, its cost is not recorded; without the
+    // depth entry it is.
+    for (const uint16_t depth : {uint16_t(0), uint16_t(3)}) {
+        for (const bool level1 : {true, false}) {
+            ProblemRecords::s_Costs.Clear();
+            TestPosition pos("7k/8/8/8/5K2/8/8/6R1 w", 5);  // no mate in three
+            FakeProblem problem;
+            KeepRecords(problem);
+            problem.EnableRegister();
+            TChessboard& b = pos.Board();
+            problem.Attach(b);
+            b.m_shPliesTotal = 13;
+            b.m_byPass = 2;
+            b.m_nHeuristics = 0;
+            b.m_nHeurParams = 0;
+            b.m_pSearchContext->m_aSlotDepth[6] = depth;
+            EXPECT_EQ(level1 ? FindMateLevel1(b, true) : FindMateLevel2(b, true), NODE_NO_MATE);
+            int64_t cost = 0;
+            EXPECT_EQ(ProblemRecords::s_Costs.Find(HeuristicsKey(0, 0), b.m_aBoard, &cost), depth == 0)
+                << "depth " << depth << (level1 ? ", level 1" : ", level 2");
+        }
+    }
+}
+
 TEST_F(LevelNodes, DuringTheDefenceAnalysisAStoredAnswerCountsOnlyWithItsCost) {
     // The register claims no mate for a mate in two.
     TestPosition pos("k7/8/1K6/8/8/8/8/7R w", 3);

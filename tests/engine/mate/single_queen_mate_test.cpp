@@ -10,6 +10,8 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "engine/mate/mate_search.h"
 #include "engine/mate/single_queen_mate.h"
+#include "engine/heuristics/special_heuristics.h"
+#include "engine/support/one_answer_cache.h"
 #include "engine/support/search_test_support.h"
 
 namespace {
@@ -61,6 +63,83 @@ TEST(SingleQueenMate, EarlyAnswersOfTheNode) {
     TChessboard* node = PlayLine(pos.Board(), {"g1f1", "a1b2"});
     node->m_pSearchContext->m_chSingleQueenMode = 1;
     EXPECT_EQ(FindMateForMoveOrdering(*node, 0), NODE_NO_MATE);
+}
+
+// The node below the entry: the squares known, the target a8.
+void KnownTarget(TChessboard& b) {
+    b.m_nHeuristics = SH_SINGLEQUEENMATE;
+    TSearchContext& ctx = *b.m_pSearchContext;
+    ctx.m_chSingleQueenMode = 0;
+    ctx.m_nSingleQueenMateSquares = 0xFFFFFF00u | 56;
+    b.m_nHeurParams = ComputeHeurParams(b);
+}
+
+TEST(SingleQueenMate, ALeafCountsOnBothCounters) {
+    TestPosition pos("k7/8/1K6/8/8/8/8/6Q1 w", 3);
+    FakeProblem problem;
+    TChessboard& b = pos.Board();
+    problem.Attach(b);
+    KnownTarget(b);
+    TChessboard* leaf = PlayLine(b, {"g1g2", "a8b8"});
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_EQ(leaf->m_shPliesLeft, 1);
+    problem.m_llPositionCount = 0;
+    problem.m_llSecondPositionCount = 0;
+    FindMateForMoveOrdering(*leaf, 0);
+    EXPECT_EQ(problem.m_llPositionCount.load(), 1);
+    EXPECT_EQ(problem.m_llSecondPositionCount.load(), 1);
+}
+
+TEST(SingleQueenMate, TheGlobalRegisterIsNotAskedWhilePositionCostsAreMeasured) {
+    // The register claims no mate for a mate in one (Qg8).
+    OneAnswerCache cache;
+    cache.answer = 0;
+    SetGlobalRegisterFinders(&cache);
+    for (const bool costs : {false, true}) {
+        TestPosition pos("k7/8/1K6/8/8/8/8/6Q1 w", 3);
+        FakeProblem problem;
+        problem.m_bPositionCostMode = costs;
+        TChessboard& b = pos.Board();
+        problem.Attach(b);
+        KnownTarget(b);
+        b.m_shSearchFlags = int16_t(b.m_shSearchFlags | SF_GLOBAL_REGISTER_AT_HAND);
+        cache.finds = 0;
+        EXPECT_EQ(FindMateForMoveOrdering(b, 0), costs ? NODE_MATE : NODE_NO_MATE) << costs;
+        EXPECT_EQ(cache.finds > 0, !costs) << costs;
+        EXPECT_EQ(cache.uses, 0) << "every use of the register is ended";
+    }
+    SetGlobalRegisterFinders(nullptr);
+}
+
+TEST(SingleQueenMate, ThePhaseLoopLeavesTheFieldsForTheNextPosition) {
+    // The squares are found here (no black pawn to wait for) and each phase
+    // is searched; whatever the answer, the next position that needs squares
+    // finds them unset and computes them afresh.
+    struct Case {
+        const char* name;
+        const char* fen;
+        int8_t expected;
+    };
+    const Case cases[] = {
+        {"the queen mates", "k7/8/1K6/8/8/8/8/6Q1 w", NODE_MATE},
+        {"no mate in two, the king out of reach", "k7/8/8/8/8/8/8/2K3Q1 w", NODE_DOUBTFUL},
+    };
+    for (const Case& c : cases) {
+        TestPosition pos(c.fen, 3);
+        FakeProblem problem;
+        TChessboard& b = pos.Board();
+        problem.Attach(b);
+        b.m_nHeuristics = SH_SINGLEQUEENMATE;
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_chSingleQueenMode = 1;
+        ctx.m_nSingleQueenMateSquares = 0xFF;
+        ctx.m_bySingleQueenMatePhase = 2;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        EXPECT_EQ(FindMateForMoveOrdering(b, 0), c.expected) << c.name;
+        EXPECT_EQ(ctx.m_nSingleQueenMateSquares, 0xFFu) << c.name;
+        EXPECT_EQ(ctx.m_bySingleQueenMatePhase, 0) << c.name;
+        EXPECT_EQ(ctx.m_chSingleQueenMode, 1) << c.name;
+    }
 }
 
 }  // namespace

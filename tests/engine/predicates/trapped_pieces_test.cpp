@@ -30,6 +30,7 @@ Probe ProbeFor(const std::string& routine) {
     if (routine == "knight") return [](TChessboard& b, uint8_t s) { return AreKnightSquaresGuardedByBlackPawns(b, s); };
     if (routine == "rook") return [](TChessboard& b, uint8_t s) { return IsWhiteLinePieceTrappedByBlackPawns(b, s); };
     if (routine == "queen") return [](TChessboard& b, uint8_t s) { return IsWhiteQueenTrappedByBlackPawns(b, s); };
+    if (routine == "diagonals") return [](TChessboard& b, uint8_t s) { return IsWhiteBishopTrappedByBlackPawns(b, s); };
     if (routine == "bishop") return [](TChessboard& b, uint8_t s) { return IsWhiteBishopTrappedAfterCaptures(b, s); };
     if (routine == "bishop wall") return [](TChessboard& b, uint8_t s) { return IsWhiteBishopBlocked(b, s); };
     if (routine == "rook wall") return [](TChessboard& b, uint8_t s) { return IsWhiteRookBlocked(b, s); };
@@ -59,6 +60,10 @@ TEST(TrappedWhitePieces, EdgeCases) {
         // b3, which is open (a white pawn nothing blocks): the queen is free,
         // though the straight way on would leave the board.
         {"queen: the reflected square decides", "queen", "8/8/6k1/8/1P1p1p1p/pP1p2p1/1pp3pp/1QK5 w", "b1", false},
+        // The pawns c3 and b4 shut the long diagonal; the file and rank stay open.
+        {"queen: diagonal shut, lines open", "queen", "7k/8/8/8/1p6/2p5/8/Q6K w", "a1", false},
+        {"diagonals: the same queen", "diagonals", "7k/8/8/8/1p6/2p5/8/Q6K w", "a1", true},
+        {"diagonals: the guard of c3 gone", "diagonals", "7k/8/8/8/8/2p5/8/Q6K w", "a1", false},
         // Ra1: b1 holds the white king behind the b2 pawn that Black guards
         // and only the king could take: that way stays shut.
         {"rook: the white king stuck behind a guarded pawn", "rook", "8/7k/8/8/1pp2P1P/pp1pp3/1pP5/RK6 w", "a1",

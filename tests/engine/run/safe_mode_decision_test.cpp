@@ -67,6 +67,33 @@ TEST(DecideSafeMode, Table) {
     }
 }
 
+// The key figure is all White has to move: only the black king can move,
+// and White's active men other than the key figure number fewer than two.
+TEST(DecideSafeMode, KeyFigureAloneWithTheKing) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        uint32_t mask;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"the key rook and the king", "8/8/8/4k3/8/8/8/R6K w", SH_KEYWHITEFIGURE, true},
+        {"the same without the key figure", "8/8/8/4k3/8/8/8/R6K w", 0, false},
+        {"a knight besides", "8/8/8/4k3/8/8/8/R5NK w", SH_KEYWHITEFIGURE, false},
+    };
+    for (const Case& c : cases) {
+        FakeProblem problem;
+        TestPosition p(c.fen, 15);
+        TChessboard& b = p.Board();
+        problem.Attach(b);
+        b.m_pSearchContext->m_byKeyWhiteFigureSquare = Sq("a1");
+        b.m_nHeuristics = c.mask;
+        b.m_nHeurParams = ComputeHeurParams(b);
+        EXPECT_EQ(DecideSafeMode(b, false, nullptr), c.expected) << c.name;
+        EXPECT_EQ(problem.m_bSafeMode, c.expected) << c.name;
+    }
+}
+
 TEST(DecideSafeMode, MateInTwoIgnoringChecks) {
     struct Case {
         const char* name;
