@@ -492,8 +492,8 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         if (k <= 2) openReplies[k - 1] = r;
         // The zone score is read for the replies that take on the target
         // only (the material-offer rule); over all open replies it has no
-        // reader and would cost the most of a short analysis, so the
-        // overall minimum stays at its start value.
+        // reader and cost a quarter of a short analysis, so the overall
+        // minimum stays at its start value.
         if (r.m_byTo == to) {
             const int16_t z = ScoreBlackKingZone(R);
             if (z < info.m_shLowestZoneScoreOnTarget) info.m_shLowestZoneScoreOnTarget = z;
