@@ -425,9 +425,9 @@ TEST(SummariseRootCandidates, TheCountsCutShortSayWhatTheMapSays) {
 
 // The same on many positions: the published problems (at their own
 // lengths) and seeded random ones of every size, at one, two and three
-// moves. The counts that go on where they stopped must give what counting
-// every move in full gives.
-TEST(SummariseRootCandidates, CountsGoneOnWithSayWhatTheMapSaysOnManyPositions) {
+// moves. The counts played from the replies listed once must give what
+// counting every move in full gives.
+TEST(SummariseRootCandidates, ListedCountsSayWhatTheMapSaysOnManyPositions) {
     std::vector<std::pair<std::string, int>> positions;
     std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/tests/data/published.tsv");
     std::string line;
