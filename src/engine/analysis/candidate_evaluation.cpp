@@ -490,9 +490,14 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
         }
         info.m_LastOpenReply = r;
         if (k <= 2) openReplies[k - 1] = r;
-        const int16_t z = ScoreBlackKingZone(R);
-        if (z < info.m_shLowestZoneScore) info.m_shLowestZoneScore = z;
-        if (r.m_byTo == to && z < info.m_shLowestZoneScoreOnTarget) info.m_shLowestZoneScoreOnTarget = z;
+        // The zone score is read for the replies that take on the target
+        // only (the material-offer rule); over all open replies it has no
+        // reader and cost a quarter of a short analysis, so the overall
+        // minimum stays at its start value.
+        if (r.m_byTo == to) {
+            const int16_t z = ScoreBlackKingZone(R);
+            if (z < info.m_shLowestZoneScoreOnTarget) info.m_shLowestZoneScoreOnTarget = z;
+        }
         if (d == kFullDepth) {
             if (moved == BLACK_PAWN && IsBlackPawnPathBlocked(R, r.m_byTo, true)) blockedPawns.AddUnique(r.m_byFrom);
             else d = 3;

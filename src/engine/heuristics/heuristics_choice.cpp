@@ -181,6 +181,62 @@ TOpenReplies CountOpenRepliesUpTo(TChessboard& root, const TMove& move, int32_t 
 
 int32_t CountOpenReplies(TChessboard& root, const TMove& move) { return CountOpenRepliesUpTo(root, move, INT32_MAX).key; }
 
+// The same count with the replies listed once: the first sweep lists every
+// move's replies, the counts after it play them from the list.
+struct TListedCount {
+    int32_t key = -2;  // as TOpenReplies; 0 while the open replies are not counted
+    int32_t replies = 0;
+    bool exact = true;
+    uint32_t offset = 0;  // where its replies start in the shared list
+};
+
+// Plays the move and lists its replies (the open ones not counted yet).
+TListedCount ListOpenReplyCandidates(TChessboard& root, const TMove& move, std::vector<TMove>& store) {
+    using namespace core::detail;
+    TListedCount c;
+    uint8_t made;
+    TChessboard* after = PlayOnChild<Side::White>(root, move, made);
+    if (!after || made != MOVE_MADE) return c;
+    TMove replies[kMoveRoom];
+    const uint8_t n = GenerateLegalBlackMoves(*after, replies);
+    c.replies = n;
+    if (n == 0) {
+        c.key = after->m_chBlackChecker >= 0 ? 0 : -1;
+        return c;
+    }
+    c.key = n;
+    if (after->m_shPliesLeft < 2) return c;  // no time left for a mate after the reply
+    c.key = 0;
+    c.exact = false;
+    c.offset = uint32_t(store.size());
+    store.insert(store.end(), replies, replies + n);
+    return c;
+}
+
+// CountOpenRepliesUpTo(root, move, limit) on the listed replies: `c` comes
+// from ListOpenReplyCandidates for the move and gets the count.
+void CountListedOpenReplies(TChessboard& root, const TMove& move, const std::vector<TMove>& store, TListedCount& c,
+                            int32_t limit) {
+    using namespace core::detail;
+    if (c.exact) return;
+    uint8_t made;
+    TChessboard* after = PlayOnChild<Side::White>(root, move, made);
+    if (!after || made != MOVE_MADE) return;  // it was made when its replies were listed
+    int32_t open = 0;
+    c.exact = true;
+    for (int32_t i = 0; i < c.replies; ++i) {
+        if (open > limit) {
+            c.exact = false;
+            break;
+        }
+        uint8_t result;
+        TChessboard* next = PlayOnChild<Side::Black>(*after, store[c.offset + uint32_t(i)], result);
+        if (!next) continue;  // refused: not a reply
+        if (result != MOVE_MADE || !IsMateInOne(*next)) ++open;
+    }
+    c.key = open;
+}
+
 }  // namespace
 
 TRootCandidateSummary SummariseRootCandidates(const TRootMoveKeyMap& moveMap) {
@@ -194,17 +250,12 @@ TRootCandidateSummary SummariseRootCandidates(TChessboard& root, const TMove* mo
     root.m_nHeuristics = 0;
     root.m_nHeurParams = ComputeHeurParams(root);
     // First every move's replies: their number bounds its key, and the most
-    // of them bounds the largest key.
-    struct TKnown {
-        int32_t key;   // exact, or the count reached so far
-        int32_t replies;
-        bool exact;
-    };
-    TKnown known[256];  // a move count is a byte
+    // of them bounds the largest key. The replies are kept for the counts.
+    std::vector<TMove> store;
+    TListedCount known[256];  // a move count is a byte
     int32_t bound = -1;  // the largest key is at most this
     for (int i = 0; i < count; ++i) {
-        const TOpenReplies r = CountOpenRepliesUpTo(root, moves[i], -1);
-        known[i] = {r.key, r.replies, r.exact};
+        const TListedCount& r = known[i] = ListOpenReplyCandidates(root, moves[i], store);
         if (r.key == -2) continue;
         summary.m_bAny = true;
         bound = std::max(bound, r.exact ? r.key : r.replies);
@@ -222,20 +273,21 @@ TRootCandidateSummary SummariseRootCandidates(TChessboard& root, const TMove* mo
     });
     int32_t least = INT32_MAX, atLeast = -1;
     for (int k = 0; k < count && !summary.m_bLeading; ++k) {
-        TKnown& m = known[order[k]];
+        TListedCount& m = known[order[k]];
         if (m.key == -2) continue;
-        if (!m.exact) {
-            const TOpenReplies r = CountOpenRepliesUpTo(root, moves[order[k]], std::min(fifth, least - 1));
-            m = {r.key, r.replies, r.exact};
-        }
+        CountListedOpenReplies(root, moves[order[k]], store, m, std::min(fifth, least - 1));
         atLeast = std::max(atLeast, m.key);
         if (m.exact && m.key >= 0 && m.key <= fifth) least = std::min(least, m.key);
         summary.m_bLeading = least != INT32_MAX && atLeast >= 5 * least;
     }
-    // A move cut short at the least key may still reach five times it.
+    // A move cut short at the least key may still reach five times it
+    // (counted again, from its listed replies).
     for (int i = 0; i < count && !summary.m_bLeading && least != INT32_MAX; ++i) {
         if (known[i].key == -2 || known[i].exact || known[i].replies < 5 * least) continue;
-        summary.m_bLeading = CountOpenRepliesUpTo(root, moves[i], 5 * least - 1).key >= 5 * least;
+        TListedCount again = known[i];
+        again.key = 0;
+        CountListedOpenReplies(root, moves[i], store, again, 5 * least - 1);
+        summary.m_bLeading = again.key >= 5 * least;
     }
     root.m_nHeuristics = mask;
     root.m_nHeurParams = params;

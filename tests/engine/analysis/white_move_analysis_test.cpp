@@ -3,6 +3,7 @@
 // of both paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/analysis/move_hints.h"
 #include "engine/mate/temporary_register_link.h"
 #include "engine/analysis/white_move_analysis.h"
+#include "engine/predicates/black_king_zone.h"
 #include "engine/support/search_test_support.h"
 #include "engine/bookkeeping/make_move.h"
 
@@ -376,6 +378,35 @@ TEST(CandidateEvaluation, CodesOnRealPositions) {
         EXPECT_TRUE(info.m_pAfterMove->m_LastMove.IsPass());
         EXPECT_EQ(info.m_pAfterMove->m_shPliesLeft, b.m_shPliesLeft - 1);
         EXPECT_EQ(std::memcmp(info.m_pAfterMove->m_aBoard, b.m_aBoard, 64), 0);
+    }
+}
+
+// The recapture minimum of the king-zone score (read by the material-offer
+// rule): the least score over the open replies that take on the candidate's
+// target, whatever the other open replies score.
+TEST(CandidateEvaluation, ZoneScoreOverRecapturesOnly) {
+    const struct {
+        const char* name;
+        const char* fen;
+        const char* move;
+        std::vector<const char*> recaptures;
+    } cases[] = {
+        {"a pawn takes", "4k3/8/8/2p5/8/8/6N1/3R2BK w", "d1d4", {"c5d4"}},
+        {"pawn and knight take", "4k3/8/8/1np5/8/8/6N1/3R2BK w", "d1d4", {"c5d4", "b5d4"}},
+        {"nothing takes", "4k3/8/8/2p5/8/8/6N1/3R2BK w", "d1d3", {}},
+    };
+    for (const auto& c : cases) {
+        TestPosition pos(c.fen, 5);
+        TChessboard& b = pos.Board();
+        int expected = 32767;
+        for (const char* reply : c.recaptures) {
+            TChessboard* after = PlayLine(b, {c.move, reply});
+            ASSERT_NE(after, nullptr) << c.name;
+            expected = std::min(expected, int(ScoreBlackKingZone(*after)));
+        }
+        TCandidateMoveInfo info(M(c.move));
+        EXPECT_GT(Evaluate(b, M(c.move), info), int(c.recaptures.size())) << c.name << ": other open replies";
+        EXPECT_EQ(info.m_shLowestZoneScoreOnTarget, expected) << c.name;
     }
 }
 

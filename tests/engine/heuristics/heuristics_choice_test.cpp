@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/predicates/blocked_figure_list.h"
 #include "engine/predicates/listed_figure_tests.h"
@@ -414,6 +421,53 @@ TEST(SummariseRootCandidates, TheCountsCutShortSayWhatTheMapSays) {
     }
     EXPECT_GT(leading, 0);
     EXPECT_GT(notLeading, 0);
+}
+
+// The same on many positions: the published problems (at their own
+// lengths) and seeded random ones of every size, at one, two and three
+// moves. The counts played from the replies listed once must give what
+// counting every move in full gives.
+TEST(SummariseRootCandidates, ListedCountsSayWhatTheMapSaysOnManyPositions) {
+    std::vector<std::pair<std::string, int>> positions;
+    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/tests/data/published.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::stringstream fields(line);
+        std::string id, fen, moves;
+        std::getline(fields, id, '\t');
+        std::getline(fields, fen, '\t');
+        std::getline(fields, moves, '\t');
+        std::stringstream words(fen);
+        std::string board, side;
+        words >> board >> side;
+        if (!board.empty()) positions.emplace_back(board + " " + side, 2 * std::atoi(moves.c_str()) - 1);
+    }
+    ASSERT_EQ(positions.size(), 95u);
+    std::mt19937 rng(155);
+    int random = 0, leading = 0, notLeading = 0;
+    auto check = [&](TChessboard& b, const std::string& text) {
+        SCOPED_TRACE(text);
+        const std::vector<TMove> legal = LegalMoves(b);
+        const TRootCandidateSummary fromMap =
+            SummariseRootCandidates(KeyRootCandidates(b, legal.data(), uint8_t(legal.size())));
+        const TRootCandidateSummary counted = SummariseRootCandidates(b, legal.data(), uint8_t(legal.size()));
+        EXPECT_EQ(counted, fromMap);
+        (fromMap.m_bLeading ? leading : notLeading)++;
+    };
+    for (const auto& [fen, plies] : positions) {
+        TestPosition pos(fen, uint16_t(plies));
+        check(pos.Board(), fen);
+    }
+    TestPosition pos;
+    while (random < 3000) {
+        const uint16_t plies = uint16_t(1 + 2 * (random % 3));
+        if (!pos.Randomize(rng, 2 + random % 13, plies)) continue;
+        ++random;
+        check(pos.Board(), pos.Fen());
+    }
+    EXPECT_GT(leading, 100);
+    EXPECT_GT(notLeading, 100);
 }
 
 // ------------------------------------------------------------ closing steps
