@@ -3,6 +3,8 @@
 // promoted one. The counts lift the king (and at times black men next to
 // it) and put everything back on every path.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 
 #include "engine/predicates/black_king_flight_predicates.h"
@@ -10,6 +12,8 @@
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "board/line_masks.h"
+#include "board/square_masks.h"
 #include "engine/predicates/king_flight.h"
 #include "engine/predicates/king_zone_reach.h"
 #include "engine/predicates/line_mobility.h"
@@ -137,13 +141,35 @@ uint8_t FindSealingPiece(const TChessboard& b, bool fileLine, int line, int cros
 uint8_t FillFlights(const TChessboard& b, int kf, int kr, uint8_t* flights, uint8_t& edge) {
     uint8_t n = 0;
     edge = 0;
+    const uint64_t guarded = WhiteXRayGuardsAround(b, kf, kr);
     ForEachNeighbour(kf, kr, [&](int s) {
-        if ((b.m_aBoard[s] & COLOUR_BLACK) || b.IsSquareAttackedByWhiteWithXRay(FileOf(s), RankOf(s))) return;
+        if ((b.m_aBoard[s] & COLOUR_BLACK) || (guarded >> s & 1)) return;
         flights[n++] = uint8_t(s);
         edge += IsEdge(s);
     });
     return n;
 }
+
+constexpr uint64_t Bit(int s) { return uint64_t(1) << s; }
+
+// The squares a king or a knight on s reaches.
+template <int N>
+constexpr std::array<uint64_t, 64> StepMasks(const int (&steps)[N][2]) {
+    std::array<uint64_t, 64> masks{};
+    for (int s = 0; s < 64; ++s)
+        for (const auto& d : steps) {
+            const int f = (s & 7) + d[0], r = (s >> 3) + d[1];
+            if (f >= 0 && f < 8 && r >= 0 && r < 8) masks[s] |= Bit(r * 8 + f);
+        }
+    return masks;
+}
+constexpr int kKingSteps[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+constexpr int kKnightJumps[8][2] = {{-2, -1}, {-1, -2}, {1, -2}, {2, -1}, {-2, 1}, {-1, 2}, {1, 2}, {2, 1}};
+constexpr std::array<uint64_t, 64> kKingStepMasks = StepMasks(kKingSteps);
+constexpr std::array<uint64_t, 64> kKnightJumpMasks = StepMasks(kKnightJumps);
+static_assert(kKingStepMasks[0] == 0x302 && kKnightJumpMasks[0] == 0x20400 && kKnightJumpMasks[27] == 0x0000142200221400ull);
+
+constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = kFileA << 7, kRank1 = 0xFF;
 
 int WhiteFigures(const uint8_t* pc) { return pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN]; }
 int BlackFigures(const uint8_t* pc) { return pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN]; }
@@ -330,6 +356,52 @@ bool ExceedsBlackKingFreeSquareLimit(TChessboard& board, uint8_t limit) {
         exceeded = ++count > limit;
     });
     return exceeded;
+}
+
+uint64_t WhiteXRayGuardsAround(const TChessboard& board, int file, int rank) {
+    const uint64_t zone = kKingStepMasks[SquareOf(file, rank)];
+    uint64_t guarded = 0;
+    if (!board.m_bPieceSquaresTracked) {
+        // Without the tracked squares the attack test walks the rays itself.
+        for (uint64_t z = zone; z != 0; z &= z - 1) {
+            const int s = std::countr_zero(z);
+            if (board.IsSquareAttackedByWhiteWithXRay(uint8_t(FileOf(s)), uint8_t(RankOf(s)))) guarded |= Bit(s);
+        }
+        return guarded;
+    }
+    const uint8_t wk = board.WhiteKingSquare();
+    guarded = zone & (kKingStepMasks[wk] | Bit(wk));
+    // A pawn on the first rank attacks nothing here, as in the square test.
+    const uint64_t pawns = board_masks::SquaresWith(board, WHITE_PAWN) & ~kRank1;
+    guarded |= zone & (((pawns & ~kFileH) << 9) | ((pawns & ~kFileA) << 7));
+    if (board.m_aPieceCounts[PC_WN]) {
+        const uint64_t knights = board_masks::SquaresWith(board, WHITE_KNIGHT);
+        for (uint64_t z = zone & ~guarded; z != 0; z &= z - 1)
+            if (kKnightJumpMasks[std::countr_zero(z)] & knights) guarded |= z & -z;
+    }
+    uint64_t open = zone & ~guarded;
+    if (open == 0) return guarded;
+    const uint64_t occupied = board_masks::Occupied(board);
+    const uint64_t passable = board_masks::MenOfColour(board, COLOUR_WHITE) & ~board_masks::SquaresWith(board, WHITE_PAWN);
+    // A slider attacks a square of its lines when nothing stands between, or
+    // one white man other than a pawn (a battery).
+    auto slide = [&](uint8_t from, bool straight, bool diagonal) {
+        if (from > 63) return;
+        for (uint64_t z = open; z != 0; z &= z - 1) {
+            const int t = std::countr_zero(z);
+            if (t == from || !IsOnSliderLine((from & 7) - (t & 7), (from >> 3) - (t >> 3), straight, diagonal)) continue;
+            const uint64_t between = board_masks::Between(from, uint8_t(t)) & occupied;
+            if (between == 0 || ((between & (between - 1)) == 0 && (between & passable) != 0)) {
+                guarded |= Bit(t);
+                open &= ~Bit(t);
+            }
+        }
+    };
+    const uint8_t* pc = board.m_aPieceCounts;
+    if (pc[PC_WQ]) slide(board.m_byWhiteQueenSquare, true, true);
+    for (int i = 0; i < pc[PC_WR] && i < 2 && open != 0; ++i) slide(board.m_aWhiteRookSquares[i], true, false);
+    for (int i = 0; i < pc[PC_WB] && i < 2 && open != 0; ++i) slide(board.m_aWhiteBishopSquares[i], false, true);
+    return guarded;
 }
 
 uint8_t CountEffectiveBlackKingFlights(TChessboard& board, uint8_t limit, int8_t mode) {
