@@ -136,20 +136,6 @@ uint8_t FindSealingPiece(const TChessboard& b, bool fileLine, int line, int cros
     return NO_SQUARE;
 }
 
-// Flights of the lifted king: no black man, not attacked by White (x-ray
-// pieces count). Returns the number found; `edge` counts those on the edge.
-uint8_t FillFlights(const TChessboard& b, int kf, int kr, uint8_t* flights, uint8_t& edge) {
-    uint8_t n = 0;
-    edge = 0;
-    const uint64_t guarded = WhiteXRayGuardsAround(b, kf, kr);
-    ForEachNeighbour(kf, kr, [&](int s) {
-        if ((b.m_aBoard[s] & COLOUR_BLACK) || (guarded >> s & 1)) return;
-        flights[n++] = uint8_t(s);
-        edge += IsEdge(s);
-    });
-    return n;
-}
-
 constexpr uint64_t Bit(int s) { return uint64_t(1) << s; }
 
 // The squares a king or a knight on s reaches.
@@ -170,6 +156,11 @@ constexpr std::array<uint64_t, 64> kKnightJumpMasks = StepMasks(kKnightJumps);
 static_assert(kKingStepMasks[0] == 0x302 && kKnightJumpMasks[0] == 0x20400 && kKnightJumpMasks[27] == 0x0000142200221400ull);
 
 constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = kFileA << 7, kRank1 = 0xFF;
+constexpr uint64_t kEdgeSquares = kFileA | kFileH | kRank1 | (kRank1 << 56);
+
+uint8_t FillFlights(const TChessboard& b, int kf, int kr, uint8_t* flights, uint8_t& edge) {
+    return ListXRayFlightsAround(b, kf, kr, flights, edge);
+}
 
 int WhiteFigures(const uint8_t* pc) { return pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN]; }
 int BlackFigures(const uint8_t* pc) { return pc[PC_BQ] + pc[PC_BR] + pc[PC_BB] + pc[PC_BN]; }
@@ -358,49 +349,88 @@ bool ExceedsBlackKingFreeSquareLimit(TChessboard& board, uint8_t limit) {
     return exceeded;
 }
 
+uint8_t ListXRayFlightsAround(const TChessboard& b, int kf, int kr, uint8_t* flights, uint8_t& edge) {
+    uint8_t n = 0;
+    edge = 0;
+    const int k = SquareOf(kf, kr);
+    const uint64_t open = kKingStepMasks[k] & ~WhiteXRayGuardsAround(b, kf, kr);
+    if (open == 0) return 0;
+    // The neighbours in the order of ForEachNeighbour: files outer, ranks inner.
+    for (const int step : {-9, -1, 7, -8, 8, -7, 1, 9}) {
+        const int s = k + step;
+        if (s < 0 || s > 63 || !(open >> s & 1) || (b.m_aBoard[s] & COLOUR_BLACK)) continue;
+        flights[n++] = uint8_t(s);
+        edge += uint8_t(kEdgeSquares >> s & 1);
+    }
+    return n;
+}
+
 uint64_t WhiteXRayGuardsAround(const TChessboard& board, int file, int rank) {
     const uint64_t zone = kKingStepMasks[SquareOf(file, rank)];
-    uint64_t guarded = 0;
-    if (!board.m_bPieceSquaresTracked) {
-        // Without the tracked squares the attack test walks the rays itself.
-        for (uint64_t z = zone; z != 0; z &= z - 1) {
-            const int s = std::countr_zero(z);
-            if (board.IsSquareAttackedByWhiteWithXRay(uint8_t(FileOf(s)), uint8_t(RankOf(s)))) guarded |= Bit(s);
-        }
-        return guarded;
-    }
     const uint8_t wk = board.WhiteKingSquare();
-    guarded = zone & (kKingStepMasks[wk] | Bit(wk));
+    uint64_t guarded = zone & (kKingStepMasks[wk] | Bit(wk));
     // A pawn on the first rank attacks nothing here, as in the square test.
-    const uint64_t pawns = board_masks::SquaresWith(board, WHITE_PAWN) & ~kRank1;
-    guarded |= zone & (((pawns & ~kFileH) << 9) | ((pawns & ~kFileA) << 7));
-    if (board.m_aPieceCounts[PC_WN]) {
+    const uint64_t pawns = board_masks::SquaresWith(board, WHITE_PAWN);
+    const uint64_t attackingPawns = pawns & ~kRank1;
+    guarded |= zone & (((attackingPawns & ~kFileH) << 9) | ((attackingPawns & ~kFileA) << 7));
+    const uint8_t* pc = board.m_aPieceCounts;
+    if (pc[PC_WN]) {
         const uint64_t knights = board_masks::SquaresWith(board, WHITE_KNIGHT);
         for (uint64_t z = zone & ~guarded; z != 0; z &= z - 1)
-            if (kKnightJumpMasks[std::countr_zero(z)] & knights) guarded |= z & -z;
+            if (kKnightJumpMasks[std::countr_zero(z)] & knights) guarded |= z & (~z + 1);
     }
     uint64_t open = zone & ~guarded;
     if (open == 0) return guarded;
     const uint64_t occupied = board_masks::Occupied(board);
-    const uint64_t passable = board_masks::MenOfColour(board, COLOUR_WHITE) & ~board_masks::SquaresWith(board, WHITE_PAWN);
-    // A slider attacks a square of its lines when nothing stands between, or
-    // one white man other than a pawn (a battery).
-    auto slide = [&](uint8_t from, bool straight, bool diagonal) {
-        if (from > 63) return;
-        for (uint64_t z = open; z != 0; z &= z - 1) {
-            const int t = std::countr_zero(z);
-            if (t == from || !IsOnSliderLine((from & 7) - (t & 7), (from >> 3) - (t >> 3), straight, diagonal)) continue;
-            const uint64_t between = board_masks::Between(from, uint8_t(t)) & occupied;
-            if (between == 0 || ((between & (between - 1)) == 0 && (between & passable) != 0)) {
+    // The sliders' targets: the open squares on their lines.
+    auto straightLines = [](int s) { return ((kFileA << (s & 7)) | (kRank1 << (s & 56))) & ~Bit(s); };
+    auto diagonalLines = [&](int s) { return board_masks::QueenLines(uint8_t(s)) & ~straightLines(s); };
+    if (board.m_bPieceSquaresTracked) {
+        // One white man other than a pawn may stand in the slider's way (a
+        // battery); the tracked squares name the sliders.
+        auto slide = [&](uint8_t from, uint64_t lines) {
+            if (from > 63) return;
+            for (uint64_t z = open & lines; z != 0; z &= z - 1) {
+                const int t = std::countr_zero(z);
+                const uint64_t between = board_masks::Between(from, uint8_t(t)) & occupied;
+                if (between != 0) {
+                    const uint8_t code = board.m_aBoard[std::countr_zero(between)];
+                    if ((between & (between - 1)) != 0 || !(code & COLOUR_WHITE) || code == WHITE_PAWN) continue;
+                }
+                guarded |= Bit(t);
+                open &= ~Bit(t);
+            }
+        };
+        if (pc[PC_WQ]) {
+            const uint8_t q = board.m_byWhiteQueenSquare;
+            slide(q, q < 64 ? board_masks::QueenLines(q) : 0);
+        }
+        for (int i = 0; i < pc[PC_WR] && i < 2 && open != 0; ++i) {
+            const uint8_t r = board.m_aWhiteRookSquares[i];
+            slide(r, r < 64 ? straightLines(r) : 0);
+        }
+        for (int i = 0; i < pc[PC_WB] && i < 2 && open != 0; ++i) {
+            const uint8_t bs = board.m_aWhiteBishopSquares[i];
+            slide(bs, bs < 64 ? diagonalLines(bs) : 0);
+        }
+        return guarded;
+    }
+    // Untracked: every white man but a pawn lets the ray through; black men
+    // and white pawns stop it.
+    const uint64_t stops = board_masks::MenOfColour(board, COLOUR_BLACK) | pawns;
+    auto slideAll = [&](uint64_t sliders, bool straight) {
+        for (; sliders != 0 && open != 0; sliders &= sliders - 1) {
+            const int from = std::countr_zero(sliders);
+            for (uint64_t z = open & (straight ? straightLines(from) : diagonalLines(from)); z != 0; z &= z - 1) {
+                const int t = std::countr_zero(z);
+                if ((board_masks::Between(uint8_t(from), uint8_t(t)) & stops) != 0) continue;
                 guarded |= Bit(t);
                 open &= ~Bit(t);
             }
         }
     };
-    const uint8_t* pc = board.m_aPieceCounts;
-    if (pc[PC_WQ]) slide(board.m_byWhiteQueenSquare, true, true);
-    for (int i = 0; i < pc[PC_WR] && i < 2 && open != 0; ++i) slide(board.m_aWhiteRookSquares[i], true, false);
-    for (int i = 0; i < pc[PC_WB] && i < 2 && open != 0; ++i) slide(board.m_aWhiteBishopSquares[i], false, true);
+    if (pc[PC_WQ] || pc[PC_WB]) slideAll(board_masks::MenWithBits(board, WHITE_BISHOP), false);
+    if (pc[PC_WQ] || pc[PC_WR]) slideAll(board_masks::MenWithBits(board, WHITE_ROOK), true);
     return guarded;
 }
 

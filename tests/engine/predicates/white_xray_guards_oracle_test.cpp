@@ -1,6 +1,6 @@
-// The mask of White's guards around a square against the attack test it
-// replaced in the flight count: one x-ray attack test per neighbour, in the
-// count's order. Tables of batteries, blockers and untracked material, then
+// The mask of White's guards around a square, and the flight list read from
+// it, against the attack test they replaced in the flight count: one x-ray
+// attack test per neighbour, in the count's order. Tables of batteries, blockers and untracked material, then
 // seeded random legal positions with every square's neighbourhood asked
 // (with the black king on the board and lifted, as the flight count asks).
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "board/geometry.h"
 #include "engine/predicates/black_king_flight_predicates.h"
@@ -28,10 +29,33 @@ uint64_t PlainXRayGuardsAround(const TChessboard& b, int file, int rank) {
     return guarded;
 }
 
+// The old flight list: files outer, ranks inner, one square test each.
+std::vector<int> PlainFlightsAround(const TChessboard& b, int file, int rank, int& edge) {
+    std::vector<int> flights;
+    edge = 0;
+    for (int df = -1; df <= 1; ++df)
+        for (int dr = -1; dr <= 1; ++dr) {
+            const int f = file + df, r = rank + dr;
+            if ((df == 0 && dr == 0) || f < 0 || f > 7 || r < 0 || r > 7) continue;
+            if ((b.m_aBoard[r * 8 + f] & COLOUR_BLACK) || b.IsSquareAttackedByWhiteWithXRay(uint8_t(f), uint8_t(r)))
+                continue;
+            flights.push_back(r * 8 + f);
+            edge += (f == 0 || f == 7 || r == 0 || r == 7) ? 1 : 0;
+        }
+    return flights;
+}
+
 void ExpectEveryNeighbourhoodAgrees(const TChessboard& b, const std::string& what) {
-    for (int s = 0; s < 64; ++s)
+    for (int s = 0; s < 64; ++s) {
         ASSERT_EQ(WhiteXRayGuardsAround(b, s & 7, s >> 3), PlainXRayGuardsAround(b, s & 7, s >> 3))
             << what << " around " << s;
+        uint8_t flights[8], edge = 0xFF;
+        const uint8_t n = ListXRayFlightsAround(b, s & 7, s >> 3, flights, edge);
+        int plainEdge = 0;
+        const std::vector<int> plain = PlainFlightsAround(b, s & 7, s >> 3, plainEdge);
+        ASSERT_EQ(std::vector<int>(flights, flights + n), plain) << what << " flights around " << s;
+        ASSERT_EQ(int(edge), plainEdge) << what << " edge flights around " << s;
+    }
 }
 
 // Both ways the flight count meets a board: the king standing, and lifted.
