@@ -150,7 +150,7 @@ set(CORE_REACH_AND_SAFETY_SOURCES
   predicates/threat_moves_test.cpp
   predicates/black_king_surroundings_test.cpp
   predicates/black_king_flight_predicates_test.cpp
-  predicates/white_xray_guards_oracle_test.cpp
+  predicates/black_king_flight_oracle_test.cpp
   heuristics/side_mobility_test.cpp
   predicates/static_piece_lists_test.cpp
   predicates/immobile_white_figures_test.cpp
