@@ -136,6 +136,29 @@ TEST(PruningFrame, WithoutMaskOrHalfMovesOnlyTheCheckAndMaterialRowsRun) {
     EXPECT_EQ(Judge(queen.Board()).plain, PRUNE_KEEP);
 }
 
+TEST(PruningFrame, TheRowsFollowTheMaskFromCallToCall) {
+    // The king on c2 is too far from a corner: the corner row cuts, the
+    // figure row has nothing to say. The same thread judges the position
+    // under masks that switch the corner row on and off.
+    TestPosition pos("8/8/8/8/7Q/8/2k5/7K w", 3);
+    TChessboard& b = pos.Board();
+    b.m_pSearchContext->m_chNearCornerDistance = 2;
+    const struct {
+        uint32_t mask;
+        int8_t verdict;
+    } kCalls[] = {
+        {SH_KEEPKINGNEARCORNER, PRUNE_DOUBTFUL},
+        {SH_DONTLOSEANYFIGURES, PRUNE_KEEP},
+        {SH_DONTLOSEANYFIGURES | SH_KEEPKINGNEARCORNER, PRUNE_DOUBTFUL},
+        {SH_DONTLOSEANYFIGURES, PRUNE_KEEP},
+        {SH_KEEPKINGNEARCORNER, PRUNE_DOUBTFUL},
+    };
+    for (const auto& c : kCalls) {
+        b.m_nHeuristics = c.mask;
+        EXPECT_EQ(PruneBySpecialHeuristics(b), c.verdict) << std::hex << c.mask;
+    }
+}
+
 TEST(PruningFrame, WindowCopiesWithoutAContextAreKept) {
     TestPosition pos("7k/8/8/8/8/8/r5PP/7K b", 6);
     TChessboard copy = *PlayLine(pos.Board(), {"a2a1"});
