@@ -631,13 +631,9 @@ uint8_t CountFreeSquaresAroundEdgeHalf(TChessboard& board, uint8_t file, uint8_t
 }
 
 bool HasWhitePawnSafePromotionPush(TChessboard& board) {
-    // The seventh-rank pawns with the square ahead empty, from the masks.
-    uint64_t pushes = board_masks::SquaresWith(board, WHITE_PAWN) & (kRank1 << 48) & ~(board_masks::Occupied(board) >> 8);
-    if (pushes == 0) return false;
     const uint8_t k = board.BlackKingSquare();
-    for (; pushes != 0; pushes &= pushes - 1) {
-        const uint8_t s = uint8_t(std::countr_zero(pushes));
-        if (KingDistance(k, uint8_t(s + 8)) <= 1) continue;
+    for (uint8_t s = 48; s < 56; ++s) {
+        if (board.m_aBoard[s] != WHITE_PAWN || board.m_aBoard[s + 8] != NO_PIECE || KingDistance(k, uint8_t(s + 8)) <= 1) continue;
         const uint8_t ahead = uint8_t(s + 8);
         if (!WithSquareEmptied(board, s, [&] { return board.IsSquareAttackedByBlack(FileOf(ahead), RankOf(ahead)); }))
             return true;

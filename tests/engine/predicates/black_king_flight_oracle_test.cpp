@@ -1,7 +1,6 @@
 // The flight predicates that read masks, against the forms they replaced:
 // White's guards around a square and the flight list read from it against
-// one x-ray attack test per neighbour, in the count's order; the safe
-// promotion push against the walk over the seventh rank. Tables of batteries, blockers and untracked material, then
+// one x-ray attack test per neighbour, in the count's order. Tables of batteries, blockers and untracked material, then
 // seeded random legal positions with every square's neighbourhood asked
 // (with the black king on the board and lifted, as the flight count asks).
 #include <gtest/gtest.h>
@@ -134,43 +133,6 @@ TEST(WhiteXRayGuards, RandomPositionsAgreeWithTheSquareTest) {
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(untracked, 0) << "the draw should reach untracked material too";
-}
-
-// The push test as it walked the seventh rank.
-bool PlainSafePromotionPush(TChessboard& b) {
-    const uint8_t k = b.BlackKingSquare();
-    for (uint8_t s = 48; s < 56; ++s) {
-        if (b.m_aBoard[s] != WHITE_PAWN || b.m_aBoard[s + 8] != NO_PIECE || KingDistance(k, uint8_t(s + 8)) <= 1) continue;
-        b.m_aBoard[s] = NO_PIECE;
-        const bool held = b.IsSquareAttackedByBlack(uint8_t((s + 8) & 7), uint8_t((s + 8) >> 3));
-        b.m_aBoard[s] = WHITE_PAWN;
-        if (!held) return true;
-    }
-    return false;
-}
-
-TEST(SafePromotionPush, AgreesWithTheSeventhRankWalk) {
-    const char* const kFens[] = {
-        "k7/P6P/8/8/8/8/8/7K w",     // both edge files, one beside the king
-        "k5r1/1PPPPPP1/8/8/8/8/8/7K w",  // a rook on the back rank holds most squares
-        "kn6/1P3P2/8/8/8/8/8/7K w",  // one square ahead taken
-        "k7/8/8/8/8/8/P7/7K w",      // no pawn on the seventh rank
-    };
-    for (const char* fen : kFens) {
-        TestBoard t(fen);
-        EXPECT_EQ(HasWhitePawnSafePromotionPush(t.board), PlainSafePromotionPush(t.board)) << fen;
-    }
-    std::mt19937 rng(20261224);
-    TestPosition pos;
-    int pushes = 0;
-    for (int tested = 0; tested < 4000;) {
-        if (!pos.Randomize(rng, tested % 2 == 0 ? 8 : 16, 9)) continue;
-        ++tested;
-        const bool plain = PlainSafePromotionPush(pos.Board());
-        pushes += plain ? 1 : 0;
-        ASSERT_EQ(HasWhitePawnSafePromotionPush(pos.Board()), plain) << pos.Fen();
-    }
-    EXPECT_GT(pushes, 100) << "the draw should give safe pushes often";
 }
 
 }  // namespace
