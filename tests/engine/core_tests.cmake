@@ -150,11 +150,12 @@ set(CORE_REACH_AND_SAFETY_SOURCES
   predicates/threat_moves_test.cpp
   predicates/black_king_surroundings_test.cpp
   predicates/black_king_flight_predicates_test.cpp
+  predicates/black_king_flight_oracle_test.cpp
   heuristics/side_mobility_test.cpp
   predicates/static_piece_lists_test.cpp
   predicates/immobile_white_figures_test.cpp
   predicates/white_lines_at_black_king_test.cpp
-  support/position_oracle.cpp support/test_boards.cpp)
+  support/position_oracle.cpp support/test_boards.cpp support/search_test_support.cpp)
 quorvel_add_engine_test(SOURCES ${CORE_REACH_AND_SAFETY_SOURCES} LIBS ${CORE_TEST_LIBS})
 quorvel_add_engine_test(SLOW SOURCES ${CORE_REACH_AND_SAFETY_SOURCES} LIBS ${CORE_TEST_LIBS})
 # The white-king region cache and the sea-snake pawn and queen patterns (their

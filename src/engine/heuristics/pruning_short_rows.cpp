@@ -2,11 +2,13 @@
 // most a mate-in-one probe: three moves to mate (row 1), kings near
 // (row 11), king near a corner (row 12) and the strict form of the black
 // king kept surrounded (row 15).
+#include <bit>
 #include <cstdlib>
 
 #include "engine/analysis/analysis_node_predicates.h"
 #include "board/geometry.h"
 #include "board/lifted_piece.h"
+#include "board/square_masks.h"
 #include "engine/predicates/black_king_surroundings.h"
 #include "engine/predicates/blocked_figures.h"
 #include "engine/predicates/king_zone_counts.h"
@@ -207,18 +209,20 @@ bool HasWhitePawnPromotingNow(TChessboard& b) {
 }
 
 uint16_t GetWhitePawnPromotionDistance(const TChessboard& b) {
+    // Pawns on the second to seventh rank; the black pawns that count stand
+    // in front of one, up to the seventh rank.
+    uint64_t pawns = board_masks::SquaresWith(b, WHITE_PAWN) & board_masks::Ranks(1, 6);
+    if (pawns == 0) return 0xFFFF;
+    const uint64_t blackPawns = board_masks::SquaresWith(b, BLACK_PAWN);
+    constexpr uint64_t kFileA = 0x0101010101010101ull;
     uint16_t best = 0xFFFF;
-    for (int s = 8; s < 56; ++s) {
-        if (b.m_aBoard[s] != WHITE_PAWN) continue;
-        const int f = s & 7, r = s >> 3;
-        bool ahead = false, beside = false;
-        for (int q = r + 1; q <= 6; ++q) {
-            ahead |= b.m_aBoard[SquareOf(unsigned(f), unsigned(q))] == BLACK_PAWN;
-            if (f > 0) beside |= b.m_aBoard[SquareOf(unsigned(f - 1), unsigned(q))] == BLACK_PAWN;
-            if (f < 7) beside |= b.m_aBoard[SquareOf(unsigned(f + 1), unsigned(q))] == BLACK_PAWN;
-        }
-        const uint16_t d = uint16_t(7 - r + (ahead && !beside ? 2 : 0));
-        best = std::min(best, d);
+    for (; pawns != 0; pawns &= pawns - 1) {
+        const int s = std::countr_zero(pawns), f = s & 7, r = s >> 3;
+        const uint64_t front = blackPawns & board_masks::Ranks(r + 1, 6);
+        const bool ahead = (front & (kFileA << f)) != 0;
+        const uint64_t sides = (f > 0 ? kFileA << (f - 1) : 0) | (f < 7 ? kFileA << (f + 1) : 0);
+        const bool beside = (front & sides) != 0;
+        best = std::min(best, uint16_t(7 - r + (ahead && !beside ? 2 : 0)));
     }
     return best;
 }

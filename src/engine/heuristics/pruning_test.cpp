@@ -36,6 +36,28 @@ constexpr TRow kHeuristicRows[] = {
     {SH_ONECOLORPLAYPOSSIBLE, &OneColourRow},             // row 22
 };
 
+constexpr size_t kRowCount = sizeof kHeuristicRows / sizeof kHeuristicRows[0];
+
+// The rows a mask asks for, in their order: the mask changes seldom along
+// a search, so the list is kept per thread for the last mask seen.
+struct TActiveRows {
+    uint32_t m_nMask = 0;
+    uint8_t m_byCount = 0;
+    uint8_t m_aRows[kRowCount] = {};
+};
+
+TActiveRows ActiveRowsOf(uint32_t mask) {
+    thread_local TActiveRows last;
+    if (last.m_nMask != mask) {
+        last.m_nMask = mask;
+        last.m_byCount = 0;
+        for (uint8_t i = 0; i < kRowCount; ++i)
+            if (mask & kHeuristicRows[i].m_nBits) last.m_aRows[last.m_byCount++] = i;
+    }
+    // A copy: a row's own trials run the pruning test under other masks.
+    return last;
+}
+
 TRowOutcome RunRows(TPruneFrame& f) {
     TChessboard& b = f.m_Board;
     const uint32_t mask = b.m_nHeuristics;
@@ -49,9 +71,9 @@ TRowOutcome RunRows(TPruneFrame& f) {
     if (IsWhiteCheckmated(b)) return {TRowOutcome::Cut, PRUNE_NO_MATE, 0, false};
     // Row 3: without heuristics or half-moves only the material tests run.
     if (mask != 0 && b.m_shPliesLeft != 0) {
-        for (const TRow& row : kHeuristicRows) {
-            if ((mask & row.m_nBits) == 0) continue;
-            const TRowOutcome o = row.m_pTest(f);
+        const TActiveRows rows = ActiveRowsOf(mask);
+        for (uint8_t i = 0; i < rows.m_byCount; ++i) {
+            const TRowOutcome o = kHeuristicRows[rows.m_aRows[i]].m_pTest(f);
             if (o.m_Kind != TRowOutcome::Pass) return o;
         }
     }

@@ -3,6 +3,8 @@
 // promoted one. The counts lift the king (and at times black men next to
 // it) and put everything back on every path.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 
 #include "engine/predicates/black_king_flight_predicates.h"
@@ -10,6 +12,8 @@
 #include "engine/predicates/chessboard.h"
 #include "board/detail/rules.h"
 #include "board/geometry.h"
+#include "board/line_masks.h"
+#include "board/square_masks.h"
 #include "engine/predicates/king_flight.h"
 #include "engine/predicates/king_zone_reach.h"
 #include "engine/predicates/line_mobility.h"
@@ -132,17 +136,30 @@ uint8_t FindSealingPiece(const TChessboard& b, bool fileLine, int line, int cros
     return NO_SQUARE;
 }
 
-// Flights of the lifted king: no black man, not attacked by White (x-ray
-// pieces count). Returns the number found; `edge` counts those on the edge.
+constexpr uint64_t Bit(int s) { return uint64_t(1) << s; }
+
+// The squares a king or a knight on s reaches.
+template <int N>
+constexpr std::array<uint64_t, 64> StepMasks(const int (&steps)[N][2]) {
+    std::array<uint64_t, 64> masks{};
+    for (int s = 0; s < 64; ++s)
+        for (const auto& d : steps) {
+            const int f = (s & 7) + d[0], r = (s >> 3) + d[1];
+            if (f >= 0 && f < 8 && r >= 0 && r < 8) masks[s] |= Bit(r * 8 + f);
+        }
+    return masks;
+}
+constexpr int kKingSteps[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+constexpr int kKnightJumps[8][2] = {{-2, -1}, {-1, -2}, {1, -2}, {2, -1}, {-2, 1}, {-1, 2}, {1, 2}, {2, 1}};
+constexpr std::array<uint64_t, 64> kKingStepMasks = StepMasks(kKingSteps);
+constexpr std::array<uint64_t, 64> kKnightJumpMasks = StepMasks(kKnightJumps);
+static_assert(kKingStepMasks[0] == 0x302 && kKnightJumpMasks[0] == 0x20400 && kKnightJumpMasks[27] == 0x0000142200221400ull);
+
+constexpr uint64_t kFileA = 0x0101010101010101ull, kFileH = kFileA << 7, kRank1 = 0xFF;
+constexpr uint64_t kEdgeSquares = kFileA | kFileH | kRank1 | (kRank1 << 56);
+
 uint8_t FillFlights(const TChessboard& b, int kf, int kr, uint8_t* flights, uint8_t& edge) {
-    uint8_t n = 0;
-    edge = 0;
-    ForEachNeighbour(kf, kr, [&](int s) {
-        if ((b.m_aBoard[s] & COLOUR_BLACK) || b.IsSquareAttackedByWhiteWithXRay(FileOf(s), RankOf(s))) return;
-        flights[n++] = uint8_t(s);
-        edge += IsEdge(s);
-    });
-    return n;
+    return ListXRayFlightsAround(b, kf, kr, flights, edge);
 }
 
 int WhiteFigures(const uint8_t* pc) { return pc[PC_WQ] + pc[PC_WR] + pc[PC_WB] + pc[PC_WN]; }
@@ -330,6 +347,91 @@ bool ExceedsBlackKingFreeSquareLimit(TChessboard& board, uint8_t limit) {
         exceeded = ++count > limit;
     });
     return exceeded;
+}
+
+uint8_t ListXRayFlightsAround(const TChessboard& b, int kf, int kr, uint8_t* flights, uint8_t& edge) {
+    uint8_t n = 0;
+    edge = 0;
+    const int k = SquareOf(kf, kr);
+    const uint64_t open = kKingStepMasks[k] & ~WhiteXRayGuardsAround(b, kf, kr);
+    if (open == 0) return 0;
+    // The neighbours in the order of ForEachNeighbour: files outer, ranks inner.
+    for (const int step : {-9, -1, 7, -8, 8, -7, 1, 9}) {
+        const int s = k + step;
+        if (s < 0 || s > 63 || !(open >> s & 1) || (b.m_aBoard[s] & COLOUR_BLACK)) continue;
+        flights[n++] = uint8_t(s);
+        edge += uint8_t(kEdgeSquares >> s & 1);
+    }
+    return n;
+}
+
+uint64_t WhiteXRayGuardsAround(const TChessboard& board, int file, int rank) {
+    const uint64_t zone = kKingStepMasks[SquareOf(file, rank)];
+    const uint8_t wk = board.WhiteKingSquare();
+    uint64_t guarded = zone & (kKingStepMasks[wk] | Bit(wk));
+    // A pawn on the first rank attacks nothing here, as in the square test.
+    const uint64_t pawns = board_masks::SquaresWith(board, WHITE_PAWN);
+    const uint64_t attackingPawns = pawns & ~kRank1;
+    guarded |= zone & (((attackingPawns & ~kFileH) << 9) | ((attackingPawns & ~kFileA) << 7));
+    const uint8_t* pc = board.m_aPieceCounts;
+    if (pc[PC_WN]) {
+        const uint64_t knights = board_masks::SquaresWith(board, WHITE_KNIGHT);
+        for (uint64_t z = zone & ~guarded; z != 0; z &= z - 1)
+            if (kKnightJumpMasks[std::countr_zero(z)] & knights) guarded |= z & (~z + 1);
+    }
+    uint64_t open = zone & ~guarded;
+    if (open == 0) return guarded;
+    const uint64_t occupied = board_masks::Occupied(board);
+    // The sliders' targets: the open squares on their lines.
+    auto straightLines = [](int s) { return ((kFileA << (s & 7)) | (kRank1 << (s & 56))) & ~Bit(s); };
+    auto diagonalLines = [&](int s) { return board_masks::QueenLines(uint8_t(s)) & ~straightLines(s); };
+    if (board.m_bPieceSquaresTracked) {
+        // One white man other than a pawn may stand in the slider's way (a
+        // battery); the tracked squares name the sliders.
+        auto slide = [&](uint8_t from, uint64_t lines) {
+            if (from > 63) return;
+            for (uint64_t z = open & lines; z != 0; z &= z - 1) {
+                const int t = std::countr_zero(z);
+                const uint64_t between = board_masks::Between(from, uint8_t(t)) & occupied;
+                if (between != 0) {
+                    const uint8_t code = board.m_aBoard[std::countr_zero(between)];
+                    if ((between & (between - 1)) != 0 || !(code & COLOUR_WHITE) || code == WHITE_PAWN) continue;
+                }
+                guarded |= Bit(t);
+                open &= ~Bit(t);
+            }
+        };
+        if (pc[PC_WQ]) {
+            const uint8_t q = board.m_byWhiteQueenSquare;
+            slide(q, q < 64 ? board_masks::QueenLines(q) : 0);
+        }
+        for (int i = 0; i < pc[PC_WR] && i < 2 && open != 0; ++i) {
+            const uint8_t r = board.m_aWhiteRookSquares[i];
+            slide(r, r < 64 ? straightLines(r) : 0);
+        }
+        for (int i = 0; i < pc[PC_WB] && i < 2 && open != 0; ++i) {
+            const uint8_t bs = board.m_aWhiteBishopSquares[i];
+            slide(bs, bs < 64 ? diagonalLines(bs) : 0);
+        }
+        return guarded;
+    }
+    // Untracked: every white man but a pawn lets the ray through; black men
+    // and white pawns stop it.
+    const uint64_t stops = board_masks::MenOfColour(board, COLOUR_BLACK) | pawns;
+    auto slideAll = [&](uint64_t sliders, bool straight) {
+        for (; sliders != 0 && open != 0; sliders &= sliders - 1) {
+            const int from = std::countr_zero(sliders);
+            for (uint64_t z = open & (straight ? straightLines(from) : diagonalLines(from)); z != 0; z &= z - 1) {
+                const int t = std::countr_zero(z);
+                if ((board_masks::Between(uint8_t(from), uint8_t(t)) & stops) != 0) continue;
+                guarded |= Bit(t);
+                open &= ~Bit(t);
+            }
+        }
+    };
+    if (pc[PC_WQ] || pc[PC_WB]) slideAll(board_masks::MenWithBits(board, WHITE_BISHOP), false);
+    if (pc[PC_WQ] || pc[PC_WR]) slideAll(board_masks::MenWithBits(board, WHITE_ROOK), true);
+    return guarded;
 }
 
 uint8_t CountEffectiveBlackKingFlights(TChessboard& board, uint8_t limit, int8_t mode) {

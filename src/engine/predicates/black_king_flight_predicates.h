@@ -14,6 +14,16 @@
 // the board back before it answers. Flight lists hold up to 8 squares,
 // files outer, ranks inner.
 bool ExceedsBlackKingFreeSquareLimit(TChessboard& board, uint8_t limit);
+// The squares next to (file, rank) that White attacks, as
+// IsSquareAttackedByWhiteWithXRay has it (one white man other than a pawn
+// may stand in a slider's way), as a mask (bit 0 = a1); the board as it
+// stands, so lift the king first to ask for its flights. One pass over
+// White's men instead of one attack test per square.
+uint64_t WhiteXRayGuardsAround(const TChessboard& board, int file, int rank);
+// The squares next to (file, rank) without a black man that White does not
+// attack in that sense (a lifted king's flights), files outer, ranks inner;
+// returns their number, `edge` the number of them on the board's edge.
+uint8_t ListXRayFlightsAround(const TChessboard& board, int file, int rank, uint8_t* flights, uint8_t& edge);
 // Flights beyond `limit` that White cannot be shown to take care of;
 // 0 when every flight is ruled harmless. Mode 0 counts only; 1 and -1
 // and any other value pick how hard the per-flight test is asked.

@@ -3,6 +3,7 @@
 // the material estimates against a brute-force search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -135,6 +136,29 @@ TEST(PruningFrame, WithoutMaskOrHalfMovesOnlyTheCheckAndMaterialRowsRun) {
     EXPECT_EQ(Judge(queen.Board()).plain, PRUNE_KEEP);
 }
 
+TEST(PruningFrame, TheRowsFollowTheMaskFromCallToCall) {
+    // The king on c2 is too far from a corner: the corner row cuts, the
+    // figure row has nothing to say. The same thread judges the position
+    // under masks that switch the corner row on and off.
+    TestPosition pos("8/8/8/8/7Q/8/2k5/7K w", 3);
+    TChessboard& b = pos.Board();
+    b.m_pSearchContext->m_chNearCornerDistance = 2;
+    const struct {
+        uint32_t mask;
+        int8_t verdict;
+    } kCalls[] = {
+        {SH_KEEPKINGNEARCORNER, PRUNE_DOUBTFUL},
+        {SH_DONTLOSEANYFIGURES, PRUNE_KEEP},
+        {SH_DONTLOSEANYFIGURES | SH_KEEPKINGNEARCORNER, PRUNE_DOUBTFUL},
+        {SH_DONTLOSEANYFIGURES, PRUNE_KEEP},
+        {SH_KEEPKINGNEARCORNER, PRUNE_DOUBTFUL},
+    };
+    for (const auto& c : kCalls) {
+        b.m_nHeuristics = c.mask;
+        EXPECT_EQ(PruneBySpecialHeuristics(b), c.verdict) << std::hex << c.mask;
+    }
+}
+
 TEST(PruningFrame, WindowCopiesWithoutAContextAreKept) {
     TestPosition pos("7k/8/8/8/8/8/r5PP/7K b", 6);
     TChessboard copy = *PlayLine(pos.Board(), {"a2a1"});
@@ -212,6 +236,45 @@ TEST(PruningRows, WhitePawnPromotionDistance) {
     for (const Case& c : kCases) {
         TestPosition pos(c.fen, 3);
         EXPECT_EQ(GetWhitePawnPromotionDistance(pos.Board()), c.distance) << c.fen;
+    }
+}
+
+// The distance as it was first written, a walk over the board: the mask
+// form must give the same on every position.
+uint16_t PlainPromotionDistance(const TChessboard& b) {
+    uint16_t best = 0xFFFF;
+    for (int s = 8; s < 56; ++s) {
+        if (b.m_aBoard[s] != WHITE_PAWN) continue;
+        const int f = s & 7, r = s >> 3;
+        bool ahead = false, beside = false;
+        for (int q = r + 1; q <= 6; ++q) {
+            ahead |= b.m_aBoard[q * 8 + f] == BLACK_PAWN;
+            if (f > 0) beside |= b.m_aBoard[q * 8 + f - 1] == BLACK_PAWN;
+            if (f < 7) beside |= b.m_aBoard[q * 8 + f + 1] == BLACK_PAWN;
+        }
+        best = std::min(best, uint16_t(7 - r + (ahead && !beside ? 2 : 0)));
+    }
+    return best;
+}
+
+TEST(PruningRows, WhitePawnPromotionDistanceAgreesWithTheBoardWalk) {
+    const char* const kFens[] = {
+        "7k/8/P7/p7/8/8/8/K7 w",        // the a-pawn blocked, nothing beside
+        "7k/8/p6P/P6p/8/8/8/K7 w",      // the edge files, both sides
+        "7k/7p/6pP/6P1/8/8/8/K7 w",     // a black pawn on the seventh rank counts
+        "7k/8/8/8/8/8/PPPPPPPP/K7 w",   // every file
+        "7k/pppppppp/PPPPPPPP/8/8/8/8/K7 w",  // every pawn blocked, every side held
+    };
+    for (const char* fen : kFens) {
+        TestPosition pos(fen, 3);
+        EXPECT_EQ(GetWhitePawnPromotionDistance(pos.Board()), PlainPromotionDistance(pos.Board())) << fen;
+    }
+    std::mt19937 rng(20261223);
+    TestPosition pos;
+    for (int tested = 0; tested < 4000;) {
+        if (!pos.Randomize(rng, tested % 2 == 0 ? 8 : 20, 3)) continue;
+        ++tested;
+        ASSERT_EQ(GetWhitePawnPromotionDistance(pos.Board()), PlainPromotionDistance(pos.Board())) << pos.Fen();
     }
 }
 
