@@ -168,7 +168,9 @@ public:
     // exclusively (or no other thread uses the table).
     // Throws std::bad_alloc when no array of the new size can be had (the
     // table is then left without an array: lookups answer "nothing stored").
-    void Resize(uint32_t count, bool keepData);
+    // True when the table still holds the records it held, false when it is
+    // empty (no array before, keepData false, or a rehash that failed).
+    bool Resize(uint32_t count, bool keepData);
     bool Rehash(uint32_t count);
     // Returns the number of records removed.
     uint64_t ClearAll(bool keepArray, std::atomic<uint32_t>* entryCounter, std::atomic<uint32_t>* secondCounter, bool noRepaint,

@@ -219,18 +219,20 @@ template <int N>
 void TTemporaryChessboardRegister<N>::ResizeTable(uint32_t count, bool keepData) {
     if (count != 0 && !std::has_single_bit(count)) throw std::invalid_argument("register bucket count must be a power of two");
     CSharedSpinLockExclusiveGuard lock(m_TableLock);
+    bool kept = false;
     try {
         if (count == 0) {
             m_Map.Free();
         } else {
-            m_Map.Resize(count, keepData);
+            kept = m_Map.Resize(count, keepData);
         }
     } catch (...) {
         m_nEntryCount.store(uint32_t(m_Map.CountRecords()));
         throw;
     }
-    // A failed rehash drops the records: count what is left.
-    m_nEntryCount.store(uint32_t(m_Map.CountRecords()));
+    // A failed rehash drops the records: count what is left. An emptied or
+    // new table holds nothing, which needs no walk over its buckets.
+    m_nEntryCount.store(kept ? uint32_t(m_Map.CountRecords()) : 0u);
 }
 
 template <int N>

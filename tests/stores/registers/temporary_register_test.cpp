@@ -182,6 +182,33 @@ TEST(RegisterInsert, KeepShortFlag) {
     }
 }
 
+// The entry count after a resize: the records kept by a rehash stay
+// counted, an emptied table counts none.
+TEST(RegisterResize, EntryCountFollowsWhatTheTableKept) {
+    struct Case {
+        const char* name;
+        uint32_t count;
+        bool keepData;
+        uint32_t entries;
+    } cases[] = {
+        {"same count, kept", kBuckets, true, 40},
+        {"rehashed", kBuckets * 2, true, 40},
+        {"same count, emptied", kBuckets, false, 0},
+        {"new count, emptied", kBuckets / 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAggregatedTemporaryChessboardRegister reg;
+        reg.SetBucketCount(kBuckets, true);
+        EXPECT_EQ(reg.TTemporaryChessboardRegister<0>::GetElementsIn(), 0u);
+        for (uint64_t id = 0; id < 40; ++id) reg.InsertSquares(5, TestKey(id).m_aBoard, true, 1, false);
+        ASSERT_EQ(reg.TTemporaryChessboardRegister<0>::GetElementsIn(), 40u);
+        ASSERT_TRUE(reg.SetBucketCount(c.count, c.keepData));
+        EXPECT_EQ(reg.TTemporaryChessboardRegister<0>::GetElementsIn(), c.entries);
+        EXPECT_EQ(reg.GetMap().CountRecords(), c.entries);
+    }
+}
+
 TEST(RegisterInsert, OutOfMemoryDropsRecordAndReleasesLocks) {
     platform::ManualClock clock(1000);
     TAggregatedTemporaryChessboardRegister reg;
