@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -338,6 +339,13 @@ bool TRegisterCombinedMap::RestoreAfterFailedRehash(TRegisterBucket::TWord* fres
     return complete;
 }
 
+namespace {
+// Buckets compared at once when a table is cleared: the period of the
+// progress hook, so that a skipped stretch ends where the hook is due.
+constexpr uint32_t kEmptyStretch = 1024;
+const unsigned char kZeroStretch[kEmptyStretch * sizeof(TRegisterBucket::TWord)] = {};
+}  // namespace
+
 uint64_t TRegisterCombinedMap::ClearAll(bool keepArray, std::atomic<uint32_t>* entryCounter, std::atomic<uint32_t>* secondCounter,
                                         bool noRepaint, uint64_t threshold) {
     uint64_t removed = 0, sinceProgress = 0;
@@ -349,10 +357,25 @@ uint64_t TRegisterCombinedMap::ClearAll(bool keepArray, std::atomic<uint32_t>* e
         // the time is up: an empty table of many buckets clears at memory
         // speed (a short solve's register is almost empty).
         bool late = threshold == UINT64_MAX;
+        auto report = [&](uint32_t i) {
+            if (!progress.Due(i)) return;
+            if (entryCounter) entryCounter->fetch_sub(uint32_t(sinceProgress));
+            if (secondCounter) secondCounter->fetch_sub(uint32_t(sinceProgress));
+            sinceProgress = 0;
+            TProgress::Run();
+        };
         for (uint32_t i = 0; i < m_nBucketCount; ++i) {
+            // A stretch of empty buckets is passed with one comparison of its
+            // bytes (nothing else touches the words under the exclusive lock).
+            if ((i & (kEmptyStretch - 1)) == 0 && m_nBucketCount - i >= kEmptyStretch &&
+                std::memcmp(&m_pBuckets[i], kZeroStretch, sizeof kZeroStretch) == 0) {
+                i += kEmptyStretch - 1;
+                report(i);
+                continue;
+            }
             const uint64_t word = m_pBuckets[i].load(std::memory_order_relaxed);
             if ((word & ~TRegisterBucket::kLockByteMask) == 0) {
-                // Empty: the common case of a short solve's table.
+                // Empty.
             } else if (TRegisterBucket::GetPointer(word) != nullptr) {
                 if (!late) late = platform::GetTickCount64() - start >= 750;
                 const uint64_t n = RecordsIn(word);
@@ -362,12 +385,7 @@ uint64_t TRegisterCombinedMap::ClearAll(bool keepArray, std::atomic<uint32_t>* e
             } else {
                 TRegisterBucket::Clear(m_pBuckets[i], UINT64_MAX);  // only a stale type left
             }
-            if (progress.Due(i)) {
-                if (entryCounter) entryCounter->fetch_sub(uint32_t(sinceProgress));
-                if (secondCounter) secondCounter->fetch_sub(uint32_t(sinceProgress));
-                sinceProgress = 0;
-                TProgress::Run();
-            }
+            report(i);
         }
     }
     if (!keepArray && m_pBuckets) {

@@ -238,6 +238,26 @@ TEST(TableArrays, TheNextTableOfTheSpareSizeStartsEmpty) {
     }
 }
 
+// A clear passes stretches of empty buckets whole: a record anywhere in a
+// stretch, at its ends, in the last (short) stretch or in a table smaller
+// than one is still found and removed.
+TEST(TableClear, FindsARecordWhereverItIs) {
+    struct Case {
+        uint32_t buckets, index;
+    } cases[] = {
+        {4096, 0}, {4096, 1}, {4096, 1023}, {4096, 1024}, {4096, 2047}, {4096, 4095},
+        {32, 0}, {32, 31}, {1024, 1023}, {1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.buckets << " buckets, record in " << c.index);
+        TRegisterCombinedMap m;
+        m.Resize(c.buckets, false);
+        TRegisterBucket::StoreRecord(m.BucketAt(c.index), TestKey(c.index), 1);
+        EXPECT_EQ(m.ClearAll(true, nullptr, nullptr, true, UINT64_MAX), 1u);
+        EXPECT_EQ(m.BucketAt(c.index).load(), 0u);
+    }
+}
+
 TEST_F(Table, ClearAllCountsAndFreesArrayUnlessKept) {
     map.Resize(32, false);
     for (uint64_t i = 0; i < 300; ++i) Store(i, 1);
