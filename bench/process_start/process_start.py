@@ -13,6 +13,9 @@ loader's first instruction to exit).
 
 --collection solves the file whole once per binary and prints the time per
 problem of the first and last ten problems and the peak resident memory.
+--repeat K1,K2,... builds collections of the first problem of each FILE.cp
+repeated K times and times whole runs of them (median of --runs): the cost
+of one more problem, and the peak memory, must not grow with K.
 
 Every run gets a fresh, empty settings, data and cache folder and an empty
 working folder, so no run reads what another one left and nothing is written
@@ -73,6 +76,7 @@ def main():
     ap.add_argument("--threads", default="1,16", help="comma-separated; 0 runs without --threads")
     ap.add_argument("--instructions", action="store_true")
     ap.add_argument("--collection")
+    ap.add_argument("--repeat", help="comma-separated collection lengths")
     ap.add_argument("items", nargs="+", help="LABEL=BINARY ... -- FILE.cp ...")
     a = ap.parse_args()
     binaries, files = [], []
@@ -90,6 +94,10 @@ def main():
     def args_for(f, t):
         return (["--threads", str(t)] if t > 0 else []) + ["--quiet", f]
 
+    if a.repeat:
+        repeat(a, binaries, files, root)
+        shutil.rmtree(root)
+        return
     configs = [(f, t) for f in files for t in threads]
     times = {(b, c): [] for b in binaries for c in configs}
     outputs = {}
@@ -123,6 +131,50 @@ def main():
                 print("  first 10: %.4f s per problem, last 10: %.4f s per problem (as each line reports)" %
                       (sum(secs[:10]) / 10, sum(secs[-10:]) / 10))
     shutil.rmtree(root)
+
+
+def first_problem(path):
+    """The lines of the first problem of a .cp file, without its number line."""
+    lines = open(path, encoding="utf-8").read().split("\n")
+    start = next(i for i, l in enumerate(lines) if re.match(r"^\d+ #", l))
+    end = next((i for i in range(start + 1, len(lines)) if re.match(r"^\d+ #", lines[i])), len(lines))
+    head = lines[start].split(" ", 1)[1]
+    body = [l for l in lines[start + 1:end]]
+    while body and not body[-1].strip():
+        body.pop()
+    return head, body
+
+
+def repeat(a, binaries, files, root):
+    lengths = [int(k) for k in a.repeat.split(",")]
+    print("%-12s %-20s %6s %12s %14s %14s" % ("binary", "problem", "count", "median ms", "ms / problem", "peak RSS KiB"))
+    for f in files:
+        head, body = first_problem(f)
+        collections = {}
+        for k in lengths:
+            path = os.path.join(root, "%s.x%d.cp" % (os.path.basename(f), k))
+            with open(path, "w", encoding="utf-8") as out:
+                out.write("UTF-8\n")
+                for i in range(1, k + 1):
+                    out.write("%d %s\n%s\n\n" % (i, head, "\n".join(body)))
+            collections[k] = path
+        times = {(b, k): [] for b in binaries for k in lengths}
+        rss = {}
+        for _ in range(a.runs):
+            for k in lengths:
+                for b in binaries:
+                    wall, peak, rc, out = run_once(b[1], ["--quiet", collections[k]], os.path.join(root, "run"))
+                    if rc != 0 or out.count("\n") != k:
+                        print("  %s on %d copies: exit %d, %d lines" % (b[0], k, rc, out.count("\n")))
+                    times[(b, k)].append(wall)
+                    rss[(b, k)] = max(rss.get((b, k), 0), peak)
+        for b in binaries:
+            first = statistics.median(times[(b, lengths[0])])
+            for k in lengths:
+                med = statistics.median(times[(b, k)])
+                # The cost of one more problem from the shortest collection on.
+                per = (med - first) / (k - lengths[0]) if k != lengths[0] else float("nan")
+                print("%-12s %-20s %6d %12.2f %14.3f %14d" % (b[0], os.path.basename(f), k, 1000 * med, 1000 * per, rss[(b, k)]))
 
 
 if __name__ == "__main__":

@@ -340,11 +340,15 @@ bool TRegisterCombinedMap::RestoreAfterFailedRehash(TRegisterBucket::TWord* fres
 }
 
 namespace {
-// Buckets compared at once when a table is cleared: the period of the
-// progress hook, so that a skipped stretch ends where the hook is due.
-constexpr uint32_t kEmptyStretch = 1024;
-const unsigned char kZeroStretch[kEmptyStretch * sizeof(TRegisterBucket::TWord)] = {};
+const unsigned char kZeroStretch[TRegisterCombinedMap::kEmptyStretch * sizeof(TRegisterBucket::TWord)] = {};
 }  // namespace
+
+bool TRegisterCombinedMap::IsEmptyStretch(uint32_t first) const {
+    // Reading the words' bytes is sound here: nothing else touches them
+    // under the exclusive lock.
+    return (first & (kEmptyStretch - 1)) == 0 && m_nBucketCount - first >= kEmptyStretch &&
+           std::memcmp(&m_pBuckets[first], kZeroStretch, sizeof kZeroStretch) == 0;
+}
 
 uint64_t TRegisterCombinedMap::ClearAll(bool keepArray, std::atomic<uint32_t>* entryCounter, std::atomic<uint32_t>* secondCounter,
                                         bool noRepaint, uint64_t threshold) {
@@ -365,10 +369,7 @@ uint64_t TRegisterCombinedMap::ClearAll(bool keepArray, std::atomic<uint32_t>* e
             TProgress::Run();
         };
         for (uint32_t i = 0; i < m_nBucketCount; ++i) {
-            // A stretch of empty buckets is passed with one comparison of its
-            // bytes (nothing else touches the words under the exclusive lock).
-            if ((i & (kEmptyStretch - 1)) == 0 && m_nBucketCount - i >= kEmptyStretch &&
-                std::memcmp(&m_pBuckets[i], kZeroStretch, sizeof kZeroStretch) == 0) {
+            if (IsEmptyStretch(i)) {
                 i += kEmptyStretch - 1;
                 report(i);
                 continue;

@@ -195,6 +195,15 @@ public:
     // Records in the table (walks it; for tests and statistics).
     uint64_t CountRecords() const;
 
+    // Buckets that table-wide loops pass at once when they are all empty:
+    // the period of the progress hook, so a stretch passed ends where the
+    // hook is due. A short solve's table is almost empty.
+    static constexpr uint32_t kEmptyStretch = 1024;
+    // True when the kEmptyStretch buckets from `first` (a multiple of it,
+    // with that many buckets left) are all empty. The caller holds the
+    // owner's table lock exclusively.
+    bool IsEmptyStretch(uint32_t first) const;
+
 private:
     static TRegisterBucket::TWord* AllocateArray(uint32_t count) noexcept;
     static void FreeArray(TRegisterBucket::TWord* a, uint32_t count) noexcept;

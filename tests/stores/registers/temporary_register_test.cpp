@@ -209,6 +209,23 @@ TEST(RegisterResize, EntryCountFollowsWhatTheTableKept) {
     }
 }
 
+// The statistics that choose which record arrays a clear frees see every
+// vector bucket, wherever it lies among stretches of empty ones.
+TEST(RegisterBucketStatistics, SeesEveryVectorBucket) {
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.SetBucketCount(kBuckets, false);
+    const uint32_t vectorBuckets[] = {0, 1, 1023, 1024, 5000, kBuckets - 1};
+    uint64_t id = 0;
+    for (uint32_t bucket : vectorBuckets)
+        for (int i = 0; i < 9; ++i) TRegisterBucket::StoreRecord(reg.GetMap().BucketAt(bucket), TestKey(id++), 1);
+    // Blocks (eight records at most) are no vectors.
+    for (int i = 0; i < 8; ++i) TRegisterBucket::StoreRecord(reg.GetMap().BucketAt(3000), TestKey(id++), 1);
+    const TRegisterBucketStatistics stats = reg.CollectBucketStatistics(0);
+    EXPECT_EQ(stats.m_nVectorBuckets, std::size(vectorBuckets));
+    EXPECT_GE(stats.m_nTotalCapacity, 9 * std::size(vectorBuckets));  // pooled arrays may be larger
+    EXPECT_TRUE(reg.Clear(0, true));
+}
+
 TEST(RegisterInsert, OutOfMemoryDropsRecordAndReleasesLocks) {
     platform::ManualClock clock(1000);
     TAggregatedTemporaryChessboardRegister reg;
