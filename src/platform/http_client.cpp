@@ -27,33 +27,38 @@ struct TCurlApi {
     std::string error;  // why the library could not be used; empty when it can
 };
 
+// Opens the library and finds every function this program calls; the
+// handle stays open unless `keepOpen` is false.
+TCurlApi LoadCurlApi(const char* file, bool keepOpen) {
+    TCurlApi a;
+    void* lib = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+        const char* why = dlerror();
+        a.error = std::string("cannot load libcurl: ") + (why ? why : "unknown error");
+        return a;
+    }
+    bool all = true;
+    auto bind = [&](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+        all = all && fn != nullptr;
+    };
+    bind(a.global_init, "curl_global_init");
+    bind(a.easy_init, "curl_easy_init");
+    bind(a.easy_cleanup, "curl_easy_cleanup");
+    bind(a.easy_setopt, "curl_easy_setopt");
+    bind(a.easy_perform, "curl_easy_perform");
+    bind(a.easy_getinfo, "curl_easy_getinfo");
+    bind(a.easy_strerror, "curl_easy_strerror");
+    if (!all) a.error = std::string("libcurl lacks a function this program uses (") + file + ")";
+    if (!keepOpen || !all) dlclose(lib);
+    return a;
+}
+
 const TCurlApi& Curl() {
     static const TCurlApi api = [] {
-        TCurlApi a;
-        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (lib == nullptr) {
-            const char* why = dlerror();
-            a.error = std::string("cannot load libcurl: ") + (why ? why : "unknown error");
-            return a;
-        }
         // Kept open for the process: transfers may run on any thread.
-        bool all = true;
-        auto bind = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            all = all && fn != nullptr;
-        };
-        bind(a.global_init, "curl_global_init");
-        bind(a.easy_init, "curl_easy_init");
-        bind(a.easy_cleanup, "curl_easy_cleanup");
-        bind(a.easy_setopt, "curl_easy_setopt");
-        bind(a.easy_perform, "curl_easy_perform");
-        bind(a.easy_getinfo, "curl_easy_getinfo");
-        bind(a.easy_strerror, "curl_easy_strerror");
-        if (!all) {
-            a.error = "libcurl lacks a function this program uses";
-            return a;
-        }
-        a.global_init(CURL_GLOBAL_DEFAULT);
+        TCurlApi a = LoadCurlApi("libcurl.so.4", true);
+        if (a.error.empty()) a.global_init(CURL_GLOBAL_DEFAULT);
         return a;
     }();
     return api;
@@ -244,5 +249,7 @@ std::string HTTPConnect::GetHTMLPage(const std::string& objectName) const {
         return "Exception occurred in GetHTMLPage()";
     }
 }
+
+std::string CheckHttpLibrary(const std::string& file) { return LoadCurlApi(file.c_str(), false).error; }
 
 }  // namespace platform

@@ -71,4 +71,10 @@ private:
 // threads, before it starts them.
 void PrepareHttpClient();
 
+// Why the transfer library in `file` cannot be used (it cannot be opened, or
+// it lacks a function this program calls): the text a request answers with
+// when that is its library; empty when it can be used. The requests open
+// "libcurl.so.4" at the first of them and never before.
+std::string CheckHttpLibrary(const std::string& file);
+
 }  // namespace platform

@@ -164,6 +164,13 @@ uint32_t CountPackageCorePairs(const std::filesystem::path& folder, const std::v
 }  // namespace
 
 uint32_t CountPhysicalCoresIn(const std::filesystem::path& folder, const std::vector<int>& cpus) {
+    // No core runs two threads (no SMT, or it is off): every processor is a
+    // core of its own, told by one file instead of one per core.
+    if (const auto smt = ReadSmallFile(folder / "smt" / "active"); smt && *smt == "0\n") {
+        for (int cpu : cpus)
+            if (cpu < 0 || cpu >= CPU_SETSIZE) return 0;
+        return static_cast<uint32_t>(cpus.size());
+    }
     // One file per core: the list of the processors sharing a processor's
     // core names its siblings too, which need no file of their own.
     std::vector<bool> counted(CPU_SETSIZE, false);
@@ -230,9 +237,17 @@ uint32_t GetPhysicalCoreCount() {
     return count;
 }
 
-uint64_t GetTotalPhysicalMemory() {
+uint64_t ReadTotalPhysicalMemory() {
     uint64_t total = PhysicalMemory();
     if (auto limit = ReadCgroupMemory().limit) total = std::min(total, *limit);
+    return total;
+}
+
+uint64_t GetTotalPhysicalMemory() {
+    // Asked by every part that sizes itself by the memory, several times in
+    // each start of the console; the machine's memory and the limit of the
+    // process's group are read once.
+    static const uint64_t total = ReadTotalPhysicalMemory();
     return total;
 }
 

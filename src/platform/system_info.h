@@ -14,8 +14,11 @@ uint32_t GetPhysicalCoreCount();
 // The physical cores among `cpus`, read from a folder laid out as
 // /sys/devices/system/cpu; 0 when its topology cannot be read.
 uint32_t CountPhysicalCoresIn(const std::filesystem::path& cpuFolder, const std::vector<int>& cpus);
-// Physical memory in bytes, capped by a cgroup memory limit.
+// Physical memory in bytes, capped by a cgroup memory limit: read at the
+// first call, the same figure for the rest of the process.
 uint64_t GetTotalPhysicalMemory();
+// The same, read from the system at every call.
+uint64_t ReadTotalPhysicalMemory();
 // Memory available for new allocations in bytes, capped by what the cgroup
 // limit still leaves.
 uint64_t GetAvailablePhysicalMemory();

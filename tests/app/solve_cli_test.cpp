@@ -92,6 +92,16 @@ TEST_F(SolveCli, ADescriptionsControlBytesArePrintedEscaped) {
               std::string::npos);
 }
 
+// The network library (and its long tree of TLS and directory libraries) is
+// opened only by a request to the online tablebase: a solve that asks none
+// never loads it. The dynamic loader lists every library it opens.
+TEST_F(SolveCli, ASolveWithoutTheTablebaseLoadsNoNetworkLibrary) {
+    const RunResult r = RunSolver(Quote((kFixtures / "solve.cp").string()) + " 2 --threads 2 --quiet", "LD_DEBUG=libs ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.err.find("libc.so.6"), std::string::npos) << "the loader's list is missing: " << r.err;
+    EXPECT_EQ(r.err.find("libcurl"), std::string::npos) << r.err;
+}
+
 TEST_F(SolveCli, SolvesTheNamedProblemsOnly) {
     const RunResult r = RunSolver(Quote((kFixtures / "solve.cp").string()) + " 2 1 --threads 4 --quiet");
     EXPECT_EQ(r.status, 0) << r.err;

@@ -4,6 +4,7 @@
 
 #include <future>
 #include <string>
+#include <vector>
 
 #include "platform/test_http_server.h"
 
@@ -166,6 +167,27 @@ TEST(HttpClient, NothingListening) {
     HTTPConnect client(o);
     EXPECT_FALSE(client.Get("x").m_bOk);
     EXPECT_EQ(client.GetHTMLPage("x"), "");
+}
+
+// The library is opened at the first request: one that is missing or is not
+// the transfer library gives a reason a user can act on.
+TEST(HttpClient, AMissingOrWrongTransferLibraryIsSaidPlainly) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> says;  // parts of the reason; none: usable
+    } cases[] = {
+        {"libquorvel-no-such-curl.so.4", {"cannot load libcurl: ", "libquorvel-no-such-curl.so.4"}},
+        {"libm.so.6", {"libcurl lacks a function this program uses", "libm.so.6"}},
+        {"libcurl.so.4", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string reason = CheckHttpLibrary(c.file);
+        if (c.says.empty()) {
+            EXPECT_EQ(reason, "");
+        }
+        for (const std::string& part : c.says) EXPECT_NE(reason.find(part), std::string::npos) << reason;
+    }
 }
 
 }  // namespace

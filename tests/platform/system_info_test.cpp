@@ -85,6 +85,12 @@ TEST(SystemInfo, PhysicalCoresComeFromTheTopologyFiles) {
          {0}, 1},
         {"a list that is none", {{"cpu0/topology/core_cpus_list", "zero\n"}}, {0}, 0},
         {"nothing to read", {}, {0, 1}, 0},
+        {"no core runs two threads", {{"smt/active", "0\n"}}, {0, 1, 5}, 3},
+        {"two threads a core, said by the lists",
+         {{"smt/active", "1\n"}, {"cpu0/topology/core_cpus_list", "0-1\n"}, {"cpu2/topology/core_cpus_list", "2-3\n"}},
+         {0, 1, 2, 3}, 2},
+        {"an unreadable answer: the lists", {{"smt/active", "maybe\n"}, {"cpu0/topology/core_cpus_list", "0-1\n"}},
+         {0, 1}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +105,7 @@ TEST(SystemInfo, PhysicalCoresComeFromTheTopologyFiles) {
 
 TEST(SystemInfo, MemoryFiguresAreConsistent) {
     const uint64_t total = GetTotalPhysicalMemory();
+    EXPECT_EQ(ReadTotalPhysicalMemory(), total) << "the figure kept is the system's";
     const uint64_t available = GetAvailablePhysicalMemory();
     EXPECT_GT(total, uint64_t{64} << 20);
     EXPECT_GT(available, 0u);

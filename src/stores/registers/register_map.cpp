@@ -4,6 +4,9 @@
 #include "stores/registers/register_map.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "board/chess_exception.h"
@@ -233,11 +236,21 @@ namespace {
 constexpr uint32_t kSpareArrayBuckets = 0x4000;
 std::atomic<TRegisterBucket::TWord*> g_pSpareArray{nullptr};
 
+// Bucket words are plain 64-bit integers whose zero is the empty bucket, so
+// an array can come zeroed from the allocator: a large one is fresh pages
+// that nobody writes until a bucket is used, where writing zeros over it
+// cost a short solve more than its stores.
+static_assert(sizeof(TRegisterBucket::TWord) == sizeof(uint64_t) && TRegisterBucket::TWord::is_always_lock_free);
+static_assert(std::is_trivially_destructible_v<TRegisterBucket::TWord>);
+
+// Every array that comes here is empty: its buckets were cleared (to the
+// zero word) under the table's exclusive lock, so the spare needs no second
+// clearing when it is taken.
 void DeleteArray(TRegisterBucket::TWord* a, uint32_t count) noexcept {
     if (a == nullptr) return;
     TRegisterBucket::TWord* expected = nullptr;
     if (count == kSpareArrayBuckets && g_pSpareArray.compare_exchange_strong(expected, a)) return;
-    delete[] a;
+    std::free(a);
 }
 }  // namespace
 
@@ -247,11 +260,9 @@ TRegisterBucket::TWord* TRegisterCombinedMap::AllocateArray(uint32_t count) noex
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    TRegisterBucket::TWord* a = count == kSpareArrayBuckets ? g_pSpareArray.exchange(nullptr) : nullptr;
-    if (a == nullptr) a = new (std::nothrow) TRegisterBucket::TWord[count];
-    if (!a) return nullptr;
-    for (uint32_t i = 0; i < count; ++i) TRegisterBucket::Reset(a[i]);
-    return a;
+    if (count == kSpareArrayBuckets)
+        if (TRegisterBucket::TWord* spare = g_pSpareArray.exchange(nullptr)) return spare;
+    return static_cast<TRegisterBucket::TWord*>(std::calloc(count, sizeof(TRegisterBucket::TWord)));
 }
 
 void TRegisterCombinedMap::FreeArray(TRegisterBucket::TWord* a, uint32_t count) noexcept {
@@ -260,9 +271,9 @@ void TRegisterCombinedMap::FreeArray(TRegisterBucket::TWord* a, uint32_t count) 
     DeleteArray(a, count);
 }
 
-void TRegisterCombinedMap::Resize(uint32_t count, bool keepData) {
+bool TRegisterCombinedMap::Resize(uint32_t count, bool keepData) {
     if (!m_pBuckets || count != m_nBucketCount) {
-        if (m_pBuckets && keepData && Rehash(count)) return;
+        if (m_pBuckets && keepData && Rehash(count)) return true;
         if (m_pBuckets) {
             ClearAll(false, nullptr, nullptr, false, UINT64_MAX);
             DeleteArray(m_pBuckets, m_nBucketCount);
@@ -272,9 +283,10 @@ void TRegisterCombinedMap::Resize(uint32_t count, bool keepData) {
         m_pBuckets = AllocateArray(count);
         if (!m_pBuckets) throw std::bad_alloc();
         m_nBucketCount = count;
-        return;
+        return false;
     }
     if (!keepData) ClearAll(true, nullptr, nullptr, false, UINT64_MAX);
+    return keepData;
 }
 
 bool TRegisterCombinedMap::Rehash(uint32_t count) {
@@ -327,6 +339,17 @@ bool TRegisterCombinedMap::RestoreAfterFailedRehash(TRegisterBucket::TWord* fres
     return complete;
 }
 
+namespace {
+const unsigned char kZeroStretch[TRegisterCombinedMap::kEmptyStretch * sizeof(TRegisterBucket::TWord)] = {};
+}  // namespace
+
+bool TRegisterCombinedMap::IsEmptyStretch(uint32_t first) const {
+    // Reading the words' bytes is sound here: nothing else touches them
+    // under the exclusive lock.
+    return (first & (kEmptyStretch - 1)) == 0 && m_nBucketCount - first >= kEmptyStretch &&
+           std::memcmp(&m_pBuckets[first], kZeroStretch, sizeof kZeroStretch) == 0;
+}
+
 uint64_t TRegisterCombinedMap::ClearAll(bool keepArray, std::atomic<uint32_t>* entryCounter, std::atomic<uint32_t>* secondCounter,
                                         bool noRepaint, uint64_t threshold) {
     uint64_t removed = 0, sinceProgress = 0;
@@ -338,23 +361,32 @@ uint64_t TRegisterCombinedMap::ClearAll(bool keepArray, std::atomic<uint32_t>* e
         // the time is up: an empty table of many buckets clears at memory
         // speed (a short solve's register is almost empty).
         bool late = threshold == UINT64_MAX;
+        auto report = [&](uint32_t i) {
+            if (!progress.Due(i)) return;
+            if (entryCounter) entryCounter->fetch_sub(uint32_t(sinceProgress));
+            if (secondCounter) secondCounter->fetch_sub(uint32_t(sinceProgress));
+            sinceProgress = 0;
+            TProgress::Run();
+        };
         for (uint32_t i = 0; i < m_nBucketCount; ++i) {
+            if (IsEmptyStretch(i)) {
+                i += kEmptyStretch - 1;
+                report(i);
+                continue;
+            }
             const uint64_t word = m_pBuckets[i].load(std::memory_order_relaxed);
-            if (TRegisterBucket::GetPointer(word) != nullptr) {
+            if ((word & ~TRegisterBucket::kLockByteMask) == 0) {
+                // Empty.
+            } else if (TRegisterBucket::GetPointer(word) != nullptr) {
                 if (!late) late = platform::GetTickCount64() - start >= 750;
                 const uint64_t n = RecordsIn(word);
                 removed += n;
                 sinceProgress += n;
                 TRegisterBucket::Clear(m_pBuckets[i], late ? UINT64_MAX : threshold);
-            } else if ((word & ~TRegisterBucket::kLockByteMask) != 0) {
+            } else {
                 TRegisterBucket::Clear(m_pBuckets[i], UINT64_MAX);  // only a stale type left
             }
-            if (progress.Due(i)) {
-                if (entryCounter) entryCounter->fetch_sub(uint32_t(sinceProgress));
-                if (secondCounter) secondCounter->fetch_sub(uint32_t(sinceProgress));
-                sinceProgress = 0;
-                TProgress::Run();
-            }
+            report(i);
         }
     }
     if (!keepArray && m_pBuckets) {

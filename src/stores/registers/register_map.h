@@ -168,7 +168,9 @@ public:
     // exclusively (or no other thread uses the table).
     // Throws std::bad_alloc when no array of the new size can be had (the
     // table is then left without an array: lookups answer "nothing stored").
-    void Resize(uint32_t count, bool keepData);
+    // True when the table still holds the records it held, false when it is
+    // empty (no array before, keepData false, or a rehash that failed).
+    bool Resize(uint32_t count, bool keepData);
     bool Rehash(uint32_t count);
     // Returns the number of records removed.
     uint64_t ClearAll(bool keepArray, std::atomic<uint32_t>* entryCounter, std::atomic<uint32_t>* secondCounter, bool noRepaint,
@@ -192,6 +194,15 @@ public:
 
     // Records in the table (walks it; for tests and statistics).
     uint64_t CountRecords() const;
+
+    // Buckets that table-wide loops pass at once when they are all empty:
+    // the period of the progress hook, so a stretch passed ends where the
+    // hook is due. A short solve's table is almost empty.
+    static constexpr uint32_t kEmptyStretch = 1024;
+    // True when the kEmptyStretch buckets from `first` (a multiple of it,
+    // with that many buckets left) are all empty. The caller holds the
+    // owner's table lock exclusively.
+    bool IsEmptyStretch(uint32_t first) const;
 
 private:
     static TRegisterBucket::TWord* AllocateArray(uint32_t count) noexcept;

@@ -219,18 +219,20 @@ template <int N>
 void TTemporaryChessboardRegister<N>::ResizeTable(uint32_t count, bool keepData) {
     if (count != 0 && !std::has_single_bit(count)) throw std::invalid_argument("register bucket count must be a power of two");
     CSharedSpinLockExclusiveGuard lock(m_TableLock);
+    bool kept = false;
     try {
         if (count == 0) {
             m_Map.Free();
         } else {
-            m_Map.Resize(count, keepData);
+            kept = m_Map.Resize(count, keepData);
         }
     } catch (...) {
         m_nEntryCount.store(uint32_t(m_Map.CountRecords()));
         throw;
     }
-    // A failed rehash drops the records: count what is left.
-    m_nEntryCount.store(uint32_t(m_Map.CountRecords()));
+    // A failed rehash drops the records: count what is left. An emptied or
+    // new table holds nothing, which needs no walk over its buckets.
+    m_nEntryCount.store(kept ? uint32_t(m_Map.CountRecords()) : 0u);
 }
 
 template <int N>
@@ -464,17 +466,25 @@ uint32_t TAggregatedTemporaryChessboardRegister::RemoveNMovers(uint16_t n) {
 
 TRegisterBucketStatistics TAggregatedTemporaryChessboardRegister::CollectBucketStatistics(int mode) {
     TRegisterBucketStatistics stats;
-    auto collect = [&stats](TRegisterCombinedMap& map) {
+    auto collect = [&stats](auto& table) {
+        // Exclusive, so that empty stretches can be passed whole: no lookup
+        // sets a bucket byte meanwhile.
+        CSharedSpinLockExclusiveGuard lock(table.GetTableLock());
+        const TRegisterCombinedMap& map = table.GetMap();
         if (!map.HasArray()) return;
         for (uint32_t i = 0; i < map.GetBucketCount(); ++i) {
+            if (map.IsEmptyStretch(i)) {
+                i += TRegisterCombinedMap::kEmptyStretch - 1;
+                continue;
+            }
             const uint64_t w = map.BucketAt(i).load(std::memory_order_relaxed);
             if (TRegisterBucket::IsVector(w) && TRegisterBucket::GetPointer(w))
                 stats.Add(static_cast<TRegisterBucketVector*>(TRegisterBucket::GetPointer(w))->Capacity());
         }
     };
-    if (mode >= 0) collect(m_Map);
+    if (mode >= 0) collect(static_cast<TTemporaryChessboardRegister<0>&>(*this));
     if (mode <= 0)
-        for (auto& [key, sub] : m_mapSubRegisters) collect(sub->m_Map);
+        for (auto& [key, sub] : m_mapSubRegisters) collect(*sub);
     return stats;
 }
 

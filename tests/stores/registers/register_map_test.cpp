@@ -177,6 +177,87 @@ TEST_F(Table, RehashWithLastingShortageDropsContentsInsteadOfLooping) {
     EXPECT_EQ(map.CountRecords(), 0u);
 }
 
+// Whether the records are still there after a resize: the register takes
+// its entry count from it rather than walking an emptied table.
+TEST_F(Table, ResizeTellsWhetherItKeptTheRecords) {
+    struct Case {
+        const char* name;
+        bool arrayBefore;
+        uint32_t count;
+        bool keepData;
+        bool kept;
+        uint64_t records;
+    } cases[] = {
+        {"no array: a new one", false, 64, true, false, 0},
+        {"same count, kept", true, 64, true, true, 300},
+        {"same count, emptied", true, 64, false, false, 0},
+        {"rehashed into more buckets", true, 256, true, true, 300},
+        {"rehashed into fewer buckets", true, 16, true, true, 300},
+        {"new size, emptied", true, 256, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRegisterCombinedMap m;
+        if (c.arrayBefore) {
+            m.Resize(64, false);
+            for (uint64_t i = 0; i < 300; ++i) {
+                const auto key = TestKey(i);
+                TRegisterBucket::StoreRecord(m.BucketOf(key.GetHash()), key, 1);
+            }
+        }
+        EXPECT_EQ(m.Resize(c.count, c.keepData), c.kept);
+        EXPECT_EQ(m.GetBucketCount(), c.count);
+        EXPECT_EQ(m.CountRecords(), c.records);
+    }
+}
+
+// The spare array of a short solve's table comes back without being cleared
+// again: whatever a table held, the next table of that size starts empty.
+TEST(TableArrays, TheNextTableOfTheSpareSizeStartsEmpty) {
+    constexpr uint32_t kSpareSize = 0x4000;
+    for (bool clearedFirst : {false, true}) {
+        SCOPED_TRACE(clearedFirst ? "emptied with its array kept, then freed" : "freed full");
+        {
+            TRegisterCombinedMap full;
+            full.Resize(kSpareSize, false);
+            // Crowded buckets turn into vectors, the rest hold blocks.
+            for (uint64_t i = 0; i < 3000; ++i) {
+                const auto key = TestKey(i);
+                TRegisterBucket::StoreRecord(full.BucketAt(uint32_t(i % 200)), key, 1);
+                TRegisterBucket::StoreRecord(full.BucketOf(key.GetHash()), key, 1);
+            }
+            if (clearedFirst) full.ClearAll(true, nullptr, nullptr, true, UINT64_MAX);
+        }
+        for (int round = 0; round < 2; ++round) {
+            TRegisterCombinedMap next;
+            next.Resize(kSpareSize, false);
+            uint32_t nonZero = 0;
+            for (uint32_t i = 0; i < kSpareSize; ++i) nonZero += next.BucketAt(i).load() != 0;
+            EXPECT_EQ(nonZero, 0u) << "round " << round;
+        }
+    }
+}
+
+// A clear passes stretches of empty buckets whole: a record anywhere in a
+// stretch, at its ends, in the last (short) stretch or in a table smaller
+// than one is still found and removed.
+TEST(TableClear, FindsARecordWhereverItIs) {
+    struct Case {
+        uint32_t buckets, index;
+    } cases[] = {
+        {4096, 0}, {4096, 1}, {4096, 1023}, {4096, 1024}, {4096, 2047}, {4096, 4095},
+        {32, 0}, {32, 31}, {1024, 1023}, {1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.buckets << " buckets, record in " << c.index);
+        TRegisterCombinedMap m;
+        m.Resize(c.buckets, false);
+        TRegisterBucket::StoreRecord(m.BucketAt(c.index), TestKey(c.index), 1);
+        EXPECT_EQ(m.ClearAll(true, nullptr, nullptr, true, UINT64_MAX), 1u);
+        EXPECT_EQ(m.BucketAt(c.index).load(), 0u);
+    }
+}
+
 TEST_F(Table, ClearAllCountsAndFreesArrayUnlessKept) {
     map.Resize(32, false);
     for (uint64_t i = 0; i < 300; ++i) Store(i, 1);

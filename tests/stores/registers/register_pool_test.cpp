@@ -165,11 +165,14 @@ TEST(RegisterFreeLists, BlocksAndHeadersAreRecycled) {
 
     TRegisterBucketVector* v = TakeBucketVector();
     v->Reserve(32);
+    // A header an earlier user returned may hold a larger array already.
+    const size_t capacity = v->Capacity();
+    ASSERT_GE(capacity, 32u);
     ReturnBucketVector(v);
     TRegisterBucketVector* v2 = TakeBucketVector();
     EXPECT_EQ(v2, v);
     EXPECT_EQ(v2->Count(), 0u);
-    EXPECT_EQ(v2->Capacity(), 32u);  // the array stays with the header
+    EXPECT_EQ(v2->Capacity(), capacity);  // the array stays with the header
     ReturnBucketVector(v2);
 }
 

@@ -182,6 +182,50 @@ TEST(RegisterInsert, KeepShortFlag) {
     }
 }
 
+// The entry count after a resize: the records kept by a rehash stay
+// counted, an emptied table counts none.
+TEST(RegisterResize, EntryCountFollowsWhatTheTableKept) {
+    struct Case {
+        const char* name;
+        uint32_t count;
+        bool keepData;
+        uint32_t entries;
+    } cases[] = {
+        {"same count, kept", kBuckets, true, 40},
+        {"rehashed", kBuckets * 2, true, 40},
+        {"same count, emptied", kBuckets, false, 0},
+        {"new count, emptied", kBuckets / 2, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAggregatedTemporaryChessboardRegister reg;
+        reg.SetBucketCount(kBuckets, true);
+        EXPECT_EQ(reg.TTemporaryChessboardRegister<0>::GetElementsIn(), 0u);
+        for (uint64_t id = 0; id < 40; ++id) reg.InsertSquares(5, TestKey(id).m_aBoard, true, 1, false);
+        ASSERT_EQ(reg.TTemporaryChessboardRegister<0>::GetElementsIn(), 40u);
+        ASSERT_TRUE(reg.SetBucketCount(c.count, c.keepData));
+        EXPECT_EQ(reg.TTemporaryChessboardRegister<0>::GetElementsIn(), c.entries);
+        EXPECT_EQ(reg.GetMap().CountRecords(), c.entries);
+    }
+}
+
+// The statistics that choose which record arrays a clear frees see every
+// vector bucket, wherever it lies among stretches of empty ones.
+TEST(RegisterBucketStatistics, SeesEveryVectorBucket) {
+    TAggregatedTemporaryChessboardRegister reg;
+    reg.SetBucketCount(kBuckets, false);
+    const uint32_t vectorBuckets[] = {0, 1, 1023, 1024, 5000, kBuckets - 1};
+    uint64_t id = 0;
+    for (uint32_t bucket : vectorBuckets)
+        for (int i = 0; i < 9; ++i) TRegisterBucket::StoreRecord(reg.GetMap().BucketAt(bucket), TestKey(id++), 1);
+    // Blocks (eight records at most) are no vectors.
+    for (int i = 0; i < 8; ++i) TRegisterBucket::StoreRecord(reg.GetMap().BucketAt(3000), TestKey(id++), 1);
+    const TRegisterBucketStatistics stats = reg.CollectBucketStatistics(0);
+    EXPECT_EQ(stats.m_nVectorBuckets, std::size(vectorBuckets));
+    EXPECT_GE(stats.m_nTotalCapacity, 9 * std::size(vectorBuckets));  // pooled arrays may be larger
+    EXPECT_TRUE(reg.Clear(0, true));
+}
+
 TEST(RegisterInsert, OutOfMemoryDropsRecordAndReleasesLocks) {
     platform::ManualClock clock(1000);
     TAggregatedTemporaryChessboardRegister reg;
