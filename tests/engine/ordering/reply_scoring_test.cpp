@@ -621,8 +621,84 @@ TEST(ReplyScoring, PawnReplies) {
     auto lastMoveTo = [](const char* square) {
         return [square](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_LastMove.m_byTo = Sq(square); };
     };
+    // The pawn-capture flag, with the flagged and the capturable pawn lists.
+    auto pawnCapture = [](const char* flagged, const char* capturable, bool flag2) {
+        return [=](TReplyAnalysis& a, TReplyScore& s) {
+            a.m_bPawnCapture = true;
+            a.m_FlaggedPawns.Clear();
+            a.m_CapturablePawns.Clear();
+            if (*flagged) a.m_FlaggedPawns.AddUnique(Sq(flagged));
+            if (*capturable) a.m_CapturablePawns.AddUnique(Sq(capturable));
+            if (flag2) s.m_pNode->m_shSearchFlags |= 0x2;
+        };
+    };
+    auto secondPass = [](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_byPass = 2; };
     ExpectRule(
         {
+            // The run to the first rank: in time and not yet promoted.
+            {"one half-move short of the run", "k7/8/8/8/3p4/8/8/7K b", 6, "d4-d3", 0, 0},
+            {"a promotion gets the tail rules only", "k7/8/8/8/8/8/3p4/7K b", 16, "d2-d1Q", 0, 0},
+            {"blocked by a black pawn", "k7/8/8/8/3p4/8/3p4/7K b", 10, "d4-d3", 0, 4},
+            {"blocked, three figures", "kn6/8/8/8/3p4/8/3P4/1NB4K b", 10, "d4-d3", 0, 0},
+            {"the pawn-capture flag: no blocking scan", "k7/8/8/8/3p4/8/3P4/7K b", 10, "d4-d3", 0, -2, 0,
+             pawnCapture("", "", false)},
+            // Flag 0x2 with the pawn-capture flag: a listed pawn below the
+            // new square, flagged list first.
+            {"flag 0x2, a flagged pawn below", "k7/3p4/8/8/8/8/8/7K b", 16, "d7-d6", 0, -3, 0,
+             pawnCapture("b3", "", true)},
+            {"flag 0x2, a capturable pawn below", "k7/3p4/8/8/8/8/8/7K b", 16, "d7-d6", 0, -3, 0,
+             pawnCapture("", "b3", true)},
+            {"flag 0x2, the listed pawns above", "k7/3p4/8/8/8/8/8/7K b", 16, "d7-d6", -1, 0, 0,
+             pawnCapture("b7", "c7", true)},
+            {"flag 0x2 in short mode: the lists are not read", "k7/8/8/8/3p4/8/8/7K b", 12, "d4-d3", -1, 0, 0,
+             pawnCapture("b2", "c2", true)},
+            {"flag 0x2 in short mode, Black holds both squares", "8/8/8/8/8/3p4/4k3/7K b", 12, "d3-d2", -1, -2, 0,
+             flag2},
+            {"flag 0x2, Black holds the pawn's square only", "8/8/8/8/8/3pk3/8/7K b", 16, "d3-d2", -1, -2, 0,
+             flag2},
+            // Flag 0x2 clear, the second rank (a pawn White cannot take costs 1
+            // more outside short mode).
+            {"a black man on the promotion square", "k7/8/8/8/8/3p4/8/3n3K b", 16, "d3-d2", 0, -3},
+            {"a hanging pawn goes to the defence of the promotion square", "k7/8/8/8/8/3p4/7R/7K b", 16, "d3-d2",
+             0, -2},
+            {"the same with the king kept on the edge", "k7/8/8/8/8/3p4/7R/7K b", 16, "d3-d2", 0, -2,
+             SH_KEEPKINGONTHEEDGE},
+            {"White covers the promotion square, Black does not", "1k6/8/8/8/8/3p4/8/R6K b", 16, "d3-d2", 0, -2},
+            {"White covers the promotion square, Black too", "1k1r4/8/8/8/8/3p4/8/R6K b", 16, "d3-d2", 0, -7},
+            {"a white man beside the promotion square: no knight count", "k6K/8/8/8/8/3p3N/5r2/4N3 b", 16,
+             "d3-d2", 0, -8},
+            {"the same on the other side", "k6K/8/8/8/8/3p3N/5r2/2N5 b", 16, "d3-d2", 0, -8},
+            {"the king kept on the edge, White's only figure: no knight count", "k6K/8/8/8/8/3p3N/5r2/8 b", 16,
+             "d3-d2", 0, -8, SH_KEEPKINGONTHEEDGE},
+            {"the king kept on the edge, two white figures: the knight count", "k6K/8/8/8/8/N2p3N/5r2/8 b", 16,
+             "d3-d2", 2, -2, SH_KEEPKINGONTHEEDGE},
+            {"the knight count in short mode", "k6K/8/8/8/8/3p3N/5r2/8 b", 12, "d3-d2", 0, -8},
+            {"SH_SAVEQUEEN/ROOK in short mode", "7K/8/8/8/8/3p4/1k6/r7 b", 12, "d3-d2", 0, -8, SH_SAVEQUEENROOK},
+            {"SH_SAVEQUEEN/ROOK, the pawn en prise", "7K/8/8/8/8/3p4/1k5R/r7 b", 16, "d3-d2", 0, -2,
+             SH_SAVEQUEENROOK},
+            // The queen's check that guards the pawn, asked unless Black
+            // defends a pawn White attacks, or guards one White does not.
+            {"SH_SAVEQUEEN/ROOK, the queen checks guarding the pawn", "r7/7K/1k6/8/7Q/3p4/8/r7 b", 16, "d3-d2", 0,
+             -8, SH_SAVEQUEENROOK},
+            {"SH_SAVEQUEEN/ROOK, a defended pawn: no queen test", "8/7K/1k6/6B1/7Q/3p4/r7/r7 b", 16, "d3-d2", -7,
+             -7, SH_SAVEQUEENROOK},
+            {"SH_SAVEQUEEN/ROOK, an unattacked pawn Black guards: no queen test", "8/7K/1k6/8/7Q/3p4/r7/r7 b", 16,
+             "d3-d2", -7, -8, SH_SAVEQUEENROOK},
+            // A pawn leaves the black king's side.
+            {"the square it leaves is attacked by White", "k7/p7/8/8/8/8/8/6BK b", 6, "a7-a6", 0, 0},
+            {"not quick, Black ahead, three flights", "k7/p7/8/8/8/8/8/7K b", 10, "a7-a6", 0, -1, 0,
+             NodeFlights(3)},
+            {"the same in quick mode", "k7/p7/8/8/8/8/8/7K b", 6, "a7-a6", -1, 0, 0, NodeFlights(3)},
+            {"the same with two flights", "k7/p7/8/8/8/8/8/7K b", 10, "a7-a6", -1, 0, 0, NodeFlights(2)},
+            {"the same with equal material", "k7/p7/8/8/8/8/7P/7K b", 10, "a7-a6", -1, 0, 0, NodeFlights(3)},
+            {"the king without a flight", "k7/p7/8/8/8/8/8/1R5K b", 6, "a7-a6", -2, 0},
+            // The double step.
+            {"a double step", "k7/3p4/8/8/8/8/8/7K b", 12, "d7-d5", 0, 1},
+            {"a double step with the pawn-capture flag", "k7/3p4/8/8/8/8/8/7K b", 12, "d7-d5", 0, -1, 0,
+             pawnCapture("", "", false)},
+            {"a double step in the last pass", "k7/3p4/8/8/8/8/8/7K b", 12, "d7-d5", 0, -1, 0, secondPass},
+            {"after a white king move, two black figures", "kr6/1n6/8/7p/8/8/K7/1RNB4 b", 9, "h5-h4", 0, -1, 0,
+             lastMoveTo("a2")},
             {"blocked by a white pawn, few figures", "k7/8/8/8/3p4/8/3P4/7K b", 10, "d4-d3", 0, 4},
             {"free, on the third rank", "k7/8/8/8/3p4/8/8/7K b", 10, "d4-d3", 0, -2},
             {"too far from the first rank", "k7/8/8/8/3p4/8/8/7K b", 4, "d4-d3", 0, 0},
@@ -749,8 +825,24 @@ TEST(ReplyScoring, CapturablePawnsAgain) {
              listed("d5", 0, false)},
             {"the same with strict captures", "k7/5B2/2p5/3p4/8/8/8/7K b", 10, "Ka8-b8", 0, 0, 0,
              listed("d5", 0, true)},
+            {"strict captures: an old code 1 counts as 0 too", "k7/5B2/2p5/3p4/8/8/8/7K b", 10, "Ka8-b8", 0, 0, 0,
+             listed("d5", 1, true)},
             {"a bishop blocks the capture and newly guards the promotion square", "k7/8/8/1b6/8/7K/3p3R/7R b", 30,
              "Bb5-e2", 0, -4, 0, listed("d2", 1, false)},
+            // The guard of the promotion square counts with more than 24
+            // half-moves left or White ahead in material.
+            {"the same at 24 half-moves, White ahead", "k7/8/8/1b6/8/7K/3p3R/7R b", 24, "Bb5-e2", 0, -4, 0,
+             listed("d2", 1, false)},
+            {"at 30 half-moves, Black ahead", "k5q1/8/8/1b6/8/7K/3p3R/7R b", 30, "Bb5-e2", 0, -4, 0,
+             listed("d2", 1, false)},
+            {"at 24 half-moves, Black ahead", "k5q1/8/8/1b6/8/7K/3p3R/7R b", 24, "Bb5-e2", 0, -2, 0,
+             listed("d2", 1, false)},
+            {"at 24 half-moves, equal material", "k7/r5p1/8/1b6/8/7K/3p3R/7R b", 24, "Bb5-e2", 0, -2, 0,
+             listed("d2", 1, false)},
+            {"a white man on a rank-1 square diagonally in front", "k7/8/8/1b6/8/7K/3p3R/2N4R b", 30, "Bb5-e2",
+             0, -2, 0, listed("d2", 1, false)},
+            {"Black already guarded the promotion square", "k7/8/8/1b6/8/7K/3p3R/r6R b", 30, "Bb5-e2", 0, -2, 0,
+             listed("d2", 1, false)},
             {"the same when White could not take on the promotion square", "k7/8/8/1b6/8/7K/3p3R/8 b", 30,
              "Bb5-e2", 0, -2, 0, listed("d2", 1, false)},
             {"a knight blocks the capture but does not guard the promotion square", "k7/8/8/8/5n1K/8/3p3R/7R b", 30,
