@@ -78,6 +78,12 @@ void ExpectRule(std::initializer_list<RuleCase> cases, const Rule& rule) {
 Tweak NodeFlights(int n) {
     return [n](TReplyAnalysis& a, TReplyScore&) { a.m_byNodeFlights = uint8_t(n); };
 }
+Tweak DLFUSquare(const char* square) {
+    return [square](TReplyAnalysis&, TReplyScore& s) {
+        for (uint8_t& q : s.m_pNode->m_aDLFUBoardSquares) q = NO_SQUARE;
+        s.m_pNode->m_aDLFUBoardSquares[3] = Sq(square);
+    };
+}
 Tweak EnPrise(const char* square) {
     return [square](TReplyAnalysis& a, TReplyScore&) { a.m_byEnPriseFigure = *square ? Sq(square) : NO_SQUARE; };
 }
@@ -914,10 +920,13 @@ struct FlaggedCase {
     const char* reply;
     uint16_t flags;
     int major, minor;
+    uint32_t mask = 0;
+    Tweak tweak = nullptr;
 };
 void ExpectFlagged(std::initializer_list<FlaggedCase> cases, const Rule& rule) {
     for (const auto& c : cases) {
-        const Scored s = ScoreWith({c.name, c.fen, c.plies, c.reply, 0, 0}, rule, true, SearchFlags(c.flags));
+        const Scored s =
+            ScoreWith({c.name, c.fen, c.plies, c.reply, 0, 0, c.mask, c.tweak}, rule, true, SearchFlags(c.flags));
         EXPECT_EQ(s.major, c.major) << c.name;
         EXPECT_EQ(s.minor, c.minor) << c.name;
     }
@@ -946,6 +955,46 @@ TEST(ReplyScoring, RookReplies) {
             {"the knight's guard square is covered by the rook", "k4r2/8/7B/8/1n6/1R5b/5N2/6K1 b", 16, "Rf8:f2", 0, 3,
              0},
             {"the same knight too far", "k4r1n/8/7B/8/8/1R5b/5N2/6K1 b", 16, "Rf8:f2", 0, 3, 0},
+            {"beside the king in short mode: no guard is looked for", "k4r2/8/7B/2R5/1n6/7b/5N2/6K1 b", 12,
+             "Rf8:f2", 0, 3, 0},
+            {"beside the king, a white bishop covers the square", "k4r2/8/8/2R5/1n6/7b/5N2/4B1K1 b", 16, "Rf8:f2",
+             0, 3, 0},
+            // The rook that discovers a check goes to the general rules.
+            {"a discovered check", "k7/1b6/4n3/3r4/8/1N6/5B2/7K b", 16, "Rd5-d4", 0, 0, 0, 0,
+             [](TReplyAnalysis&, TReplyScore& s) { s.m_bDiscoveredCheck = true; }},
+            // Taking a white rook: Black five ahead takes the general rules;
+            // below that with at most two black figures the exchange decides.
+            {"a rook taken, Black exactly five ahead", "k2r4/6pp/2n4p/8/3R4/1N6/5B2/7K b", 16, "Rd8:d4", 0, 0, -1},
+            {"a rook taken, Black three ahead", "k2r4/8/2n5/8/3R4/1N6/5B2/7K b", 16, "Rd8:d4", 0, 3, 0},
+            {"a rook taken, Black on 15 and ahead", "kq1r4/8/8/4p3/3R4/1N4R1/5B2/7K b", 16, "Rd8:d4", 0, 2, 0},
+            {"a rook taken, Black on 15 and level", "kq1r4/8/8/4p3/3R4/1N4R1/P1P2BPP/7K b", 16, "Rd8:d4", 0, 2,
+             0},
+            // Taking a knight.
+            {"a knight taken that alone guarded an attacked bishop", "k2r4/8/2n3p1/5B2/3N4/1N6/5B2/7K b", 16,
+             "Rd8:d4", 0, 0, -1},
+            {"a knight taken that alone guarded an attacked pawn", "k2r4/8/2n3p1/5P2/3N4/1N6/5B2/7K b", 16,
+             "Rd8:d4", 0, 3, 0},
+            {"a knight taken, Black five ahead with two figures", "k2r4/6pp/2n4p/8/3N4/1N6/5B2/7K b", 16,
+             "Rd8:d4", 0, 3, 0},
+            {"the same with three black figures", "k2r2b1/6pp/2n4p/8/3N4/1N6/5B2/7K b", 16, "Rd8:d4", 0, 0, -1},
+            // Check bonuses: 3 above 11 half-moves left, else 2.
+            {"the check bonuses at 12 half-moves", "k2r4/8/2n5/8/7K/1N6/5B2/8 b", 12, "Rd8-d4", 0, 6, 0},
+            {"the check bonuses at 10 half-moves", "k2r4/8/2n5/8/7K/1N6/5B2/8 b", 10, "Rd8-d4", 0, 5, 0},
+            // The cheapest white taker a bishop or knight.
+            {"a white knight the cheapest, a quiet move", "k2r4/8/2n5/8/8/5N2/8/7K b", 16, "Rd8-d4", 0, 0, 2},
+            {"a capture beside the black king", "8/kP6/8/8/4B3/8/1r4P1/7K b", 16, "Rb2:b7", 0, 0, -1},
+            {"a capture two steps from the black king", "3n4/1P1k4/8/8/4B3/8/1r4P1/7K b", 16, "Rb2:b7", 0, 0, 0},
+            {"SH_DONTLETFIGUREUNBLOCK: the rook leaves a listed square", "k2r4/8/2n5/8/8/8/5B2/7K b", 16, "Rd8-d4",
+             0, 1, 2, SH_DONTLETFIGUREUNBLOCK, DLFUSquare("d8")},
+            {"SH_DONTLETFIGUREUNBLOCK: another square listed", "k2r4/8/2n5/8/8/8/5B2/7K b", 16, "Rd8-d4", 0, 0, 2,
+             SH_DONTLETFIGUREUNBLOCK, DLFUSquare("d4")},
+            // The general rules.
+            {"flag 0x2: from distance 4 to 3", "k3r3/8/8/8/8/8/8/7K b", 16, "Re8-d8", 0x2, 0, 0},
+            {"flag 0x2: from distance 3 to 2", "k2r4/8/8/8/8/8/8/7K b", 16, "Rd8-c8", 0x2, -1, 0},
+            {"the rook leaves the white king's rank", "k7/8/8/8/8/8/8/1r2B2K b", 16, "Rb1-b5", 0, 0, 1},
+            {"the rook comes onto the white king's file", "k7/8/8/1r6/8/7P/8/7K b", 16, "Rb5-h5", 0, 0, -1},
+            {"with a black queen: the cover of the white king's zone lost", "kq6/8/8/8/8/8/6r1/7K b", 16,
+             "Rg2-c4", 0, 0, 2},
         },
         ScorePieceReply);
 }
