@@ -26,12 +26,6 @@ using namespace reply_scoring;
 
 namespace {
 
-uint16_t Weight(const TChessboard& b, bool white) {
-    const uint8_t* pc = b.m_aPieceCounts;
-    return white ? uint16_t(3 * (pc[PC_WN] + pc[PC_WB]) + 9 * pc[PC_WQ] + 5 * pc[PC_WR] + pc[PC_WP])
-                 : uint16_t(3 * (pc[PC_BN] + pc[PC_BB]) + 9 * pc[PC_BQ] + 5 * pc[PC_BR] + pc[PC_BP]);
-}
-
 bool BlackPawnBelow(const TSmallSquareList& list, int rank) {
     for (uint8_t i = 0; i < list.m_byCount; ++i)
         if (RankOf(list.m_aSquares[i]) < rank) return true;
@@ -130,7 +124,7 @@ void ScorePawnReply(const TReplyAnalysis& a, TReplyScore& s) {
     // Rule 4: a pawn leaves the black king's side.
     const uint8_t bk = node.BlackKingSquare();
     if (KingDistance(from, bk) == 1 && KingDistance(t, bk) > 1 && !r.IsSquareAttackedByWhite(FileOf(from), RankOf(from))) {
-        if (!a.m_bQuick && Weight(r, true) < Weight(r, false) && a.m_byNodeFlights >= 3) {
+        if (!a.m_bQuick && Material(r, true) < Material(r, false) && a.m_byNodeFlights >= 3) {
             s.m_shMinor -= 1;
         } else {
             s.m_shMajor -= 1;

@@ -116,6 +116,7 @@ TEST(AnalysisPath, MaterialRules) {
         // No heavy piece: two minors, or fewer than three flights.
         {"knight, cornered king with one flight", "k7/8/1K6/8/8/8/8/7N w", Path::Deep},
         {"knight, central king", "8/8/8/4k3/8/8/8/K6N w", Path::Main},
+        {"knight, cornered king with two flights", "k7/8/2K5/8/8/8/8/7N w", Path::Deep},
         {"rook and two minors", "4k3/8/8/8/8/8/8/RB2K1N1 w", Path::Deep},
         // One rook, the king on the edge: the kings' distance.
         {"rook, edge king, kings far apart", "4k3/8/8/8/8/8/8/R3K3 w", Path::Main},

@@ -78,6 +78,12 @@ void ExpectRule(std::initializer_list<RuleCase> cases, const Rule& rule) {
 Tweak NodeFlights(int n) {
     return [n](TReplyAnalysis& a, TReplyScore&) { a.m_byNodeFlights = uint8_t(n); };
 }
+Tweak DLFUSquare(const char* square) {
+    return [square](TReplyAnalysis&, TReplyScore& s) {
+        for (uint8_t& q : s.m_pNode->m_aDLFUBoardSquares) q = NO_SQUARE;
+        s.m_pNode->m_aDLFUBoardSquares[3] = Sq(square);
+    };
+}
 Tweak EnPrise(const char* square) {
     return [square](TReplyAnalysis& a, TReplyScore&) { a.m_byEnPriseFigure = *square ? Sq(square) : NO_SQUARE; };
 }
@@ -621,8 +627,84 @@ TEST(ReplyScoring, PawnReplies) {
     auto lastMoveTo = [](const char* square) {
         return [square](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_LastMove.m_byTo = Sq(square); };
     };
+    // The pawn-capture flag, with the flagged and the capturable pawn lists.
+    auto pawnCapture = [](const char* flagged, const char* capturable, bool flag2) {
+        return [=](TReplyAnalysis& a, TReplyScore& s) {
+            a.m_bPawnCapture = true;
+            a.m_FlaggedPawns.Clear();
+            a.m_CapturablePawns.Clear();
+            if (*flagged) a.m_FlaggedPawns.AddUnique(Sq(flagged));
+            if (*capturable) a.m_CapturablePawns.AddUnique(Sq(capturable));
+            if (flag2) s.m_pNode->m_shSearchFlags |= 0x2;
+        };
+    };
+    auto secondPass = [](TReplyAnalysis&, TReplyScore& s) { s.m_pNode->m_byPass = 2; };
     ExpectRule(
         {
+            // The run to the first rank: in time and not yet promoted.
+            {"one half-move short of the run", "k7/8/8/8/3p4/8/8/7K b", 6, "d4-d3", 0, 0},
+            {"a promotion gets the tail rules only", "k7/8/8/8/8/8/3p4/7K b", 16, "d2-d1Q", 0, 0},
+            {"blocked by a black pawn", "k7/8/8/8/3p4/8/3p4/7K b", 10, "d4-d3", 0, 4},
+            {"blocked, three figures", "kn6/8/8/8/3p4/8/3P4/1NB4K b", 10, "d4-d3", 0, 0},
+            {"the pawn-capture flag: no blocking scan", "k7/8/8/8/3p4/8/3P4/7K b", 10, "d4-d3", 0, -2, 0,
+             pawnCapture("", "", false)},
+            // Flag 0x2 with the pawn-capture flag: a listed pawn below the
+            // new square, flagged list first.
+            {"flag 0x2, a flagged pawn below", "k7/3p4/8/8/8/8/8/7K b", 16, "d7-d6", 0, -3, 0,
+             pawnCapture("b3", "", true)},
+            {"flag 0x2, a capturable pawn below", "k7/3p4/8/8/8/8/8/7K b", 16, "d7-d6", 0, -3, 0,
+             pawnCapture("", "b3", true)},
+            {"flag 0x2, the listed pawns above", "k7/3p4/8/8/8/8/8/7K b", 16, "d7-d6", -1, 0, 0,
+             pawnCapture("b7", "c7", true)},
+            {"flag 0x2 in short mode: the lists are not read", "k7/8/8/8/3p4/8/8/7K b", 12, "d4-d3", -1, 0, 0,
+             pawnCapture("b2", "c2", true)},
+            {"flag 0x2 in short mode, Black holds both squares", "8/8/8/8/8/3p4/4k3/7K b", 12, "d3-d2", -1, -2, 0,
+             flag2},
+            {"flag 0x2, Black holds the pawn's square only", "8/8/8/8/8/3pk3/8/7K b", 16, "d3-d2", -1, -2, 0,
+             flag2},
+            // Flag 0x2 clear, the second rank (a pawn White cannot take costs 1
+            // more outside short mode).
+            {"a black man on the promotion square", "k7/8/8/8/8/3p4/8/3n3K b", 16, "d3-d2", 0, -3},
+            {"a hanging pawn goes to the defence of the promotion square", "k7/8/8/8/8/3p4/7R/7K b", 16, "d3-d2",
+             0, -2},
+            {"the same with the king kept on the edge", "k7/8/8/8/8/3p4/7R/7K b", 16, "d3-d2", 0, -2,
+             SH_KEEPKINGONTHEEDGE},
+            {"White covers the promotion square, Black does not", "1k6/8/8/8/8/3p4/8/R6K b", 16, "d3-d2", 0, -2},
+            {"White covers the promotion square, Black too", "1k1r4/8/8/8/8/3p4/8/R6K b", 16, "d3-d2", 0, -7},
+            {"a white man beside the promotion square: no knight count", "k6K/8/8/8/8/3p3N/5r2/4N3 b", 16,
+             "d3-d2", 0, -8},
+            {"the same on the other side", "k6K/8/8/8/8/3p3N/5r2/2N5 b", 16, "d3-d2", 0, -8},
+            {"the king kept on the edge, White's only figure: no knight count", "k6K/8/8/8/8/3p3N/5r2/8 b", 16,
+             "d3-d2", 0, -8, SH_KEEPKINGONTHEEDGE},
+            {"the king kept on the edge, two white figures: the knight count", "k6K/8/8/8/8/N2p3N/5r2/8 b", 16,
+             "d3-d2", 2, -2, SH_KEEPKINGONTHEEDGE},
+            {"the knight count in short mode", "k6K/8/8/8/8/3p3N/5r2/8 b", 12, "d3-d2", 0, -8},
+            {"SH_SAVEQUEEN/ROOK in short mode", "7K/8/8/8/8/3p4/1k6/r7 b", 12, "d3-d2", 0, -8, SH_SAVEQUEENROOK},
+            {"SH_SAVEQUEEN/ROOK, the pawn en prise", "7K/8/8/8/8/3p4/1k5R/r7 b", 16, "d3-d2", 0, -2,
+             SH_SAVEQUEENROOK},
+            // The queen's check that guards the pawn, asked unless Black
+            // defends a pawn White attacks, or guards one White does not.
+            {"SH_SAVEQUEEN/ROOK, the queen checks guarding the pawn", "r7/7K/1k6/8/7Q/3p4/8/r7 b", 16, "d3-d2", 0,
+             -8, SH_SAVEQUEENROOK},
+            {"SH_SAVEQUEEN/ROOK, a defended pawn: no queen test", "8/7K/1k6/6B1/7Q/3p4/r7/r7 b", 16, "d3-d2", -7,
+             -7, SH_SAVEQUEENROOK},
+            {"SH_SAVEQUEEN/ROOK, an unattacked pawn Black guards: no queen test", "8/7K/1k6/8/7Q/3p4/r7/r7 b", 16,
+             "d3-d2", -7, -8, SH_SAVEQUEENROOK},
+            // A pawn leaves the black king's side.
+            {"the square it leaves is attacked by White", "k7/p7/8/8/8/8/8/6BK b", 6, "a7-a6", 0, 0},
+            {"not quick, Black ahead, three flights", "k7/p7/8/8/8/8/8/7K b", 10, "a7-a6", 0, -1, 0,
+             NodeFlights(3)},
+            {"the same in quick mode", "k7/p7/8/8/8/8/8/7K b", 6, "a7-a6", -1, 0, 0, NodeFlights(3)},
+            {"the same with two flights", "k7/p7/8/8/8/8/8/7K b", 10, "a7-a6", -1, 0, 0, NodeFlights(2)},
+            {"the same with equal material", "k7/p7/8/8/8/8/7P/7K b", 10, "a7-a6", -1, 0, 0, NodeFlights(3)},
+            {"the king without a flight", "k7/p7/8/8/8/8/8/1R5K b", 6, "a7-a6", -2, 0},
+            // The double step.
+            {"a double step", "k7/3p4/8/8/8/8/8/7K b", 12, "d7-d5", 0, 1},
+            {"a double step with the pawn-capture flag", "k7/3p4/8/8/8/8/8/7K b", 12, "d7-d5", 0, -1, 0,
+             pawnCapture("", "", false)},
+            {"a double step in the last pass", "k7/3p4/8/8/8/8/8/7K b", 12, "d7-d5", 0, -1, 0, secondPass},
+            {"after a white king move, two black figures", "kr6/1n6/8/7p/8/8/K7/1RNB4 b", 9, "h5-h4", 0, -1, 0,
+             lastMoveTo("a2")},
             {"blocked by a white pawn, few figures", "k7/8/8/8/3p4/8/3P4/7K b", 10, "d4-d3", 0, 4},
             {"free, on the third rank", "k7/8/8/8/3p4/8/8/7K b", 10, "d4-d3", 0, -2},
             {"too far from the first rank", "k7/8/8/8/3p4/8/8/7K b", 4, "d4-d3", 0, 0},
@@ -749,8 +831,24 @@ TEST(ReplyScoring, CapturablePawnsAgain) {
              listed("d5", 0, false)},
             {"the same with strict captures", "k7/5B2/2p5/3p4/8/8/8/7K b", 10, "Ka8-b8", 0, 0, 0,
              listed("d5", 0, true)},
+            {"strict captures: an old code 1 counts as 0 too", "k7/5B2/2p5/3p4/8/8/8/7K b", 10, "Ka8-b8", 0, 0, 0,
+             listed("d5", 1, true)},
             {"a bishop blocks the capture and newly guards the promotion square", "k7/8/8/1b6/8/7K/3p3R/7R b", 30,
              "Bb5-e2", 0, -4, 0, listed("d2", 1, false)},
+            // The guard of the promotion square counts with more than 24
+            // half-moves left or White ahead in material.
+            {"the same at 24 half-moves, White ahead", "k7/8/8/1b6/8/7K/3p3R/7R b", 24, "Bb5-e2", 0, -4, 0,
+             listed("d2", 1, false)},
+            {"at 30 half-moves, Black ahead", "k5q1/8/8/1b6/8/7K/3p3R/7R b", 30, "Bb5-e2", 0, -4, 0,
+             listed("d2", 1, false)},
+            {"at 24 half-moves, Black ahead", "k5q1/8/8/1b6/8/7K/3p3R/7R b", 24, "Bb5-e2", 0, -2, 0,
+             listed("d2", 1, false)},
+            {"at 24 half-moves, equal material", "k7/r5p1/8/1b6/8/7K/3p3R/7R b", 24, "Bb5-e2", 0, -2, 0,
+             listed("d2", 1, false)},
+            {"a white man on a rank-1 square diagonally in front", "k7/8/8/1b6/8/7K/3p3R/2N4R b", 30, "Bb5-e2",
+             0, -2, 0, listed("d2", 1, false)},
+            {"Black already guarded the promotion square", "k7/8/8/1b6/8/7K/3p3R/r6R b", 30, "Bb5-e2", 0, -2, 0,
+             listed("d2", 1, false)},
             {"the same when White could not take on the promotion square", "k7/8/8/1b6/8/7K/3p3R/8 b", 30,
              "Bb5-e2", 0, -2, 0, listed("d2", 1, false)},
             {"a knight blocks the capture but does not guard the promotion square", "k7/8/8/8/5n1K/8/3p3R/7R b", 30,
@@ -822,10 +920,13 @@ struct FlaggedCase {
     const char* reply;
     uint16_t flags;
     int major, minor;
+    uint32_t mask = 0;
+    Tweak tweak = nullptr;
 };
 void ExpectFlagged(std::initializer_list<FlaggedCase> cases, const Rule& rule) {
     for (const auto& c : cases) {
-        const Scored s = ScoreWith({c.name, c.fen, c.plies, c.reply, 0, 0}, rule, true, SearchFlags(c.flags));
+        const Scored s =
+            ScoreWith({c.name, c.fen, c.plies, c.reply, 0, 0, c.mask, c.tweak}, rule, true, SearchFlags(c.flags));
         EXPECT_EQ(s.major, c.major) << c.name;
         EXPECT_EQ(s.minor, c.minor) << c.name;
     }
@@ -854,6 +955,46 @@ TEST(ReplyScoring, RookReplies) {
             {"the knight's guard square is covered by the rook", "k4r2/8/7B/8/1n6/1R5b/5N2/6K1 b", 16, "Rf8:f2", 0, 3,
              0},
             {"the same knight too far", "k4r1n/8/7B/8/8/1R5b/5N2/6K1 b", 16, "Rf8:f2", 0, 3, 0},
+            {"beside the king in short mode: no guard is looked for", "k4r2/8/7B/2R5/1n6/7b/5N2/6K1 b", 12,
+             "Rf8:f2", 0, 3, 0},
+            {"beside the king, a white bishop covers the square", "k4r2/8/8/2R5/1n6/7b/5N2/4B1K1 b", 16, "Rf8:f2",
+             0, 3, 0},
+            // The rook that discovers a check goes to the general rules.
+            {"a discovered check", "k7/1b6/4n3/3r4/8/1N6/5B2/7K b", 16, "Rd5-d4", 0, 0, 0, 0,
+             [](TReplyAnalysis&, TReplyScore& s) { s.m_bDiscoveredCheck = true; }},
+            // Taking a white rook: Black five ahead takes the general rules;
+            // below that with at most two black figures the exchange decides.
+            {"a rook taken, Black exactly five ahead", "k2r4/6pp/2n4p/8/3R4/1N6/5B2/7K b", 16, "Rd8:d4", 0, 0, -1},
+            {"a rook taken, Black three ahead", "k2r4/8/2n5/8/3R4/1N6/5B2/7K b", 16, "Rd8:d4", 0, 3, 0},
+            {"a rook taken, Black on 15 and ahead", "kq1r4/8/8/4p3/3R4/1N4R1/5B2/7K b", 16, "Rd8:d4", 0, 2, 0},
+            {"a rook taken, Black on 15 and level", "kq1r4/8/8/4p3/3R4/1N4R1/P1P2BPP/7K b", 16, "Rd8:d4", 0, 2,
+             0},
+            // Taking a knight.
+            {"a knight taken that alone guarded an attacked bishop", "k2r4/8/2n3p1/5B2/3N4/1N6/5B2/7K b", 16,
+             "Rd8:d4", 0, 0, -1},
+            {"a knight taken that alone guarded an attacked pawn", "k2r4/8/2n3p1/5P2/3N4/1N6/5B2/7K b", 16,
+             "Rd8:d4", 0, 3, 0},
+            {"a knight taken, Black five ahead with two figures", "k2r4/6pp/2n4p/8/3N4/1N6/5B2/7K b", 16,
+             "Rd8:d4", 0, 3, 0},
+            {"the same with three black figures", "k2r2b1/6pp/2n4p/8/3N4/1N6/5B2/7K b", 16, "Rd8:d4", 0, 0, -1},
+            // Check bonuses: 3 above 11 half-moves left, else 2.
+            {"the check bonuses at 12 half-moves", "k2r4/8/2n5/8/7K/1N6/5B2/8 b", 12, "Rd8-d4", 0, 6, 0},
+            {"the check bonuses at 10 half-moves", "k2r4/8/2n5/8/7K/1N6/5B2/8 b", 10, "Rd8-d4", 0, 5, 0},
+            // The cheapest white taker a bishop or knight.
+            {"a white knight the cheapest, a quiet move", "k2r4/8/2n5/8/8/5N2/8/7K b", 16, "Rd8-d4", 0, 0, 2},
+            {"a capture beside the black king", "8/kP6/8/8/4B3/8/1r4P1/7K b", 16, "Rb2:b7", 0, 0, -1},
+            {"a capture two steps from the black king", "3n4/1P1k4/8/8/4B3/8/1r4P1/7K b", 16, "Rb2:b7", 0, 0, 0},
+            {"SH_DONTLETFIGUREUNBLOCK: the rook leaves a listed square", "k2r4/8/2n5/8/8/8/5B2/7K b", 16, "Rd8-d4",
+             0, 1, 2, SH_DONTLETFIGUREUNBLOCK, DLFUSquare("d8")},
+            {"SH_DONTLETFIGUREUNBLOCK: another square listed", "k2r4/8/2n5/8/8/8/5B2/7K b", 16, "Rd8-d4", 0, 0, 2,
+             SH_DONTLETFIGUREUNBLOCK, DLFUSquare("d4")},
+            // The general rules.
+            {"flag 0x2: from distance 4 to 3", "k3r3/8/8/8/8/8/8/7K b", 16, "Re8-d8", 0x2, 0, 0},
+            {"flag 0x2: from distance 3 to 2", "k2r4/8/8/8/8/8/8/7K b", 16, "Rd8-c8", 0x2, -1, 0},
+            {"the rook leaves the white king's rank", "k7/8/8/8/8/8/8/1r2B2K b", 16, "Rb1-b5", 0, 0, 1},
+            {"the rook comes onto the white king's file", "k7/8/8/1r6/8/7P/8/7K b", 16, "Rb5-h5", 0, 0, -1},
+            {"with a black queen: the cover of the white king's zone lost", "kq6/8/8/8/8/8/6r1/7K b", 16,
+             "Rg2-c4", 0, 0, 2},
         },
         ScorePieceReply);
 }

@@ -15,6 +15,12 @@ TEST(WinningChecks, CheckingCaptureOnTheSquare) {
         {"the capture gives no check", "5k2/8/8/R3n3/8/8/8/K7 w", "e5", false},
         {"White in check from another square", "r3k3/8/8/4n3/8/8/8/K3R3 w", "e5", false},
         {"a pawn takes promoting to a checking queen", "6rk/5P2/8/8/8/8/8/K7 w", "g8", true},
+        {"only the knight promotion checks", "7r/6P1/6k1/8/8/8/8/K7 w", "h8", true},
+        {"White in check by the man on the square", "1R6/8/8/8/8/1n2k3/8/K7 w", "b3", true},
+        // The white king is a taker only where Black does not guard the
+        // square; here its capture uncovers the rook on the black king.
+        {"the king takes an unguarded man with a discovered check", "4k3/8/8/8/8/3n4/4K3/4R3 w", "d3", true},
+        {"the same man guarded by a pawn", "4k3/8/8/8/2p5/3n4/4K3/4R3 w", "d3", false},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return HasWhiteCheckingCaptureOnSquare(b, Sq(c.square)); });
 }
@@ -25,6 +31,8 @@ TEST(WinningChecks, CheckThatWinsThePiece) {
         {"a black bishop takes back", "8/5b2/2k5/3n4/4PN2/8/8/K7 w", "d5", false},
         {"a queen check forks king and knight", "k7/8/8/7n/8/8/8/KQ6 w", "h5", true},
         {"no check at all", "k7/8/8/7n/8/8/8/K7 w", "h5", false},
+        {"the checking capture the black king takes back", "k7/1n6/8/8/8/8/8/KQ6 w", "b7", false},
+        {"a check elsewhere that mates", "7k/6pp/8/1n6/8/8/8/R1K5 w", "b5", true},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return CanWhiteWinPieceWithCheck(b, Sq(c.square)); });
 }
@@ -36,6 +44,8 @@ TEST(WinningChecks, BlackPieceEnPrise) {
         {"the same knight undefended", "k7/8/8/2n5/8/B7/8/7K b", "c5", true},
         {"a lone attacker and the black king beside the piece", "8/8/8/2nk4/8/B7/8/7K b", "c5", false},
         {"two attackers and the black king beside it", "8/8/8/2nk4/8/B7/8/2R4K b", "c5", true},
+        {"a defended rook a pawn attacks", "k7/8/2p5/3r4/4P3/8/8/7K b", "d5", true},
+        {"a lone attacker with a defender behind it", "k7/8/8/2n5/8/4B3/8/6bK b", "c5", false},
     };
     ExpectTable(cases, [](TChessboard& b, const SquareCase& c) { return IsBlackPieceEnPriseOnSquare(b, Sq(c.square)); });
     // Under SH_SWEEPINGWHITEROOK only the white rooks count as attackers.
