@@ -129,9 +129,11 @@ void TMainWindow::MergeProblemFileCommand() {
     const QString text = QString::fromStdString(FormatMergeSummary(r, open, Language()));
     if (r.m_setAppended.empty()) {
         m_pPort->ShowMessage(this, Tr(texts::Information), text, TBoxKind::Information);
-    } else if (m_pPort->Ask(this, Tr(texts::Question), text, {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes) {
-        SaveProblemFileCommand();
-    } else {
+    } else if (m_pPort->Ask(this, Tr(texts::Question), text, {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes ||
+               !SaveProblemFileCommand()) {
+        // A save that failed has told why; the appended problems go, as
+        // with No: left in the window, no change mark would keep them past
+        // the close, while the user thinks they were written.
         UndoMerge(open, r);
     }
     m_session.ShowProblemById(current, false);
@@ -148,10 +150,12 @@ void TMainWindow::RemoveProblemsInFileCommand() {
     const QString text = QString::fromStdString(FormatRemoveSummary(r, Language()));
     if (r.m_mapRemoved.empty()) {
         m_pPort->ShowMessage(this, Tr(texts::Information), text, TBoxKind::Information);
-    } else if (m_pPort->Ask(this, Tr(texts::Question), text, {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes) {
-        SaveProblemFileCommand();
+    } else if (m_pPort->Ask(this, Tr(texts::Question), text, {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes &&
+               SaveProblemFileCommand()) {
         for (auto& [id, p] : r.m_mapRemoved) p.Release();
     } else {
+        // A failed save leaves the file with the problems: the window keeps
+        // showing what the file holds.
         UndoRemove(open, r);
     }
     m_session.ShowProblemById(current, false);
