@@ -471,6 +471,18 @@ void TMainWindow::FindProblemCommand() {
     ShowFindResults(true, false, false);
 }
 
+void TMainWindow::ForgetFoundProblemsGone(TFindResults& r) {
+    // A remove or a dropped new problem takes problems out after the search:
+    // F3 would aim at a problem that is not there and count it.
+    const auto& problems = m_session.Collection().m_mapProblems;
+    const size_t before = r.m_setIds.size();
+    std::erase_if(r.m_setIds, [&](int32_t id) { return id < 0 || !problems.contains(uint32_t(id)); });
+    if (r.m_setIds.size() == before || r.m_setIds.empty()) return;
+    const auto current = r.m_setIds.find(static_cast<int32_t>(m_session.CurrentId()));
+    r.m_nIndex = current != r.m_setIds.end() ? uint64_t(std::distance(r.m_setIds.begin(), current))
+                                             : std::min<uint64_t>(r.m_nIndex, r.m_setIds.size() - 1);
+}
+
 bool TMainWindow::ShowFindResults(bool first, bool previous, bool noSimilarNote) {
     const TNavigationGuard navigation(m_bNavigating);
     if (!navigation.Held()) return false;
@@ -483,6 +495,7 @@ bool TMainWindow::ShowFindResults(bool first, bool previous, bool noSimilarNote)
         m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::OnlySimilarFound), TBoxKind::Information);
         r.m_bySimilar = 2;
     }
+    ForgetFoundProblemsGone(r);
     const std::optional<uint32_t> target = ChooseFindTarget(r, m_session.CurrentId(), first, previous);
     if (!target || !LeaveSolvedProblem()) {
         if (!target) {

@@ -1050,6 +1050,33 @@ TEST_F(Collection, AFailedSaveOfMergeOrRemoveTakesItBack) {
     EXPECT_EQ(Slurp(path), file);
 }
 
+// Found problems that a remove took out of the collection: F3 goes to the
+// next one still there and counts only those.
+TEST_F(Collection, FindResultsForgetRemovedProblems) {
+    Load(Records);
+    LeaveSetup();
+    port->m_finds.push_back([](TFindCriteria& c) {
+        c.m_wsName = L"o|h";
+        c.m_bRegularExpression = true;
+    });
+    Find();
+    ASSERT_EQ(window->FindResults().m_setIds, (std::set<int32_t>{1, 2, 3}));
+    window->RunCommand(158);
+    window->RunCommand(158);
+    ASSERT_EQ(window->Session().CurrentId(), 3u);
+    ASSERT_EQ(window->StatusText(), QStringLiteral("Problem 3 of 3 that match criteria"));
+    port->m_files.push_back(QString::fromStdString(Write("other.cp", "1 #2\n{s}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n").string()));
+    port->m_answers.push_back(TAnswer::Yes);
+    window->RunCommand(128);
+    ASSERT_EQ(window->Session().Collection().m_mapProblems.count(2), 0u);
+    window->RunCommand(157);
+    EXPECT_EQ(window->Session().CurrentId(), 1u);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Problem 1 of 2 that match criteria"));
+    window->RunCommand(158);
+    EXPECT_EQ(window->Session().CurrentId(), 3u);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Problem 2 of 2 that match criteria"));
+}
+
 // Opening a file while a search runs: asked first; No leaves the search and
 // the collection; Yes stops the search, waits for its end and opens.
 TEST_F(Collection, OpeningAFileStopsTheRunningSearchFirst) {
