@@ -129,9 +129,11 @@ void TMainWindow::MergeProblemFileCommand() {
     const QString text = QString::fromStdString(FormatMergeSummary(r, open, Language()));
     if (r.m_setAppended.empty()) {
         m_pPort->ShowMessage(this, Tr(texts::Information), text, TBoxKind::Information);
-    } else if (m_pPort->Ask(this, Tr(texts::Question), text, {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes) {
-        SaveProblemFileCommand();
-    } else {
+    } else if (m_pPort->Ask(this, Tr(texts::Question), text, {TAnswer::Yes, TAnswer::No}) != TAnswer::Yes ||
+               !SaveProblemFileCommand()) {
+        // A save that failed has told why; the appended problems go, as
+        // with No: left in the window, no change mark would keep them past
+        // the close, while the user thinks they were written.
         UndoMerge(open, r);
     }
     m_session.ShowProblemById(current, false);
@@ -148,10 +150,12 @@ void TMainWindow::RemoveProblemsInFileCommand() {
     const QString text = QString::fromStdString(FormatRemoveSummary(r, Language()));
     if (r.m_mapRemoved.empty()) {
         m_pPort->ShowMessage(this, Tr(texts::Information), text, TBoxKind::Information);
-    } else if (m_pPort->Ask(this, Tr(texts::Question), text, {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes) {
-        SaveProblemFileCommand();
+    } else if (m_pPort->Ask(this, Tr(texts::Question), text, {TAnswer::Yes, TAnswer::No}) == TAnswer::Yes &&
+               SaveProblemFileCommand()) {
         for (auto& [id, p] : r.m_mapRemoved) p.Release();
     } else {
+        // A failed save leaves the file with the problems: the window keeps
+        // showing what the file holds.
         UndoRemove(open, r);
     }
     m_session.ShowProblemById(current, false);
@@ -467,6 +471,18 @@ void TMainWindow::FindProblemCommand() {
     ShowFindResults(true, false, false);
 }
 
+void TMainWindow::ForgetFoundProblemsGone(TFindResults& r) {
+    // A remove or a dropped new problem takes problems out after the search:
+    // F3 would aim at a problem that is not there and count it.
+    const auto& problems = m_session.Collection().m_mapProblems;
+    const size_t before = r.m_setIds.size();
+    std::erase_if(r.m_setIds, [&](int32_t id) { return id < 0 || !problems.contains(uint32_t(id)); });
+    if (r.m_setIds.size() == before || r.m_setIds.empty()) return;
+    const auto current = r.m_setIds.find(static_cast<int32_t>(m_session.CurrentId()));
+    r.m_nIndex = current != r.m_setIds.end() ? uint64_t(std::distance(r.m_setIds.begin(), current))
+                                             : std::min<uint64_t>(r.m_nIndex, r.m_setIds.size() - 1);
+}
+
 bool TMainWindow::ShowFindResults(bool first, bool previous, bool noSimilarNote) {
     const TNavigationGuard navigation(m_bNavigating);
     if (!navigation.Held()) return false;
@@ -479,6 +495,7 @@ bool TMainWindow::ShowFindResults(bool first, bool previous, bool noSimilarNote)
         m_pPort->ShowMessage(this, Tr(texts::Information), Tr(texts::OnlySimilarFound), TBoxKind::Information);
         r.m_bySimilar = 2;
     }
+    ForgetFoundProblemsGone(r);
     const std::optional<uint32_t> target = ChooseFindTarget(r, m_session.CurrentId(), first, previous);
     if (!target || !LeaveSolvedProblem()) {
         if (!target) {

@@ -250,6 +250,7 @@ public:
     QString OpenInOutsideDatabase(char database);
     void FindProblemCommand();
     bool ShowFindResults(bool first, bool previous, bool noSimilarNote);
+    void ForgetFoundProblemsGone(TFindResults& r);
     void FindSimilarPositions();
     const TFindResults& FindResults() const { return m_findResults; }
     TFindCriteria& FindCriteria() { return m_findCriteria; }

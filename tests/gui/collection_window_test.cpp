@@ -1017,6 +1017,66 @@ TEST_F(Collection, MergeAndRemoveForgetHistoryAndMovesToRedo) {
     }
 }
 
+// Yes to the save question of a merge or a remove, and the save fails: the
+// window goes back to what the file still holds, nothing is left that no
+// close question would ask about.
+TEST_F(Collection, AFailedSaveOfMergeOrRemoveTakesItBack) {
+    struct TCase {
+        int m_nCommand;
+        const char* m_szRecords;
+    };
+    const TCase cases[] = {
+        {126, "1 #2\n{new}\n8/8/8/8/8/3k4/8/K1Q5 w - - 0 1\n"},
+        {128, "1 #2\n{second}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n"},
+    };
+    Load(Records);
+    LeaveSetup();
+    const auto path = dir / "problems.cp";
+    const std::string file = Slurp(path);
+    const std::string before = ProblemFileText(window->Session().Collection());
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    for (const TCase& c : cases) {
+        port->m_files.push_back(QString::fromStdString(Write("other.cp", c.m_szRecords).string()));
+        port->m_answers.push_back(TAnswer::Yes);
+        port->m_vShown.clear();
+        window->RunCommand(c.m_nCommand);
+        EXPECT_TRUE(port->m_answers.empty()) << c.m_nCommand;
+        EXPECT_TRUE(port->WasShown(QStringLiteral("Cannot write to a read-only file"))) << c.m_nCommand;
+        EXPECT_EQ(ProblemFileText(window->Session().Collection()), before) << c.m_nCommand;
+        EXPECT_EQ(window->Session().CurrentId(), 1u);
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(Slurp(path), file);
+}
+
+// Found problems that a remove took out of the collection: F3 goes to the
+// next one still there and counts only those.
+TEST_F(Collection, FindResultsForgetRemovedProblems) {
+    Load(Records);
+    LeaveSetup();
+    port->m_finds.push_back([](TFindCriteria& c) {
+        c.m_wsName = L"o|h";
+        c.m_bRegularExpression = true;
+    });
+    Find();
+    ASSERT_EQ(window->FindResults().m_setIds, (std::set<int32_t>{1, 2, 3}));
+    window->RunCommand(158);
+    window->RunCommand(158);
+    ASSERT_EQ(window->Session().CurrentId(), 3u);
+    ASSERT_EQ(window->StatusText(), QStringLiteral("Problem 3 of 3 that match criteria"));
+    port->m_files.push_back(QString::fromStdString(Write("other.cp", "1 #2\n{s}\n8/k5P1/2K5/8/8/8/8/8 w - - 0 1\n").string()));
+    port->m_answers.push_back(TAnswer::Yes);
+    window->RunCommand(128);
+    ASSERT_EQ(window->Session().Collection().m_mapProblems.count(2), 0u);
+    window->RunCommand(157);
+    EXPECT_EQ(window->Session().CurrentId(), 1u);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Problem 1 of 2 that match criteria"));
+    window->RunCommand(158);
+    EXPECT_EQ(window->Session().CurrentId(), 3u);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Problem 2 of 2 that match criteria"));
+}
+
 // Opening a file while a search runs: asked first; No leaves the search and
 // the collection; Yes stops the search, waits for its end and opens.
 TEST_F(Collection, OpeningAFileStopsTheRunningSearchFirst) {
