@@ -329,6 +329,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
     };
     auto search = [&](TMove move) {
         TOutcome o;
+        TFirstMoveSearchClock searching;
         // A pass with the forced-mate heuristic ("First run FindForcedMate")
         // tries the forcing lines first; the full search follows when they
         // prove nothing.
@@ -355,6 +356,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                 answer = Logging ? FindMateBlackToMoveLogging(*child) : FindMateBlackToMove(*child);
             o.mate = answer == NODE_MATE;
             o.doubtful = !o.mate && answer != NODE_NO_MATE;
+            searching.End();
             if (o.mate && !run.proof->Confirm(board, move, run.plies)) {
                 // Not a key: the pass's verdict on the move is left open.
                 o.mate = false;
@@ -481,6 +483,10 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         if (run.aheadJobs[index].dropped) ctx.m_byPause = 2;
     };
     for (;;) {
+        // A proof with replies to hand out comes before a search for a
+        // later pass: the pass cannot end before its proofs.
+        while (run.proof->Help()) {
+        }
         size_t level = 0;
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
@@ -521,23 +527,33 @@ void SolveKeyMoveWorkerLogging(TKeyMoveRun& run, unsigned index) { SolveKeyMoveW
 // longest first move, and its own thread would search that alone.
 void HelpUntilPassEnds(TKeyMoveRun& run, unsigned index) {
     // A node splits only with 11 or more half-moves left, so below the first
-    // moves of a shorter stipulation there is never a split to join: the
-    // thread ends at once instead of polling until the pass is over.
-    if (run.plies < kFewestPliesWithSplits) return;
+    // moves of a shorter stipulation there is never a split to join; there
+    // the thread stays only for the proofs of keys (which share their black
+    // replies), in a pass that needs them and is long enough to be worth
+    // the wait, and otherwise ends at once instead of polling until the
+    // pass is over.
+    const bool splits = run.plies >= kFewestPliesWithSplits;
+    const bool proofs = run.proof->Needed() && run.plies >= kFewestPliesWithSearchAhead;
+    if (!splits && !proofs && !run.proof->AnyToHelp()) return;
     int64_t idle = 0;
     for (;;) {
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             if (run.stopped || run.error) break;
             if (std::none_of(run.current.begin(), run.current.end(), [](size_t i) { return i != kNone; }) &&
-                !run.AnyAhead())
+                !run.AnyAhead() && !run.proof->AnyToHelp())
                 break;
         }
-        if (JoinRunningSplit(run.problem)) continue;
-        // No split has moves to give now: a running first move opens its
-        // next one soon.
+        if (run.proof->Help()) continue;
+        if (splits && JoinRunningSplit(run.problem)) continue;
+        if (!splits && !proofs) break;
+        // Nothing to join now: a running first move opens its next split
+        // soon, or finds a key to prove.
         const int64_t start = StageClockNs();
-        platform::SleepMs(1);
+        if (splits)
+            platform::SleepMs(1);
+        else
+            run.proof->WaitForWork(1);
         idle += StageClockNs() - start;
     }
     const unsigned k = std::min(index, TSolveStageTotals::kThreads - 1);
@@ -897,6 +913,8 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
         args.m_bySolveMode == 0 ? WantsAllSolutionsOf(ProblemFieldsOf(root)) : (args.m_bySolveMode & 2) != 0;
     solve_root::TRunWatch watch(solveRun, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
     TKeyProof proof(args.m_pProvenKeys);
+    // Idle key-move threads take black replies of the proofs.
+    proof.SetSharing(threads > 1);
     std::unique_ptr<TKeyMoveThreadPool> ownPool;
     if (args.m_pKeyMoveThreads == nullptr) ownPool = std::make_unique<TKeyMoveThreadPool>();
     TKeyMoveThreadPool& pool = args.m_pKeyMoveThreads != nullptr ? *args.m_pKeyMoveThreads : *ownPool;
