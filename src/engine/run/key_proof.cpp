@@ -337,11 +337,13 @@ void TKeyProof::SearchReplies(TFlight& flight, TChessboard& child, TSearchContex
         if (helper && first && m_pfnHelperHoldsReply != nullptr) m_pfnHelperHoldsReply(*this);
         first = false;
         int8_t answer = NODE_NO_MATE;
-        if (!IsStopForThread(flight.run, flight.worker) && !IsStopForThread(flight.run, ctx.m_shWorkerId)) {
+        // A pause for the proving thread holds its helpers too; a stop for
+        // it or for this thread ends the proof without a mate.
+        if (solve_root::WaitWhilePaused(flight.run, flight.worker) && !IsStopForThread(flight.run, ctx.m_shWorkerId)) {
             TChessboard* next = PrepareChild(child);
             TMove reply = flight.replies[i];
-            if (next != nullptr) {
-                if (MakeBlackMove(*next, reply, true) == MOVE_REFUSED) continue;
+            // A legal reply the board refuses proves nothing: no mate.
+            if (next != nullptr && MakeBlackMove(*next, reply, true) != MOVE_REFUSED) {
                 ctx.m_aPlyMoveCount[r] = static_cast<uint8_t>(flight.replies.size());
                 ctx.m_apPlyMoves[r] = flight.replies.data();
                 ctx.m_aPlyMoveIndex[r] = static_cast<uint8_t>(i);
