@@ -44,8 +44,9 @@
 // adds them up per length. The share "proofs" is the wall time during which
 // at least one proof ran and no first move's own search did (the run waited
 // on proofs alone; on one thread simply the proofs' time), "passes" the
-// passes' wall time without it: no share is negative, and with "other" they
-// add up to 100%. With
+// passes' wall time without it and without the thread starts and the
+// proofs' register set-up in them (counted under "threads" and "register"):
+// no share is negative, and with "other" they add up to 100%. With
 // --threads=N a line "stages N" gives the N-thread run's shares (per problem
 // and per length), and a line after it the N-thread run's threads started, its
 // thread-start share and the idle shares: of the key-move threads (a pass
@@ -239,15 +240,18 @@ std::string Mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 double Share(int64_t part, int64_t whole) { return whole > 0 ? 100.0 * double(part) / double(whole) : 0.0; }
 
-// The stages' shares of a one-thread run: the passes without the proofs
-// they ran, "other" what no stage holds (the problem record's own work).
+// The stages' shares of a run: the passes without the time the run spent
+// on proofs alone and without the thread starts in them, "other" what no
+// stage holds (the problem record's own work).
 void PrintStages(const TRun& run, const char* head = "       stages:") {
     const TSolveStageFigures& f = run.stages;
     int64_t held = 0;
     std::printf("%s", head);
     for (unsigned s = 0; s < STAGE_COUNT; ++s) {
         int64_t ns = f.m_aNs[s];
-        if (s == STAGE_PASSES) ns -= f.m_aNs[STAGE_PROOFS];
+        // Thread starts overlap on several threads: their sum may exceed
+        // what they took from the passes' wall time.
+        if (s == STAGE_PASSES) ns = std::max<int64_t>(ns - f.m_aNs[STAGE_PROOFS] - f.m_aNs[STAGE_THREAD_START], 0);
         held += ns;
         std::printf(" %s %.1f%%", SolveStageName(TSolveStage(s)), Share(ns, run.ns));
     }

@@ -178,7 +178,14 @@ void TKeyProof::StartPass(const TChessboard& root) {
 TAggregatedTemporaryChessboardRegister& TKeyProof::Register(const TChessboard& root) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_pRegister) {
+        // The set-up counts under the registers, not under the pass that
+        // asked for the first proof.
         TStageClock clock(STAGE_REGISTER);
+        const int64_t start = StageClockNs();
+        struct TOutOfPass {
+            int64_t start;
+            ~TOutOfPass() { AddStageNs(STAGE_PASSES, start - StageClockNs()); }
+        } outOfPass{start};
         auto reg = std::make_unique<TAggregatedTemporaryChessboardRegister>();
         const TAggregatedTemporaryChessboardRegister* main = ProblemTemporaryRegister(root);
         // The register stores nothing below ten half-moves: a short proof
@@ -420,8 +427,10 @@ bool TKeyProof::AnyToHelp() const {
 
 void TKeyProof::WaitForWork(int ms) {
     std::unique_lock<std::mutex> lock(m_FlightMutex);
-    m_FlightChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-        return std::any_of(m_lFlights.begin(), m_lFlights.end(),
-                           [](const auto& f) { return f->open && !f->failed && f->next < f->replies.size(); });
-    });
+    if (std::any_of(m_lFlights.begin(), m_lFlights.end(),
+                    [](const auto& f) { return f->open && !f->failed && f->next < f->replies.size(); }))
+        return;
+    // One wait: any change (a proof's replies out, a first move's end) is
+    // for the caller to look at.
+    m_FlightChanged.wait_for(lock, std::chrono::milliseconds(ms));
 }

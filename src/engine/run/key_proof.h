@@ -113,8 +113,11 @@ public:
     bool Help();
     // A proof is running that has replies left to hand out.
     bool AnyToHelp() const;
-    // Waits until a proof hands out replies or `ms` have passed.
+    // Waits until a proof hands out replies, Nudge is called or `ms` have
+    // passed (whichever comes first).
     void WaitForWork(int ms);
+    // Wakes the threads in WaitForWork: the pass they wait in may be over.
+    void Nudge() { m_FlightChanged.notify_all(); }
     // Tests: called by a proof once its replies are out, before it searches
     // the first of them; and by a helper once it holds its first reply.
     void (*m_pfnRepliesOut)(TKeyProof& proof) = nullptr;

@@ -462,6 +462,9 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         if (haveMove && run.wakeAfterTicks > 0 && !run.TooYoungToWake()) run.pool.WakeNext();
     }
 
+    // The threads waiting for proofs to help look whether the pass is over.
+    run.proof->Nudge();
+
     // No first move of this pass is left: first moves of the passes to come.
     // The board takes the pass state of each job's pass (0 this pass's).
     size_t loaded = 0;
@@ -514,6 +517,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             break;
         }
     }
+    run.proof->Nudge();
     // The pass of this thread is over; the run relaxes the root's mask.
     const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
     if (callback != nullptr) callback(nullptr, ctx.m_pPlyStack);
