@@ -240,7 +240,20 @@ bool TKeyProof::Prove(const TChessboard& root, const TMove& move, uint16_t plies
         flight->plies = plies;
         m_lFlights.push_back(flight);
     }
-    const bool mate = RunProof(root, move, plies, *flight);
+    bool mate = false;
+    try {
+        mate = RunProof(root, move, plies, *flight);
+    } catch (...) {
+        // The askers waiting for it search for themselves.
+        {
+            std::lock_guard<std::mutex> lock(m_FlightMutex);
+            flight->done = true;
+            flight->clean = false;
+            m_lFlights.remove(flight);
+        }
+        m_FlightChanged.notify_all();
+        throw;
+    }
     {
         std::lock_guard<std::mutex> lock(m_FlightMutex);
         flight->mate = mate;
@@ -297,17 +310,27 @@ bool TKeyProof::RunProof(const TChessboard& root, const TMove& move, uint16_t pl
                 flight.open = true;
             }
             m_FlightChanged.notify_all();
-            if (m_pfnRepliesOut != nullptr) m_pfnRepliesOut(*this);
-            SearchReplies(flight, *child, ctx, false);
-            std::unique_lock<std::mutex> lock(m_FlightMutex);
-            flight.open = false;
-            // The helpers end with their replies; a stop for this thread
-            // reaches them through their contexts.
-            while (flight.helpers > 0) {
-                if (IsStopForThread(run, worker)) flight.Fail();
-                m_FlightChanged.wait_for(lock, kWaitSlice);
+            // The helpers end with their replies (a stop for this thread
+            // reaches them through their contexts) before this context goes:
+            // also when this thread's search throws.
+            auto endHelpers = [&](bool give) {
+                std::unique_lock<std::mutex> lock(m_FlightMutex);
+                flight.open = false;
+                if (give) flight.Fail();
+                while (flight.helpers > 0) {
+                    if (IsStopForThread(run, worker)) flight.Fail();
+                    m_FlightChanged.wait_for(lock, kWaitSlice);
+                }
+                std::erase(flight.searching, &ctx);
+            };
+            try {
+                if (m_pfnRepliesOut != nullptr) m_pfnRepliesOut(*this);
+                SearchReplies(flight, *child, ctx, false);
+            } catch (...) {
+                endHelpers(true);
+                throw;
             }
-            std::erase(flight.searching, &ctx);
+            endHelpers(false);
             mate = !flight.failed;
             stopped = flight.clearStop;
         }
@@ -373,36 +396,52 @@ bool TKeyProof::HelpFlight(const std::shared_ptr<TFlight>& flight) {
         ++flight->helpers;
     }
     g_KeyProofTotals.m_llHelps.fetch_add(1, std::memory_order_relaxed);
-    const int64_t cpuStart = platform::ThreadCpuTimeNs();
-    const int16_t id = AllocateWorkerIdOf(flight->run, flight->worker, flight->plies);
-    if (id >= 0) {
-        TProofBoard proof(*flight->start, flight->run);
-        TChessboard& board = proof.board;
-        TSearchContext& ctx = *board.m_pSearchContext;
-        SetUpExact(board, flight->state, flight->plies, id, flight->perSplit, flight->reg);
-        bool join = false;
-        {
-            std::lock_guard<std::mutex> lock(m_FlightMutex);
-            join = !flight->failed;
-            if (join) flight->searching.push_back(&ctx);
+    // Once the helper's board is gone (also when its search throws), the
+    // proving thread may end the proof.
+    struct TGone {
+        TKeyProof& proof;
+        TFlight& flight;
+        int16_t id;
+        int64_t cpuStart;
+        ~TGone() {
+            if (id >= 0) ReleaseWorkerIdOf(flight.run, id);
+            g_KeyProofTotals.m_llCpuNs.fetch_add(platform::ThreadCpuTimeNs() - cpuStart, std::memory_order_relaxed);
+            {
+                std::lock_guard<std::mutex> lock(proof.m_FlightMutex);
+                --flight.helpers;
+            }
+            proof.m_FlightChanged.notify_all();
         }
-        TChessboard* child = join ? PrepareChild(board) : nullptr;
+    } gone{*this, *flight, AllocateWorkerIdOf(flight->run, flight->worker, flight->plies), platform::ThreadCpuTimeNs()};
+    if (gone.id < 0) return true;
+    TProofBoard proof(*flight->start, flight->run);
+    TChessboard& board = proof.board;
+    TSearchContext& ctx = *board.m_pSearchContext;
+    SetUpExact(board, flight->state, flight->plies, gone.id, flight->perSplit, flight->reg);
+    {
+        std::lock_guard<std::mutex> lock(m_FlightMutex);
+        if (flight->failed) return true;
+        flight->searching.push_back(&ctx);
+    }
+    // Leaves the proof, given up when the search threw.
+    auto leave = [&](bool give) {
+        std::lock_guard<std::mutex> lock(m_FlightMutex);
+        std::erase(flight->searching, &ctx);
+        if (give) flight->Fail();
+        if (ctx.m_bClearStopWhenDone) flight->clearStop = true;
+    };
+    try {
+        TChessboard* child = PrepareChild(board);
         TMove played = flight->move;
         if (child != nullptr && MakeWhiteMove(*child, played) != MOVE_REFUSED) {
             ctx.m_LineKeyMove = flight->move;
             SearchReplies(*flight, *child, ctx, true);
         }
-        std::lock_guard<std::mutex> lock(m_FlightMutex);
-        std::erase(flight->searching, &ctx);
-        if (ctx.m_bClearStopWhenDone) flight->clearStop = true;
+    } catch (...) {
+        leave(true);
+        throw;
     }
-    if (id >= 0) ReleaseWorkerIdOf(flight->run, id);
-    g_KeyProofTotals.m_llCpuNs.fetch_add(platform::ThreadCpuTimeNs() - cpuStart, std::memory_order_relaxed);
-    {
-        std::lock_guard<std::mutex> lock(m_FlightMutex);
-        --flight->helpers;
-    }
-    m_FlightChanged.notify_all();
+    leave(false);
     return true;
 }
 
