@@ -458,10 +458,9 @@ bool TKeyProof::Help() {
     return flight != nullptr && HelpFlight(flight);
 }
 
-bool TKeyProof::AnyToHelp() const {
+bool TKeyProof::AnyRunning() const {
     std::lock_guard<std::mutex> lock(m_FlightMutex);
-    return std::any_of(m_lFlights.begin(), m_lFlights.end(),
-                       [](const auto& f) { return f->open && !f->failed && f->next < f->replies.size(); });
+    return !m_lFlights.empty();
 }
 
 void TKeyProof::WaitForWork(int ms) {

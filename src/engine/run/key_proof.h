@@ -111,8 +111,8 @@ public:
     // Searches replies of a running proof that has some left to hand out;
     // false at once when none has.
     bool Help();
-    // A proof is running that has replies left to hand out.
-    bool AnyToHelp() const;
+    // A proof is running.
+    bool AnyRunning() const;
     // Waits until a proof hands out replies, Nudge is called or `ms` have
     // passed (whichever comes first).
     void WaitForWork(int ms);

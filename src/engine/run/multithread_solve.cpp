@@ -532,27 +532,25 @@ void SolveKeyMoveWorkerLogging(TKeyMoveRun& run, unsigned index) { SolveKeyMoveW
 void HelpUntilPassEnds(TKeyMoveRun& run, unsigned index) {
     // A node splits only with 11 or more half-moves left, so below the first
     // moves of a shorter stipulation there is never a split to join; there
-    // the thread stays only for the proofs of keys (which share their black
-    // replies), in a pass that needs them and is long enough to be worth
-    // the wait, and otherwise ends at once instead of polling until the
-    // pass is over.
+    // the thread stays only while a proof of a key runs (it shares out its
+    // black replies), and otherwise ends at once instead of polling until
+    // the pass is over.
     const bool splits = run.plies >= kFewestPliesWithSplits;
-    const bool proofs = run.proof->Needed() && run.plies >= kFewestPliesWithSearchAhead;
-    if (!splits && !proofs && !run.proof->AnyToHelp()) return;
+    if (!splits && !run.proof->AnyRunning()) return;
     int64_t idle = 0;
     for (;;) {
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             if (run.stopped || run.error) break;
             if (std::none_of(run.current.begin(), run.current.end(), [](size_t i) { return i != kNone; }) &&
-                !run.AnyAhead() && !run.proof->AnyToHelp())
+                !run.AnyAhead() && !run.proof->AnyRunning())
                 break;
         }
         if (run.proof->Help()) continue;
         if (splits && JoinRunningSplit(run.problem)) continue;
-        if (!splits && !proofs) break;
+        if (!splits && !run.proof->AnyRunning()) break;
         // Nothing to join now: a running first move opens its next split
-        // soon, or finds a key to prove.
+        // soon, or a running proof its replies.
         const int64_t start = StageClockNs();
         if (splits)
             platform::SleepMs(1);
