@@ -378,7 +378,8 @@ void TKeyProof::SearchReplies(TFlight& flight, TChessboard& child, TSearchContex
                 ctx.m_apPlyMoves[r] = flight.replies.data();
                 ctx.m_aPlyMoveIndex[r] = static_cast<uint8_t>(i);
                 ctx.m_aPlyMoveIndex2[r] = static_cast<uint8_t>(i);
-                answer = FindMate(*next, true);
+                // As the black node searches a reply: its cheap answer first.
+                answer = IsReplyMatedQuickly(*next, child.m_byPass) ? int8_t(NODE_MATE) : FindMate(*next, true);
             }
         }
         if (answer != NODE_MATE) {
