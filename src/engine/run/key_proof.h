@@ -12,6 +12,11 @@
 // A pass needs no proof only when it and every pass before it in the run
 // searched without heuristics and the problem's register was empty when the
 // first pass started: then its searches can have read nothing inexact.
+//
+// With several key-move threads a move is proven once at a time (a pass and
+// its searches ahead for later passes find the same keys), and a proof's
+// black replies go one by one to whichever threads have no first move left:
+// the key is proven when every reply is mated, as the black node decides.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
