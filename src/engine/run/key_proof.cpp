@@ -310,6 +310,7 @@ bool TKeyProof::RunProof(const TChessboard& root, const TMove& move, uint16_t pl
                 flight.open = true;
             }
             m_FlightChanged.notify_all();
+            if (m_fnWake) m_fnWake();
             // The helpers end with their replies (a stop for this thread
             // reaches them through their contexts) before this context goes:
             // also when this thread's search throws.
@@ -457,6 +458,14 @@ bool TKeyProof::Help() {
             }
     }
     return flight != nullptr && HelpFlight(flight);
+}
+
+size_t TKeyProof::RepliesToHandOut() const {
+    std::lock_guard<std::mutex> lock(m_FlightMutex);
+    size_t n = 0;
+    for (const auto& f : m_lFlights)
+        if (f->open && !f->failed) n += f->replies.size() - std::min(f->next, f->replies.size());
+    return n;
 }
 
 bool TKeyProof::AnyRunning() const {

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,11 @@ public:
     // every reply itself. One thread (sharing off) searches the key's
     // black node as one search, as the passes do.
     void SetSharing(bool on) { m_bSharing = on; }
+    // Called once a proof's replies are out: the run wakes threads it has
+    // not yet started for the pass to help (null: none).
+    void SetWake(std::function<void()> wake) { m_fnWake = std::move(wake); }
+    // The replies of the running proofs not yet handed out.
+    size_t RepliesToHandOut() const;
     // Searches replies of a running proof that has some left to hand out;
     // false at once when none has.
     bool Help();
@@ -136,6 +142,7 @@ private:
     bool HelpFlight(const std::shared_ptr<TFlight>& flight);
 
     bool m_bSharing = false;
+    std::function<void()> m_fnWake;
     mutable std::mutex m_FlightMutex;
     std::condition_variable m_FlightChanged;  // a verdict, a reply handed out or a helper gone
     std::list<std::shared_ptr<TFlight>> m_lFlights;  // the proofs running now

@@ -984,17 +984,22 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
             run.waiting = 1;
             run.passStartTick = platform::GetTickCount64();
             run.wakeAfterTicks = plies <= kMostPliesOfAShortPass ? kShortPassWakeAfterTicks : 0;
+            // So does a thread for the replies of a proof running.
             const auto wanted = [&run] {
                 if (run.TooYoungToWake()) return false;
                 std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
-                if (run.stopped || run.Remaining() <= run.waiting) return false;
+                if (run.stopped ||
+                    (run.Remaining() <= run.waiting && run.proof->RepliesToHandOut() <= run.waiting))
+                    return false;
                 ++run.waiting;
                 return true;
             };
+            proof.SetWake([&pool] { pool.WakeNext(); });
             const unsigned started =
                 pool.Run(threads, platform::StackSizeForPlies(plies), ThreadNiceOffset(settings.m_nThreadPriority),
                          wanted, [&run](unsigned t) { KeyMoveThreadProc(&run, t); });
             if (started == 0) KeyMoveThreadProc(&run, 0);
+            proof.SetWake(nullptr);
         }
         g_SolveStages.m_llPasses.fetch_add(1, std::memory_order_relaxed);
         g_SolveStages.m_llPassFirstMoves.fetch_add(static_cast<int64_t>(run.moveNs.size()), std::memory_order_relaxed);
