@@ -41,7 +41,12 @@
 // their number and positions, the part that counted the same positions as
 // their last search ("same count": what a pass could at most skip by taking
 // an exact "no mate" over) and the mates found for them after all; the tail
-// adds them up per length. With
+// adds them up per length. The share "proofs" is the wall time during which
+// at least one proof ran and no first move's own search did (the run waited
+// on proofs alone; on one thread simply the proofs' time), "passes" the
+// passes' wall time without it and without the thread starts and the
+// proofs' register set-up in them (counted under "threads" and "register"):
+// no share is negative, and with "other" they add up to 100%. With
 // --threads=N a line "stages N" gives the N-thread run's shares (per problem
 // and per length), and a line after it the N-thread run's threads started, its
 // thread-start share and the idle shares: of the key-move threads (a pass
@@ -52,6 +57,12 @@
 // the sum of each pass's longest; from them the tail gives the speed-up the
 // mates in 5 to 9 without splits could reach on free processors, whatever
 // else the machine runs (a pass lasts at least its longest first move).
+// A line "proofs N" gives the N-thread run's proofs: those run (refused),
+// the askers that took the verdict of the same move's proof running on
+// another thread, the threads that helped a proof by searching some of its
+// black replies, the proofs' positions (other threads count into the same
+// problem meanwhile) and CPU time (their helpers' included), and the shares
+// of the time during which a proof ran, and ran alone.
 // The head gives the time the options and the problem file took to read;
 // the tail, per length of the stipulation, the problems' times in all and
 // their geometric mean (on one and on N threads, and the ratio of the means).
@@ -160,6 +171,7 @@ struct TRun {
     std::vector<TMove> keys;
     std::string error;
     int64_t proofs = 0, refused = 0, proofPositions = 0, proofMs = 0;
+    int64_t proofShared = 0, proofHelps = 0, proofCpuNs = 0, proofWallNs = 0, proofAloneNs = 0;
     int64_t ns = 0;  // the bench's own clock around the solve
     TSolveStageFigures stages;
 };
@@ -181,6 +193,9 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     if (g_bNoRegister) problem.m_Calls.m_pfnTemporaryRegister = nullptr;
     const int64_t proofs = g_KeyProofTotals.m_llProofs.load(), refused = g_KeyProofTotals.m_llRefused.load();
     const int64_t proofPositions = g_KeyProofTotals.m_llPositions.load(), proofMs = g_KeyProofTotals.m_llMs.load();
+    const int64_t shared = g_KeyProofTotals.m_llShared.load(), helps = g_KeyProofTotals.m_llHelps.load();
+    const int64_t cpu = g_KeyProofTotals.m_llCpuNs.load(), wall = g_KeyProofTotals.m_llWallNs.load(),
+                  alone = g_KeyProofTotals.m_llAloneNs.load();
     TMoveList keys;
     uint64_t promptMs = 0;
     TDbRecord rec;
@@ -201,6 +216,11 @@ TRun Solve(TChessProblem& problem, const TThreadLayout& layout, bool scheduler) 
     run.refused = g_KeyProofTotals.m_llRefused.load() - refused;
     run.proofPositions = g_KeyProofTotals.m_llPositions.load() - proofPositions;
     run.proofMs = g_KeyProofTotals.m_llMs.load() - proofMs;
+    run.proofShared = g_KeyProofTotals.m_llShared.load() - shared;
+    run.proofHelps = g_KeyProofTotals.m_llHelps.load() - helps;
+    run.proofCpuNs = g_KeyProofTotals.m_llCpuNs.load() - cpu;
+    run.proofWallNs = g_KeyProofTotals.m_llWallNs.load() - wall;
+    run.proofAloneNs = g_KeyProofTotals.m_llAloneNs.load() - alone;
     run.keys = keys.m_vMoves;
     return run;
 }
@@ -220,15 +240,18 @@ std::string Mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 double Share(int64_t part, int64_t whole) { return whole > 0 ? 100.0 * double(part) / double(whole) : 0.0; }
 
-// The stages' shares of a one-thread run: the passes without the proofs
-// they ran, "other" what no stage holds (the problem record's own work).
+// The stages' shares of a run: the passes without the time the run spent
+// on proofs alone and without the thread starts in them, "other" what no
+// stage holds (the problem record's own work).
 void PrintStages(const TRun& run, const char* head = "       stages:") {
     const TSolveStageFigures& f = run.stages;
     int64_t held = 0;
     std::printf("%s", head);
     for (unsigned s = 0; s < STAGE_COUNT; ++s) {
         int64_t ns = f.m_aNs[s];
-        if (s == STAGE_PASSES) ns -= f.m_aNs[STAGE_PROOFS];
+        // Thread starts overlap on several threads: their sum may exceed
+        // what they took from the passes' wall time.
+        if (s == STAGE_PASSES) ns = std::max<int64_t>(ns - f.m_aNs[STAGE_PROOFS] - f.m_aNs[STAGE_THREAD_START], 0);
         held += ns;
         std::printf(" %s %.1f%%", SolveStageName(TSolveStage(s)), Share(ns, run.ns));
     }
@@ -266,6 +289,17 @@ double FreeProcessorsNs(const TRun& run, int threads) {
     if (f.m_llSplits > 0 || f.m_llPasses == 0 || f.m_llPassMoveCpuNs == 0) return 0.0;
     const double moves = std::max(double(f.m_llPassLongestMoveCpuNs), double(f.m_llPassMoveCpuNs) / threads);
     return std::max(double(run.ns - f.m_llPassNs), 0.0) + moves;
+}
+
+// The N-thread run's proofs of keys.
+void PrintProofs(const TRun& run) {
+    if (run.proofs + run.proofShared == 0) return;
+    std::printf("       proofs N: %lld run (%lld refused), %lld verdicts taken from another thread's proof, "
+                "%lld helpers; %lld positions, CPU %.1f ms; a proof running %.1f%% of the time, alone %.1f%%\n",
+                static_cast<long long>(run.proofs), static_cast<long long>(run.refused),
+                static_cast<long long>(run.proofShared), static_cast<long long>(run.proofHelps),
+                static_cast<long long>(run.proofPositions), double(run.proofCpuNs) / 1e6,
+                Share(run.proofWallNs, run.ns), Share(run.proofAloneNs, run.ns));
 }
 
 // The N-thread run's threads and idle shares.
@@ -542,6 +576,7 @@ int main(int argc, char** argv) {
             PrintStages(b, "       stages N:");
             const unsigned moves = (problem.m_shPlies + 1u) / 2u;
             PrintThreads(b, b.ms >= 1000 || (moves >= 5 && moves <= 9));
+            PrintProofs(b);
         }
         if (stack)
             std::printf("       stack: %zu bytes deepest, %zu per half-move of the stipulation\n", g_nDeepestStack.load(),

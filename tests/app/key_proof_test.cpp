@@ -1,8 +1,19 @@
 // The exact proof of a key: which passes need it, that it reads nothing
 // a pass under heuristics left in the problem's register, and that a key
 // the solve proved once (or its mirror image, in the mirror pass) is not
-// searched again.
+// searched again. With several threads: a move proven by one thread is not
+// proven again by another at the same time, a proof whose black replies
+// other threads search gives the verdict of one search, and a stop for the
+// proving thread ends its helpers.
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "app/solve_test_support.h"
 #include "board/legal_moves.h"
@@ -10,6 +21,9 @@
 #include "engine/heuristics/special_heuristic.h"
 #include "stores/registers/temporary_register.h"
 #include "engine/run/key_proof.h"
+#include "engine/run/multithread_solve.h"
+#include "engine/run/run.h"
+#include "engine/run/search_hooks.h"
 #include "engine/mate/mate_search.h"
 #include "stores/tablebase/lichess_settings.h"
 #include "engine/bookkeeping/make_move.h"
@@ -143,6 +157,190 @@ TEST(KeyProof, AKeyProvenOnceIsNotSearchedAgain) {
     EXPECT_TRUE(mirrored.Prove(root, mirroredKey, 11));
     EXPECT_EQ(searches() - before, 0) << "the mirror image of a proven key";
     MirrorProblemBoardHorizontally(root);
+}
+
+// A flag one thread raises and another waits for, with a deadline.
+class TSignal {
+public:
+    void Raise() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bRaised = true;
+        }
+        m_cv.notify_all();
+    }
+    bool Wait(std::chrono::seconds deadline = std::chrono::seconds(20)) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, deadline, [&] { return m_bRaised; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_bRaised = false;
+};
+
+// The mate in six of the tests above, ready for exact proofs: the rook
+// promotion is the key, the king's step no mate.
+struct TProofFixture {
+    std::unique_ptr<TChessProblem> problem = ProblemFromFen("8/P7/1p6/1P6/8/5p2/7p/5K1k w - - 0 1", 6);
+    TChessboard& root = *problem->m_pRootBoard;
+    TProofFixture() {
+        EnsureRootContext(root);
+        root.m_shPliesLeft = root.m_shPliesTotal = 11;
+        root.m_nHeuristics = 0;
+        root.m_byPass = 2;
+        root.m_pSearchContext->m_shWorkerId = 0;
+        problem->TemporaryRegister().SetBucketCount(0x4000, false);
+    }
+};
+
+struct TProofCounts {
+    int64_t proofs, shared, helps;
+    static TProofCounts Now() {
+        return {g_KeyProofTotals.m_llProofs.load(), g_KeyProofTotals.m_llShared.load(),
+                g_KeyProofTotals.m_llHelps.load()};
+    }
+    TProofCounts operator-(const TProofCounts& o) const { return {proofs - o.proofs, shared - o.shared, helps - o.helps}; }
+};
+
+// Two key-move threads find the same move mating (a pass and its search
+// ahead for a later pass): one exact search runs, and the second asker
+// takes its verdict, helping it with a reply meanwhile.
+TEST(KeyProof, TwoThreadsAskingForOneMoveRunOneSearch) {
+    for (const char* text : {"a7-a8R", "Kf1-e1"}) {
+        SCOPED_TRACE(text);
+        TProofFixture f;
+        const TMove move = MoveOn(f.root, text);
+        TKeyMoveBoard second(f.root);  // the other thread's copy of the root
+        second.board.m_pSearchContext->m_shWorkerId = 1;
+        static TSignal* s_pHelping;
+        TSignal helping;
+        s_pHelping = &helping;
+        TKeyProof proof;
+        proof.SetSharing(true);
+        bool secondVerdict = false;
+        std::thread other;
+        // The second thread asks once the first proof has its replies out,
+        // and the first goes on once the second holds one of them.
+        static std::function<void()> s_StartSecond;
+        s_StartSecond = [&] { other = std::thread([&] { secondVerdict = proof.Prove(second.board, move, 11); }); };
+        static bool s_bStarted;
+        s_bStarted = false;
+        proof.m_pfnRepliesOut = [](TKeyProof&) {
+            if (std::exchange(s_bStarted, true)) return;  // the second asker's own proof, where one runs
+            s_StartSecond();
+            EXPECT_TRUE(s_pHelping->Wait()) << "the second asker helps the running proof";
+        };
+        proof.m_pfnHelperHoldsReply = [](TKeyProof&) { s_pHelping->Raise(); };
+        const TProofCounts before = TProofCounts::Now();
+        const bool firstVerdict = proof.Prove(f.root, move, 11);
+        other.join();
+        const TProofCounts d = TProofCounts::Now() - before;
+        const bool mate = std::string(text) == "a7-a8R";
+        EXPECT_EQ(firstVerdict, mate);
+        EXPECT_EQ(secondVerdict, mate);
+        EXPECT_EQ(d.proofs, 1) << "one exact search";
+        EXPECT_EQ(d.shared, 1);
+        EXPECT_EQ(d.helps, 1);
+    }
+}
+
+// A proof whose black replies another thread searched gives the verdict of
+// the one search of the key's black node: on the key, on a move that is no
+// key, and on that move while the problem's register holds false mates for
+// all its replies (as a pass under heuristics could leave them). Here the
+// helper takes every reply before the proving thread takes any.
+TEST(KeyProof, AProofSharedOutGivesTheVerdictOfOneSearch) {
+    const struct {
+        const char* move;
+        bool falseMates;
+        bool mate;
+    } cases[] = {
+        {"a7-a8R", false, true},
+        {"Kf1-e1", false, false},
+        {"Kf1-e1", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.move) + (c.falseMates ? " with false mates stored" : ""));
+        bool verdicts[2] = {};
+        for (const bool shared : {false, true}) {
+            TProofFixture f;
+            const TMove move = MoveOn(f.root, c.move);
+            if (c.falseMates) {
+                TChessboard* child = PrepareChild(f.root);
+                TMove played = move;
+                ASSERT_NE(MakeWhiteMove(*child, played), MOVE_REFUSED);
+                TMove replies[MAX_MOVES];
+                const uint8_t n = CollectLegalBlackMoves(*child, replies);
+                for (uint8_t i = 0; i < n; ++i) {
+                    TChessboard* next = PrepareChild(*child);
+                    TMove reply = replies[i];
+                    ASSERT_NE(MakeBlackMove(*next, reply, true), MOVE_REFUSED);
+                    f.problem->TemporaryRegister().Insert(9, *next, true);
+                }
+            }
+            TKeyProof proof;
+            proof.SetSharing(shared);
+            // The proving thread helps itself before it searches: a helper's
+            // board and context take every reply.
+            proof.m_pfnRepliesOut = [](TKeyProof& p) { EXPECT_TRUE(p.Help()); };
+            const TProofCounts before = TProofCounts::Now();
+            verdicts[shared] = proof.Prove(f.root, move, 11);
+            const TProofCounts d = TProofCounts::Now() - before;
+            EXPECT_EQ(d.proofs, 1);
+            EXPECT_EQ(d.helps, shared ? 1 : 0);
+        }
+        EXPECT_EQ(verdicts[0], c.mate) << "one search";
+        EXPECT_EQ(verdicts[1], c.mate) << "its replies shared out";
+    }
+}
+
+// A stop meant for the proving thread alone ends the searches of its
+// helpers, whose own worker ids it does not name: the helper, held at its
+// first position after the stop, sees its search given up.
+TEST(KeyProof, AStopForTheProvingThreadEndsItsHelpers) {
+    TProofFixture f;
+    const TMove key = MoveOn(f.root, "a7-a8R");
+    static TSolveRun* s_pRun;
+    static std::atomic<bool> s_bHelperHeld{false}, s_bGivenUp{false};
+    static std::thread::id s_Helper;
+    s_pRun = RunOf(f.root);
+    ASSERT_NE(s_pRun, nullptr);
+    s_bHelperHeld = false;
+    s_bGivenUp = false;
+    static TSignal* s_pHolding;
+    TSignal holding;
+    s_pHolding = &holding;
+    TKeyProof proof;
+    proof.SetSharing(true);
+    std::thread helper;
+    static std::function<void()> s_StartHelper;
+    s_StartHelper = [&] { helper = std::thread([&] { EXPECT_TRUE(proof.Help()); }); };
+    proof.m_pfnRepliesOut = [](TKeyProof&) {
+        s_StartHelper();
+        EXPECT_TRUE(s_pHolding->Wait());
+    };
+    proof.m_pfnHelperHoldsReply = [](TKeyProof&) {
+        s_Helper = std::this_thread::get_id();
+        s_pHolding->Raise();
+    };
+    g_pfnPositionCountedHook.store([](const TChessboard& board) {
+        if (std::this_thread::get_id() != s_Helper || s_bHelperHeld.exchange(true)) return;
+        // The user stops the proving thread (worker 0) while the helper searches.
+        s_pRun->SetRunState(RUNSTATE_STOP, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (board.m_pSearchContext->m_byPause.load() != 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        s_bGivenUp = board.m_pSearchContext->m_byPause.load() == 2;
+    });
+    const bool verdict = proof.Prove(f.root, key, 11);
+    g_pfnPositionCountedHook.store(nullptr);
+    helper.join();
+    s_pRun->ClearRunState();
+    EXPECT_TRUE(s_bHelperHeld.load()) << "the fixture: the helper searched";
+    EXPECT_TRUE(s_bGivenUp.load()) << "the helper's search is given up";
+    EXPECT_FALSE(verdict) << "a stopped proof proves nothing";
 }
 
 }  // namespace

@@ -176,6 +176,16 @@ bool QuickerMateOnChild(TChessboard& child, uint8_t pass) {
     }
 }
 
+// The quicker-mate answer of a reply's position, unless the reply keeps
+// the zugzwang triangles or the global register answers it.
+template <uint8_t Level>
+bool QuickerMateOnReply(TChessboard& child, uint8_t pass) {
+    if (child.m_nHeuristics & SH_ZUGZWANGTRIANGLES) return false;
+    const bool registerAtHand = (child.m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) &&
+                                child.HasNoCastlingOrEnPassantRights() && HasGlobalRegisterForSearch(child);
+    return !registerAtHand && QuickerMateOnChild<Level>(child, pass);
+}
+
 // The level-1 loop at the start of the best-defence analysis: the root-move
 // list of the call, handed to the problem on every exit.
 struct TDefenceRecords {
@@ -391,13 +401,8 @@ int8_t FindMateBlackT(TChessboard& board) {
                         outcome = ChildOutcome::Searched;
                 }
             }
-            if (outcome == ChildOutcome::Searched && cheapAnswers && !(child->m_nHeuristics & SH_ZUGZWANGTRIANGLES)) {
-                const bool registerAtHand = (child->m_shSearchFlags & SF_GLOBAL_REGISTER_AT_HAND) &&
-                                            child->HasNoCastlingOrEnPassantRights() &&
-                                            HasGlobalRegisterForSearch(*child);
-                if (!registerAtHand && QuickerMateOnChild<Level>(*child, board.m_byPass))
-                    outcome = ChildOutcome::MatedByQuickerMate;
-            }
+            if (outcome == ChildOutcome::Searched && cheapAnswers && QuickerMateOnReply<Level>(*child, board.m_byPass))
+                outcome = ChildOutcome::MatedByQuickerMate;
             if (outcome == ChildOutcome::RegisterAnswer) {
                 if constexpr (Log) {
                     ctx.m_nDoubtfulReason = answer == NODE_NO_MATE ? 0 : -1;
@@ -534,6 +539,7 @@ int8_t DontLetKingMoveFirstT(TChessboard& board) {
 // ------------------------------------------------------------ members
 
 int8_t FindMateBlackToMove(TChessboard& board) { return FindMateBlackT<0, false>(board); }
+bool IsReplyMatedQuickly(TChessboard& child, uint8_t pass) { return QuickerMateOnReply<0>(child, pass); }
 int8_t FindMateBlackToMoveLogging(TChessboard& board) { return FindMateBlackT<0, true>(board); }
 int8_t FindMateBlackToMoveLevel1(TChessboard& board) { return FindMateBlackT<1, false>(board); }
 int8_t FindMateBlackToMoveLevel1Logging(TChessboard& board) { return FindMateBlackT<1, true>(board); }

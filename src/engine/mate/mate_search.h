@@ -56,6 +56,10 @@ int8_t FindMateLevel2(TChessboard& board, bool bProbeRegisters);
 int8_t FindMateLevel2Logging(TChessboard& board, bool bProbeRegisters);
 // Black to move: is every black reply met by a white mate within r - 1?
 int8_t FindMateBlackToMove(TChessboard& board);
+// The cheap answer FindMateBlackToMove tries on a reply's position (White
+// to move) before it searches it: true when the quicker-mate search of pass
+// `pass` mates it.
+bool IsReplyMatedQuickly(TChessboard& child, uint8_t pass);
 // Runs FindMateBlackToMove first with the black king kept on the edge, then
 // normally; a positive first answer is a proven mate.
 int8_t FindMateBlackToMoveDontLetKingMoveFirst(TChessboard& board);

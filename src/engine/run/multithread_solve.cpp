@@ -329,6 +329,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
     };
     auto search = [&](TMove move) {
         TOutcome o;
+        TFirstMoveSearchClock searching;
         // A pass with the forced-mate heuristic ("First run FindForcedMate")
         // tries the forcing lines first; the full search follows when they
         // prove nothing.
@@ -355,6 +356,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
                 answer = Logging ? FindMateBlackToMoveLogging(*child) : FindMateBlackToMove(*child);
             o.mate = answer == NODE_MATE;
             o.doubtful = !o.mate && answer != NODE_NO_MATE;
+            searching.End();
             if (o.mate && !run.proof->Confirm(board, move, run.plies)) {
                 // Not a key: the pass's verdict on the move is left open.
                 o.mate = false;
@@ -460,6 +462,9 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         if (haveMove && run.wakeAfterTicks > 0 && !run.TooYoungToWake()) run.pool.WakeNext();
     }
 
+    // The threads waiting for proofs to help look whether the pass is over.
+    run.proof->Nudge();
+
     // No first move of this pass is left: first moves of the passes to come.
     // The board takes the pass state of each job's pass (0 this pass's).
     size_t loaded = 0;
@@ -481,6 +486,10 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
         if (run.aheadJobs[index].dropped) ctx.m_byPause = 2;
     };
     for (;;) {
+        // A proof with replies to hand out comes before a search for a
+        // later pass: the pass cannot end before its proofs.
+        while (run.proof->Help()) {
+        }
         size_t level = 0;
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
@@ -508,6 +517,7 @@ void SolveKeyMoveWorkerT(TKeyMoveRun& run, unsigned index) {
             break;
         }
     }
+    run.proof->Nudge();
     // The pass of this thread is over; the run relaxes the root's mask.
     const TProgressTextCallback callback = g_pfnProgressTextCallback.load(std::memory_order_acquire);
     if (callback != nullptr) callback(nullptr, ctx.m_pPlyStack);
@@ -521,23 +531,31 @@ void SolveKeyMoveWorkerLogging(TKeyMoveRun& run, unsigned index) { SolveKeyMoveW
 // longest first move, and its own thread would search that alone.
 void HelpUntilPassEnds(TKeyMoveRun& run, unsigned index) {
     // A node splits only with 11 or more half-moves left, so below the first
-    // moves of a shorter stipulation there is never a split to join: the
-    // thread ends at once instead of polling until the pass is over.
-    if (run.plies < kFewestPliesWithSplits) return;
+    // moves of a shorter stipulation there is never a split to join; there
+    // the thread stays only while a proof of a key runs (it shares out its
+    // black replies), and otherwise ends at once instead of polling until
+    // the pass is over.
+    const bool splits = run.plies >= kFewestPliesWithSplits;
+    if (!splits && !run.proof->AnyRunning()) return;
     int64_t idle = 0;
     for (;;) {
         {
             std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
             if (run.stopped || run.error) break;
             if (std::none_of(run.current.begin(), run.current.end(), [](size_t i) { return i != kNone; }) &&
-                !run.AnyAhead())
+                !run.AnyAhead() && !run.proof->AnyRunning())
                 break;
         }
-        if (JoinRunningSplit(run.problem)) continue;
-        // No split has moves to give now: a running first move opens its
-        // next one soon.
+        if (run.proof->Help()) continue;
+        if (splits && JoinRunningSplit(run.problem)) continue;
+        if (!splits && !run.proof->AnyRunning()) break;
+        // Nothing to join now: a running first move opens its next split
+        // soon, or a running proof its replies.
         const int64_t start = StageClockNs();
-        platform::SleepMs(1);
+        if (splits)
+            platform::SleepMs(1);
+        else
+            run.proof->WaitForWork(1);
         idle += StageClockNs() - start;
     }
     const unsigned k = std::min(index, TSolveStageTotals::kThreads - 1);
@@ -897,6 +915,8 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
         args.m_bySolveMode == 0 ? WantsAllSolutionsOf(ProblemFieldsOf(root)) : (args.m_bySolveMode & 2) != 0;
     solve_root::TRunWatch watch(solveRun, SolvingTimeLimit.load(std::memory_order_acquire), startTick);
     TKeyProof proof(args.m_pProvenKeys);
+    // Idle key-move threads take black replies of the proofs.
+    proof.SetSharing(threads > 1);
     std::unique_ptr<TKeyMoveThreadPool> ownPool;
     if (args.m_pKeyMoveThreads == nullptr) ownPool = std::make_unique<TKeyMoveThreadPool>();
     TKeyMoveThreadPool& pool = args.m_pKeyMoveThreads != nullptr ? *args.m_pKeyMoveThreads : *ownPool;
@@ -964,17 +984,22 @@ static int SolveMultithreadedRun(TMultiThreadChessboard& root, uint16_t plies, T
             run.waiting = 1;
             run.passStartTick = platform::GetTickCount64();
             run.wakeAfterTicks = plies <= kMostPliesOfAShortPass ? kShortPassWakeAfterTicks : 0;
+            // So does a thread for the replies of a proof running.
             const auto wanted = [&run] {
                 if (run.TooYoungToWake()) return false;
                 std::lock_guard<platform::CriticalSection> lock(run.root.m_cs);
-                if (run.stopped || run.Remaining() <= run.waiting) return false;
+                if (run.stopped ||
+                    (run.Remaining() <= run.waiting && run.proof->RepliesToHandOut() <= run.waiting))
+                    return false;
                 ++run.waiting;
                 return true;
             };
+            proof.SetWake([&pool] { pool.WakeNext(); });
             const unsigned started =
                 pool.Run(threads, platform::StackSizeForPlies(plies), ThreadNiceOffset(settings.m_nThreadPriority),
                          wanted, [&run](unsigned t) { KeyMoveThreadProc(&run, t); });
             if (started == 0) KeyMoveThreadProc(&run, 0);
+            proof.SetWake(nullptr);
         }
         g_SolveStages.m_llPasses.fetch_add(1, std::memory_order_relaxed);
         g_SolveStages.m_llPassFirstMoves.fetch_add(static_cast<int64_t>(run.moveNs.size()), std::memory_order_relaxed);

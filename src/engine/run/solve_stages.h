@@ -17,7 +17,7 @@ enum TSolveStage : unsigned {
     STAGE_ANALYSIS,      // the root list: ordering keys and the root's white-move analysis
     STAGE_THREAD_START,  // starting key-move threads, split workers and scheduler slots
     STAGE_PASSES,        // the passes' searches of the first moves, the proofs included
-    STAGE_PROOFS,        // the exact proofs of keys (summed over the threads that ran them)
+    STAGE_PROOFS,        // wall time with a proof of a key running and no first move's own search
     STAGE_DATABASE,      // the solved-problems database looked up and written
     STAGE_COUNT
 };
