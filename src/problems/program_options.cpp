@@ -172,9 +172,21 @@ std::filesystem::path GetOptionsIniPath() {
     return platform::GetConfigDirectory() / "options.ini";
 }
 
+namespace {
+// A file that is there but cannot be read would otherwise leave the user's
+// settings ignored without a word.
+void WarnIfUnreadable(const platform::IniFileView& file, const std::filesystem::path& path, const TOptionsWarning& warn) {
+    if (!file.IsReadable() && warn)
+        warn("options.ini: " + path.string() + " cannot be read (not a regular file of at most " +
+             std::to_string(platform::kMaxIniFileBytes >> 20) + " MiB, or no read access); the defaults are used");
+}
+}  // namespace
+
 void LoadOptions(TProgramOptions& o, const std::filesystem::path& path, const TOptionsWarning& warn,
                  uint64_t physicalMemory) {
-    LoadOptions(o, platform::IniFileView(path), warn, physicalMemory);
+    const platform::IniFileView file(path);
+    WarnIfUnreadable(file, path, warn);
+    LoadOptions(o, file, warn, physicalMemory);
 }
 
 void LoadOptions(TProgramOptions& o, const platform::IniFileView& file, const TOptionsWarning& warn,
@@ -278,7 +290,9 @@ void ApplyOptionsToProblem(const TProgramOptions& o, TChessProblem& p, bool spec
 
 void LoadOptionsForRun(const TOptionsWarning& warn) {
     TProgramOptions& o = ProgramOptions();
-    const platform::IniFileView file(GetOptionsIniPath());
+    const std::filesystem::path path = GetOptionsIniPath();
+    const platform::IniFileView file(path);
+    WarnIfUnreadable(file, path, warn);
     LoadOptions(o, file, warn);
     ApplyProcessorDefaults(o, platform::GetPhysicalCoreCount(), platform::GetLogicalProcessorCount());
     ApplyOptionsToEngine(o);
