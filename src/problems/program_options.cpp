@@ -175,22 +175,21 @@ std::filesystem::path GetOptionsIniPath() {
 namespace {
 // A file that is there but cannot be read would otherwise leave the user's
 // settings ignored without a word.
-void WarnIfUnreadable(const platform::IniFileView& file, const std::filesystem::path& path, const TOptionsWarning& warn) {
+void WarnIfUnreadable(const platform::IniFileView& file, const TOptionsWarning& warn) {
     if (!file.IsReadable() && warn)
-        warn("options.ini: " + path.string() + " cannot be read (not a regular file of at most " +
+        warn("options.ini: " + file.Path().string() + " cannot be read (not a regular file of at most " +
              std::to_string(platform::kMaxIniFileBytes >> 20) + " MiB, or no read access); the defaults are used");
 }
 }  // namespace
 
 void LoadOptions(TProgramOptions& o, const std::filesystem::path& path, const TOptionsWarning& warn,
                  uint64_t physicalMemory) {
-    const platform::IniFileView file(path);
-    WarnIfUnreadable(file, path, warn);
-    LoadOptions(o, file, warn, physicalMemory);
+    LoadOptions(o, platform::IniFileView(path), warn, physicalMemory);
 }
 
 void LoadOptions(TProgramOptions& o, const platform::IniFileView& file, const TOptionsWarning& warn,
                  uint64_t physicalMemory) {
+    WarnIfUnreadable(file, warn);
     for (const TOptionEntry& e : kEntries) {
         const int32_t read = file.GetInt(kSection, e.m_szKey, e.m_nDefault);
         // Budgets above the machine's memory would only end in swapping or
@@ -290,9 +289,7 @@ void ApplyOptionsToProblem(const TProgramOptions& o, TChessProblem& p, bool spec
 
 void LoadOptionsForRun(const TOptionsWarning& warn) {
     TProgramOptions& o = ProgramOptions();
-    const std::filesystem::path path = GetOptionsIniPath();
-    const platform::IniFileView file(path);
-    WarnIfUnreadable(file, path, warn);
+    const platform::IniFileView file(GetOptionsIniPath());
     LoadOptions(o, file, warn);
     ApplyProcessorDefaults(o, platform::GetPhysicalCoreCount(), platform::GetLogicalProcessorCount());
     ApplyOptionsToEngine(o);

@@ -76,7 +76,9 @@ TEST(ProgramOptions, AFileThatCannotBeReadIsReportedOnce) {
         LoadOptions(o, path, [&](const std::string& w) { warnings.push_back(w); }, k16GiB);
         EXPECT_EQ(o.LanguageId, 1);
         ASSERT_EQ(warnings.size(), c.m_bWarned ? 1u : 0u);
-        if (c.m_bWarned) EXPECT_NE(warnings[0].find(path.string()), std::string::npos) << warnings[0];
+        if (c.m_bWarned) {
+            EXPECT_NE(warnings[0].find(path.string()), std::string::npos) << warnings[0];
+        }
     }
 }
 
