@@ -46,11 +46,15 @@ std::string PrepareResumedAnalysis(TProgramOptions& options, const std::filesyst
     platform::WritePrivateProfileString("AutoSave", "ProcessFileName", platform::GetProcessFileName(pid).string(), ini);
     KeepAutoSaveOnce = true;
     const uint64_t memory = physicalMemory != 0 ? physicalMemory : platform::GetTotalPhysicalMemory();
-    if (precalcRatio != -1) {
+    // Only a share of the memory is taken: a damaged or edited description
+    // (300, -5) read into a byte gave budgets beyond the machine's memory or
+    // a share nobody chose; anything else keeps the options' own.
+    const auto isShare = [](int32_t v) { return v >= 0 && v <= 100; };
+    if (isShare(precalcRatio)) {
         options.MaxMemRatioForPrecalculatedData = static_cast<uint8_t>(precalcRatio);
         options.PrecalcBudgetBytes = memory * options.MaxMemRatioForPrecalculatedData / 100;
     }
-    if (tempRegRatio != -1) {
+    if (isShare(tempRegRatio)) {
         options.MaxMemRatioForTempReg = static_cast<uint8_t>(tempRegRatio);
         UpdateTempRegBudget(options, memory);
     }

@@ -222,7 +222,7 @@ bool HasLineBreak(std::string_view text) {
 
 }  // namespace
 
-IniFileView::IniFileView(const fs::path& path) {
+IniFileView::IniFileView(const fs::path& path) : m_path(path) {
     auto bytes = ReadIfPresent(path);
     if (!bytes) return;
     m_bReadable = true;

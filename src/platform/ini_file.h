@@ -43,8 +43,13 @@ public:
     int32_t GetInt(const std::string& section, const std::string& key, int32_t defaultValue) const;
     std::string GetString(const std::string& section, const std::string& key, const std::string& defaultValue,
                           size_t bufferSize = 0) const;
+    // False for a file that is there but was refused or could not be read
+    // (a missing file reads as empty and is readable).
+    bool IsReadable() const { return m_bReadable; }
+    const std::filesystem::path& Path() const { return m_path; }
 
 private:
+    std::filesystem::path m_path;
     bool m_bReadable = false;  // false: no regular file of a sane size, every answer the default
     std::vector<std::string> m_vLines;
 };

@@ -172,6 +172,16 @@ std::filesystem::path GetOptionsIniPath() {
     return platform::GetConfigDirectory() / "options.ini";
 }
 
+namespace {
+// A file that is there but cannot be read would otherwise leave the user's
+// settings ignored without a word.
+void WarnIfUnreadable(const platform::IniFileView& file, const TOptionsWarning& warn) {
+    if (!file.IsReadable() && warn)
+        warn("options.ini: " + file.Path().string() + " cannot be read (not a regular file of at most " +
+             std::to_string(platform::kMaxIniFileBytes >> 20) + " MiB, or no read access); the defaults are used");
+}
+}  // namespace
+
 void LoadOptions(TProgramOptions& o, const std::filesystem::path& path, const TOptionsWarning& warn,
                  uint64_t physicalMemory) {
     LoadOptions(o, platform::IniFileView(path), warn, physicalMemory);
@@ -179,6 +189,7 @@ void LoadOptions(TProgramOptions& o, const std::filesystem::path& path, const TO
 
 void LoadOptions(TProgramOptions& o, const platform::IniFileView& file, const TOptionsWarning& warn,
                  uint64_t physicalMemory) {
+    WarnIfUnreadable(file, warn);
     for (const TOptionEntry& e : kEntries) {
         const int32_t read = file.GetInt(kSection, e.m_szKey, e.m_nDefault);
         // Budgets above the machine's memory would only end in swapping or

@@ -83,8 +83,9 @@ extern std::atomic<bool> HeuristicsDialogFirst;
 // program chose the user's folders, platform/paths.h).
 std::filesystem::path GetOptionsIniPath();
 
-// Receives the two warnings LoadOptions may give (text in the current
-// language); none installed: they are dropped.
+// Receives the warnings LoadOptions may give (text in the current language;
+// a file that is there but cannot be read, in English); none installed:
+// they are dropped.
 using TOptionsWarning = std::function<void(const std::string& text)>;
 
 // Reads every key of section "chess" (a missing file or key gives the

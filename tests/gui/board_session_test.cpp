@@ -578,7 +578,8 @@ TEST(StartupChecks, AResumeTakesTheSavedRatiosForThisRunOnly) {
         int m_nPrecalc, m_nTempReg;
     };
     for (const TCase& c : {TCase{nullptr, nullptr, 20, 20}, TCase{"35", nullptr, 35, 20}, TCase{nullptr, "30", 20, 30},
-                           TCase{"0", "5", 0, 5}, TCase{"-1", "-1", 20, 20}}) {
+                           TCase{"0", "5", 0, 5}, TCase{"-1", "-1", 20, 20}, TCase{"100", "100", 100, 100},
+                           TCase{"101", "300", 20, 20}, TCase{"-5", "256", 20, 20}}) {
         std::filesystem::remove(ini);
         platform::WritePrivateProfileString("AutoSave", "Description", "line one\\nline two", ini);
         platform::WritePrivateProfileString("AutoSave", "ProcessId", "1", ini);

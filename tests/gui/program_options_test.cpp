@@ -8,6 +8,8 @@
 #include <functional>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "platform/atomic_file.h"
 #include "platform/ini_file.h"
 #include "platform/temp_folder.h"
@@ -44,6 +46,42 @@ TEST(ProgramOptions, MissingFileGivesTheDefaults) {
 
 // The forty keys of section "chess" come from one read of the file, not one
 // each: the console reads options.ini for every short solve it runs.
+// An options.ini that is there but cannot be read leaves every setting at
+// its default: the user is told so, naming the file; a missing one is no
+// fault and gives no warning.
+TEST(ProgramOptions, AFileThatCannotBeReadIsReportedOnce) {
+    struct Case {
+        const char* m_szName;
+        std::function<void(const std::filesystem::path&)> m_make;
+        bool m_bWarned;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::filesystem::path&) {}, false},
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, true},
+        {"fifo", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
+        {"device", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }, true},
+        {"too large",
+         [](const std::filesystem::path& p) {
+             platform::WriteFileAtomic(p, "[chess]\nLanguageId=0\n" + std::string(platform::kMaxIniFileBytes, ';'));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.m_szName);
+        platform_test::TempFolder dir;
+        const std::filesystem::path path = dir / "options.ini";
+        c.m_make(path);
+        TProgramOptions o;
+        std::vector<std::string> warnings;
+        LoadOptions(o, path, [&](const std::string& w) { warnings.push_back(w); }, k16GiB);
+        EXPECT_EQ(o.LanguageId, 1);
+        ASSERT_EQ(warnings.size(), c.m_bWarned ? 1u : 0u);
+        if (c.m_bWarned) {
+            EXPECT_NE(warnings[0].find(path.string()), std::string::npos) << warnings[0];
+        }
+    }
+}
+
 TEST(ProgramOptions, EveryKeyComesFromOneReadOfTheFile) {
     platform_test::TempFolder dir;
     platform::WriteFileAtomic(dir / "options.ini", "[chess]\nLanguageId=0\nAutoSaveMinutes=30\nPdbHost=pdb.example\n");

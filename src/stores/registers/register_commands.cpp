@@ -24,6 +24,15 @@ const TRegisterText kFileReadWithErrors{"Plik wczytany z błędami: ", "File has
 const TRegisterText kInvalidPositionsNote{"\n\nUWAGA: wykryte zostały błędne pozycje - nieprawidłowe dane?",
                                           "\n\nNOTE: invalid positions were detected - invalid data?",
                                           "\n\nПРИМІТКА. Виявлено неправильні елементи – неправильні дані?"};
+// A file without its end check that stops inside a record was cut short
+// (a copy or a disk that filled up): what came before loads, but it is no
+// clean read.
+const TRegisterText kCutShortNote{"\n\nUWAGA: plik jest obcięty - wczytano tylko rekordy przed jego końcem; bajty "
+                                  "niepełnego rekordu na końcu: ",
+                                  "\n\nNOTE: the file is cut short - only the records before its end were read; "
+                                  "bytes of an incomplete record at the end: ",
+                                  "\n\nПРИМІТКА. Файл обрізано – прочитано лише записи перед його кінцем; байтів "
+                                  "неповного запису в кінці: "};
 const TRegisterText kClearOnStartNote{
     "\n\nUwaga: włączona jest opcja czyszczenia rejestru na starcie rozwiązywania głównego problemu (znajdowania "
     "pierwszego ruchu)",
@@ -121,13 +130,15 @@ TRegisterLoadReport LoadTemporaryRegisterFile(TAggregatedTemporaryChessboardRegi
         return Shown(report);
     }
     report.m_bLoaded = true;
+    const bool invalidPositions = !clean;
+    const uint64_t cutBytes = report.m_Statistics.trailingBytes;
+    clean = clean && cutBytes == 0;
     report.m_sText = RegisterText(clean ? kFileRead : kFileReadWithErrors) + path.string();
     if (!bSilent)
         if (auto hook = g_pfnLoadStatusHook.load()) hook();
-    if (!clean) {
-        report.m_sText += RegisterText(kInvalidPositionsNote);
-        report.m_Icon = TReportIcon::Warning;
-    }
+    if (invalidPositions) report.m_sText += RegisterText(kInvalidPositionsNote);
+    if (cutBytes != 0) report.m_sText += RegisterText(kCutShortNote) + std::to_string(cutBytes);
+    if (!clean) report.m_Icon = TReportIcon::Warning;
     report.m_sText += "\n\n" + report.m_Statistics.ToText();
     if (GetRegisterSettings().m_bClearRegisterOnStartSolving.load()) report.m_sText += RegisterText(kClearOnStartNote);
     return (!bSilent || !clean) ? Shown(report) : report;

@@ -14,7 +14,9 @@
 #include "board/chess_exception.h"
 #include "board/letter_case_code.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -78,6 +80,19 @@ public:
 private:
     uint8_t& m_rFlag;
 };
+
+// The lock file beside a database keeps the read-merge-write of two
+// processes apart; waited for 5 s at most. Null when another process held it
+// all that time; a folder that takes no lock file is written unlocked (its
+// write is refused or works as it would have).
+std::unique_ptr<platform::SingleInstanceLock> TakeFileTurn(const std::filesystem::path& path) {
+    for (int i = 0; i < 100; ++i) {
+        auto lock = std::make_unique<platform::SingleInstanceLock>(path.filename().string(), path.parent_path());
+        if (lock->IsAcquired() || !lock->IsHeldElsewhere()) return lock;
+        platform::SleepMs(50);
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -308,9 +323,43 @@ bool TSolvedProblemsRegister::LoadSolvedRecords() {
     return m_LoadReport.m_nTrailingBytes == 0 && m_LoadReport.m_nContradictory == 0;
 }
 
+void TSolvedProblemsRegister::TakeInResultsOnDisk() {
+    // Two windows on positions of one start position both save this file,
+    // each from what it read when it opened the position: without this,
+    // the later save dropped every result the other had saved meanwhile.
+    // A file that does not read whole and clean is left to the next load.
+    std::string bytes;
+    try {
+        if (platform::ReadRegularFile(m_CspdbPath, kMaxCspdbFileBytes, bytes)) return;
+    } catch (const platform::FileError&) {
+        return;
+    }
+    if (bytes.size() % kSolvedRecordBytes != 0) return;
+    const size_t whole = bytes.size() / kSolvedRecordBytes;
+    if (FirstDamagedSolvedRecord(bytes) < whole) return;
+    TPruneOff pruneOff(m_bPruneRedundant);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t i = 0; i < whole; ++i, p += kSolvedRecordBytes) {
+        const uint16_t moves = ReadU16(p + 64);
+        const uint32_t word = ReadU32(p + 68);
+        try {
+            // What this process knows wins: a result the file contradicts is kept.
+            Store(moves, p, p[72] != 0, &word, false, (moves & 1) != 0);
+        } catch (const ChessException&) {
+        }
+    }
+}
+
 bool TSolvedProblemsRegister::SaveSolvedPositions() {
     if (m_bNoFiles || m_CspdbPath.empty()) return false;
-    CSharedSpinLockSharedGuard guard(m_Lock);
+    // Exclusive: the results another process saved meanwhile are taken in.
+    CSharedSpinLockExclusiveGuard guard(m_Lock);
+    std::lock_guard<std::mutex> fileLock(PathMutex(m_CspdbPath));
+    std::error_code folderError;
+    std::filesystem::create_directories(m_CspdbPath.parent_path(), folderError);
+    const std::unique_ptr<platform::SingleInstanceLock> turn = TakeFileTurn(m_CspdbPath);
+    if (!turn) return false;  // another process keeps writing: the results stay here for the next save
+    if (!m_bRefusedFileOnDisk.load()) TakeInResultsOnDisk();
     std::string bytes;
     bool complete = true;
     uint8_t record[kSolvedRecordBytes];
@@ -325,12 +374,9 @@ bool TSolvedProblemsRegister::SaveSolvedPositions() {
         }
         if (!complete) break;
     }
-    std::lock_guard<std::mutex> fileLock(PathMutex(m_CspdbPath));
     if (m_bRefusedFileOnDisk.load() && !platform::SetFileAside(m_CspdbPath, ".damaged")) return false;
     m_bRefusedFileOnDisk = false;
     try {
-        std::error_code ec;
-        std::filesystem::create_directories(m_CspdbPath.parent_path(), ec);
         platform::WriteFileAtomic(m_CspdbPath, bytes, m_CspdbPath.string() + ".BAK");
     } catch (const platform::FileError&) {
         return false;  // the previous file and its backup are untouched

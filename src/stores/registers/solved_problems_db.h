@@ -19,9 +19,11 @@
 // of that text + extension, so that names written on a file system that
 // ignores case still resolve here.
 //
-// Locking: lookups take the register's lock shared, stores and loads
+// Locking: lookups take the register's lock shared, stores, loads and saves
 // exclusively (the lock is re-entrant for its owner, so a store may look up
-// and save while holding it). Saves of one path are serialised program-wide.
+// and save while holding it). Saves of one path are serialised program-wide,
+// and between processes by a lock file beside the database; a save first
+// takes in the results another process saved to the file meanwhile.
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -123,6 +125,9 @@ private:
     uint8_t Walk(uint16_t n, const uint8_t* squares, uint32_t* word, bool whiteToMove);
     void SetPaths();
     bool LoadSolvedRecords();  // under the lock held exclusively
+    // Stores the results of the file on disk that this database lacks (under
+    // the lock held exclusively, before a save rewrites the file).
+    void TakeInResultsOnDisk();
 
     TChessboardId m_Id;
     std::filesystem::path m_CspdbPath, m_CpdbPath;

@@ -148,6 +148,33 @@ TEST_F(RegisterCommands, LoadReportTextIconAndWhenItIsShown) {
               std::string::npos);
 }
 
+// A file that stops inside a record was cut short: the records before the
+// cut load, but the report, even of a silent load (the resume of an
+// auto-save), says so with a warning instead of "read".
+TEST_F(RegisterCommands, AFileCutInsideARecordIsReportedAsCut) {
+    std::string whole;
+    AppendHeader(whole, 0);
+    TChessboardRegisterItem a{}, b{};
+    a.m_aBoard[4] = 0x41;
+    a.m_aBoard[60] = 0x81;
+    b = a;
+    b.m_aBoard[20] = 0x41;
+    AppendRecord(whole, 5, 0, a);
+    AppendRecord(whole, 7, 0, b);
+    const std::string cut = whole.substr(0, whole.size() - 30);
+
+    const auto path = File(cut);
+    const TRegisterLoadReport r = LoadTemporaryRegisterFile(reg, 9, path, true);
+    EXPECT_TRUE(r.m_bLoaded);
+    EXPECT_TRUE(r.m_bShown);
+    EXPECT_EQ(r.m_Icon, TReportIcon::Warning);
+    EXPECT_EQ(r.m_sText.rfind("File has been read with errors: " + path.string(), 0), 0u) << r.m_sText;
+    EXPECT_NE(r.m_sText.find("cut short"), std::string::npos) << r.m_sText;
+    EXPECT_NE(r.m_sText.find("at the end: 38"), std::string::npos) << r.m_sText;
+    EXPECT_EQ(r.m_sText.find("invalid positions"), std::string::npos) << r.m_sText;
+    EXPECT_EQ(reg.FindSquares(5, a.m_aBoard, 0, 0), 1) << "the record before the cut is kept";
+}
+
 // A FIFO or a folder chosen as the file is refused at once (a FIFO was
 // waited on for a writer that never comes).
 TEST_F(RegisterCommands, WhatIsNoRegularFileIsNotOpened) {

@@ -12,6 +12,8 @@
 #include "board/chess_exception.h"
 #include "board/letter_case_code.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
+#include "platform/process.h"
 #include "register_file_util.h"
 #include "stores/registers/solved_problems_db.h"
 
@@ -257,6 +259,49 @@ TEST_F(SolvedDb, AFailedSaveLeavesThePreviousFileIntact) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save answered true";
     EXPECT_EQ(CspdbBytes(), previous);
+}
+
+// Two windows on one start position each save the whole database from what
+// they read at the start: a save takes in what the other saved meanwhile
+// instead of dropping it, and where the two contradict, its own result wins.
+TEST_F(SolvedDb, ASaveKeepsTheResultsAnotherWriterSavedMeanwhile) {
+    TSolvedProblemsRegister other;
+    other.OpenForSquares(kQ.data(), nullptr);
+    ASSERT_EQ(other.CspdbPath(), db.CspdbPath());
+    db.Insert(5, kQ.data(), true, nullptr, true);
+    db.Insert(7, kPa.data(), false, nullptr, true);
+    other.Insert(9, kPb.data(), true, nullptr, false);
+    other.Insert(7, kPa.data(), true, nullptr, true);  // contradicts the file: kept
+
+    TSolvedProblemsRegister fresh;
+    fresh.OpenForSquares(kQ.data(), nullptr);
+    EXPECT_EQ(fresh.LastLoadReport().m_nContradictory, 0u);
+    EXPECT_EQ(fresh.FindMate(5, kQ.data(), nullptr), kSolvedYes) << "the other writer's result was dropped";
+    EXPECT_EQ(fresh.FindMate(9, kPb.data(), nullptr), kSolvedYes);
+    EXPECT_EQ(fresh.FindMate(7, kPa.data(), nullptr), kSolvedYes);
+    EXPECT_EQ(other.FindMate(5, kQ.data(), nullptr), kSolvedYes) << "taken in by the save";
+}
+
+// While another process holds the database's lock file, a save waits a
+// bounded time and then writes nothing: the file stays as the holder left it.
+TEST_F(SolvedDb, ASaveWaitsForTheLockOfAnotherWriterAndThenGivesUp) {
+    db.Insert(5, kQ.data(), true, nullptr, true);
+    const std::string previous = CspdbBytes();
+    static int s_nWaits;
+    s_nWaits = 0;
+    platform::SetSleepHook([](uint32_t) { ++s_nWaits; });
+    {
+        // A lock of its own open file, as another process would hold it.
+        platform::SingleInstanceLock held(db.CspdbPath().filename().string(), db.CspdbPath().parent_path());
+        ASSERT_TRUE(held.IsAcquired());
+        db.Insert(9, kPb.data(), true, nullptr, false);
+        EXPECT_FALSE(db.SaveSolvedPositions());
+    }
+    platform::SetSleepHook(nullptr);
+    EXPECT_GT(s_nWaits, 0);
+    EXPECT_EQ(CspdbBytes(), previous);
+    EXPECT_TRUE(db.SaveSolvedPositions()) << "free again";
+    EXPECT_EQ(CspdbBytes().size(), 2 * kSolvedRecordBytes);
 }
 
 TEST_F(SolvedDb, CpdbHeaderAndValues) {
