@@ -584,6 +584,8 @@ TEST(ProgressReport, ByTheDepthNineMembersAtElevenHalfMovesAndEveryThirtySecondB
         {"the user's-depth members never", dx, 11, 0, false},
         {"the refutation search's node at 11", ffm::kNoSplitLevel3, 11, 0, true},
         {"the pruning test's short node never", ffm::kFindShortMateForPruningB, 11, 0, false},
+        {"the pruning test's depth-3 search at 11", ffm::kFindShortMateForPruning, 11, 0, true},
+        {"the pruning test's depth-3 search, 43 left, 10 played", ffm::kFindShortMateForPruning, 43, 10, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -396,12 +396,14 @@ TEST(HeuristicsPatterns, SwapEdgeForSurroundedKing) {
         bool strict;
         int8_t customLimit;
         bool swapped;
+        uint32_t edge = SH_KEEPKINGONTHEEDGE;  // 0: the mask lacks the edge heuristic
     };
     const Case kCases[] = {
         {"queen and bishop, strict edge", "4k3/8/8/8/8/8/8/2BQK3 w", true, 0, true},
         {"the plain edge", "4k3/8/8/8/8/8/8/2BQK3 w", false, 0, false},
         {"a user step limit", "4k3/8/8/8/8/8/8/2BQK3 w", true, 2, false},
         {"queen and knight", "4k3/8/8/8/8/8/8/2NQK3 w", true, 0, false},
+        {"no edge heuristic in the mask", "4k3/8/8/8/8/8/8/2BQK3 w", true, 0, false, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -409,11 +411,11 @@ TEST(HeuristicsPatterns, SwapEdgeForSurroundedKing) {
         TChessboard& b = pos.Board();
         b.m_pSearchContext->m_bKeepKingOnEdgeStrict = c.strict;
         b.m_pSearchContext->m_chFFMCustomLimit = c.customLimit;
-        b.m_nHeuristics = SH_KEEPKINGONTHEEDGE | SH_3MOVESTOMATE;
+        b.m_nHeuristics = c.edge | SH_3MOVESTOMATE;
         b.m_nHeurParams = ComputeHeurParams(b);
         EXPECT_EQ(SwapEdgeForSurroundedKing(b), c.swapped);
         const uint32_t expected = c.swapped ? uint32_t(SH_ASSERTBLACKKINGSURROUNDED | SH_3MOVESTOMATE)
-                                            : uint32_t(SH_KEEPKINGONTHEEDGE | SH_3MOVESTOMATE);
+                                            : uint32_t(c.edge | SH_3MOVESTOMATE);
         EXPECT_EQ(b.m_nHeuristics, expected);
         EXPECT_EQ(b.m_nHeurParams, ComputeHeurParams(b));
     }
@@ -426,6 +428,7 @@ TEST(HeuristicsPatterns, SwapEdgeForSurroundedKing) {
         {"held, the pawn blocked by a black knight", "1n5k/1P6/8/8/8/8/8/R3K3 w", false},
         {"held, the pawn takes beside its blocked square", "1Nn4k/1P6/8/8/8/8/8/R3K3 w", true},
         {"Black has two figures", "5bnk/1P6/8/8/8/8/8/R3K3 w", false},
+        {"White has only pawns", "7k/1P6/8/8/1P6/8/8/4K3 w", false},
         {"the square ahead covered by Black", "3r3k/1P6/8/8/8/8/8/R3K3 w", false},
     };
     ExpectBoolCases(kHeld, [](TChessboard& b) { return IsSquareHeldWithPromotionChance(b, Sq("a5")); });

@@ -208,6 +208,20 @@ TEST(BlackKingZone, PerpetualCheck) {
     TChessboard* four = PlayLine(*three, {"Ka3-a4", "Qc3-c4"});
     ASSERT_NE(four, nullptr);
     EXPECT_TRUE(IsBlackQueenGivingPerpetualCheck(*four));
+
+    // The first of four checks stands in the line's first position, which
+    // has nothing recorded before it: too short.
+    TestBoard inCheck("4k3/8/8/8/8/8/8/K2q4 w");
+    TChessboard* fromCheck = PlayLine(inCheck.board, {"Ka1-a2", "Qd1-c2", "Ka2-a3", "Qc2-c3", "Ka3-a4", "Qc3-c4"});
+    ASSERT_NE(fromCheck, nullptr);
+    EXPECT_FALSE(IsBlackQueenGivingPerpetualCheck(*fromCheck)) << "the first check has no move before it";
+
+    // Two queens taking turns: each check comes from the other queen.
+    TestBoard two("3qk3/7q/8/8/8/8/8/K7 b");
+    TChessboard* turns =
+        PlayLine(two.board, {"Qd8-d1", "Ka1-a2", "Qh7-h2", "Ka2-a3", "Qd1-d3", "Ka3-a4", "Qh2-h4"});
+    ASSERT_NE(turns, nullptr);
+    EXPECT_FALSE(IsBlackQueenGivingPerpetualCheck(*turns)) << "no single queen follows the king";
 }
 
 TEST(BlackKingZone, ZoneScoreAndKingSteps) {

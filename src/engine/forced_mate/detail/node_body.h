@@ -349,11 +349,12 @@ constexpr uint8_t CandidateTypeOf(int level, const TRepetitionFlags& f) {
     return static_cast<uint8_t>(level + (f.near ? 2 : f.far ? 1 : 0));
 }
 
-// The depth-9 members (and the refutation search's depth-7 node) report
-// progress at 11, 43, 75 ... half-moves left: at 11 always, deeper only
-// once 11 half-moves have been played.
+// The depth-9 members (and the refutation search's depth-7 node and the
+// pruning test's depth-3 short search) report progress at 11, 43, 75 ...
+// half-moves left: at 11 always, deeper only once 11 half-moves have been
+// played.
 inline bool ReportsProgress(const NodeSettings& S, const TChessboard& node) {
-    if (S.qmDepth != 9 && S.qmDepth != 7) return false;
+    if (S.qmDepth != 9 && S.qmDepth != 7 && S.qmDepth != 3) return false;
     const uint16_t left = node.m_shPliesLeft;
     const int played = int(node.m_shPliesTotal) - int(left);
     return left % 32 == 11 && (left == 11 || played >= 11);
