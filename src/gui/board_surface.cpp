@@ -290,13 +290,9 @@ void TBoardSurface::PaintSidePanel(QPainter& p) {
     // plain heading of the moves.
     const TChessboard& shown = *s.DisplayedBoard();
     const bool solving = m_window.IsBusy();
-    if (m_pSourceBoard != &shown || m_nSourcePlies != shown.m_shPliesLeft || m_nSourceMoves != s.MovesMade() ||
-        m_bSourceSearching != solving || m_nSourceProblem != s.CurrentId()) {
-        m_nSourceProblem = s.CurrentId();
+    if (const TShownPositionKey key = ShownPositionKey(); !(m_sourceKey == key) || m_bSourceSearching != solving) {
         m_bCachedSource = HasPositionDetailsSource(shown, solving);
-        m_pSourceBoard = &shown;
-        m_nSourcePlies = shown.m_shPliesLeft;
-        m_nSourceMoves = s.MovesMade();
+        m_sourceKey = key;
         m_bSourceSearching = solving;
     }
     m_bTabsShown = m_bCachedSource;
@@ -337,12 +333,9 @@ void TBoardSurface::PaintSidePanel(QPainter& p) {
     if (problem == nullptr) return;
     if (details) {
         // Computed once per shown position: the lookups may load registers.
-        if (m_pDetailsBoard != s.DisplayedBoard() || m_nDetailsPlies != s.DisplayedBoard()->m_shPliesLeft ||
-            m_nDetailsMoves != s.MovesMade()) {
+        if (const TShownPositionKey key = ShownPositionKey(); !(m_detailsKey == key)) {
             m_cachedDetails = LayoutPositionDetails(*s.DisplayedBoard(), ProgramOptions().LanguageId);
-            m_pDetailsBoard = s.DisplayedBoard();
-            m_nDetailsPlies = s.DisplayedBoard()->m_shPliesLeft;
-            m_nDetailsMoves = s.MovesMade();
+            m_detailsKey = key;
         }
         m_details = m_cachedDetails;
         for (const TDetailLine& line : m_details.m_vLines) {
@@ -390,6 +383,23 @@ void TBoardSurface::PaintSidePanel(QPainter& p) {
         p.drawEllipse(QRect(r.m_nX + 3, r.m_nY + 3, 10, 10));
         p.setBrush(Qt::NoBrush);
     }
+}
+
+TBoardSurface::TShownPositionKey TBoardSurface::ShownPositionKey() const {
+    const TBoardSession& s = m_window.Session();
+    const TChessboard& shown = *s.DisplayedBoard();
+    TShownPositionKey key;
+    key.m_pBoard = &shown;
+    key.m_nPlies = shown.m_shPliesLeft;
+    key.m_nMoves = s.MovesMade();
+    key.m_nProblem = s.CurrentId();
+    std::copy(shown.m_aBoard, shown.m_aBoard + 64, key.m_aSquares.begin());
+    return key;
+}
+
+void TBoardSurface::ForgetPositionDetails() {
+    m_sourceKey = TShownPositionKey{};
+    m_detailsKey = TShownPositionKey{};
 }
 
 TStartStopLook TBoardSurface::StartStopLook() const {

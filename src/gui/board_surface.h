@@ -106,6 +106,9 @@ public:
     // What the last paint laid out in the side panel (for the mouse and tests).
     const TMoveListLayout& MoveList() const { return m_layout; }
     const TPositionDetails& Details() const { return m_details; }
+    // The side header asks again whether the shown position has details, and
+    // lists them anew: a tablebase answer for it has come.
+    void ForgetPositionDetails();
     // The links of the description painted last: rectangle and address.
     std::vector<std::pair<QRect, QString>> DescriptionLinks() const {
         std::vector<std::pair<QRect, QString>> out;
@@ -191,9 +194,19 @@ private:
     bool m_bOverLink = false;  // the pointer was over a description link
     uint8_t m_byPalettePiece = 0;
     TMoveListLayout m_layout;
+    // The position the details were asked for: by its squares too, since a
+    // set-up edit changes the position on the same record with as many
+    // half-moves left.
+    struct TShownPositionKey {
+        const TChessboard* m_pBoard = nullptr;
+        int m_nPlies = -1, m_nMoves = -1;
+        uint32_t m_nProblem = 0;
+        std::array<uint8_t, 64> m_aSquares{};
+        bool operator==(const TShownPositionKey&) const = default;
+    };
+    TShownPositionKey ShownPositionKey() const;
     TPositionDetails m_details, m_cachedDetails;
-    const TChessboard* m_pDetailsBoard = nullptr;
-    int m_nDetailsPlies = -1, m_nDetailsMoves = -1;
+    TShownPositionKey m_detailsKey;
     TVariantCycle m_variantCycle;
     struct TDescriptionLink {
         QRect m_rect;
@@ -217,8 +230,6 @@ private:
     bool m_bTabsShown = false;        // the side header shows its two tabs
     bool m_bTitleGreen = false;       // the title is drawn green
     // Whether the shown position has details (asked once per position).
-    const TChessboard* m_pSourceBoard = nullptr;
-    int m_nSourcePlies = -1, m_nSourceMoves = -1;
+    TShownPositionKey m_sourceKey;
     bool m_bSourceSearching = false, m_bCachedSource = false;
-    uint32_t m_nSourceProblem = 0;
 };

@@ -921,7 +921,9 @@ void TMainWindow::OnLichessAnswer(const std::string& key) {
     if (writeFen == nullptr) return;
     std::string shown = writeFen(*m_session.DisplayedBoard(), 64);
     std::replace(shown.begin(), shown.end(), ' ', '_');
-    if (KeyWithoutMoveNumber(shown) == KeyWithoutMoveNumber(key)) Repaint();
+    if (KeyWithoutMoveNumber(shown) != KeyWithoutMoveNumber(key)) return;
+    m_pSurface->ForgetPositionDetails();
+    Repaint();
 }
 
 void TMainWindow::NavigateProblems(int step) {

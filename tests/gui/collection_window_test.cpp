@@ -1815,6 +1815,44 @@ TEST_F(Collection, AShownProblemReadsItsTablebaseFileAndAsksInTheBackground) {
     EXPECT_FALSE(FindLichessCacheEntry(*window->Session().DisplayedBoard()).has_value());
 }
 
+// The side header offers the "Position details" tab once the tablebase has
+// answered about the shown position, without the user moving first.
+TEST_F(Collection, ATablebaseAnswerForTheShownPositionBringsItsDetailsTab) {
+    std::atomic<bool> hold{true};
+    platform_test::TestHttpServer server([&](const std::string&) {
+        platform_test::TTestReply r;
+        r.m_sBody = tablebase_test::Fixture("win_mate_in_one.json");
+        if (hold) r.m_mode = platform_test::TTestReply::Mode::Hold;
+        return r;
+    });
+    platform::THttpOptions tablebase = LichessClient().Options();
+    tablebase.m_sBaseUrl = server.BaseUrl();
+    LichessClient().Configure(tablebase);
+    const QColor unselectedTab(160, 174, 184);
+
+    Load(Records);
+    ASSERT_TRUE(server.WaitForHeld(1));
+    LeaveSetup();
+    TBoardSurface* s = window->Surface();
+    EXPECT_NE(s->Render().pixelColor(550, 30), unselectedTab) << "no details while the query runs";
+
+    hold = false;
+    server.ReleaseHeld();
+    const TChessboard& shown = *window->Session().DisplayedBoard();
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto a = FindLichessCacheEntry(shown);
+        return a && a->m_shMoveCount > 0;
+    }));
+    ASSERT_TRUE(WaitForLichessQueries(30000));
+    QCoreApplication::processEvents();  // the answer's repaint
+    QImage image = s->Render();
+    EXPECT_EQ(image.pixelColor(550, 30), unselectedTab) << "the details tab is offered";
+    QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(560, 50));
+    ASSERT_TRUE(window->IsDetailsTab());
+    s->Render();
+    EXPECT_FALSE(s->Details().m_vLines.empty()) << "the tablebase's moves are listed";
+}
+
 // A tablebase cache file the window cannot read is told in a box of the
 // window, after the load (the answers read before the bad record stay).
 TEST_F(Collection, AnUnreadableTablebaseFileIsToldByTheWindow) {

@@ -1,6 +1,8 @@
 // The painted window at its fixed places: the set-up frame's dashes, the
 // start/stop button's pictures by what is known of the position, and the
 // green line at the board's edge for a known problem.
+#include <set>
+
 #include "gui/oracle_register.h"
 #include "gui/window_fixture.h"
 #include "problems/chess_problem.h"
@@ -188,6 +190,36 @@ TEST_F(Painting, TabsOnlyForAPositionWithDetails) {
     EXPECT_FALSE(s->Details().m_vLines.empty()) << "the details are listed";
     QTest::mouseClick(s, Qt::LeftButton, {}, QPoint(470, 50));
     EXPECT_FALSE(window->IsDetailsTab());
+}
+
+// The "Position details" tab lists the moves of the position shown: a
+// position edited in the set-up mode (on the same board record, with as
+// many half-moves left) lists its own moves once the set-up mode is left.
+TEST_F(Painting, DetailsFollowAnEditedPosition) {
+    Load("1 #2\n{Rook h2}\nk7/8/1K6/8/8/8/7R/8 w - - 0 1\n");
+    LeaveSetup();
+    OracleRegister oracle;
+    TBoardSurface* s = window->Surface();
+    // The rook's squares of the listed moves.
+    const auto rookSquares = [&] {
+        std::set<int> from;
+        for (const TDetailLine& line : s->Details().m_vLines)
+            if (line.m_Move.m_byFrom != SquareOf(1, 5)) from.insert(line.m_Move.m_byFrom);
+        return from;
+    };
+    s->Render();
+    window->SetDetailsTab(true);
+    s->Render();
+    ASSERT_TRUE(window->IsDetailsTab());
+    EXPECT_EQ(rookSquares(), std::set<int>{SquareOf(7, 1)}) << "the rook on h2";
+    window->ToggleSetupMode();  // entering answers false
+    ASSERT_TRUE(window->Session().IsSetupMode());
+    Drag("h2", "g2");
+    LeaveSetup();
+    ASSERT_EQ(window->Session().DisplayedBoard()->m_aBoard[SquareOf(6, 1)], WHITE_ROOK);
+    s->Render();
+    ASSERT_TRUE(window->IsDetailsTab());
+    EXPECT_EQ(rookSquares(), std::set<int>{SquareOf(6, 1)}) << "the rook on g2";
 }
 
 // The hints of the move list: a variant mark tells how to reach its

@@ -51,6 +51,16 @@ const FilterCase kCases[] = {
     {"a single check leaves the king free", "8/8/8/4k3/8/4B3/8/6K1 w", {}, SH_ASSERTBLACKKINGSURROUNDED, "e3d4",
      SH_ASSERTBLACKKINGSURROUNDED, 0x2},
     {"a double check never cuts", "8/8/8/4k3/8/4B3/8/4R1K1 w", {}, SH_ASSERTBLACKKINGSURROUNDED, "e3d4", 0, 0x2},
+    // Without the flag: the effective flights, and a won black queen that
+    // excuses a free king (with check and without).
+    {"Black's queen taken with check, the king free", "8/8/8/4k3/8/8/1q6/Q5K1 w", {}, SH_ASSERTBLACKKINGSURROUNDED,
+     "a1b2", 0},
+    {"a rook taken instead", "8/8/8/4k3/8/8/1r6/Q5K1 w", {}, SH_ASSERTBLACKKINGSURROUNDED, "a1b2",
+     SH_ASSERTBLACKKINGSURROUNDED},
+    {"Black's queen taken without check, the king free", "8/8/8/4k3/8/8/q7/Q5K1 w", {}, SH_ASSERTBLACKKINGSURROUNDED,
+     "a1a2", 0},
+    {"a rook taken instead, no check", "8/8/8/4k3/8/8/r7/Q5K1 w", {}, SH_ASSERTBLACKKINGSURROUNDED, "a1a2",
+     SH_ASSERTBLACKKINGSURROUNDED},
     // SH_DONTLEAVEMAINDIAGONAL with SH_KEEPKINGONTHEEDGE strict.
     {"a bishop leaves the king's diagonal", "7k/8/8/8/3B4/8/8/6K1 w", {},
      SH_DONTLEAVEMAINDIAGONAL | SH_KEEPKINGONTHEEDGE, "d4e3", SH_DONTLEAVEMAINDIAGONAL, 0, true},
