@@ -114,8 +114,8 @@ TEST(ListedFigureCounts, PawnNextToALinePiece) {
         TestBoard t(c.fen);
         ListFigures(t.board, {"d4"});
         TSearchContext& ctx = *t.board.m_pSearchContext;
-        ctx.m_byDLFUCandidateCount = 1;
-        ctx.m_aDLFUCandidateSquares[0] = Sq("d4");
+        ctx.m_byBlockedFigureCount = 1;
+        ctx.m_aBlockedFigureSquares[0] = Sq("d4");
         EXPECT_EQ(CanBlackPawnMoveFreeListedFigure(t.board), c.expected) << c.name;
     }
 }
