@@ -208,7 +208,7 @@ void TGuiBridge::OnProgress(TChessboard* board, const TWatchReport* watch) {
     for (uint32_t bit : bits)
         m_snapshot.m_vHeuristics.push_back(
             {bit, HeuristicEntryText(bit, SpecialHeuristicQualifiers(bit, board, inputs),
-                                     ctx != nullptr ? ctx->m_shCaptureKnightParameter : 0, SpecialHeuristicName(bit))});
+                                     ctx != nullptr ? ctx->m_shNestedDepth : 0, SpecialHeuristicName(bit))});
     m_snapshot.m_byRelaxationStep = facts.m_byRelaxationSlot;
     m_snapshot.m_bFFMPreliminary = facts.m_bFFMPreliminary;
     m_snapshot.m_bFFMCustom = facts.m_bFFMCustom;

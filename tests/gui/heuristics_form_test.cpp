@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "engine/bookkeeping/make_move.h"
 #include "engine/run/search_context.h"
 #include "engine/heuristics/special_heuristic.h"
 #include "problems/board_fixture.h"
@@ -761,6 +762,31 @@ TEST(HeuristicsSelection, ZugzwangPawnsIgnoreTheSelectionsOtherHeuristics) {
         const TSmallSquareList& pawns = problem.m_mapZugzwangIndications.begin()->second.second;
         EXPECT_EQ(pawns.m_byCount, 1);
         EXPECT_TRUE(pawns.Contains(SquareOf(0, 6))) << "a7 has a move White cannot punish quickly";
+        f.board.m_pProblem = nullptr;
+        AttachSolveRun(f.board);
+    }
+}
+
+// The "automatically relax" box reaches the make-move: with it ticked the
+// capture of the black knight drops SH_CAPTUREKNIGHT, without it the
+// heuristic stays.
+TEST(HeuristicsSelection, AutoRelaxBoxReachesTheCaptureRelaxation) {
+    for (const bool ticked : {true, false}) {
+        TChessProblem problem;
+        TBoardFixture f{"4k3/8/8/8/8/8/8/n2QK3 w - - 0 1"};
+        SetSideToMove(f.board, true, 11);
+        f.board.m_pProblem = &problem;
+        AttachSolveRun(f.board);
+        THeuristicsForm form = FillHeuristicsForm(f.board);
+        form.Check(1452, ticked);
+        std::vector<std::string> messages;
+        ASSERT_TRUE(ValidateHeuristicsSelection(form, f.board, messages, 1)) << (messages.empty() ? "" : messages[0]);
+        f.board.m_nHeuristics = SH_CAPTUREKNIGHT;
+        TChessboard* child = PrepareChild(f.board);
+        ASSERT_NE(child, nullptr);
+        TMove capture = MoveOf("d1", "a1");
+        ASSERT_EQ(MakeWhiteMove(*child, capture), MOVE_MADE);
+        EXPECT_EQ((child->m_nHeuristics & SH_CAPTUREKNIGHT) == 0, ticked) << "box ticked: " << ticked;
         f.board.m_pProblem = nullptr;
         AttachSolveRun(f.board);
     }

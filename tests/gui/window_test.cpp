@@ -35,6 +35,9 @@
 #include "gui/collection_texts.h"
 
 #include "gui/window_fixture.h"
+#include "engine/heuristics/special_heuristic.h"
+#include "engine/run/search_context.h"
+#include "problems/board_fixture.h"
 
 namespace {
 
@@ -747,6 +750,29 @@ TEST(Bridge, ProgressReachesTheWindowAtMostOncePerPeriod) {
     clock.Advance(500);
     TGuiBridge::ProgressCallback(&board, nullptr);
     EXPECT_EQ(bridge.Snapshot().m_nSerial, 2u);
+}
+
+// The heuristics list shows the depth of a running short-mate pass beside
+// SH_CAPTUREKNIGHT, and nothing outside a pass.
+TEST(Bridge, ShortMatePassDepthBesideCaptureKnight) {
+    for (const uint16_t depth : {uint16_t(0), uint16_t(5)}) {
+        SCOPED_TRACE(depth);
+        platform::ManualClock clock(1000);
+        TGuiBridge bridge;
+        TChessProblem problem;
+        TBoardFixture f("7k/8/8/3n4/8/8/8/R3K3 w - - 0 1");
+        f.board.m_pProblem = &problem;
+        AttachSolveRun(f.board);
+        bridge.SetObservedProblem(&problem);
+        f.board.m_nHeuristics = SH_CAPTUREKNIGHT;
+        f.board.m_pSearchContext->m_shNestedDepth = depth;
+        TGuiBridge::ProgressCallback(&f.board, nullptr);
+        const std::vector<THeuristicEntry> listed = bridge.Snapshot().m_vHeuristics;
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].m_sText.find('5') != std::string::npos, depth != 0) << listed[0].m_sText;
+        f.board.m_pProblem = nullptr;
+        AttachSolveRun(f.board);
+    }
 }
 
 TEST(Bridge, SolutionsListedOnce) {

@@ -372,7 +372,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
     // while Black has at most one piece with a safe move. Counted before the
     // replies: the count uses the slots below the candidate.
     const bool deeperAfterRepetition = n.m_shPliesLeft >= 17 && (repeatDepth != 0 || nodeRepeat != 0) &&
-                                       !ctx.m_bQuickerMateRunning && d < 7 && CountBlackPiecesWithSafeMove(*c) <= 1;
+                                       ctx.m_byQuickerMateNesting == 0 && d < 7 && CountBlackPiecesWithSafeMove(*c) <= 1;
 
     // 9.-11. The reply loop.
     int k = 0;
@@ -423,7 +423,7 @@ int16_t EvaluateT(TChessboard& n, TCandidateMoveInfo& info, uint8_t bQuick, bool
                 return int16_t(k + CANDIDATE_REPLY_CUT);
             }
             if (settings.m_bSolvingFromCurrentPosition && R.m_shPliesTotal > 9 &&
-                (rPlies > 2 || (ctx.m_bQuickerMateRunning && ctx.m_shQuickerMatePlies != 0)) &&
+                (rPlies > 2 || (ctx.m_byQuickerMateNesting != 0 && ctx.m_shQuickerMateExtraMoves != 0)) &&
                 CanUseSquaresAsKey(R) && TemporaryRegisterFind(R, uint16_t(rPlies), uint16_t(rPlies)) == REG_MATE) {
                 info.m_bReplyMatedInRegister = true;
                 mated = true;

@@ -58,7 +58,7 @@ void WhiteCaptureHeuristicSquares(TChessboard& b, const TMove& move, uint8_t cap
 
 void WhiteCaptureRelaxations(TChessboard& b, uint8_t captured) {
     TSearchContext* ctx = b.m_pSearchContext;
-    if (ctx == nullptr || !ctx->m_bAutoRelaxHeuristics || (captured & KIND_MASK) == KIND_PAWN) return;
+    if (ctx == nullptr || !ctx->m_bAutoEdgeRelax || (captured & KIND_MASK) == KIND_PAWN) return;
     const uint8_t* n = b.m_aPieceCounts;
     const uint32_t h = b.m_nHeuristics;
     if (h & (SH_ASSERTBLACKKINGSURROUNDED | SH_KEEPKINGONTHEEDGE)) {
@@ -69,7 +69,7 @@ void WhiteCaptureRelaxations(TChessboard& b, uint8_t captured) {
         if ((h & SH_KEEPKINGONTHEEDGE) && ctx->m_bKeepKingOnEdgeStrict) return;
         if (!n[PC_WQ] && !n[PC_WR]) return;
         if (!(blackFigures == 0 || (blackFigures == 1 && n[PC_BB] + n[PC_BN] == 1 && n[PC_WQ]))) return;
-        if (ctx->m_byRootFreeBlackFigures == 0) return;
+        if (ctx->m_byUnblockedBlackFigures == 0) return;
         const bool looseKing = (!surrounded && n[PC_WQ]) || (n[PC_BP] < 5 && CountBlackPawnsNearBlackKing(b) < 3);
         const bool heavyRoot = ctx->m_byRootBlackHeavyPieces != 0 &&
                                (whiteFigures > 1 ||

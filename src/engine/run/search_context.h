@@ -215,7 +215,8 @@ struct TSearchContextData {
     std::vector<uint8_t> m_vReplyValues, m_vReplyResults, m_vReplyStates;
 
     // Nesting counters: raised on entry, lowered on every exit by their owners.
-    uint8_t m_byQuickerMateNesting = 0;  // alias m_byQuickSearchNesting
+    // aliases m_byQuickSearchNesting; m_bQuickerMateRunning is this above 0
+    uint8_t m_byQuickerMateNesting = 0;
     // aliases m_byShortMateSearchNesting, m_byShortMateIterNesting,
     // m_byShortMateDeepeningNesting, m_byShortSearchNesting
     uint8_t m_byShortMateNesting = 0;
@@ -285,6 +286,8 @@ struct TSearchContextData {
     bool m_bEdgeRelaxExtEdgeOnly = false;
     bool m_bEdgeRelaxOnAdvancedPawn = false;
     bool m_bSkipDeferIfNoBalanceChange = false;
+    // The dialog's "automatically relax" check box; the capture relaxations
+    // of the make-move read it (alias m_bAutoRelaxHeuristics).
     bool m_bAutoEdgeRelax = false;
     uint8_t m_byKeyWhiteFigureSquare = 0xFF;  // above 63 none
     // The black man on the key figure's line, the figure's target (aliases
@@ -335,9 +338,7 @@ struct TSearchContextData {
     int8_t m_chFFMCustomLimit = 0;
     uint32_t m_nSavedHeuristics = 0;
     bool m_bDontLetPromotedStrict = false;
-    bool m_bAutoRelaxHeuristics = false;
     uint8_t m_byCaptureKnightQualifier = 0;
-    uint16_t m_shCaptureKnightParameter = 0;
     bool m_bCaptureKnightTraced = false;
 
     // ---------------------------------------------------- fields of the rules
@@ -350,7 +351,6 @@ struct TSearchContextData {
     TMove m_KeySearchMove{};
     int8_t m_chKeyTargetGuard = 0;
     bool m_bKeyWhiteFigureTestRunning = false;
-    uint8_t m_byRootFreeBlackFigures = 0;
     uint8_t m_byRootBlackHeavyPieces = 0;
     uint8_t m_byRootWhiteHeavyPieces = 0;  // queens + rooks of the solve's first board
     uint8_t m_byRootWhiteMinorPieces = 0;  // bishops + knights
@@ -381,13 +381,13 @@ struct TSearchContextData {
     // The allowance of the quicker-mate pre-search: moves its late depths
     // leave unsearched; a stored or precalculated mate up to the half-moves
     // left plus twice this count is accepted (aliases
-    // m_shQuickerMateAdditionalMoves, m_shQuickerMateLateSkippedMoves).
+    // m_shQuickerMateAdditionalMoves, m_shQuickerMateLateSkippedMoves,
+    // m_shQuickerMatePlies: the depth word of a running quicker-mate search).
     int16_t m_shQuickerMateExtraMoves = 0;
     // Set by a node when a mate counted only thanks to that allowance; the
     // node then stores its mates twice the allowance deeper (alias
     // m_bQuickerMateLateActive).
     bool m_bQuickerMateByRegister = false;
-    bool m_bQuickerMateRunning = false;     // quicker-mate state flag
     uint8_t m_byQuickerMatePreSearch = 0;   // marks a quicker-mate pre-search
     TChessboard* m_pShortMateStartBoard = nullptr;  // alias m_pShortMateEntryBoard
     int16_t m_shShortMateDepth = 0;
@@ -453,6 +453,9 @@ struct TSearchContextData {
     bool m_bMateUsedExtraMoves = false;  // alias m_bMateUsesAdditionalMoves
     bool m_bNoTemporaryRegisterStore = false;
     uint16_t m_shNestedHorizon = 0;
+    // The depth of the running short-mate pass, 0 outside one; the progress
+    // panel shows it beside SH_CAPTUREKNIGHT (aliases m_shShortMateDepth,
+    // m_shCaptureKnightParameter).
     uint16_t m_shNestedDepth = 0;
     // The queen searches.
     int8_t m_chQueenKeySquare = -1;
@@ -476,8 +479,9 @@ struct TSearchContextData {
     // m_byDLFUCandidateCount, m_aDLFUCandidateSquares, m_byDLFUChosenFigures:
     // the listed-figure tests read them as the choice's candidates, the
     // relaxation and the forced-mate analysis as the figures it counted);
-    // m_byUnblockedBlackFigures is Black's other figures (alias
-    // m_byDLFUOtherFigures).
+    // m_byUnblockedBlackFigures is Black's other figures, those the choice
+    // left free at the root (aliases m_byDLFUOtherFigures,
+    // m_byRootFreeBlackFigures).
     uint8_t m_byBlockedFigureCount = 0;
     uint8_t m_aBlockedFigureSquares[16] = {};
     uint8_t m_byImmobileWhiteFigures = 0;
@@ -599,7 +603,6 @@ struct TSearchContextData {
     int16_t m_shQuickerMateDepthLimit = 0;
     int16_t m_shQuickerMateMoveCount = 0;  // full moves
     bool m_bQuickerMateCorrection = false;
-    uint16_t m_shQuickerMatePlies = 0;
     int16_t m_shShortMateExtensionLimit = 0;
 
     // Resets the per-position data to the values above; with keepBoards

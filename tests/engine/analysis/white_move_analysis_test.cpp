@@ -478,6 +478,45 @@ TEST(ShortMateTests, MateInThreeIsStoredUnderKeyFiveAndAnsweredFromIt) {
     SetTemporaryRegisterLink(nullptr);
 }
 
+// A register that calls every position mated, and counts the asks.
+struct MatedRegister {
+    static inline int s_nFinds = 0;
+    static uint8_t Find(TChessboard&, uint16_t, uint16_t) { return ++s_nFinds, REG_MATE; }
+    static void Insert(TChessboard&, uint16_t, bool) {}
+    static void InsertDoubtful(TChessboard&, uint16_t) {}
+};
+
+// In a search from the current position a reply two half-moves from the
+// horizon is asked in the temporary register only while a quicker-mate
+// search with an allowance runs on the context.
+TEST(CandidateEvaluation, ShortReplyAskedInTheRegisterOnlyInAQuickerMateSearch) {
+    const TTemporaryRegisterLink link{&MatedRegister::Find, &MatedRegister::Insert, &MatedRegister::InsertDoubtful};
+    const struct {
+        uint8_t nesting;
+        int16_t extra;
+        bool asked;
+    } rows[] = {{0, 0, false}, {1, 0, false}, {0, 2, false}, {1, 2, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "nesting " << int(r.nesting) << ", allowance " << r.extra);
+        FakeProblem problem;
+        TestPosition pos("7k/8/8/8/8/8/8/R5K1 w", 3);
+        TChessboard& b = pos.Board();
+        b.m_shPliesTotal = 11;
+        problem.Attach(b);
+        problem.m_bCurrentPositionSearch = true;
+        TSearchContext& ctx = *b.m_pSearchContext;
+        ctx.m_byQuickerMateNesting = r.nesting;
+        ctx.m_shQuickerMateExtraMoves = r.extra;
+        SetTemporaryRegisterLink(&link);
+        TCandidateMoveInfo info(M("g1g2"));
+        Evaluate(b, M("g1g2"), info);
+        SetTemporaryRegisterLink(nullptr);
+        ctx.m_byQuickerMateNesting = 0;
+        ctx.m_shQuickerMateExtraMoves = 0;
+        EXPECT_EQ(info.m_bReplyMatedInRegister, r.asked);
+    }
+}
+
 TEST(ShortMateTests, AgreeWithBruteForce) {
     std::mt19937 rng(77);
     TestPosition pos;

@@ -306,7 +306,7 @@ TEST(MakeMoveMembers, LightMoveLeavesTheSearchBookkeepingAlone) {
     for (Member member : {Member::Search, Member::Light}) {
         TestBoard t("4k3/8/8/8/8/8/8/n2QK3 w", 11);
         TSearchContext& ctx = *t.board.m_pSearchContext;
-        ctx.m_bAutoRelaxHeuristics = true;
+        ctx.m_bAutoEdgeRelax = true;
         t.board.m_nHeuristics = SH_CAPTUREKNIGHT;
         t.board.m_shSearchFlags |= SF_GLOBAL_REGISTER_AT_HAND;
         const unsigned slot = t.board.m_shPliesLeft;  // the child's slot depth entry
@@ -398,8 +398,8 @@ TEST(HeuristicBookkeeping, RelaxationAfterTakingTheLastFigure) {
     for (const Case& c : cases) {
         TestBoard t(c.fen, 11);
         TSearchContext& ctx = *t.board.m_pSearchContext;
-        ctx.m_bAutoRelaxHeuristics = c.autoRelax;
-        ctx.m_byRootFreeBlackFigures = 1;
+        ctx.m_bAutoEdgeRelax = c.autoRelax;
+        ctx.m_byUnblockedBlackFigures = 1;
         t.board.m_nHeuristics = SH_KEEPKINGONTHEEDGE;
         TChessboard* child = nullptr;
         ASSERT_EQ(Play(t.board, "Qd1:a1", Member::Search, &child), MOVE_MADE);
@@ -507,9 +507,9 @@ TEST(HeuristicBookkeeping, RelaxationConditions) {
         for (const bool autoRelax : {true, false}) {
             TestBoard t(c.fen, c.plies);
             TSearchContext& ctx = *t.board.m_pSearchContext;
-            ctx.m_bAutoRelaxHeuristics = autoRelax;
+            ctx.m_bAutoEdgeRelax = autoRelax;
             ctx.m_bKeepKingOnEdgeStrict = c.strict;
-            ctx.m_byRootFreeBlackFigures = c.rootFree;
+            ctx.m_byUnblockedBlackFigures = c.rootFree;
             t.board.m_nHeuristics = c.before;
             t.board.m_nHeurParams = ComputeHeurParams(t.board);
             TChessboard* child = nullptr;
