@@ -10,61 +10,51 @@
 
 namespace board_masks {
 
+namespace detail {
+// One bit per square: `lanes` turns 16 squares' codes into bytes whose top
+// bit marks the square, `square` is the same test on one code.
+template <class Lanes, class Square>
+inline uint64_t Gather(const TChessboard& b, [[maybe_unused]] Lanes lanes, [[maybe_unused]] Square square) {
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.m_aBoard + 16 * i));
+        mask |= uint64_t(uint16_t(_mm_movemask_epi8(lanes(v)))) << (16 * i);
+    }
+#else
+    for (int sq = 0; sq < 64; ++sq)
+        if (square(b.m_aBoard[sq])) mask |= uint64_t(1) << sq;
+#endif
+    return mask;
+}
+}  // namespace detail
+
 // Squares holding a man of the colour bit `colour` (COLOUR_WHITE or
 // COLOUR_BLACK).
 inline uint64_t MenOfColour(const TChessboard& b, uint8_t colour) {
-#if defined(__SSE2__)
     static_assert(COLOUR_WHITE == 0x40 && COLOUR_BLACK == 0x80, "the doubling below moves bit 0x40 to bit 7");
-    uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.m_aBoard + 16 * i));
-        if (colour == COLOUR_WHITE) v = _mm_add_epi8(v, v);
-        mask |= uint64_t(uint16_t(_mm_movemask_epi8(v))) << (16 * i);
-    }
-    return mask;
-#else
-    uint64_t mask = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        if (b.m_aBoard[sq] & colour) mask |= uint64_t(1) << sq;
-    return mask;
-#endif
+    return detail::Gather(
+        b, [colour](auto v) { return colour == COLOUR_WHITE ? _mm_add_epi8(v, v) : v; },
+        [colour](uint8_t code) { return (code & colour) != 0; });
 }
 
 // Squares holding exactly the code `code`.
 inline uint64_t SquaresWith(const TChessboard& b, uint8_t code) {
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi8(static_cast<char>(code));
-    uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.m_aBoard + 16 * i));
-        mask |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))) << (16 * i);
-    }
-    return mask;
-#else
-    uint64_t mask = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        if (b.m_aBoard[sq] == code) mask |= uint64_t(1) << sq;
-    return mask;
-#endif
+    return detail::Gather(
+        b, [code](auto v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(code))); },
+        [code](uint8_t c) { return c == code; });
 }
 
 // Squares whose code holds every bit of `bits` (0x44: white queens and
 // bishops, 0x88: black queens and rooks).
 inline uint64_t MenWithBits(const TChessboard& b, uint8_t bits) {
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi8(static_cast<char>(bits));
-    uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.m_aBoard + 16 * i));
-        mask |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, wanted), wanted)))) << (16 * i);
-    }
-    return mask;
-#else
-    uint64_t mask = 0;
-    for (int sq = 0; sq < 64; ++sq)
-        if ((b.m_aBoard[sq] & bits) == bits) mask |= uint64_t(1) << sq;
-    return mask;
-#endif
+    return detail::Gather(
+        b,
+        [bits](auto v) {
+            const auto wanted = _mm_set1_epi8(static_cast<char>(bits));
+            return _mm_cmpeq_epi8(_mm_and_si128(v, wanted), wanted);
+        },
+        [bits](uint8_t c) { return (c & bits) == bits; });
 }
 
 // The ranks from..to (0-based, inclusive; empty when from > to).

@@ -149,21 +149,33 @@ struct TOpenReplies {
     int32_t replies = 0;
     bool exact = true;
 };
-TOpenReplies CountOpenRepliesUpTo(TChessboard& root, const TMove& move, int32_t limit) {
+// Plays the move and lists its legal replies into `replies`. False when the
+// count is settled without them (the move refused: key -2; no reply: 0 for
+// mate, -1 for stalemate; no time left for a mate after the reply: the
+// number of replies); `key` and `replies` of `r` are filled either way.
+template <class TCount>
+bool PlayAndListReplies(TChessboard& root, const TMove& move, TMove* replies, TChessboard*& after, TCount& r) {
     using namespace core::detail;
-    TOpenReplies r;
     uint8_t made;
-    TChessboard* after = PlayOnChild<Side::White>(root, move, made);
-    if (!after || made != MOVE_MADE) return r;
-    TMove replies[kMoveRoom];
+    after = PlayOnChild<Side::White>(root, move, made);
+    if (!after || made != MOVE_MADE) return false;
     const uint8_t n = GenerateLegalBlackMoves(*after, replies);
     r.replies = n;
     if (n == 0) {
         r.key = after->m_chBlackChecker >= 0 ? 0 : -1;
-        return r;
+        return false;
     }
     r.key = n;
-    if (after->m_shPliesLeft < 2) return r;  // no time left for a mate after the reply
+    return after->m_shPliesLeft >= 2;
+}
+
+TOpenReplies CountOpenRepliesUpTo(TChessboard& root, const TMove& move, int32_t limit) {
+    using namespace core::detail;
+    TOpenReplies r;
+    TMove replies[kMoveRoom];
+    TChessboard* after = nullptr;
+    if (!PlayAndListReplies(root, move, replies, after, r)) return r;
+    const int32_t n = r.replies;
     int32_t open = 0;
     for (int i = 0; i < n; ++i) {
         if (open > limit) {
@@ -194,22 +206,13 @@ struct TListedCount {
 TListedCount ListOpenReplyCandidates(TChessboard& root, const TMove& move, std::vector<TMove>& store) {
     using namespace core::detail;
     TListedCount c;
-    uint8_t made;
-    TChessboard* after = PlayOnChild<Side::White>(root, move, made);
-    if (!after || made != MOVE_MADE) return c;
     TMove replies[kMoveRoom];
-    const uint8_t n = GenerateLegalBlackMoves(*after, replies);
-    c.replies = n;
-    if (n == 0) {
-        c.key = after->m_chBlackChecker >= 0 ? 0 : -1;
-        return c;
-    }
-    c.key = n;
-    if (after->m_shPliesLeft < 2) return c;  // no time left for a mate after the reply
+    TChessboard* after = nullptr;
+    if (!PlayAndListReplies(root, move, replies, after, c)) return c;
     c.key = 0;
     c.exact = false;
     c.offset = uint32_t(store.size());
-    store.insert(store.end(), replies, replies + n);
+    store.insert(store.end(), replies, replies + c.replies);
     return c;
 }
 
